@@ -1,0 +1,53 @@
+// zorvtool: core routines on the command line, for tests, benchmarks and
+// administrators.
+#include <clocale>
+#include <iostream>
+
+#include "apps/zorvtool/tool_commands.h"
+#include "common/path_rules.h"
+#include "core/installation_files.h"
+#include "core/settings_stores.h"
+#include "core/startup.h"
+
+namespace zorv::tool {
+
+namespace {
+std::vector<ToolCommand>& Registry() {
+  static std::vector<ToolCommand> commands;
+  return commands;
+}
+}  // namespace
+
+void RegisterToolCommand(const ToolCommand& command) { Registry().push_back(command); }
+const std::vector<ToolCommand>& ToolCommands() { return Registry(); }
+
+std::unique_ptr<Runtime> MakeToolRuntime() {
+  auto rt = std::make_unique<Runtime>();
+  rt->folders.ProgramFolder = ProgramFolder();
+  rt->folders.DataRoot = rt->folders.ProgramFolder;
+  if (auto setup = ReadSetupUserFile(rt->folders.ProgramFolder)) rt->folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+  rt->log.EchoLostRecordsToStderr = true;
+  ReadGlobalSettings(*rt);
+  return rt;
+}
+
+int Usage(std::string_view name) {
+  for (const auto& c : ToolCommands())
+    if (c.name == name) std::cerr << "usage: zorvtool " << c.name << " " << c.usage << "\n";
+  return 2;
+}
+
+}  // namespace zorv::tool
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  using namespace zorv::tool;
+  std::string name = argc > 1 ? argv[1] : "help";
+  std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
+  for (const auto& c : ToolCommands())
+    if (c.name == name) return c.run(args);
+  std::cerr << "zorvtool: commands\n";
+  for (const auto& c : ToolCommands()) std::cerr << "  " << c.name << " " << c.usage << "\n";
+  return name == "help" ? 0 : 2;
+}

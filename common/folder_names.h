@@ -1,0 +1,58 @@
+// Every system folder and file name, spelled once. Paths are built with '/'.
+#pragma once
+
+#include <string_view>
+
+namespace zorv::names {
+
+// Program-level folders (under the program folder or the data root).
+inline constexpr std::string_view ZorvTemp = "zorvtemp";
+inline constexpr std::string_view ZorvTempEmail = "zorvtempemail";
+inline constexpr std::string_view ZorvTempFax = "zorvtempfax";
+inline constexpr std::string_view ZorvLog = "zorvlog";
+inline constexpr std::string_view ZorvData = "zorvdata";
+inline constexpr std::string_view ZorvData1 = "zorvdata1";
+inline constexpr std::string_view ZorvScan = "zorvscan";
+inline constexpr std::string_view ZorvScanProcessed = "zorvscan/Processed";
+inline constexpr std::string_view ZorvPrint = "zorvprint";
+inline constexpr std::string_view ZorvVoice = "zorvvoice";
+inline constexpr std::string_view ZorvOverlays = "zorvoverlays";
+inline constexpr std::string_view ZorvAttachments = "zorvattachments";
+inline constexpr std::string_view ZorvBackup = "zorvbackup";
+inline constexpr std::string_view ZorvGs = "zorvgs";
+inline constexpr std::string_view UserData = "userdata";
+inline constexpr std::string_view SupportingDocuments = "Supporting Documents";
+inline constexpr std::string_view Letterheads = "letterheads";
+inline constexpr std::string_view SetupFolder = "vdd";
+inline constexpr std::string_view CommonUserFolder = "Common";
+inline constexpr std::string_view AllUsersFolder = "ALL";
+inline constexpr std::string_view DefaultUser = "DEFAULT USER";
+
+// Files.
+inline constexpr std::string_view SpoolFileName = "spoolfile.txt";
+inline constexpr std::string_view LogQueueFileName = "log.txt";
+inline constexpr std::string_view HoldLockFileName = "holdit.txt";
+inline constexpr std::string_view ConsoleLockFileName = "busy.txt";
+inline constexpr std::string_view WriteTestFileName = "testaccess.txt";
+inline constexpr std::string_view ColourWordFileName = "temp2.xml";
+inline constexpr std::string_view SetupUserFileName = "vdd.ini";
+inline constexpr std::string_view StorageModeFileName = "xml.txt";
+inline constexpr std::string_view CompaniesFileName = "companies.txt";
+inline constexpr std::string_view LoginFileName = "login.txt";
+inline constexpr std::string_view UserPathFileName = "userpath.txt";
+inline constexpr std::string_view ServiceInstalledMarkerName = "ServiceInstalled.Ini";
+inline constexpr std::string_view Unit4MarkerName = "unit4.txt";
+inline constexpr std::string_view SapB1MarkerName = "sapb1.txt";
+inline constexpr std::string_view TerminateMarkerName = "terminate";
+
+// The user folder tree.
+inline constexpr std::string_view OutputTray = "Output Tray";
+inline constexpr std::string_view OutputPdf = "Output.pdf";
+inline constexpr std::string_view ScanTray = "Scan Tray";
+inline constexpr std::string_view TemporaryDocuments = "Temporary Documents";
+inline constexpr std::string_view MapiMail = "MapiMail";
+inline constexpr std::string_view LinkDocuments = "LinkDocuments";
+inline constexpr std::string_view PrintFolder = "Print";
+inline constexpr std::string_view AttachmentsFolder = "Attachments";
+
+}  // namespace zorv::names

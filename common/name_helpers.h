@@ -1,0 +1,26 @@
+// Folder-safe names and the file-name case look-up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorv {
+
+// Forbidden folder-name characters: bytes 0-31 and " * / : < > ? \ |.
+bool IsForbiddenFolderChar(char c);
+std::string SafeFolderName(std::string_view name);     // each forbidden character -> "_"
+std::string CompactFolderName(std::string_view name);  // forbidden characters and blanks removed
+std::string StripFolderName(std::string_view name);    // forbidden characters removed
+// For an existing file: the folder part unchanged and the file name in the case
+// stored on disk; any other path unchanged.
+std::string TrueCaseFileName(std::string_view path);
+
+}  // namespace zorv
+
+namespace zorv {
+
+// The folder of a user under the user-data root: SafeFolderName in lower case,
+// and never "." or ".." or a name made of dots.
+std::string UserFolderName(std::string_view user);
+
+}  // namespace zorv

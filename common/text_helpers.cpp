@@ -1,0 +1,280 @@
+#include "common/text_helpers.h"
+
+#include <cwctype>
+#include <filesystem>
+
+#include "common/utf8_text.h"
+
+namespace zorv {
+
+thread_local bool TextReplaced = false;
+
+namespace {
+
+bool IsTrimChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Byte offset and length of the first case-insensitive match at or after `from`.
+std::size_t FindFolded(std::string_view text, std::string_view search, std::size_t from, std::size_t& matchLength) {
+  if (search.empty()) return std::string_view::npos;
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    std::size_t t = pos, s = 0;
+    while (s < search.size() && t < text.size()) {
+      std::size_t tl = 0, sl = 0;
+      char32_t tc = DecodeUtf8At(text, t, tl);
+      char32_t sc = DecodeUtf8At(search, s, sl);
+      if (FoldCase(tc) != FoldCase(sc)) break;
+      t += tl;
+      s += sl;
+    }
+    if (s == search.size()) {
+      matchLength = t - pos;
+      return pos;
+    }
+    std::size_t len = 0;
+    DecodeUtf8At(text, pos, len);
+    pos += len;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t ReplaceImpl(std::string& text, std::string_view search, std::string_view replacement, bool ignoreCase) {
+  if (search.empty()) return 0;
+  std::string out;
+  std::size_t count = 0, pos = 0;
+  while (pos <= text.size()) {
+    std::size_t len = search.size();
+    std::size_t hit = ignoreCase ? FindFolded(text, search, pos, len) : text.find(search, pos);
+    if (hit == std::string::npos) break;
+    out.append(text, pos, hit - pos);
+    out.append(replacement);
+    pos = hit + len;
+    ++count;
+  }
+  if (count) {
+    out.append(text, pos, std::string::npos);
+    text.swap(out);
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string SplitFirst(std::string& text, std::string_view separator) {
+  std::size_t pos = separator.empty() ? std::string::npos : text.find(separator);
+  if (pos == std::string::npos) {
+    std::string all;
+    all.swap(text);
+    return all;
+  }
+  std::string head = text.substr(0, pos);
+  text.erase(0, pos + separator.size());
+  return head;
+}
+
+std::string SplitFirstIgnoreCase(std::string& text, std::string_view separator) {
+  std::size_t len = 0;
+  std::size_t pos = FindFolded(text, separator, 0, len);
+  if (pos == std::string::npos) {
+    std::string all;
+    all.swap(text);
+    return all;
+  }
+  std::string head = text.substr(0, pos);
+  text.erase(0, pos + len);
+  return head;
+}
+
+void ReplaceAllIgnoreCase(std::string& text, std::string_view search, std::string_view replacement) {
+  TextReplaced = false;
+  if (ReplaceImpl(text, search, replacement, true) > 0) TextReplaced = true;
+}
+
+std::string ReplacedIgnoreCase(std::string text, std::string_view search, std::string_view replacement) {
+  ReplaceAllIgnoreCase(text, search, replacement);
+  return text;
+}
+
+void ReplaceTextNoCase(std::string& text, std::string_view search, std::string_view replacement) {
+  ReplaceImpl(text, search, replacement, true);
+}
+
+void ReplaceAllExact(std::string& text, std::string_view search, std::string_view replacement) {
+  ReplaceImpl(text, search, replacement, false);
+}
+
+std::string DecodeSpaces(std::string_view text) {
+  std::string s(text);
+  ReplaceAllExact(s, "%20", " ");
+  return s;
+}
+
+std::string StripSpaces(std::string_view text) {
+  std::string s(text);
+  ReplaceAllExact(s, "%20", "");
+  ReplaceAllExact(s, " ", "");
+  return s;
+}
+
+bool FileExistsDecoded(std::string_view fileName) {
+  std::error_code ec;
+  return std::filesystem::exists(DecodeSpaces(fileName), ec);
+}
+
+std::string DefaultIfBlank(std::string_view text, std::string_view fallback) {
+  return Trim(text).empty() ? std::string(fallback) : std::string(text);
+}
+
+bool IsBlank(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+std::string MailDomain(std::string_view address) {
+  std::size_t at = address.find('@');
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = address.substr(at + 1);
+  std::size_t gt = rest.find('>');
+  return std::string(rest.substr(0, gt));
+}
+
+std::string QuoteSql(std::string_view text) {
+  std::string s(text);
+  ReplaceAllExact(s, "'", "''");
+  return s;
+}
+
+std::string KeepAlphanumeric(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += c;
+  return out;
+}
+
+std::string KeepDigits(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+std::string StripDoubleQuotes(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '"') out += c;
+  return out;
+}
+
+std::string StripFfBytes(std::string_view text) {
+  std::string s(text);
+  ReplaceAllExact(s, "\xC3\xBF", "");
+  ReplaceAllExact(s, "\xFF", "");
+  return s;
+}
+
+std::string TrimLeft(std::string_view text) {
+  std::size_t b = 0;
+  while (b < text.size() && IsTrimChar(text[b])) ++b;
+  return std::string(text.substr(b));
+}
+
+std::string TrimRight(std::string_view text) {
+  std::size_t e = text.size();
+  while (e > 0 && IsTrimChar(text[e - 1])) --e;
+  return std::string(text.substr(0, e));
+}
+
+std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+
+std::string ToLower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    char32_t c = DecodeUtf8At(text, i, len);
+    AppendUtf8(out, FoldCase(c));
+    i += len;
+  }
+  return out;
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    char32_t c = DecodeUtf8At(text, i, len);
+    AppendUtf8(out, UpperCase(c));
+    i += len;
+  }
+  return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return ToLower(a) == ToLower(b); }
+
+std::size_t FindIgnoreCase(std::string_view text, std::string_view search, std::size_t from) {
+  std::size_t len = 0;
+  return FindFolded(text, search, from, len);
+}
+
+bool ContainsIgnoreCase(std::string_view text, std::string_view search) {
+  return FindIgnoreCase(text, search) != std::string_view::npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  std::size_t len = 0;
+  return !prefix.empty() && FindFolded(text, prefix, 0, len) == 0;
+}
+
+bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) {
+  if (suffix.size() > text.size()) return false;
+  return EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool IsInteger(std::string_view text) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (i == t.size() || t.size() - i > 18) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+long long ToIntDef(std::string_view text, long long fallback) {
+  if (!IsInteger(text)) return fallback;
+  return std::stoll(Trim(text));
+}
+
+std::string PadLeft(std::string_view text, std::size_t width, char pad) {
+  std::size_t n = CharCount(text);
+  std::string out;
+  if (n < width) out.assign(width - n, pad);
+  out.append(text);
+  return out;
+}
+
+std::size_t CharCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++n) {
+    std::size_t len = 0;
+    DecodeUtf8At(utf8, i, len);
+    i += len;
+  }
+  return n;
+}
+
+std::string FirstChars(std::string_view utf8, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < count && i < utf8.size(); ++n) {
+    std::size_t len = 0;
+    DecodeUtf8At(utf8, i, len);
+    i += len;
+  }
+  return std::string(utf8.substr(0, i));
+}
+
+}  // namespace zorv

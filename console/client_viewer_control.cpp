@@ -1,0 +1,28 @@
+#include <filesystem>
+#include <fstream>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "console/console_services.h"
+
+namespace zorv {
+
+// Every running client viewer watches its user folder for this marker.
+void TerminateClientViewers(Runtime& rt) {
+  namespace fs = std::filesystem;
+  if (Trim(rt.settings.text("UserPath.Text")).empty())
+    rt.settings.set("UserPath.Text", rt.folders.DataRoot + std::string(names::UserData));
+  if (Trim(rt.settings.text("BilvaneAttachments.Text")).empty())
+    rt.settings.set("BilvaneAttachments.Text", rt.folders.DataRoot + std::string(names::SupportingDocuments));
+  std::error_code ec;
+  const std::string root = NativePath(rt.settings.text("UserPath.Text"));
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    if (!entry.is_directory(ec) || StartsWith(entry.path().filename().string(), ".")) continue;
+    std::ofstream out(entry.path() / std::string(names::TerminateMarkerName), std::ios::binary | std::ios::trunc);
+    out << ' ';
+    if (!out) rt.LastErrorText = "Cannot write " + (entry.path() / "terminate").string();
+  }
+}
+
+}  // namespace zorv

@@ -1,0 +1,12 @@
+#include "console/console_services.h"
+
+namespace zorv {
+
+// The printer set-up with CUPS comes with the console's printer pages; until
+// then a job process finds its printer lists empty and the lists are built
+// from the saved selections by the console.
+bool FillJobPrinterLists(Runtime&) { return false; }
+void CreatePrinter(Runtime&, const std::string&, const std::string&) {}
+void DeletePrintersClick(Runtime&) {}
+
+}  // namespace zorv

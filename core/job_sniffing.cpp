@@ -1,0 +1,106 @@
+#include "core/job_sniffing.h"
+
+#include <fstream>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/utf8_text.h"
+#include "core/job_log.h"
+#include "jobengine/job_pipeline.h"
+
+namespace zorv {
+
+int ReadPostScriptCopies(const std::string& spoolFile) {
+  static constexpr std::string_view kMarker = "%%BeginNonPPDFeature: NumCopies";
+  std::ifstream in(spoolFile, std::ios::binary);
+  if (!in) return 1;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t pos = line.find(kMarker);
+    if (pos == std::string::npos) continue;
+    std::size_t start = pos + kMarker.size() + 1;  // the character after the marker is skipped
+    std::string value = start < line.size() ? line.substr(start, 10) : std::string();
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    long long n = ToIntDef(value, 1);
+    return n > 0 && n < 10000 ? static_cast<int>(n) : 1;
+  }
+  return 1;
+}
+
+std::optional<std::string> ReadJobDataHead(const std::string& spoolFile) {
+  std::ifstream in(spoolFile, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string head(kJobDataHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  for (char& c : head)
+    if (c == '\n') c = '\r';
+  return head;
+}
+
+bool IsPostScriptOrPdfHead(std::string_view head) {
+  return head.find("%!PS-Adobe") != std::string_view::npos || StartsWith(head, "%PDF-");
+}
+
+std::optional<std::string> HeadComment(std::string_view head, std::string_view marker) {
+  std::size_t pos = head.find(marker);
+  if (pos == std::string_view::npos) return std::nullopt;
+  std::string_view rest = head.substr(pos + marker.size(), 255);
+  rest = rest.substr(0, rest.find('\r'));
+  // The head is raw job data: a title may be in the job's own code page.
+  return Trim(StoredTextToUtf8(rest));
+}
+
+void Timer1Timer(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  const CommandLine line{rt.Parameters};
+  const std::string spoolPath = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
+  const std::string remembered = rt.folders.SpoolFile;
+  if (rt.Parameters.size() > 2 || line.IsTask())
+    rt.folders.SpoolFile.clear();
+  else if (rt.Parameters.size() == 1 && line.FirstIsNumber())
+    rt.folders.SpoolFile = spoolPath;
+
+  if (rt.Parameters.size() <= 2 && !line.FirstIsNumber()) {
+    job.PostScriptCopies = ReadPostScriptCopies(spoolPath);
+    auto head = ReadJobDataHead(spoolPath);
+    rt.folders.SpoolFile = remembered;
+    if (!head) {
+      WriteLog(rt,
+               JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
+                             "Cannot access spool file at " + spoolPath +
+                                 " (access denied). Please change permissions on " +
+                                 WithTrailingSlash(rt.folders.PortTempFolder) + ".",
+                             "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
+               LogRecord);
+      job.JobDataHead = "%!PS-Adobe";
+      job.PclData = false;
+    } else {
+      job.JobDataHead = *head;
+      job.PclData = true;
+      if (IsPostScriptOrPdfHead(job.JobDataHead)) {
+        WriteLog(rt, "Data: Postscript (3)", LogDebug4);
+        job.PostScriptData = true;
+        if (auto title = HeadComment(job.JobDataHead, "%%Title:")) {
+          job.Title = *title;
+          WriteLog(rt, "Title: " + job.Title, LogDebug4);
+        }
+        if (auto orientation = HeadComment(job.JobDataHead, "%%Orientation:")) {
+          job.JobOrientation = ToUpper(*orientation);
+          WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
+        }
+        if (rt.settings.checked("UserFromPostscript.Checked")) {
+          if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
+            job.UserName = *user;
+            WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
+          }
+        }
+        job.PclData = false;
+      }
+    }
+  }
+  Button1Click(rt);
+}
+
+}  // namespace zorv

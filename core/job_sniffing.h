@@ -1,0 +1,31 @@
+// The first look at a job's data: copies, data type, title, orientation, user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/command_line.h"
+#include "core/runtime.h"
+
+namespace zorv {
+
+inline constexpr std::size_t kJobDataHeadBytes = 1024;
+
+// The copies comment "%%BeginNonPPDFeature: NumCopies" anywhere in the file;
+// 1 when it is missing, unreadable or not a number.
+int ReadPostScriptCopies(const std::string& spoolFile);
+// The first 1024 bytes with every LF stored as CR; nullopt when the file
+// cannot be opened.
+std::optional<std::string> ReadJobDataHead(const std::string& spoolFile);
+// PostScript anywhere in the head, or PDF at its start.
+bool IsPostScriptOrPdfHead(std::string_view head);
+// The text after `marker` up to the first CR, at most 255 characters, trimmed;
+// nullopt when the head lacks the marker.
+std::optional<std::string> HeadComment(std::string_view head, std::string_view marker);
+
+// Reads the head of the spool copy and fills the job's data fields, then runs
+// the job pipeline.
+void Timer1Timer(Runtime& rt);
+
+}  // namespace zorv

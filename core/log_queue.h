@@ -1,0 +1,31 @@
+// The log queue file shared by job processes (writers) and a reader that
+// drains it (the console, the client viewer). Writers append whole lines under
+// an exclusive flock; the reader takes the same lock, reads and deletes the
+// file, and announces the drain with the hold marker beside it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorv {
+
+struct LogQueuePaths {
+  std::string LogFile;   // .../log.txt
+  std::string HoldFile;  // .../holdit.txt
+};
+
+struct AppendPolicy {
+  int Tries = 20;        // opens before giving up
+  int WaitStepMs = 101;  // wait after a failed try and while the marker exists
+  int StaleHoldMs = 10000;  // a marker older than this is left behind by a dead reader
+};
+
+// Appends the lines (each ended by CR LF) in one write. False when the file
+// could not be opened and locked within the policy's tries.
+bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& lines, const AppendPolicy& policy);
+
+// Reads and deletes the queue under the hold marker; the lines without their
+// line ends. An absent file gives no lines.
+std::vector<std::string> DrainLogQueue(const LogQueuePaths& paths);
+
+}  // namespace zorv

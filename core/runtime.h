@@ -1,0 +1,70 @@
+// Everything one process of the main program holds: folders, run mode,
+// settings, brand, the job, and the log's own state. One object, passed
+// explicitly; there are no hidden globals.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/branding.h"
+#include "core/job_state.h"
+#include "core/settings.h"
+
+namespace zorv {
+
+enum class RunMode { Console, Job, Uninstall };
+enum class StorageMode { Ini, Xml, Database };
+
+struct ProgramFolders {
+  std::string ProgramFolder;    // with trailing '/'
+  std::string DataRoot;         // with trailing '/'
+  std::string PortTempFolder;   // the job's working folder, no trailing '/'
+  std::string EmailTempFolder;
+  std::string FaxTempFolder;
+  std::string SpoolFile;        // empty until known
+  bool TempFoldersOwned = false;  // the job's own folders, removed at its end
+};
+
+struct LogState {
+  bool InWriteLog = false;  // WriteLog is not re-entrant
+  std::chrono::system_clock::time_point RunStartTime = std::chrono::system_clock::now();
+  std::chrono::system_clock::time_point PreviousStamp = RunStartTime;
+  // Where a record goes when the log file cannot be opened (tests replace it).
+  bool EchoLostRecordsToStderr = true;
+};
+
+struct Runtime {
+  ProgramFolders folders;
+  std::vector<std::string> Parameters;  // command line without the program
+  RunMode Mode = RunMode::Console;
+  StorageMode Storage = StorageMode::Ini;
+  std::string SettingsConnectionString;
+
+  Settings settings;
+  BrandProfile brand;
+  JobState job;
+  LogState log;
+
+  std::string LastErrorText;
+  std::string StatusText;  // what the status bar shows
+  bool SettingsLoading = false;
+  bool SwitchInProgress = false;
+  bool ServiceInstalled = false;
+
+  std::string LetterheadMode = "stamp";
+  std::string WatermarkMode = "stamp";
+  std::string XmlTextEncoding;
+  std::string DesktopFolder;
+  std::string DocumentsFolder;
+  std::string GhostscriptBinFolder = "NA";
+  std::string GhostscriptLibFolder = "NA";
+  std::string GhostscriptFitOption;  // "-dPDFFitPage " or empty
+  std::string PdfxOption;            // "-dPDFX=true", "-dPDFA" or empty
+  std::string PDFEmbedX;             // " -dEmbedAllFonts=true " or empty
+};
+
+// The data set folder of the job ("zorvdata" or "zorvdata1").
+inline const std::string& DataSetFolder(const Runtime& rt) { return rt.job.identity.DataSetFolder; }
+
+}  // namespace zorv

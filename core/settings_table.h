@@ -1,0 +1,48 @@
+// The one declaration of every setting: each is a property of a named control
+// of the main window ("LogLevel.Value", "UseSMTPMail.Checked"). The stores,
+// the job engine and the console pages all iterate this table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace zorv {
+
+enum class SettingType : std::uint8_t {
+  Text,   // .Text .FileName .Caption .InitialDir .Hint
+  Lines,  // .Lines .Items .Columns: lines joined by '\n'
+  Bool,   // .Checked .Down .CapSelectAll: "1" or "0"
+  Int,    // .Value .Position .ItemIndex .Tag: decimal text
+};
+
+// The stores a value is saved in (a control may sit in more than one).
+enum SettingStore : std::uint8_t {
+  StoreNone = 0,
+  StoreFormLanguage = 1 << 0,  // FormStorage1: per form template and language
+  StoreForm = 1 << 1,          // FormStorage3: per form template
+  StoreGlobal = 1 << 2,        // FormStorage2: global settings
+  StoreFormNames = 1 << 3,     // FormStorage2a: form names
+  StoreUserPrinters = 1 << 4,  // FormStorage4: the job user's printers
+  StoreSelectedForms = 1 << 5, // SelectedFormsStorage
+};
+
+enum SettingFlag : std::uint8_t {
+  FlagNone = 0,
+  FlagSecret = 1 << 0,     // never shown in logs
+  FlagScrambled = 1 << 1,  // stored through ScrambleText
+};
+
+struct SettingDeclaration {
+  std::string_view name;          // "Control.Property"
+  std::uint8_t stores;            // SettingStore bits
+  SettingType type;
+  std::string_view defaultValue;  // as stored text
+  std::uint8_t flags;             // SettingFlag bits
+};
+
+std::span<const SettingDeclaration> SettingsTable();
+// nullptr when the name is not declared.
+const SettingDeclaration* FindSetting(std::string_view name);
+
+}  // namespace zorv

@@ -1,0 +1,28 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zorv::test {
+
+TempFolder::TempFolder() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zorvtest-XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  path_ = made ? made : tmpl;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempFolder::file(const std::string& name) const { return path_ + "/" + name; }
+
+std::string BinPath(const std::string& program) {
+  const char* env = std::getenv("ZORV_BIN_DIR");
+  return std::string(env && *env ? env : ZORV_BIN_DIR) + "/" + program;
+}
+
+}  // namespace zorv::test

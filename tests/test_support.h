@@ -1,0 +1,25 @@
+// Small fixtures shared by the test programs.
+#pragma once
+
+#include <string>
+
+namespace zorv::test {
+
+// A fresh folder under /tmp, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// A program built beside the tests (build/bin).
+std::string BinPath(const std::string& program);
+
+}  // namespace zorv::test
