@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include <langinfo.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,6 +134,32 @@ bool HasUserFolderTree(const Runtime& rt, const std::string& folder) {
 
 void EnsureUserFolderTree(Runtime& rt, const std::string& user) {
   if (!HasUserFolderTree(rt, UserFolderName(user))) CreateUserFolderTree(rt, user);
+}
+
+std::string HomeOf(const std::string& user) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (user.empty()) {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_dir;
+    return {};
+  }
+  if (getpwnam_r(user.c_str(), &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_dir;
+  return {};
+}
+
+// The desktop and documents folders; a job takes its user's desktop when that
+// user has one on this machine.
+void SetDesktopFolders(Runtime& rt) {
+  const std::string own = HomeOf("");
+  rt.DesktopFolder = own.empty() ? std::string() : JoinPath(own, "Desktop");
+  rt.DocumentsFolder = own.empty() ? std::string() : JoinPath(own, "Documents");
+  const std::string& user = rt.job.identity.UserName;
+  if (Trim(user).empty()) return;
+  const std::string home = HomeOf(user);
+  std::error_code ec;
+  if (!home.empty() && fs::is_directory(JoinPath(home, "Desktop"), ec)) rt.DesktopFolder = JoinPath(home, "Desktop");
 }
 
 void LogError(Runtime& rt, const std::string& message) {
@@ -402,6 +429,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters) {
     if (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2)
       EnsureUserFolderTree(rt, std::string(names::AllUsersFolder));
 
+    SetDesktopFolders(rt);
     job.JobTime = std::chrono::system_clock::now();
     job.JobDataHead.clear();
     FillJobPrinterLists(rt);
