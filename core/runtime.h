@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/file_lock.h"
 #include "core/branding.h"
 #include "core/job_state.h"
+#include "core/path_map.h"
 #include "core/settings.h"
 
 namespace zorv {
@@ -45,6 +47,14 @@ struct Runtime {
   BrandProfile brand;
   JobState job;
   LogState log;
+
+  // The data file handed over by the port program, opened before a root
+  // process switched accounts; -1 when the file is opened by name.
+  UniqueFd SpoolSource;
+  bool Impersonating = false;
+  PathMap DrivePathMap;
+  std::vector<std::string> NetworkDriveList;  // "x:\" per mapped drive
+  std::vector<std::string> UncPathList;       // the local folder of each drive
 
   std::string LastErrorText;
   std::string StatusText;  // what the status bar shows

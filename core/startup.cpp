@@ -1,9 +1,11 @@
 #include "core/startup.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "common/file_lock.h"
 #include "common/folder_names.h"
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
@@ -36,6 +39,21 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Under(const Runtime& rt, std::string_view folder) { return JoinPath(rt.folders.ProgramFolder, folder); }
+
+// The data file opened before the process switched accounts.
+bool CopyFromFd(int fd, const std::string& target) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) return false;
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out.valid()) return false;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n)))) return false;
+  }
+}
 
 std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
 
@@ -248,9 +266,12 @@ bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
   const std::string spool = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
   CreateFolder(rt.folders.PortTempFolder, true);
-  if (fs::is_regular_file(dataFile, ec) &&
-      fs::copy_file(dataFile, spool, fs::copy_options::overwrite_existing, ec) && !ec)
+  if (rt.SpoolSource.valid()) {
+    if (CopyFromFd(rt.SpoolSource.get(), spool)) return true;
+  } else if (fs::is_regular_file(dataFile, ec) &&
+             fs::copy_file(dataFile, spool, fs::copy_options::overwrite_existing, ec) && !ec) {
     return true;
+  }
 
   WriteLog(rt, "Cannot open Spool File under SYSTEM account " + dataFile + " -> " + spool, LogNormal);
   {
@@ -465,7 +486,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters) {
         // A job whose data could neither be copied nor explained has nothing
         // to run; a job process has no console to fall back to.
         WriteLog(rt, "Error: the job's data could not be copied to " + rt.folders.PortTempFolder, LogNormal);
-        CleanJobFolders(rt);
+        CleanJobTempFolders(rt);
         return spoolReady ? 0 : 1;
       }
       return 0;
@@ -475,10 +496,10 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters) {
     RunJob(rt, line);
   } catch (const std::exception& e) {
     LogError(rt, e.what());
-    CleanJobFolders(rt);
+    FormClose(rt);
     return 1;
   }
-  CleanJobFolders(rt);
+  FormClose(rt);
   return 0;
 }
 

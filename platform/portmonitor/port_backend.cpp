@@ -97,6 +97,16 @@ FileLock AcquirePort(const std::string& lockFolder, const std::string& printer, 
   }
 }
 
+// Started as root, we create folders that the job process, which leaves root,
+// must write to: they belong to the program folder's owner.
+void ShareWithProgramOwner(const std::string& home, std::initializer_list<std::string> folders) {
+  if (geteuid() != 0) return;
+  struct stat st;
+  if (::stat(home.c_str(), &st) != 0 || st.st_uid == 0) return;
+  for (const auto& f : folders)
+    if (::chown(f.c_str(), st.st_uid, st.st_gid) != 0) std::cerr << "INFO: cannot hand " << f << " over\n";
+}
+
 int RunJobProcess(const std::string& program, const std::string& dataFile,
                   const std::vector<std::pair<std::string, std::string>>& variables) {
   std::vector<std::string> env;
@@ -146,9 +156,13 @@ int RunPortProgram(int argc, char** argv) {
 
   const std::string program = MainProgramPath();
   const std::string home = ProgramFolderOf(program);
-  const std::string incoming = JoinPath(JoinPath(home, names::ZorvTemp), "incoming");
+  const std::string temp = JoinPath(home, names::ZorvTemp);
+  const std::string incoming = JoinPath(temp, "incoming");
+  const std::string ports = JoinPath(temp, "ports");
   std::error_code ec;
   fs::create_directories(incoming, ec);
+  fs::create_directories(ports, ec);
+  ShareWithProgramOwner(home, {temp, incoming, ports});
   const std::string dataFile = JoinPath(incoming, ConfinedComponent(request.JobId) + "-" + NewGuidHex() + ".prn");
   if (!StoreJobData(request.DataFile, dataFile)) {
     std::cerr << "ERROR: cannot store the job's data in " << incoming << "\n";
@@ -158,7 +172,7 @@ int RunPortProgram(int argc, char** argv) {
 
   const std::string printer = PrinterNameOf(request);
   int slot = 1;
-  FileLock port = AcquirePort(JoinPath(JoinPath(home, names::ZorvTemp), "ports"), printer,
+  FileLock port = AcquirePort(ports, printer,
                               PortSlotOfQueue(request.Queue), slot);
   const std::string portName = PortName(printer, slot);
   std::cerr << "INFO: " << portName << ": job " << request.JobId << "\n";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -185,6 +186,11 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
   test::TempFolder home, spool;
   const std::string job = spool.file("job.ps");
   std::ofstream(job) << kPostScript;
+  // Started as root, the job runs as the owner of the program folder.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
+  }
   std::string command = "env SCRIVANEZORV_HOME='" + home.path() +
                         "' REDMON_USER=alice REDMON_PORT=ScrivaneZORVThread07 REDMON_JOB=42 "
                         "REDMON_DOCNAME='Q3 report' '" +
@@ -194,6 +200,24 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/ScrivaneZORVThread07"));
   EXPECT_NE(ReadAll(home.path() + "/zorvlog/log.txt").find("2alice: "), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat((home.path() + "/zorvlog/log.txt").c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 7u);
+  }
+}
+
+TEST(JobProcess, RootWithoutAnyAccountRunsNoJob) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  test::TempFolder home, spool;  // both owned by root: no service account
+  const std::string job = spool.file("job.ps");
+  std::ofstream(job) << kPostScript;
+  std::string command = "env SCRIVANEZORV_HOME='" + home.path() + "' REDMON_USER=alice REDMON_PORT=P01 '" +
+                        test::BinPath("scrivanezorv") + "' '" + job + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(fs::exists(home.path() + "/zorvlog"));
 }
 
 }  // namespace

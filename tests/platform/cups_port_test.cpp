@@ -25,7 +25,9 @@ struct CupsPort : ::testing::Test {
 
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd with a root backend needs root";
-    chmod(home.path().c_str(), 0777);
+    // The backend runs as root; the job process then runs as the owner of the
+    // program folder.
+    ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
     cupsd = std::make_unique<test::PrivateCupsd>(
         cupsRoot.path(), std::map<std::string, std::string>{{"zorv", test::BinPath("zorvgs/redrun")}},
         std::map<std::string, std::string>{{"SCRIVANEZORV_HOME", home.path()},
