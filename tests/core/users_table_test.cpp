@@ -269,5 +269,18 @@ TEST_F(UsersTableTest, RecipientPickListsStartWithTheKeywordUsers) {
   EXPECT_EQ(p.SendFaxUsing, (std::vector<std::string>{"CREATOR/OWNER", "DEFAULT USER", "ANNA"}));
 }
 
+TEST_F(UsersTableTest, ErpUserQueryTakesCaptureDefaults) {
+  rt.job.VariableDefinitions = {{}, {"cust", "  C1 "}, {"ref", "INV-??"}};
+  rt.job.CapturedVariables = {"", "", ""};
+  rt.settings.set("UserQueryLines.Lines", "select * from OUSR\nwhere USER_CODE='%sapuser%' and c='%cust%'");
+  LookupErpUser(rt, false);  // not the ERP brand: nothing happens
+  EXPECT_EQ(rt.job.CapturedVariables[1], "");
+  rt.brand.BrandMode = 1;
+  LookupErpUser(rt, false);
+  EXPECT_EQ(rt.job.CapturedVariables[1], "C1");
+  EXPECT_EQ(rt.job.CapturedVariables[2], "");
+  EXPECT_FALSE(rt.LastErrorText.empty());  // no look-up connection here
+}
+
 }  // namespace
 }  // namespace zorv::test
