@@ -12,6 +12,7 @@
 #include "core/job_state.h"
 #include "core/path_map.h"
 #include "core/settings.h"
+#include "core/table_rows.h"
 
 namespace zorv {
 
@@ -72,6 +73,20 @@ struct Runtime {
   std::string GhostscriptFitOption;  // "-dPDFFitPage " or empty
   std::string PdfxOption;            // "-dPDFX=true", "-dPDFA" or empty
   std::string PDFEmbedX;             // " -dEmbedAllFonts=true " or empty
+
+  // Mapped drive letters ("x:/") and the network paths they stand for.
+  std::vector<std::string> NetworkDriveList;
+  std::vector<std::string> UncPathList;
+
+  UsersTable users;
+  CompanyTable company;
+  CommandTable commands;
+
+  // Form template selection: the index of the current entry of the form
+  // list (0 = form 01) and the template a job read last.
+  int CurrentFormIndex = 0;
+  std::string LastReadForm;
+  std::string LastReadLanguage;
 };
 
 // The data set folder of the job ("zorvdata" or "zorvdata1").
