@@ -74,10 +74,6 @@ struct Runtime {
   std::string PdfxOption;            // "-dPDFX=true", "-dPDFA" or empty
   std::string PDFEmbedX;             // " -dEmbedAllFonts=true " or empty
 
-  // Mapped drive letters ("x:/") and the network paths they stand for.
-  std::vector<std::string> NetworkDriveList;
-  std::vector<std::string> UncPathList;
-
   UsersTable users;
   CompanyTable company;
   CommandTable commands;
