@@ -1,6 +1,6 @@
 // Operations of neighbouring parts of the program that the tables, the form
 // selection and the company switch call. Their bodies are built with their
-// own parts (settings stores, form definitions, command classification,
+// own parts (settings stores, settings database, command classification,
 // console); the bodies here are empty placeholders until then.
 #pragma once
 
@@ -16,8 +16,10 @@ namespace zorv {
 void ReapplyFormStorage1(Runtime& rt);
 void ReapplyFormStorage3(Runtime& rt);
 void ClearSettingsReaderCaches(Runtime& rt);
-// Form definitions: loads the colour table of form `formNumber` ("01"-"99").
-void LoadFormDefinition(Runtime& rt, const std::string& formNumber);
+// Settings database table: the text stored for a company and a settings
+// file (empty when there is none); storing gives false when it failed.
+std::string ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName);
+bool WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text);
 // Recipient checks and command classification of document analysis.
 bool IsRecipientList(std::string_view text);
 bool IsFaxNumber(std::string_view text);
