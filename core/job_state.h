@@ -20,6 +20,10 @@ struct JobState {
   // Job-state texts of the delivery channels.
   std::string CurrentEmailAddress;
   std::string RecordExtraAttachments;
+  // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
+  std::string MailToFaxDomain;
+  // Document analysis reads barcodes (a barcode type is checked in the form).
+  bool ReadBarcodes = false;
 };
 
 }  // namespace zorv

@@ -10,6 +10,7 @@
 #include "core/branding.h"
 #include "core/job_state.h"
 #include "core/settings.h"
+#include "core/settings_store_state.h"
 
 namespace zorv {
 
@@ -42,6 +43,7 @@ struct Runtime {
   std::string SettingsConnectionString;
 
   Settings settings;
+  SettingsStoreState stores;
   BrandProfile brand;
   JobState job;
   LogState log;
