@@ -71,6 +71,25 @@ std::string NodeText(const pugi::xml_node& node, bool items) {
   return text;
 }
 
+// The global store and the form names of the data set zorvdata share one INI
+// file: it is moved aside only once neither store needs it.
+bool IniStillNeeded(Runtime& rt, StoreId saved, const std::string& iniFile) {
+  for (StoreId other : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames}) {
+    if (other == saved || StoreFile(rt, other) != iniFile) continue;
+    std::error_code ec;
+    const std::string xmlFile = StoreXmlFile(rt, other);
+    if (fs::exists(xmlFile, ec)) continue;
+    if (rt.Storage == StorageMode::Database) {
+      const std::string error = rt.LastErrorText;
+      const bool inTable = !ReadSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), xmlFile).empty();
+      rt.LastErrorText = error;
+      if (inTable) continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string XmlItemList(std::string_view text) {
@@ -207,7 +226,7 @@ void SaveStorageXml(Runtime& rt, StoreId id) {
     }
   }
   const std::string iniFile = StoreFile(rt, id);
-  if (stored && fs::exists(iniFile, ec)) MoveToBackup(iniFile);
+  if (stored && fs::exists(iniFile, ec) && !IniStillNeeded(rt, id, iniFile)) MoveToBackup(iniFile);
 }
 
 void LoadStorageXml(Runtime& rt, StoreId id) {
