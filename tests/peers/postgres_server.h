@@ -81,7 +81,6 @@ class PostgresServer {
           return nullptr;
         }
     }
-    server->port_ = FreePort();
     const std::string data = server->dir_ + "/data";
     if (server->Run({bin + "/initdb", "-D", data, "-U", "postgres", "--auth-local=trust",
                      "--auth-host=scram-sha-256", "--pwfile=" + server->dir_ + "/pw", "-E", "UTF8",
@@ -90,15 +89,19 @@ class PostgresServer {
       server->keep_ = true;
       return nullptr;
     }
-    const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(server->port_) + " -k " +
-                                server->dir_ + " -c fsync=off";
-    if (server->Run({bin + "/pg_ctl", "-D", data, "-l", server->dir_ + "/pg.log", "-w", "-o", options, "start"}) !=
-        0) {
+    // Test programs run side by side: a port taken meanwhile is tried again.
+    for (int attempt = 0; attempt < 3 && !server->running_; ++attempt) {
+      server->port_ = FreePort();
+      const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(server->port_) + " -k " +
+                                  server->dir_ + " -c fsync=off";
+      server->running_ =
+          server->Run({bin + "/pg_ctl", "-D", data, "-l", server->dir_ + "/pg.log", "-w", "-o", options, "start"}) == 0;
+    }
+    if (!server->running_) {
       why = "the server did not start, see " + server->dir_ + "/pg.log";
       server->keep_ = true;
       return nullptr;
     }
-    server->running_ = true;
     return server;
   }
 
