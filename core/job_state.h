@@ -33,6 +33,10 @@ struct JobState {
   std::vector<VariableDefinition> VariableDefinitions;
   // The captured values of the record being delivered, by slot.
   std::vector<std::string> CapturedVariables;
+  // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
+  std::string MailToFaxDomain;
+  // Document analysis reads barcodes (a barcode type is checked in the form).
+  bool ReadBarcodes = false;
 };
 
 }  // namespace zorv

@@ -2,9 +2,6 @@
 
 namespace zorv {
 
-void ReapplyFormStorage1(Runtime&) {}
-void ReapplyFormStorage3(Runtime&) {}
-void ClearSettingsReaderCaches(Runtime&) {}
 void LoadFormDefinition(Runtime&, const std::string&) {}
 bool IsRecipientList(std::string_view) { return false; }
 bool IsFaxNumber(std::string_view) { return false; }

@@ -1,6 +1,6 @@
 // Operations of neighbouring parts of the program that the tables, the form
 // selection and the company switch call. Their bodies are built with their
-// own parts (settings stores, form definitions, command classification,
+// own parts (form definitions, command classification,
 // console); the bodies here are empty placeholders until then.
 #pragma once
 
@@ -11,11 +11,6 @@
 
 namespace zorv {
 
-// Settings stores: run the restore handlers of the per-form-and-language and
-// the per-form store; forget what every reader loaded last.
-void ReapplyFormStorage1(Runtime& rt);
-void ReapplyFormStorage3(Runtime& rt);
-void ClearSettingsReaderCaches(Runtime& rt);
 // Form definitions: loads the colour table of form `formNumber` ("01"-"99").
 void LoadFormDefinition(Runtime& rt, const std::string& formNumber);
 // Recipient checks and command classification of document analysis.

@@ -12,6 +12,7 @@
 #include "core/company_switch.h"
 #include "core/job_log.h"
 #include "core/port_environment.h"
+#include "core/settings_store_files.h"
 #include "core/settings_stores.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
