@@ -122,7 +122,7 @@ void Interpreter::PageCommand(const Token& t) {
         if (t.value >= 0) env_.vmi = std::min(t.value * kUnitsPerInch / 48, env_.geometry.pageLength);
         break;
       case 'D':
-        if (t.value > 0) env_.vmi = kUnitsPerInch / std::min(t.value, 7200.0);
+        if (t.value > 0) env_.vmi = std::min(kUnitsPerInch / std::min(t.value, 7200.0), env_.geometry.pageLength);
         break;
       case 'X':
         if (v >= 1) result_.copies = std::max(result_.copies, std::min(v, 999));
