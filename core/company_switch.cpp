@@ -1,5 +1,8 @@
 #include "core/company_switch.h"
 
+#include "core/brand_selection.h"
+#include "core/settings_store_files.h"
+
 #include "common/folder_names.h"
 #include "common/text_helpers.h"
 #include "core/command_table.h"
@@ -37,7 +40,7 @@ void CompanyBaseChange(Runtime& rt) {
   if (!rt.job.identity.UserName.empty())
     WriteLog(rt, "Change company to " + rt.settings.text("CompanyBase.Text"), LogDebug4);
   rt.SwitchInProgress = true;
-  ClearSettingsReaderCaches(rt);
+  ClearStoreCaches(rt);
   ReadGlobalSettings(rt);
   ReadFormNames(rt);
   ReadFormLanguageSettings(rt);
@@ -54,6 +57,7 @@ void CompanyBaseChange(Runtime& rt) {
 
   rt.CurrentFormIndex = 0;
   ReadCurrentForm(rt);
+  ReapplyBrandProfile(rt);
   rt.SwitchInProgress = false;
 }
 

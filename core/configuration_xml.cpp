@@ -9,7 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "common/xml_text.h"
-#include "core/neighbour_operations.h"
+#include "core/settings_database.h"
 
 namespace zorv {
 namespace {

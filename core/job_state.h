@@ -76,6 +76,8 @@ struct JobState {
   CommandLists lists;
   // Barcodes to draw over the document: kind:page TAB left TAB top ... lines.
   std::vector<std::string> BarcodeCommandList;
+  // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
+  std::string MailToFaxDomain;
 };
 
 }  // namespace zorv

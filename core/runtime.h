@@ -13,6 +13,7 @@
 #include "core/path_map.h"
 #include "core/settings.h"
 #include "core/table_rows.h"
+#include "core/settings_store_state.h"
 
 namespace zorv {
 
@@ -45,6 +46,7 @@ struct Runtime {
   std::string SettingsConnectionString;
 
   Settings settings;
+  SettingsStoreState stores;
   BrandProfile brand;
   JobState job;
   LogState log;

@@ -11,6 +11,7 @@
 #include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "console/console_services.h"
+#include "core/brand_selection.h"
 #include "core/command_line.h"
 #include "core/form_templates.h"
 #include "core/installation_files.h"
@@ -184,7 +185,7 @@ void BuildJobDescription(JobIdentity& job) {
       job.DocumentName + " from " + Trim(job.UserName) + " at " + StripDoubleBackslashes(Trim(job.MachineName));
 }
 
-int FormCreate(Runtime& rt, const std::vector<std::string>& parameters) {
+int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const std::string& executable) {
   JobIdentity& job = rt.job.identity;
   rt.Parameters = parameters;
   const CommandLine line{parameters};
@@ -210,6 +211,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters) {
   if (!parameters.empty() && !line.IsTask())
     rt.folders.SpoolFile = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
   TakeScanDocument(rt);
+  SelectBrandProfile(rt, executable);
   std::error_code ec;
   rt.ServiceInstalled = fs::exists(JoinPath(rt.folders.ProgramFolder, names::ServiceInstalledMarkerName), ec);
 

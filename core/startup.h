@@ -17,6 +17,9 @@ void BuildJobDescription(JobIdentity& job);
 
 // The whole start-up; returns the process exit code. In job mode the job
 // runs inside this call.
-int FormCreate(Runtime& rt, const std::vector<std::string>& parameters);
+// `executable` is the program as it was started (argv[0]): its name chooses
+// the brand.
+int FormCreate(Runtime& rt, const std::vector<std::string>& parameters,
+               const std::string& executable = "scrivanezorv");
 
 }  // namespace zorv

@@ -1,7 +1,5 @@
 #include "core/startup_settings.h"
 
-#include <langinfo.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +7,8 @@
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
+#include "core/locale_functions.h"
+#include "core/settings_store_files.h"
 #include "core/settings_stores.h"
 
 namespace zorv {
@@ -31,15 +31,7 @@ void ReadStartupModes(Runtime& rt, const CommandLine& line) {
     if (line.Parameters.size() == 1 && line.FirstIsNumber() && !items.empty())
       s.set("CompanyBase.Text", items.substr(0, items.find('\n')));
   }
-  const std::string xml = JoinPath(dataBase, names::StorageModeFileName);
-  if (fs::exists(xml, ec)) {
-    std::ifstream in(xml, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ReplaceAllExact(text, "\r", "");
-    ReplaceAllExact(text, "\n", "");
-    rt.SettingsConnectionString = Trim(text);
-    rt.Storage = rt.SettingsConnectionString.empty() ? StorageMode::Xml : StorageMode::Database;
-  }
+  ReadStorageMode(rt);
 }
 
 // Settings derived once the global settings are read.
@@ -67,21 +59,7 @@ void FillLocaleDefaults(Runtime& rt) {
     filled = true;
   }
   if (Trim(s.text("DefaultDateSequence.Text")).empty()) {
-    std::string order;
-    for (char c : ToUpper(nl_langinfo(D_FMT)))
-      if ((c == 'D' || c == 'M' || c == 'Y') && order.find(c) == std::string::npos) order += c;
-    // strftime spells the date fields %d %m %y; translate their letters.
-    if (order.size() != 3) {
-      order.clear();
-      std::string fmt = nl_langinfo(D_FMT);
-      for (std::size_t i = 0; i + 1 < fmt.size(); ++i) {
-        if (fmt[i] != '%') continue;
-        char f = fmt[i + 1];
-        char letter = (f == 'd' || f == 'e') ? 'D' : (f == 'm' || f == 'b') ? 'M' : (f == 'y' || f == 'Y') ? 'Y' : 0;
-        if (letter && order.find(letter) == std::string::npos) order += letter;
-      }
-    }
-    s.set("DefaultDateSequence.Text", order.size() == 3 ? order : "DMY");
+    s.set("DefaultDateSequence.Text", LocaleDateSequence());
     filled = true;
   }
   if (filled) {

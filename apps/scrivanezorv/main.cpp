@@ -15,6 +15,7 @@
 #include "core/installation_files.h"
 #include "core/run_as.h"
 #include "core/runtime.h"
+#include "core/settings_store_files.h"
 #include "core/settings_stores.h"
 #include "core/startup.h"
 
@@ -35,9 +36,13 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
     password = setup->Password;
   }
   if (Trim(user).empty()) {
-    ReadGlobalSettings(rt);
-    user = rt.settings.text("RunAsUserUserName.Text");
-    password = rt.settings.text("RunAsUserPassword.Text");
+    // A look at the global settings only; start-up reads them for the job.
+    auto scratch = std::make_unique<Runtime>();
+    scratch->folders = rt.folders;
+    ReadStorageMode(*scratch);
+    ReadGlobalSettings(*scratch);
+    user = scratch->settings.text("RunAsUserUserName.Text");
+    password = scratch->settings.text("RunAsUserPassword.Text");
   }
   JobAccountChoice choice = ChooseJobAccount(rt.folders.ProgramFolder, user, password);
   if (!choice.Account) {
@@ -62,5 +67,5 @@ int main(int argc, char** argv) {
   std::vector<std::string> parameters(argv + 1, argv + argc);
   auto rt = std::make_unique<zorv::Runtime>();
   if (!LeaveRoot(*rt, parameters)) return 1;
-  return zorv::FormCreate(*rt, parameters);
+  return zorv::FormCreate(*rt, parameters, argv[0]);
 }

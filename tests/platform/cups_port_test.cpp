@@ -20,7 +20,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 struct CupsPort : ::testing::Test {
-  test::TempFolder cupsRoot, home, docs;
+  test::TempFolder home, docs;
   std::unique_ptr<test::PrivateCupsd> cupsd;
 
   void SetUp() override {
@@ -29,21 +29,21 @@ struct CupsPort : ::testing::Test {
     // program folder.
     ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
     cupsd = std::make_unique<test::PrivateCupsd>(
-        cupsRoot.path(), std::map<std::string, std::string>{{"zorv", test::BinPath("zorvgs/redrun")}},
+        std::map<std::string, std::string>{{"zorv", test::BinPath("zorvgs/redrun")}},
         std::map<std::string, std::string>{{"SCRIVANEZORV_HOME", home.path()},
                                            {"SCRIVANEZORV_PROGRAM", test::BinPath("scrivanezorv")}});
-    ASSERT_TRUE(cupsd->running());
+    ASSERT_EQ(cupsd->failure(), "");
     // The virtual printer: ten port queues in one class.
     for (int i = 1; i <= 10; ++i) {
       char q[64];
       std::snprintf(q, sizeof q, "ScrivaneZORVThread%02d", i);
       const std::string p = std::string("lpadmin -p ") + q;
-      ASSERT_EQ(cupsd->run(p + " -v zorv:/ScrivaneZORV -m raw >/dev/null 2>&1"), 0);
-      ASSERT_EQ(cupsd->run(p + " -c ScrivaneZORV >/dev/null 2>&1"), 0);
-      ASSERT_EQ(cupsd->run(p + " -E -D '01 EN' -L 'Head office' >/dev/null 2>&1"), 0);
+      ASSERT_EQ(cupsd->RunShell(p + " -v zorv:/ScrivaneZORV -m raw >/dev/null 2>&1"), 0);
+      ASSERT_EQ(cupsd->RunShell(p + " -c ScrivaneZORV >/dev/null 2>&1"), 0);
+      ASSERT_EQ(cupsd->RunShell(p + " -E -D '01 EN' -L 'Head office' >/dev/null 2>&1"), 0);
     }
-    ASSERT_EQ(cupsd->run("cupsenable ScrivaneZORV"), 0);
-    ASSERT_EQ(cupsd->run("cupsaccept ScrivaneZORV"), 0);
+    ASSERT_EQ(cupsd->RunShell("cupsenable ScrivaneZORV"), 0);
+    ASSERT_EQ(cupsd->RunShell("cupsaccept ScrivaneZORV"), 0);
   }
 
   std::string Job(const std::string& name, const std::string& title) {
@@ -54,8 +54,8 @@ struct CupsPort : ::testing::Test {
 };
 
 TEST_F(CupsPort, OneJobRunsWithTheCupsUserAndTitle) {
-  ASSERT_EQ(cupsd->run("lp -U alice -d ScrivaneZORV -t 'Q3 report' '" + Job("doc.ps", "Q3 report") + "' >/dev/null"), 0);
-  ASSERT_TRUE(cupsd->waitIdle(30000));
+  ASSERT_EQ(cupsd->RunShell("lp -U alice -d ScrivaneZORV -t 'Q3 report' '" + Job("doc.ps", "Q3 report") + "' >/dev/null"), 0);
+  ASSERT_TRUE(cupsd->WaitIdle(30000));
   std::string log = ReadAll(home.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("2alice: "), std::string::npos) << log;
   // The port folder is empty after the job, and the data file is gone.
@@ -74,11 +74,11 @@ TEST_F(CupsPort, TenJobsAtOnceAllRunInTheirOwnPorts) {
   std::string files;
   for (int i = 0; i < 10; ++i) {
     std::string job = Job("doc" + std::to_string(i) + ".ps", "Doc " + std::to_string(i));
-    ASSERT_EQ(cupsd->run("lp -U user" + std::to_string(i) + " -d ScrivaneZORV -t 'Doc " + std::to_string(i) + "' '" +
+    ASSERT_EQ(cupsd->RunShell("lp -U user" + std::to_string(i) + " -d ScrivaneZORV -t 'Doc " + std::to_string(i) + "' '" +
                          job + "' >/dev/null"),
               0);
   }
-  ASSERT_TRUE(cupsd->waitIdle(60000));
+  ASSERT_TRUE(cupsd->WaitIdle(60000));
   std::string log = ReadAll(home.path() + "/zorvlog/log.txt");
   for (int i = 0; i < 10; ++i)
     EXPECT_NE(log.find("2user" + std::to_string(i) + ": "), std::string::npos) << "job " << i << " missing\n" << log;
