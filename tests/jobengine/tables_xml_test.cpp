@@ -3,6 +3,9 @@
 
 #include "core/configuration_xml.h"
 #include "core/core_fixture.h"
+#include "jobengine/colour_table.h"
+#include "jobengine/form_definitions.h"
+#include "peers/postgres_server.h"
 
 namespace zorv::test {
 namespace {
@@ -55,6 +58,26 @@ TEST_F(TablesXmlFileTest, SavingRetiresTheTextFormAndLoadingReadsTheFile) {
   ASSERT_TRUE(items.has_value());
   EXPECT_EQ(*items, (std::vector<ConfigurationItem>{{{"A", "1"}}}));
   EXPECT_FALSE(LoadTableXml(rt, home.file("zorvdata/none.xml")).has_value());
+}
+
+// In database mode a colour table is a row of the settings table; the files
+// it replaces move into Backup.
+TEST_F(TablesXmlFileTest, ColourTableAsASettingsRow) {
+  UsePrivateOdbcConfig();
+  rt.Storage = StorageMode::Database;
+  rt.SettingsConnectionString = "Provider=SQLite;Data Source=" + home.file("settings.db");
+  const std::string xml = ColoursFile(rt, "07", true);
+  WriteFile(xml, "old xml");
+  WriteFile(ColoursFile(rt, "07", false), "old text");
+  rt.settings.set("SMTPHost.Text", "edited", SettingOrigin::User);  // the console with unsaved changes
+  rt.colours.Rows = {DefaultColorRow(1, 100)};
+  rt.colours.Rows[0].Name = "Kept in the row";
+  SaveColorTable(rt, "07");
+  EXPECT_EQ(ReadFile(home.file("zorvdata/Backup/scrivanezorvcolours07.xml")), "old xml");
+  EXPECT_EQ(ReadFile(home.file("zorvdata/Backup/scrivanezorvcolours07.txt")), "old text");
+  EXPECT_FALSE(std::filesystem::exists(xml));
+  LoadFormDefinition(rt, "07");
+  EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Kept in the row");
 }
 
 }  // namespace
