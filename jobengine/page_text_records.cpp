@@ -113,7 +113,6 @@ class PageSorter {
       if (pageText.find(line) != std::string::npos) continue;
       pageText += line + "\r\n";
       page_lines_.push_back({FoldKey(line), line});
-      seen_.insert(FoldKey(line));
     }
   }
 
