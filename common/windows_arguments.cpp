@@ -2,7 +2,7 @@
 
 namespace zorv {
 
-std::vector<std::string> SplitWindowsArguments(std::string_view text) {
+std::vector<std::string> SplitWindowsArguments(std::string_view text, std::vector<std::size_t>* ends) {
   std::vector<std::string> args;
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -36,6 +36,7 @@ std::vector<std::string> SplitWindowsArguments(std::string_view text) {
       ++i;
     }
     args.push_back(std::move(arg));
+    if (ends) ends->push_back(i);
   }
   return args;
 }

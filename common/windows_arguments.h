@@ -19,7 +19,8 @@ namespace zorv {
 //   toggles), 2n+1 give n backslashes and a literal double quote;
 // - backslashes not followed by a double quote are kept as they are;
 // - "" on its own is an empty argument.
-std::vector<std::string> SplitWindowsArguments(std::string_view text);
+// `ends`, when given, receives the offset just past each argument's text.
+std::vector<std::string> SplitWindowsArguments(std::string_view text, std::vector<std::size_t>* ends = nullptr);
 
 // The value quoted so that SplitWindowsArguments gives it back unchanged as
 // one argument (used where a value is put into a parameter text).

@@ -54,8 +54,12 @@ TEST(ParsePageRange, ReadsPdftkRangeWords) {
     if (!c.whole) {
       EXPECT_EQ(r.From.kind, c.fromKind) << c.word;
       EXPECT_EQ(r.To.kind, c.toKind) << c.word;
-      if (c.fromKind != PageRef::End) EXPECT_EQ(r.From.n, c.from) << c.word;
-      if (c.toKind != PageRef::End) EXPECT_EQ(r.To.n, c.to) << c.word;
+      if (c.fromKind != PageRef::End) {
+        EXPECT_EQ(r.From.n, c.from) << c.word;
+      }
+      if (c.toKind != PageRef::End) {
+        EXPECT_EQ(r.To.n, c.to) << c.word;
+      }
     }
     EXPECT_EQ(r.parity, c.parity) << c.word;
     EXPECT_EQ(r.turn, c.turn) << c.word;
