@@ -88,6 +88,17 @@ std::string TextExtractorEncoding(Runtime& rt) {
   return "UTF-8";
 }
 
+int PageCountFromDump(std::string_view dump) {
+  std::istringstream in{std::string(dump)};
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (StartsWith(line, "NumberOfPages:"))
+      return static_cast<int>(ToIntDef(line.size() > 14 ? line.substr(14) : std::string(), 999999));
+  }
+  return 1;
+}
+
 int PdfPageCount(Runtime& rt, const std::string& pdf) {
   const std::string dump = TempFile(rt, "temp.txt");
   Remove(dump);
@@ -108,13 +119,7 @@ int PdfPageCount(Runtime& rt, const std::string& pdf) {
       WriteLog(rt, "error in getnoofpages", LogDebug4);
       throw std::runtime_error("Cannot read " + dump);
     }
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!StartsWith(line, "NumberOfPages:")) continue;
-      count = static_cast<int>(ToIntDef(line.size() > 14 ? line.substr(14) : std::string(), 999999));
-      break;
-    }
+    count = PageCountFromDump(text);
   }
   Remove(dump);
   return count;

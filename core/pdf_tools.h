@@ -14,6 +14,10 @@ namespace zorv {
 // the dump exists but cannot be read three times.
 int PdfPageCount(Runtime& rt, const std::string& pdf);
 
+// The count of a dump text: the first "NumberOfPages:" line's number from its
+// 15th character on (999999 when not a number); 1 without such a line.
+int PageCountFromDump(std::string_view dump);
+
 // Rewrites the PDF in place through Ghostscript; a failed run leaves it as it was.
 void RedistillPdf(Runtime& rt, const std::string& pdf);
 

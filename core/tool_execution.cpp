@@ -48,7 +48,10 @@ ToolRun RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<std:
   if (!result.Started) run.Output = result.StartError + "\n";
   if (result.TimedOut)
     run.Output += "stopped after " + std::to_string(rt.ToolTimeout.count()) + " seconds\n";
-  RemoveFailedOutput(output, !result.Started || result.TimedOut);
+  // Ghostscript reports a failure only by its exit code, and still leaves a
+  // PDF (a blank page for a missing input, the pages before a PostScript
+  // error): such an output is no result.
+  RemoveFailedOutput(output, !result.Started || result.TimedOut || result.ExitCode != 0);
   return run;
 }
 

@@ -83,11 +83,15 @@ bool IsUncPath(std::string_view path) { return StartsWith(path, "\\\\") || Start
 }  // namespace
 
 std::string MaskToolSecrets(std::string_view parameters) {
-  std::vector<std::string> args = SplitWindowsArguments(parameters);
+  std::vector<std::size_t> ends;
+  std::vector<std::string> args = SplitWindowsArguments(parameters, &ends);
+  // Each secret argument's text is replaced where it stands, so the line
+  // keeps the caller's form.
   std::string shown;
+  std::size_t copied = 0;
   bool passwords = false;  // inside the list after input_pw
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
+    const std::string& a = args[i];
     const std::string lower = ToLower(a);
     if (pdf::IsPdftkKeyword(a) || lower == "owner_pw" || lower == "user_pw") passwords = lower == "input_pw";
     bool secret = passwords && lower != "input_pw";
@@ -95,17 +99,22 @@ std::string MaskToolSecrets(std::string_view parameters) {
       const std::string previous = ToLower(args[i - 1]);
       if (previous == "owner_pw" || previous == "user_pw") secret = true;
     }
+    std::size_t keep = 0;  // characters of the argument that stay visible
     if (secret) {
       std::size_t eq = a.find('=');
-      bool handle = eq != std::string::npos && eq > 0 &&
-                    std::all_of(a.begin(), a.begin() + static_cast<long>(eq), [](char c) { return c >= 'A' && c <= 'Z'; });
-      a = handle ? a.substr(0, eq + 1) + "****" : "****";
+      if (eq != std::string::npos && eq > 0 &&
+          std::all_of(a.begin(), a.begin() + static_cast<long>(eq), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        keep = eq + 1;
     } else if (StartsWithIgnoreCase(a, "-sPDFPassword=") || StartsWithIgnoreCase(a, "-sPDFPassword#")) {
-      a = a.substr(0, 14) + "****";
+      keep = 14;
+      secret = true;
     }
-    const bool quote = a.empty() || a.find_first_of(" \t\"") != std::string::npos;
-    shown += (i > 0 ? " " : "") + (quote ? QuoteWindowsArgument(a) : a);
+    if (!secret) continue;
+    std::size_t begin = parameters.find_first_not_of(" \t", i == 0 ? 0 : ends[i - 1]);
+    shown += std::string(parameters.substr(copied, begin - copied)) + a.substr(0, keep) + "****";
+    copied = ends[i];
   }
+  shown += std::string(parameters.substr(copied));
   return shown;
 }
 
@@ -129,7 +138,7 @@ std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters) {
   // for each, so that no input is taken for a password.
   std::string list;
   for (std::size_t i = 0; i < inputs; ++i) list += " " + quoted;
-  return p.substr(0, ends[inputs - 1]) + " input_pw" + list + " " + p.substr(ends[inputs - 1]);
+  return p.substr(0, ends[inputs - 1]) + " input_pw" + list + p.substr(ends[inputs - 1]);
 }
 
 bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
