@@ -10,6 +10,7 @@
 #include "core/byte_replace.h"
 #include "platform/pdf/pdftk_request.h"
 #include "platform/pdftext/text_tools.h"
+#include "platform/print/pdf_print.h"
 
 namespace zorv {
 namespace {
@@ -134,8 +135,11 @@ ToolRun ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vect
       return run;
     case ToolKind::CommandShell:
       return RunCommandShell(args, target.WorkingFolder);
-    case ToolKind::PdfPrint:  // print requests never come here
+    case ToolKind::PdfPrint: {
+      print::PrintOutcome r = print::PrintPdf(print::ParsePrintToolArguments(args));
+      run.Output = r.Messages;
       return run;
+    }
     case ToolKind::Ghostscript:
     case ToolKind::PclInterpreter:
     case ToolKind::Program:
