@@ -1,11 +1,14 @@
 #include "platform/pdf/pdf_document.h"
 
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -36,8 +39,17 @@ std::unique_ptr<QPDF> OpenPdf(const InputPdf& input) {
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);
   std::string password = PasswordBytes(input.Password);
+  // Read whole: the parser seeks a lot, and every seek in a file is a system call.
+  std::ifstream in(input.Path, std::ios::binary);
+  if (!in) throw PdfError("Failed to open PDF file: " + input.Path + ": " + std::strerror(errno));
+  in.seekg(0, std::ios::end);
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) throw PdfError("Failed to read PDF file: " + input.Path);
   try {
-    pdf->processFile(input.Path.c_str(), input.Password.empty() ? nullptr : password.c_str());
+    pdf->processInputSource(std::make_shared<BufferInputSource>(input.Path, bytes),
+                            input.Password.empty() ? nullptr : password.c_str());
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)
       throw PdfError("Failed to open PDF file: " + input.Path + " (a password is needed, or the one given is wrong)");

@@ -24,6 +24,13 @@ void Overlay(const InputPdf& input, OverlayKind kind, const InputPdf& overlay, c
   const bool multi = kind == OverlayKind::MultiBackground || kind == OverlayKind::MultiStamp;
   const bool under = kind == OverlayKind::Background || kind == OverlayKind::MultiBackground;
   std::map<std::size_t, QPDFObjectHandle> forms;  // overlay page index -> form in our document
+  // Pages that get the same drawing share one content stream (most pages do).
+  std::map<std::string, QPDFObjectHandle> streams;
+  auto stream = [&](const std::string& content) {
+    auto at = streams.find(content);
+    if (at == streams.end()) at = streams.emplace(content, pdf->newStream(content)).first;
+    return at->second;
+  };
   std::vector<QPDFPageObjectHelper> pages = pageHelper.getAllPages();
   for (std::size_t i = 0; i < pages.size(); ++i) {
     std::size_t source = multi ? std::min(i, overPages.size() - 1) : 0;
@@ -49,12 +56,12 @@ void Overlay(const InputPdf& input, OverlayKind kind, const InputPdf& overlay, c
     QPDFObjectHandle::Rectangle box = page.getTrimBox().getArrayAsRectangle();
     std::string placement = "q\n" + page.placeFormXObject(form, name, box, true, true, true) + "\nQ\n";
     if (under) {
-      page.addPageContents(pdf->newStream(placement), true);
+      page.addPageContents(stream(placement), true);
     } else {
       // The page's own drawing is closed off so the stamp starts from the
       // initial graphics state.
-      page.addPageContents(pdf->newStream(std::string("q\n")), true);
-      page.addPageContents(pdf->newStream("\nQ\n" + placement), false);
+      page.addPageContents(stream("q\n"), true);
+      page.addPageContents(stream("\nQ\n" + placement), false);
     }
   }
   WritePdf(*pdf, output, options);
