@@ -115,7 +115,8 @@ ByteReplaceOutcome RunByteReplace(const std::vector<std::string>& args, const st
   out << result;
   out.close();
   std::error_code ec;
-  if (!out || (fs::rename(temporary, target, ec), ec)) {
+  if (out) fs::rename(temporary, target, ec);
+  if (!out || ec) {
     fs::remove(temporary, ec);
     outcome.Messages = "gsar: cannot write " + target + "\n";
     return outcome;

@@ -1,5 +1,6 @@
 #include "core/tool_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/path_rules.h"
