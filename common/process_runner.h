@@ -58,7 +58,8 @@ class ChildProcess {
   // Waits until the program ends or the request's timeout passes, reading
   // its output meanwhile; a program still running then is stopped.
   ProcessResult Wait();
-  // Lets the program run on by itself: no wait, no stop.
+  // Lets the program run on by itself: no wait, no stop. It is reaped by the
+  // system once this process has ended.
   void Detach();
 
  private:

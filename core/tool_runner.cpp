@@ -200,7 +200,8 @@ void RunTool(Runtime& rt, std::string_view tool, std::string_view parameters) {
 
 void RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters, std::string_view folder) {
   ToolTarget target = MapTool(rt, tools::NormaliseToolName(tool));
-  if (target.Kind == ToolKind::Program) target.Program = JoinPath(rt.folders.ProgramFolder, target.Program);
+  if (target.Kind == ToolKind::Program && !StartsWith(target.Program, "/"))
+    target.Program = JoinPath(rt.folders.ProgramFolder, target.Program);
   target.WorkingFolder = NativePath(folder);
   Start(rt, target, std::string(parameters), false);
 }
