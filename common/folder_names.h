@@ -38,6 +38,7 @@ inline constexpr std::string_view ColourWordFileName = "temp2.xml";
 inline constexpr std::string_view SetupUserFileName = "vdd.ini";
 inline constexpr std::string_view StorageModeFileName = "xml.txt";
 inline constexpr std::string_view CompaniesFileName = "companies.txt";
+inline constexpr std::string_view PathMapFileName = "pathmap.txt";
 inline constexpr std::string_view LoginFileName = "login.txt";
 inline constexpr std::string_view UserPathFileName = "userpath.txt";
 inline constexpr std::string_view ServiceInstalledMarkerName = "ServiceInstalled.Ini";

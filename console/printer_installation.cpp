@@ -8,5 +8,9 @@ namespace zorv {
 bool FillJobPrinterLists(Runtime&) { return false; }
 void CreatePrinter(Runtime&, const std::string&, const std::string&) {}
 void DeletePrintersClick(Runtime&) {}
+// The printer check lists of the form pages are the console's; until they
+// exist there is nothing to rebuild or to write back.
+void FormStorage1RestorePlacement(Runtime&) {}
+void FormStorage1SavePlacement(Runtime&) {}
 
 }  // namespace zorv

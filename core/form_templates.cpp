@@ -1,15 +1,113 @@
 #include "core/form_templates.h"
 
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/job_log.h"
+#include "core/neighbour_operations.h"
+#include "core/settings_stores.h"
+#include "core/users_table.h"
+#include "core/variable_engine.h"
 
 namespace zorv {
+namespace {
 
-// Until the form stores are read, selecting a form only records it.
-void ReadForm(Runtime& rt, int formNumber, const std::string& language, int) {
-  rt.job.CurrentForm = PadLeft(std::to_string(formNumber), 2, '0');
-  rt.job.CurrentLanguage = language;
+namespace fs = std::filesystem;
+
+std::string TwoDigits(int n) { return PadLeft(std::to_string(n), 2, '0'); }
+
+bool IsFormNumberText(const std::string& text) {
+  if (text.size() != 2 || !IsInteger(text)) return false;
+  const long long n = ToIntDef(text, 0);
+  return n >= 1 && n <= 99;
 }
 
-void CopyFormSettings(Runtime&, const std::string&, const std::string&) {}
+// The template's default recipients, classified as if the document had
+// carried them.
+void ClassifyDefaultRecipient(Runtime& rt, std::string_view setting, std::string_view field,
+                              bool (*isValue)(std::string_view)) {
+  const std::string owner = rt.job.identity.VariablesOwner;
+  std::string value = ApplyVariables(rt, rt.settings.text(setting), owner);
+  if (!isValue(value)) value = GetUserField(rt, value, field);
+  value = Trim(ApplyVariables(rt, value, owner));
+  if (!value.empty()) ClassifyCommandValue(rt, value, 0, false);
+}
+
+void ClassifyDefaultRecipients(Runtime& rt) {
+  ClassifyDefaultRecipient(rt, "EmailTO.Text", "emailaddress", IsRecipientList);
+  if (rt.settings.text("FaxNumberTo.Text") == kNoTo) return;
+  ClassifyDefaultRecipient(rt, "FaxNumberTo.Text", "faxnumber", IsFaxNumber);
+}
+
+void CopyIfPresent(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::is_regular_file(from, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+}
+
+}  // namespace
+
+std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, DataSetFolder(rt)); }
+
+void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int caller) {
+  Settings& s = rt.settings;
+  if (rt.brand.BrandMode == 3) {
+    formNumber = 1;
+    s.set("Form.Text", rt.brand.BrandSubMode == 2 ? "Invoice" : "Bilvane");
+  }
+  std::string language = languageIn;
+  if (TwoDigits(formNumber) == rt.LastReadForm && language == rt.LastReadLanguage && !rt.LastReadLanguage.empty()) {
+    ClassifyDefaultRecipients(rt);
+    return;
+  }
+  if (language.empty()) language = s.text("DefaultLanguage.Text");
+  WriteLog(rt, "ReadForm(" + TwoDigits(formNumber) + ",'" + language + "') from " + std::to_string(caller), LogDebug4);
+
+  const std::vector<std::string> forms = s.lines("Form.Items");
+  rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
+  SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
+  ReapplyFormStorage1(rt);
+  ReapplyFormStorage3(rt);
+
+  rt.SwitchInProgress = true;
+  ReadFormSettings(rt);
+  ReadFormLanguageSettings(rt);
+  ReadGlobalSettings(rt);
+  ReadFormNames(rt);
+  if (Trim(s.text("UserPath.Text")).empty())
+    s.set("UserPath.Text", JoinPath(rt.folders.DataRoot, names::UserData));
+  if (Trim(s.text("BilvaneAttachments.Text")).empty())
+    s.set("BilvaneAttachments.Text", JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
+  rt.SwitchInProgress = false;
+
+  rt.LastReadForm = TwoDigits(formNumber);
+  rt.LastReadLanguage = language;
+  rt.job.CurrentForm = TwoDigits(formNumber);
+  rt.job.CurrentLanguage = language;
+  const std::vector<std::string> names = s.lines("Form.Items");
+  if (static_cast<std::size_t>(formNumber) >= 1 && static_cast<std::size_t>(formNumber) <= names.size())
+    s.set("Form.Text", names[formNumber - 1]);
+  ClassifyDefaultRecipients(rt);
+}
+
+void CopyFormSettings(Runtime& rt, const std::string& source, const std::string& target) {
+  if (!IsFormNumberText(source) || !IsFormNumberText(target)) return;
+  const fs::path folder(FormFolder(rt));
+  const std::string stem = rt.brand.FilePrefix + "form";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const std::string name = entry.path().filename().string();
+    if (!StartsWithIgnoreCase(name, stem + source)) continue;
+    if (!EndsWithIgnoreCase(name, ".ini") && !EndsWithIgnoreCase(name, ".xml")) continue;
+    std::string copy = name;
+    copy.replace(stem.size(), 2, target);
+    CopyIfPresent(entry.path(), folder / copy);
+  }
+  for (const char* ext : {".txt", ".xml"})
+    CopyIfPresent(folder / (rt.brand.FilePrefix + "colours" + source + ext),
+                  folder / (rt.brand.FilePrefix + "colours" + target + ext));
+}
 
 }  // namespace zorv

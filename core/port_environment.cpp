@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/system_info.h"
 #include "common/text_helpers.h"
 
 namespace zorv {
@@ -11,6 +12,14 @@ std::string GetEnv(const char* name) {
   if (!v) return {};
   std::string s(v);
   return s.size() >= 255 ? std::string() : s;
+}
+
+std::string GetEnvOrDefault(const char* name) {
+  std::string v = GetEnv(name);
+  if (!Trim(v).empty()) return v;
+  if (std::string_view(name) == "REDMON_USER") return CurrentUserName();
+  if (std::string_view(name) == "REDMON_MACHINE") return ComputerName();
+  return {};
 }
 
 namespace {

@@ -11,6 +11,9 @@ namespace zorv {
 
 // An environment variable; a value of 255 characters or more reads as empty.
 std::string GetEnv(const char* name);
+// As GetEnv; an empty REDMON_USER gives this process's user, an empty
+// REDMON_MACHINE this computer's name.
+std::string GetEnvOrDefault(const char* name);
 
 // First pass: user, port, document name, session id, machine.
 void ReadPortMonitorEnvironmentFirstPass(JobIdentity& job);

@@ -1,10 +1,80 @@
 #include "core/run_as.h"
 
+#include <unistd.h>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/job_log.h"
+#include "core/port_environment.h"
+#include "core/startup.h"
+
 namespace zorv {
 
-// The account switch comes with the job pipeline's run-as handling; until then
-// the job runs under the account that started it.
-void ImpersonateSetupUser(Runtime&) {}
+JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::string& runAsUser,
+                                  const std::string& runAsPassword) {
+  JobAccountChoice choice;
+  if (!Trim(runAsUser).empty()) {
+    auto account = LookupAccount(Trim(runAsUser));
+    if (account && account->Uid != 0 && CheckPassword(account->Name, runAsPassword)) {
+      choice.Account = account;
+      choice.RunAsUser = true;
+      return choice;
+    }
+  }
+  for (const std::string& folder : {JoinPath(programFolder, names::ZorvTemp), programFolder}) {
+    auto owner = OwnerOf(folder);
+    if (owner && owner->Uid != 0) {
+      choice.Account = owner;
+      return choice;
+    }
+  }
+  return choice;
+}
+
+void ImpersonateSetupUser(Runtime& rt) {
+  const std::string user = Trim(rt.settings.text("RunAsUserUserName.Text"));
+  if (user.empty()) return;
+  rt.Impersonating = false;
+  try {
+    auto current = LookupAccount(geteuid());
+    if (geteuid() == 0) {
+      auto account = LookupAccount(user);
+      if (account && account->Uid != 0 && CheckPassword(account->Name, rt.settings.text("RunAsUserPassword.Text")) &&
+          SwitchToAccount(*account))
+        rt.Impersonating = true;
+    } else {
+      // Already switched by the program's entry: the job runs as that account.
+      rt.Impersonating = current && current->Name == user;
+    }
+    if (rt.Impersonating) {
+      WriteLog(rt, "Impersonating User \"" + user + "\" Ok", LogDebug3);
+      JobIdentity& job = rt.job.identity;
+      if (job.UserName.empty() || job.MachineName.empty()) {
+        if (job.UserName.empty()) job.UserName = GetEnvOrDefault("REDMON_USER");
+        if (job.MachineName.empty()) job.MachineName = GetEnvOrDefault("REDMON_MACHINE");
+        BuildJobDescription(job);
+        job.VariablesOwner = job.UserName;
+      }
+    }
+  } catch (const std::exception& e) {
+    rt.LastErrorText = e.what();
+  }
+  LoadNetworkDrives(rt);
+}
+
 void RevertImpersonation(Runtime&) {}
+
+void LoadNetworkDrives(Runtime& rt) {
+  rt.DrivePathMap = LoadPathMap(JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvData), names::PathMapFileName));
+  rt.NetworkDriveList.clear();
+  rt.UncPathList.clear();
+  for (const auto& [windows, local] : rt.DrivePathMap.Entries) {
+    if (windows.size() == 3 && windows[1] == ':') {
+      rt.NetworkDriveList.push_back(ToLower(windows));
+      rt.UncPathList.push_back(local);
+    }
+  }
+}
 
 }  // namespace zorv

@@ -1,13 +1,33 @@
-// Running a job under the run-as account instead of the account that started it.
+// The account a job runs under. A job never runs as root: started as root it
+// switches to the run-as account, or to the installation's service account.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/runtime.h"
+#include "platform/account/account_switch.h"
 
 namespace zorv {
 
-// Switches to the run-as account when one is set (a job never runs as root).
+struct JobAccountChoice {
+  std::optional<AccountInfo> Account;
+  bool RunAsUser = false;  // the administrator's run-as account (else the service account)
+};
+
+// The run-as account when it exists and its password is accepted; else the
+// owner of the program's temp folder or of the program folder, when that is
+// not root. No account at all when neither is found.
+JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::string& runAsUser,
+                                  const std::string& runAsPassword);
+
+// Logs on as the run-as account of the settings when one is set: the process
+// switches to it when it is still root; then the job's user and machine are
+// filled in when missing, and the path map is loaded.
 void ImpersonateSetupUser(Runtime& rt);
-// Back to the process's own account.
+// The switch is for the whole process and for good; nothing to undo.
 void RevertImpersonation(Runtime& rt);
+// Mapped drives: the administrator's path map.
+void LoadNetworkDrives(Runtime& rt);
 
 }  // namespace zorv

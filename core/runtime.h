@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/file_lock.h"
 #include "core/branding.h"
 #include "core/job_state.h"
+#include "core/path_map.h"
 #include "core/settings.h"
+#include "core/table_rows.h"
+#include "core/settings_store_state.h"
 
 namespace zorv {
 
@@ -42,9 +46,18 @@ struct Runtime {
   std::string SettingsConnectionString;
 
   Settings settings;
+  SettingsStoreState stores;
   BrandProfile brand;
   JobState job;
   LogState log;
+
+  // The data file handed over by the port program, opened before a root
+  // process switched accounts; -1 when the file is opened by name.
+  UniqueFd SpoolSource;
+  bool Impersonating = false;
+  PathMap DrivePathMap;
+  std::vector<std::string> NetworkDriveList;  // "x:\" per mapped drive
+  std::vector<std::string> UncPathList;       // the local folder of each drive
 
   std::string LastErrorText;
   std::string StatusText;  // what the status bar shows
@@ -65,6 +78,16 @@ struct Runtime {
   // The longest wait for one outside tool; a tool still running then is
   // stopped and its output removed.
   std::chrono::seconds ToolTimeout{600};
+
+  UsersTable users;
+  CompanyTable company;
+  CommandTable commands;
+
+  // Form template selection: the index of the current entry of the form
+  // list (0 = form 01) and the template a job read last.
+  int CurrentFormIndex = 0;
+  std::string LastReadForm;
+  std::string LastReadLanguage;
 };
 
 // The data set folder of the job ("zorvdata" or "zorvdata1").

@@ -1,26 +1,132 @@
 #include "core/settings_stores.h"
 
-namespace zorv {
+#include "common/text_helpers.h"
+#include "console/console_services.h"
+#include "core/job_log.h"
+#include "core/locale_functions.h"
+#include "core/settings_store_files.h"
+#include "core/settings_store_ini.h"
+#include "core/settings_store_xml.h"
 
-// The stores are read and written once the INI, XML and database stores are
-// built; until then every setting keeps its declared default.
-void ReadFormLanguageSettings(Runtime&) {}
-void ReadFormSettings(Runtime&) {}
-void ReadGlobalSettings(Runtime&) {}
-void ReadFormNames(Runtime&) {}
-void ReadUserPrinterSettings(Runtime&) {}
-void ReadSelectedForms(Runtime&) {}
-void SaveFormLanguageSettings(Runtime&) {}
-void SaveFormSettings(Runtime&) {}
-void SaveGlobalSettings(Runtime&) {}
-void SaveFormNames(Runtime&) {}
-void SaveSelectedForms(Runtime&) {}
-void ResetFormSettings(Runtime&) {}
-void ClearFormSettings(Runtime&) {}
-void SetFormStoreFiles(Runtime&, const std::string&, const std::string&) {}
-std::string LocaleCurrencySymbol() { return "AUD"; }
-std::string LocaleLanguageAbbrev() { return "EN"; }
-std::string LocaleCountryCode() { return "NL"; }
-std::string LocaleLanguageCode() { return "NL"; }
+namespace zorv {
+namespace {
+
+constexpr std::string_view kLanguageList = "EN FR DE ES IT PT NL DK NO SV FI EL PO CZ RU CN JP IN KR ID IL ";
+
+std::string& Cache(Runtime& rt, StoreId id) { return rt.stores.Cache[static_cast<int>(id)]; }
+
+bool UpToDate(const Runtime& rt, StoreId id) {
+  return StoreCacheText(rt, id) == rt.stores.Cache[static_cast<int>(id)];
+}
+
+bool UsesXml(const Runtime& rt, StoreId id) { return rt.Storage != StorageMode::Ini && StoreInfoOf(id).xmlCapable; }
+
+void Restore(Runtime& rt, StoreId id) {
+  if (UsesXml(rt, id)) LoadStorageXml(rt, id);
+  else RestoreIniStore(rt, id);
+}
+
+void Save(Runtime& rt, StoreId id) {
+  if (UsesXml(rt, id)) SaveStorageXml(rt, id);
+  else SaveIniStore(rt, id);
+}
+
+// Remembers what was loaded and, in a job, says so in the log.
+void Loaded(Runtime& rt, StoreId id) {
+  Cache(rt, id) = StoreCacheText(rt, id);
+  if (rt.job.identity.UserName.empty()) return;
+  std::string text(StoreInfoOf(id).logText);
+  if (id == StoreId::FormLanguage) text += Cache(rt, id);
+  else if (id != StoreId::SelectedForms) text += StoreFile(rt, id);
+  WriteLog(rt, text, LogDebug5);
+}
+
+// The console lists every form number, so that each can be named.
+void PadFormList(Runtime& rt) {
+  auto items = rt.settings.lines("Form.Items");
+  if (items.size() >= 99) return;
+  for (std::size_t n = items.size() + 1; n <= 99; ++n)
+    items.push_back(PadLeft(std::to_string(n), 2, '0') + ". Enter Form Name here.....");
+  rt.settings.setLines("Form.Items", items);
+  SaveGlobalSettings(rt);
+  SaveFormNames(rt);
+}
+
+// Blank locale settings of a database installation take the locale's values.
+void FillLocaleSettings(Runtime& rt) {
+  Settings& s = rt.settings;
+  if (s.text("DefaultLanguage.Text").empty()) {
+    std::string abbrev = LocaleLanguageAbbrev();
+    bool listed = abbrev.size() == 2 && kLanguageList.find(abbrev + " ") != std::string_view::npos;
+    s.set("DefaultLanguage.Text", listed ? abbrev : "EN", SettingOrigin::Restore);
+  }
+  if (Trim(s.text("DefaultCurrency.Text")).empty())
+    s.set("DefaultCurrency.Text", LocaleCurrencySymbol(), SettingOrigin::Restore);
+  if (s.text("DefaultDateSequence.Text").empty())
+    s.set("DefaultDateSequence.Text", LocaleDateSequence(), SettingOrigin::Restore);
+}
+
+}  // namespace
+
+void ReadFormLanguageSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::FormLanguage)) return;
+  ClearFormSettings(rt);
+  Restore(rt, StoreId::FormLanguage);
+  FormStorage1RestorePlacement(rt);
+  Loaded(rt, StoreId::FormLanguage);
+  if (IsConsoleProcess(rt)) PadFormList(rt);
+}
+
+void ReadFormSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::Form)) return;
+  ResetFormSettings(rt);
+  Restore(rt, StoreId::Form);
+  FormStorage3RestorePlacement(rt);
+  UnpackBarcodeLists(rt);
+  Loaded(rt, StoreId::Form);
+}
+
+void ReadGlobalSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::Global)) return;
+  Restore(rt, StoreId::Global);
+  if (rt.Storage == StorageMode::Database) FillLocaleSettings(rt);
+  FormStorage2RestorePlacement(rt);
+  Loaded(rt, StoreId::Global);
+}
+
+void ReadFormNames(Runtime& rt) {
+  if (UpToDate(rt, StoreId::FormNames)) return;
+  Restore(rt, StoreId::FormNames);
+  FormStorage2RestorePlacement(rt);
+  Loaded(rt, StoreId::FormNames);
+}
+
+void ReadUserPrinterSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::UserPrinters)) return;
+  RestoreIniStore(rt, StoreId::UserPrinters);
+  FormStorage1RestorePlacement(rt);
+  Loaded(rt, StoreId::UserPrinters);
+}
+
+void ReadSelectedForms(Runtime& rt) {
+  if (UpToDate(rt, StoreId::SelectedForms)) return;
+  RestoreIniStore(rt, StoreId::SelectedForms);
+  Loaded(rt, StoreId::SelectedForms);
+}
+
+void SaveFormLanguageSettings(Runtime& rt) {
+  FormStorage1SavePlacement(rt);
+  Save(rt, StoreId::FormLanguage);
+}
+
+void SaveFormSettings(Runtime& rt) {
+  PackBarcodeLists(rt);
+  Save(rt, StoreId::Form);
+  FormStorage3SavePlacement(rt);
+}
+
+void SaveGlobalSettings(Runtime& rt) { Save(rt, StoreId::Global); }
+void SaveFormNames(Runtime& rt) { Save(rt, StoreId::FormNames); }
+void SaveSelectedForms(Runtime& rt) { SaveIniStore(rt, StoreId::SelectedForms); }
 
 }  // namespace zorv

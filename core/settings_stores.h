@@ -1,5 +1,6 @@
 // The six settings stores: readers that reload only on a change of file or
-// company, and the savers.
+// company, the savers, and the restore and save handlers that derive values
+// from what was loaded. Where each store lives: settings_store_files.h.
 #pragma once
 
 #include "core/runtime.h"
@@ -18,6 +19,20 @@ void SaveGlobalSettings(Runtime& rt);
 void SaveFormNames(Runtime& rt);
 void SaveSelectedForms(Runtime& rt);
 
+// Handlers run after a store was restored or saved, and their runners for
+// callers that refresh what they derive outside a restore or save.
+void FormStorage2RestorePlacement(Runtime& rt);
+void FormStorage3RestorePlacement(Runtime& rt);
+void FormStorage3SavePlacement(Runtime& rt);
+void ReapplyFormStorage1(Runtime& rt);
+void ReapplyFormStorage2(Runtime& rt);
+void ReapplyFormStorage3(Runtime& rt);
+void ReapplyFormStorage1Save(Runtime& rt);
+
+// The barcode check lists and their stored captions.
+void UnpackBarcodeLists(Runtime& rt);
+void PackBarcodeLists(Runtime& rt);
+
 // The per-form controls at their defaults; the language part alone.
 void ResetFormSettings(Runtime& rt);
 void ClearFormSettings(Runtime& rt);
@@ -25,7 +40,8 @@ void ClearFormSettings(Runtime& rt);
 // Sets the file names of the per-form stores for form `NN` and language `LL`.
 void SetFormStoreFiles(Runtime& rt, const std::string& formNumber, const std::string& language);
 
-// The user's default locale.
+// The user's default locale; each gives its fallback ("AUD", "EN", "NL",
+// "NL") when the locale does not say.
 std::string LocaleCurrencySymbol();
 std::string LocaleLanguageAbbrev();
 std::string LocaleCountryCode();

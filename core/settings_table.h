@@ -10,9 +10,9 @@
 namespace zorv {
 
 enum class SettingType : std::uint8_t {
-  Text,   // .Text .FileName .Caption .InitialDir .Hint
+  Text,   // .Text .FileName .Caption .InitialDir .Hint .CapSelectAll
   Lines,  // .Lines .Items .Columns: lines joined by '\n'
-  Bool,   // .Checked .Down .CapSelectAll: "1" or "0"
+  Bool,   // .Checked .Down: "1" or "0"
   Int,    // .Value .Position .ItemIndex .Tag: decimal text
 };
 
@@ -30,7 +30,7 @@ enum SettingStore : std::uint8_t {
 enum SettingFlag : std::uint8_t {
   FlagNone = 0,
   FlagSecret = 1 << 0,     // never shown in logs
-  FlagScrambled = 1 << 1,  // stored through ScrambleText
+  FlagScrambled = 1 << 1,  // the stores keep ScrambleText of the value, never the value
 };
 
 struct SettingDeclaration {

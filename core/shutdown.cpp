@@ -4,32 +4,50 @@
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/job_log.h"
 
 namespace zorv {
 
 namespace {
 
-void EmptyFolder(const std::string& folder, const std::string& sharedRoot) {
-  namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+// Everything in `folder` goes, except the files `keep` names; never a shared root.
+void EmptyFolder(const std::string& folder, const std::string& sharedRoot, bool keepDebugCopies) {
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) return;
-  // The shared roots hold the folders of other jobs.
   if (fs::equivalent(folder, sharedRoot, ec)) return;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = ToLower(entry.path().filename().string());
+    if (keepDebugCopies && (name == "temprgb.txt" || name == "temprgb1.txt")) continue;
+    // Sub-folders go too: nothing of one user's job is left for the next job on the port.
+    fs::remove_all(entry.path(), ec);
+  }
 }
 
 }  // namespace
 
-void CleanJobFolders(Runtime& rt) {
+void CleanJobTempFolders(Runtime& rt) {
   const std::string& p = rt.folders.ProgramFolder;
-  EmptyFolder(rt.folders.PortTempFolder, JoinPath(p, names::ZorvTemp));
-  EmptyFolder(rt.folders.EmailTempFolder, JoinPath(p, names::ZorvTempEmail));
-  EmptyFolder(rt.folders.FaxTempFolder, JoinPath(p, names::ZorvTempFax));
-  if (rt.folders.TempFoldersOwned) {
+  const bool own = rt.folders.TempFoldersOwned;
+  EmptyFolder(rt.folders.PortTempFolder, JoinPath(p, names::ZorvTemp), !own);
+  EmptyFolder(rt.folders.EmailTempFolder, JoinPath(p, names::ZorvTempEmail), false);
+  EmptyFolder(rt.folders.FaxTempFolder, JoinPath(p, names::ZorvTempFax), false);
+  if (own) {
     std::error_code ec;
     for (const std::string* f : {&rt.folders.PortTempFolder, &rt.folders.EmailTempFolder, &rt.folders.FaxTempFolder})
-      std::filesystem::remove(*f, ec);
+      fs::remove(*f, ec);
   }
+}
+
+void FormClose(Runtime& rt) {
+  try {
+    if (rt.Mode != RunMode::Console) CleanJobTempFolders(rt);
+  } catch (const std::exception& e) {
+    rt.LastErrorText = e.what();
+  }
+  if (!rt.Parameters.empty()) WriteLog(rt, " ", LogNormal);
 }
 
 }  // namespace zorv

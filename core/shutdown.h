@@ -1,11 +1,14 @@
-// The end of a job process: its working folders are emptied.
+// The end of a run: the job's working folders are cleaned.
 #pragma once
 
 #include "core/runtime.h"
 
 namespace zorv {
 
-// Empties the job's working folders (never the shared temp root).
-void CleanJobFolders(Runtime& rt);
+// Empties the job's working folder; the debug copies of the page text records
+// stay between the jobs of a port. A job's own folders are removed.
+void CleanJobTempFolders(Runtime& rt);
+// Closing a job process: clean-up, then a blank status line.
+void FormClose(Runtime& rt);
 
 }  // namespace zorv

@@ -1,18 +1,8 @@
-// The company, command and users tables as start-up loads them.
+// The tables start-up loads: company keys, commands, users, and the users'
+// folder trees.
 #pragma once
 
-#include <string>
-
-#include "core/runtime.h"
-
-namespace zorv {
-
-void LoadCompany(Runtime& rt);
-void LoadCommands(Runtime& rt);
-void LoadUsers(Runtime& rt, const std::string& fileName);
-void SetDefaultUserFromMailAccount(Runtime& rt);
-// Creates a user's folder tree (trays, output tray, mail and print folders)
-// and installs the client viewer's start-up link there.
-void CreateUserFolderTree(Runtime& rt, const std::string& user);
-
-}  // namespace zorv
+#include "core/command_table.h"
+#include "core/company_table.h"
+#include "core/user_folders.h"
+#include "core/users_table.h"

@@ -1,17 +1,71 @@
 // The main program: one job per process when started with a job, the
 // management console otherwise.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/command_line.h"
+#include "core/installation_files.h"
+#include "core/run_as.h"
 #include "core/runtime.h"
+#include "core/settings_store_files.h"
+#include "core/settings_stores.h"
 #include "core/startup.h"
+
+namespace {
+
+// A job never runs as root. Started as root (by CUPS), the process opens the
+// job's data file, then switches to the run-as account or the service account
+// before it writes anything.
+bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
+  using namespace zorv;
+  if (geteuid() != 0 || parameters.empty()) return true;
+  rt.folders.ProgramFolder = ProgramFolder();
+  rt.folders.DataRoot = rt.folders.ProgramFolder;
+  std::string user, password;
+  if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder)) {
+    rt.folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+    user = setup->UserName;
+    password = setup->Password;
+  }
+  if (Trim(user).empty()) {
+    // A look at the global settings only; start-up reads them for the job.
+    auto scratch = std::make_unique<Runtime>();
+    scratch->folders = rt.folders;
+    ReadStorageMode(*scratch);
+    ReadGlobalSettings(*scratch);
+    user = scratch->settings.text("RunAsUserUserName.Text");
+    password = scratch->settings.text("RunAsUserPassword.Text");
+  }
+  JobAccountChoice choice = ChooseJobAccount(rt.folders.ProgramFolder, user, password);
+  if (!choice.Account) {
+    std::cerr << "ERROR: no run-as or service account to run the job under; a job never runs as root\n";
+    return false;
+  }
+  if (CommandLine{parameters}.IsSingleDataFile())
+    rt.SpoolSource = UniqueFd(::open(parameters[0].c_str(), O_RDONLY | O_CLOEXEC));
+  if (!SwitchToAccount(*choice.Account)) {
+    std::cerr << "ERROR: cannot switch to the account " << choice.Account->Name << "\n";
+    return false;
+  }
+  rt.Impersonating = choice.RunAsUser;
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // numbers are read and written locale-independently
   std::vector<std::string> parameters(argv + 1, argv + argc);
   auto rt = std::make_unique<zorv::Runtime>();
-  return zorv::FormCreate(*rt, parameters);
+  if (!LeaveRoot(*rt, parameters)) return 1;
+  return zorv::FormCreate(*rt, parameters, argv[0]);
 }

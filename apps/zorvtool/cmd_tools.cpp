@@ -2,14 +2,8 @@
 //   runtool TOOL 'PARAMETERS'  runs one request as the job engine would
 //                              (relative names are taken in the current folder)
 //   pagecount PDF              prints the page count
-//   timetool RUNS TOOL 'PARAMETERS'
-//                              runs the request RUNS times in this process and
-//                              prints the median milliseconds of one run (benchmarks)
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -35,22 +29,6 @@ const ToolCommandRegistrar runTool{{"runtool", "TOOL 'PARAMETERS'", [](const std
   rt->folders.ProgramFolder = WithTrailingSlash(CurrentFolder());
   rt->folders.PortTempFolder = CurrentFolder();
   RunTool(*rt, a[0], a[1]);
-  return 0;
-}}};
-
-const ToolCommandRegistrar timeTool{{"timetool", "RUNS TOOL 'PARAMETERS'", [](const std::vector<std::string>& a) {
-  if (a.size() != 3 || std::atoi(a[0].c_str()) < 1) return Usage("timetool");
-  auto rt = MakeToolRuntime();
-  rt->folders.ProgramFolder = WithTrailingSlash(CurrentFolder());
-  rt->folders.PortTempFolder = CurrentFolder();
-  std::vector<double> times;
-  for (int i = std::atoi(a[0].c_str()); i > 0; --i) {
-    auto start = std::chrono::steady_clock::now();
-    RunTool(*rt, a[1], a[2]);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  std::printf("%.3f\n", times[times.size() / 2]);
   return 0;
 }}};
 

@@ -6,6 +6,7 @@
 #include "apps/zorvtool/tool_commands.h"
 #include "common/path_rules.h"
 #include "core/installation_files.h"
+#include "core/settings_store_files.h"
 #include "core/settings_stores.h"
 #include "core/startup.h"
 
@@ -27,6 +28,7 @@ std::unique_ptr<Runtime> MakeToolRuntime() {
   rt->folders.DataRoot = rt->folders.ProgramFolder;
   if (auto setup = ReadSetupUserFile(rt->folders.ProgramFolder)) rt->folders.DataRoot = WithTrailingSlash(setup->DataRoot);
   rt->log.EchoLostRecordsToStderr = true;
+  ReadStorageMode(*rt);
   ReadGlobalSettings(*rt);
   return rt;
 }

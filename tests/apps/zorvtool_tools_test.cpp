@@ -44,8 +44,8 @@ TEST(ZorvtoolTools, RunsToolLinesAndCountsPages) {
   EXPECT_EQ(test::QpdfPageCount(dir.file("g.pdf")), 2);
   Zorvtool(dir.path(), {"runtool", "zorvgs/pdftk", "\"in.pdf\" cat 1 output \"a.pdf\""}, &exitCode);
   EXPECT_EQ(exitCode, 0);
-  EXPECT_NE(Zorvtool(dir.path(), {"timetool", "2", "pdftotext", "-raw \"in.pdf\""}).find('.'), std::string::npos);
-  EXPECT_TRUE(fs::exists(dir.file("in.txt")));
+  Zorvtool(dir.path(), {"runtool", "pdftotext", "-raw \"in.pdf\""});
+  EXPECT_NE(test::ReadWholeFile(dir.file("in.txt")).find("Hello\r\n\f"), std::string::npos);
 }
 
 }  // namespace

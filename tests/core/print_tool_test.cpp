@@ -12,8 +12,8 @@ class PrintTool : public test::ToolRuntimeTest {
  protected:
   static void SetUpTestSuite() {
     cups_ = new test::PrivateCupsd;
-    if (cups_->running()) {
-      ASSERT_TRUE(cups_->AddQueue("zq", "HP LaserJet 4", test::kTrayPpd));
+    if (cups_->failure().empty()) {
+      ASSERT_TRUE(cups_->AddDriverQueue("zq", "HP LaserJet 4", test::kTrayPpd));
     }
   }
   static void TearDownTestSuite() {
@@ -21,7 +21,7 @@ class PrintTool : public test::ToolRuntimeTest {
     cups_ = nullptr;
   }
   void SetUp() override {
-    if (!cups_->running()) GTEST_SKIP() << "cupsd did not start";
+    if (!cups_->failure().empty()) GTEST_SKIP() << cups_->failure();
     ToolRuntimeTest::SetUp();
     ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(1), Temp("job.pdf")));
   }
@@ -32,12 +32,13 @@ test::PrivateCupsd* PrintTool::cups_ = nullptr;
 TEST_F(PrintTool, RequestIsPrintedOnTheQueueWithItsTrayAndOrientation) {
   RunTool(rt, "zorvgs\\pdfp.exe",
           "-p \"HP LaserJet 4 [L0]~TTray 2 - Landscape (3)~\" ~A~ -title \"Invoice 7\" -copies 2 \"" + Temp("job.pdf") + "\"");
-  ASSERT_TRUE(cups_->WaitForJob(1));
-  std::string args = test::ReadWholeFile(cups_->Capture("job-1.args"));
-  EXPECT_NE(args.find("\nInvoice 7\n2\n"), std::string::npos) << args;
-  EXPECT_NE(args.find("\nInputSlot=Tray2 "), std::string::npos) << args;
-  EXPECT_NE(args.find(" orientation-requested=4 "), std::string::npos) << args;
-  EXPECT_EQ(test::ReadWholeFile(cups_->Capture("job-1.data")), test::ReadWholeFile(Temp("job.pdf")));
+  test::PrivateCupsd::CapturedJob job;
+  ASSERT_TRUE(cups_->WaitForJob(1, job));
+  EXPECT_EQ(job.Title, "Invoice 7");
+  EXPECT_EQ(job.Copies, "2");
+  EXPECT_NE((" " + job.Options + " ").find(" InputSlot=Tray2 "), std::string::npos) << job.Options;
+  EXPECT_NE((" " + job.Options + " ").find(" orientation-requested=4 "), std::string::npos) << job.Options;
+  EXPECT_EQ(job.Bytes, test::ReadWholeFile(Temp("job.pdf")));
 }
 
 TEST_F(PrintTool, AMissingPrinterIsTracedAndNothingWaits) {

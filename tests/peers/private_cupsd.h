@@ -1,120 +1,63 @@
-// A private cupsd for tests: its own configuration, spool, socket and
-// backend folder under a temporary folder, started in the foreground and
-// stopped with the object. Its queues print to a capture backend that keeps
-// each job's arguments (job-<id>.args, one a line) and data (job-<id>.data),
-// and writes job-<id>.done last.
+// A private CUPS scheduler for tests: its own configuration, spool and socket
+// in a temporary folder, a loopback port, a capture backend that keeps every
+// job's bytes as <capture folder>/job<id>.bin (with its title, copies and
+// options beside), and any backends a test adds.
+// Needs root (as CI runs).
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "common/process_runner.h"
 #include "test_support.h"
 
 namespace zorv::test {
 
 class PrivateCupsd {
  public:
-  PrivateCupsd() {
-    namespace fs = std::filesystem;
-    root_ = folder_.path();
-    ::chmod(root_.c_str(), 0755);  // the backend runs as lp
-    for (const char* sub : {"etc", "spool/tmp", "cache", "run", "lib/backend", "log", "out"})
-      fs::create_directories(root_ + "/" + sub);
-    ::chmod((root_ + "/out").c_str(), 0777);
-    for (const char* sub : {"cgi-bin", "daemon", "driver", "filter", "monitor", "notifier"})
-      fs::create_symlink(std::string("/usr/lib/cups/") + sub, root_ + "/lib/" + sub);
-    Write("lib/backend/capture",
-          "#!/bin/sh\n"
-          "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
-          "d=\"$CAPTURE_DIR/job-$1\"\n"
-          "printf '%s\\n' \"$@\" > \"$d.args\"\n"
-          "if [ -n \"$6\" ]; then cat \"$6\" > \"$d.data\"; else cat > \"$d.data\"; fi\n"
-          "touch \"$d.done\"\n");
-    ::chmod((root_ + "/lib/backend/capture").c_str(), 0755);
-    Write("etc/cups-files.conf", "ServerRoot " + root_ + "/etc\nRequestRoot " + root_ + "/spool\nTempDir " + root_ +
-                                     "/spool/tmp\nCacheDir " + root_ + "/cache\nStateDir " + root_ + "/run\nServerBin " +
-                                     root_ + "/lib\nDataDir /usr/share/cups\nAccessLog " + root_ +
-                                     "/log/access_log\nErrorLog " + root_ + "/log/error_log\nPageLog " + root_ +
-                                     "/log/page_log\nFileDevice Yes\nSystemGroup root\nUser lp\nGroup lp\n"
-                                     "SetEnv CAPTURE_DIR " + root_ + "/out\n");
-    Write("etc/cupsd.conf", "LogLevel warn\nListen " + Socket() +
-                                "\nBrowsing No\nWebInterface No\nIdleExitTimeout 0\nErrorPolicy abort-job\n"
-                                "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
-                                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    ProcessRequest request;
-    request.Arguments = {"/usr/sbin/cupsd", "-f", "-c", root_ + "/etc/cupsd.conf", "-s", root_ + "/etc/cups-files.conf"};
-    request.CaptureOutput = false;
-    request.Timeout = std::chrono::hours(1);
-    std::string error;
-    daemon_ = ChildProcess::Start(request, error);
-    ::setenv("CUPS_SERVER", Socket().c_str(), 1);
-    for (int i = 0; i < 100 && daemon_.started(); ++i) {
-      if (Lp({"lpstat", "-r"}).find("scheduler is running") != std::string::npos) {
-        running_ = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
+  // `backends` maps a backend name to the program to run for it (installed
+  // owned by root, mode 0700: it runs as root); `environment` reaches every
+  // backend.
+  explicit PrivateCupsd(const std::map<std::string, std::string>& backends = {},
+                        const std::map<std::string, std::string>& environment = {});
+  ~PrivateCupsd();
+  PrivateCupsd(const PrivateCupsd&) = delete;
+  PrivateCupsd& operator=(const PrivateCupsd&) = delete;
 
-  bool running() const { return running_; }
-  std::string Socket() const { return root_ + "/run/cups.sock"; }
-  std::string Capture(const std::string& name) const { return root_ + "/out/" + name; }
-
-  // A queue on the capture backend: with a PPD text (driver queue) or raw.
-  bool AddQueue(const std::string& name, const std::string& description, const std::string& ppd = "") {
-    std::vector<std::string> args = {"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-D", description};
-    if (ppd.empty()) {
-      args.insert(args.end(), {"-m", "raw"});
-    } else {
-      Write(name + ".ppd", ppd);
-      args.insert(args.end(), {"-P", root_ + "/" + name + ".ppd"});
-    }
-    Lp(args);
-    return Lp({"lpstat", "-p", name}).find("printer " + name) != std::string::npos;
-  }
-
-  // Waits for the capture of a job; false when it does not come.
-  bool WaitForJob(int job, std::chrono::seconds limit = std::chrono::seconds(15)) const {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (std::filesystem::exists(Capture("job-" + std::to_string(job) + ".done"))) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-
-  std::string Lp(std::vector<std::string> args) const {
-    ProcessRequest request;
-    request.Arguments = std::move(args);
-    request.Environment = {"CUPS_SERVER=" + Socket()};
-    request.Timeout = std::chrono::seconds(20);
-    ProcessResult r = RunProcess(request);
-    return r.Output + r.Errors;
-  }
+  // Empty when the scheduler is running; else why it is not.
+  const std::string& failure() const { return failure_; }
+  // The CUPS_SERVER value for clients.
+  const std::string& socket() const { return socket_; }
+  // Adds a raw queue printing to the capture backend.
+  bool AddCaptureQueue(const std::string& name);
+  // Adds a queue with a driver (PPD text) printing to the capture backend;
+  // `description` becomes its printer-info.
+  bool AddDriverQueue(const std::string& name, const std::string& description, const std::string& ppd);
+  // The bytes and title of job `id`, waiting up to ten seconds for the job.
+  bool WaitForJob(int id, std::string& bytes, std::string& title);
+  struct CapturedJob {
+    std::string Bytes, Title, Copies, Options;  // Options: the backend's option text
+  };
+  bool WaitForJob(int id, CapturedJob& job);
+  // Runs a CUPS client command line against this scheduler; its exit status.
+  int RunShell(const std::string& command) const;
+  // Waits until no job is pending or processing.
+  bool WaitIdle(int timeoutMs) const;
 
  private:
-  void Write(const std::string& relative, const std::string& text) const {
-    std::ofstream out(root_ + "/" + relative, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
+  bool Run(const std::vector<std::string>& argv);
+  bool RunRetried(const std::vector<std::string>& argv);
 
-  TempFolder folder_;
-  std::string root_;
-  ChildProcess daemon_;
-  bool running_ = false;
+  TempFolder dir_;
+  std::string socket_;
+  pid_t pid_ = -1;
+  std::string failure_;
 };
 
-// A small PostScript-printer driver with four paper sources that passes PDF
-// to the backend unchanged.
+// A small PostScript-printer driver with four paper sources (Auto, Tray1,
+// Tray2, Manual) that passes PDF to the backend unchanged.
 inline const char* const kTrayPpd = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"

@@ -32,29 +32,29 @@ TEST(ParsePrintToolArguments, ReadsThePrintLine) {
 class CupsPrinting : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    files_ = new test::TempFolder;
     cups_ = new test::PrivateCupsd;
-    if (!cups_->running()) return;
-    ASSERT_TRUE(cups_->AddQueue("zq", "HP LaserJet 4", test::kTrayPpd));
-    ASSERT_TRUE(cups_->AddQueue("rawq", "Raw Queue"));
-    ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(1), cups_->Capture("../job.pdf")));
+    if (!cups_->failure().empty()) return;
+    ASSERT_TRUE(cups_->AddDriverQueue("zq", "HP LaserJet 4", test::kTrayPpd));
+    ASSERT_TRUE(cups_->AddCaptureQueue("rawq"));
+    ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(1), Pdf()));
   }
   static void TearDownTestSuite() {
     delete cups_;
     cups_ = nullptr;
+    delete files_;
+    files_ = nullptr;
   }
   void SetUp() override {
-    if (!cups_->running()) GTEST_SKIP() << "cupsd did not start";
+    if (!cups_->failure().empty()) GTEST_SKIP() << cups_->failure();
   }
-  static std::string Pdf() { return cups_->Capture("../job.pdf"); }
-  static std::vector<std::string> Args(int job) {
-    std::vector<std::string> lines;
-    std::istringstream in(test::ReadWholeFile(cups_->Capture("job-" + std::to_string(job) + ".args")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  static std::string Pdf() { return files_->file("job.pdf"); }
+  static std::string Options(const test::PrivateCupsd::CapturedJob& job) { return " " + job.Options + " "; }
   static test::PrivateCupsd* cups_;
+  static test::TempFolder* files_;
 };
 test::PrivateCupsd* CupsPrinting::cups_ = nullptr;
+test::TempFolder* CupsPrinting::files_ = nullptr;
 
 TEST_F(CupsPrinting, FindsQueuesByNameOrDescriptionAndListsTrays) {
   EXPECT_EQ(QueueForPrinter("zq"), "zq");
@@ -76,14 +76,13 @@ TEST_F(CupsPrinting, PrintsWithCopiesTrayOrientationAndTitle) {
   job.PdfFile = Pdf();
   PrintOutcome r = PrintPdf(job);
   ASSERT_TRUE(r.Succeeded) << r.Messages;
-  ASSERT_TRUE(cups_->WaitForJob(r.JobId));
-  std::vector<std::string> args = Args(r.JobId);
-  ASSERT_GE(args.size(), 5u);
-  EXPECT_EQ(args[2], "Invoice 7");
-  EXPECT_EQ(args[3], "2");
-  for (const char* option : {"InputSlot=Tray2", "orientation-requested=4", "fit-to-page"})
-    EXPECT_NE((" " + args[4] + " ").find(std::string(" ") + option + " "), std::string::npos) << option << ": " << args[4];
-  EXPECT_EQ(test::ReadWholeFile(cups_->Capture("job-" + std::to_string(r.JobId) + ".data")), test::ReadWholeFile(Pdf()));
+  test::PrivateCupsd::CapturedJob captured;
+  ASSERT_TRUE(cups_->WaitForJob(r.JobId, captured));
+  EXPECT_EQ(captured.Title, "Invoice 7");
+  EXPECT_EQ(captured.Copies, "2");
+  for (const char* option : {" InputSlot=Tray2 ", " orientation-requested=4 ", " fit-to-page "})
+    EXPECT_NE(Options(captured).find(option), std::string::npos) << option << ": " << captured.Options;
+  EXPECT_EQ(captured.Bytes, test::ReadWholeFile(Pdf()));
 }
 
 TEST_F(CupsPrinting, TrayTheQueueLacksIsLeftOutAndSaid) {
@@ -95,11 +94,11 @@ TEST_F(CupsPrinting, TrayTheQueueLacksIsLeftOutAndSaid) {
   PrintOutcome r = PrintPdf(job);
   ASSERT_TRUE(r.Succeeded) << r.Messages;
   EXPECT_NE(r.Messages.find("no tray 2"), std::string::npos);
-  ASSERT_TRUE(cups_->WaitForJob(r.JobId));
-  std::vector<std::string> args = Args(r.JobId);
-  ASSERT_GE(args.size(), 5u);
-  EXPECT_EQ(args[4].find("InputSlot"), std::string::npos);
-  EXPECT_EQ(args[4].find("orientation-requested"), std::string::npos);
+  test::PrivateCupsd::CapturedJob captured;
+  ASSERT_TRUE(cups_->WaitForJob(r.JobId, captured));
+  EXPECT_EQ(captured.Options.find("InputSlot"), std::string::npos);
+  EXPECT_EQ(captured.Options.find("orientation-requested"), std::string::npos);
+  EXPECT_EQ(captured.Copies, "1");
 }
 
 TEST_F(CupsPrinting, MissingPrinterOrFileFails) {

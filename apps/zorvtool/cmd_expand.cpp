@@ -1,0 +1,120 @@
+// Placeholder expansion and users-table look-ups on the command line.
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "apps/zorvtool/tool_commands.h"
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/system_info.h"
+#include "common/text_helpers.h"
+#include "core/company_table.h"
+#include "core/users_table.h"
+#include "core/variable_engine.h"
+
+namespace zorv::tool {
+namespace {
+
+// The storage mode of the home, as start-up finds it.
+void ReadStorageMode(Runtime& rt) {
+  const std::string marker = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvData), names::StorageModeFileName);
+  std::error_code ec;
+  if (!std::filesystem::exists(marker, ec)) return;
+  std::ifstream in(marker, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ReplaceAllExact(text, "\r", "");
+  ReplaceAllExact(text, "\n", "");
+  rt.SettingsConnectionString = Trim(text);
+  rt.Storage = rt.SettingsConnectionString.empty() ? StorageMode::Xml : StorageMode::Database;
+}
+
+std::unique_ptr<Runtime> TablesRuntime() {
+  auto rt = MakeToolRuntime();
+  ReadStorageMode(*rt);
+  LoadCompany(*rt);
+  LoadUsers(*rt, "");
+  return rt;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" in local time.
+bool ParseLocalTime(const std::string& text, std::chrono::system_clock::time_point& out) {
+  std::tm tm{};
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min, &tm.tm_sec, &extra) != 6)
+    return false;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  if (t == -1) return false;
+  out = std::chrono::system_clock::from_time_t(t);
+  return true;
+}
+
+int Expand(const std::vector<std::string>& args) {
+  auto rt = TablesRuntime();
+  JobState& job = rt->job;
+  JobIdentity& id = job.identity;
+  VariableOptions options;
+  std::string text;
+  bool haveText = false;
+  id.UserName = CurrentUserName();
+  id.JobTime = std::chrono::system_clock::now();
+  job.CurrentLanguage = rt->settings.text("DefaultLanguage.Text");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--user" && hasValue) id.UserName = args[++i];
+    else if (a == "--lang" && hasValue) job.CurrentLanguage = args[++i];
+    else if (a == "--title" && hasValue) id.JobTitle = args[++i];
+    else if (a == "--docname" && hasValue) id.DocumentName = args[++i];
+    else if (a == "--sql") options.QuoteValuesForSql = true;
+    else if (a == "--time" && hasValue) {
+      if (!ParseLocalTime(args[++i], id.JobTime)) {
+        std::cerr << "expand: --time wants YYYY-MM-DDTHH:MM:SS\n";
+        return 2;
+      }
+    } else if (a == "--slot" && hasValue) {
+      std::string value = args[++i];
+      const std::string number = SplitFirst(value, "=");
+      const long long n = ToIntDef(number, 0);
+      if (n < 1 || n > 199) {
+        std::cerr << "expand: --slot wants N=VALUE with N from 1 to 199\n";
+        return 2;
+      }
+      // Captured values stand in slots of a loaded form: 199 unnamed slots.
+      if (job.VariableDefinitions.empty()) job.VariableDefinitions.resize(200);
+      if (job.CapturedVariables.size() < 200) job.CapturedVariables.resize(200);
+      job.CapturedVariables[static_cast<std::size_t>(n)] = value;
+    } else if (!haveText) {
+      text = a;
+      haveText = true;
+    } else {
+      return Usage("expand");
+    }
+  }
+  if (!haveText) return Usage("expand");
+  id.JobOwnerLower = ToLower(id.UserName);
+  id.VariablesOwner = id.UserName;
+  std::cout << ApplyVariables(*rt, text, id.UserName, options) << "\n";
+  return 0;
+}
+
+int UserFieldCommand(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage("userfield");
+  auto rt = TablesRuntime();
+  rt->job.identity.JobOwnerLower = ToLower(CurrentUserName());
+  std::cout << GetUserField(*rt, args[0], args[1]) << "\n";
+  return 0;
+}
+
+const ToolCommandRegistrar expand{
+    {"expand", "[--user U] [--lang LL] [--time YYYY-MM-DDTHH:MM:SS] [--title T] [--docname D] [--slot N=VALUE]... "
+               "[--sql] TEXT",
+     Expand}};
+const ToolCommandRegistrar userfield{{"userfield", "USER FIELD", UserFieldCommand}};
+
+}  // namespace
+}  // namespace zorv::tool

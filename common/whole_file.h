@@ -1,0 +1,16 @@
+// Files read and written whole. A file written here is replaced in one step
+// (written beside it, then renamed), so a reader never sees half of it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zorv {
+
+// The file's bytes; nullopt when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Writes the bytes under a temporary name in the same folder and renames it
+// over `path`; creates missing folders. False when nothing was replaced.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace zorv

@@ -1,0 +1,82 @@
+#include "core/company_switch.h"
+
+#include "core/brand_selection.h"
+#include "core/settings_store_files.h"
+
+#include "common/folder_names.h"
+#include "common/text_helpers.h"
+#include "core/command_table.h"
+#include "core/company_table.h"
+#include "core/job_log.h"
+#include "core/neighbour_operations.h"
+#include "core/settings_stores.h"
+#include "core/users_table.h"
+
+namespace zorv {
+namespace {
+
+std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
+
+// What selecting a form does without a window: the per-form stores of the
+// current form in the job's (or default) language are read afresh.
+void ReadCurrentForm(Runtime& rt) {
+  std::string language = rt.job.CurrentLanguage;
+  if (language.empty()) language = rt.settings.text("DefaultLanguage.Text");
+  SetFormStoreFiles(rt, CurrentFormNumber(rt), language);
+  ReadFormSettings(rt);
+  ReadFormLanguageSettings(rt);
+  ReadGlobalSettings(rt);
+  ReadFormNames(rt);
+  // The next ReadForm reads its template from the new company or data set,
+  // even for the form and language it read last.
+  rt.LastReadForm.clear();
+  rt.LastReadLanguage.clear();
+}
+
+}  // namespace
+
+void CompanyBaseChange(Runtime& rt) {
+  if (!rt.job.identity.UserName.empty())
+    WriteLog(rt, "Change company to " + rt.settings.text("CompanyBase.Text"), LogDebug4);
+  rt.SwitchInProgress = true;
+  ClearStoreCaches(rt);
+  ReadGlobalSettings(rt);
+  ReadFormNames(rt);
+  ReadFormLanguageSettings(rt);
+  ReadFormSettings(rt);
+  ReadUserPrinterSettings(rt);
+  ReadSelectedForms(rt);
+
+  LoadCompany(rt);
+  SetDefaultUserFromMailAccount(rt);
+  rt.users.UsersTableKey.clear();
+  LoadUsers(rt, "");
+  LoadCommands(rt);
+  LoadFormDefinition(rt, "01");
+
+  rt.CurrentFormIndex = 0;
+  ReadCurrentForm(rt);
+  ReapplyBrandProfile(rt);
+  rt.SwitchInProgress = false;
+}
+
+void InOutChange(Runtime& rt, const std::string& entry) {
+  static thread_local bool running = false;
+  if (rt.SwitchInProgress || running) return;
+  running = true;
+  if (rt.settings.dirty()) SaveInstallationClick(rt);
+  const std::string target(entry == "IN" ? names::ZorvData1 : names::ZorvData);
+  if (DataSetFolder(rt) != target) {
+    rt.SwitchInProgress = true;
+    rt.job.identity.DataSetFolder = target;
+    ReadCurrentForm(rt);
+    // Each data set has its own company and command tables.
+    LoadCompany(rt);
+    LoadCommands(rt);
+    LoadFormDefinition(rt, CurrentFormNumber(rt));
+    rt.SwitchInProgress = false;
+  }
+  running = false;
+}
+
+}  // namespace zorv

@@ -1,0 +1,17 @@
+// Switching the company or the data set (outgoing "zorvdata", incoming
+// "zorvdata1"): what the switch reloads. The console's widgets follow the
+// values this leaves behind.
+#pragma once
+
+#include <string>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The company is the text of `CompanyBase`; set it, then call this.
+void CompanyBaseChange(Runtime& rt);
+// `entry` is "IN" or "OUT" as chosen in any of the data-set lists.
+void InOutChange(Runtime& rt, const std::string& entry);
+
+}  // namespace zorv

@@ -1,0 +1,35 @@
+// The table-as-XML text in which the users, company and command tables are
+// kept in XML storage mode: a declaration, "<Configuration>", one <item> per
+// row with an <id> and one element per field.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// One row: the fields in table order, each as element name and text.
+using ConfigurationItem = std::vector<std::pair<std::string, std::string>>;
+
+// The whole text; `encoding` goes into the declaration ("utf-8" when empty).
+std::string ConfigurationXmlText(const std::vector<ConfigurationItem>& rows, std::string_view encoding);
+// The items of a text in document order, without their first child (the row
+// number). Throws std::runtime_error when the text is not XML.
+std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text);
+
+// Reads the table file; nullopt when there is none.
+std::optional<std::vector<ConfigurationItem>> ReadConfigurationXmlFile(const std::string& path);
+// Writes the table file and moves the old text form of the same name
+// (".txt" in place of ".xml") into the folder "Backup" beside it.
+void WriteConfigurationXmlFile(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
+
+// Moves a file into "Backup" beside it: copied first, deleted only once the
+// copy succeeded.
+void MoveToBackupFolder(const std::string& path);
+
+}  // namespace zorv

@@ -1,0 +1,49 @@
+// The defaults a form template starts from: every per-form setting back to
+// its declared default before a template is loaded, so that what a stored
+// template lacks never comes from the template loaded before it.
+#include "core/settings_store_files.h"
+#include "core/settings_stores.h"
+
+namespace zorv {
+namespace {
+
+// Form.Text is the name of the current entry of the form list, not a value
+// of the template.
+bool IsTemplateValue(const SettingDeclaration& d, std::uint8_t bits) {
+  return (d.stores & bits) && d.name != "Form.Text";
+}
+
+class SwitchScope {
+ public:
+  explicit SwitchScope(Runtime& rt) : rt_(rt), was_(rt.SwitchInProgress) { rt.SwitchInProgress = true; }
+  ~SwitchScope() { rt_.SwitchInProgress = was_; }
+  SwitchScope(const SwitchScope&) = delete;
+  SwitchScope& operator=(const SwitchScope&) = delete;
+
+ private:
+  Runtime& rt_;
+  bool was_;
+};
+
+}  // namespace
+
+void ResetFormSettings(Runtime& rt) {
+  SwitchScope scope(rt);
+  for (const auto& d : SettingsTable())
+    if (IsTemplateValue(d, StoreForm | StoreFormLanguage)) rt.settings.reset(d.name);
+  // Controls of the template that no store keeps.
+  for (const char* name :
+       {"PaperSize.Text", "BarCodesToRecognize.Checked", "BarCodesScanDirections.Checked", "BarcodesTakeOutPages.Checked"})
+    rt.settings.reset(name);
+  rt.job.ReadBarcodes = false;
+  rt.stores.Cache[static_cast<int>(StoreId::FormLanguage)].clear();
+  rt.stores.Cache[static_cast<int>(StoreId::Form)].clear();
+}
+
+void ClearFormSettings(Runtime& rt) {
+  SwitchScope scope(rt);
+  for (const auto& d : SettingsTable())
+    if (IsTemplateValue(d, StoreFormLanguage)) rt.settings.reset(d.name);
+}
+
+}  // namespace zorv

@@ -1,0 +1,27 @@
+// Database look-ups that fill placeholders: one statement on the look-up
+// connection, values always bound as parameters. The ODBC layer behind it
+// lives in platform/db.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+struct LookupResult {
+  std::vector<std::string> Columns;
+  // One entry per row; an empty optional is a Null.
+  std::vector<std::vector<std::optional<std::string>>> Rows;
+};
+
+// Runs `statement` with its "?" markers bound to `parameters` on the
+// connection `connectionString`, which is opened again only when it differs
+// from the one used last. nullopt on failure, with the message in `error`.
+std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& connectionString,
+                                           const std::string& statement, const std::vector<std::string>& parameters,
+                                           std::string& error);
+
+}  // namespace zorv

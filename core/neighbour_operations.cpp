@@ -1,0 +1,11 @@
+#include "core/neighbour_operations.h"
+
+namespace zorv {
+
+void LoadFormDefinition(Runtime&, const std::string&) {}
+bool IsRecipientList(std::string_view) { return false; }
+bool IsFaxNumber(std::string_view) { return false; }
+void ClassifyCommandValue(Runtime&, std::string_view, int, bool) {}
+void SaveInstallationClick(Runtime&) {}
+
+}  // namespace zorv

@@ -1,0 +1,39 @@
+// Database storage mode: every settings text that would otherwise be an XML
+// file is one row of the table scrivanedata, keyed by company, data set and
+// part, on the database named by zorvdata/xml.txt.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.h"
+#include "platform/db/odbc_connection.h"
+
+namespace zorv {
+
+// The settings-database connection of one process.
+class SettingsDatabase {
+ public:
+  db::Connection connection;
+};
+
+// The part name of a settings file: its name without folder and extension,
+// less the brand's file prefix, lower case; "base" when nothing is left.
+std::string SettingsPartName(std::string_view fileName, std::string_view filePrefix);
+// "in" for the data set zorvdata1, else "out"; empty for "base" and "company".
+std::string SettingsDocType(const Runtime& rt, std::string_view part);
+
+// The statements that create the log and settings tables on a database of
+// that kind (on SQL Server the one batch of the installation script).
+std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dialect);
+
+// The settings text of a file for the company (falling back to the row
+// shared by all companies); empty when there is none or the read failed.
+// The failure's message is left in LastErrorText.
+std::string ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName);
+// Stores the text as the row of the file for the company; false (with
+// LastErrorText) when it could not be stored.
+bool WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text);
+
+}  // namespace zorv

@@ -1,0 +1,226 @@
+#include "core/settings_store_ini.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "common/utf8_text.h"
+#include "common/whole_file.h"
+#include "core/job_log.h"
+#include "core/settings_store_files.h"
+#include "core/settings_store_warnings.h"
+#include "core/settings_value_text.h"
+
+namespace zorv {
+namespace {
+
+bool NeedsQuotes(std::string_view value) {
+  if (value.empty()) return false;
+  if (value.front() == '"' || value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+      value.back() == '\t')
+    return true;
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The inside of a quoted value; nullopt when an escape is not one of ours.
+std::optional<std::string> Unescape(std::string_view inner) {
+  std::string out;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (c == '"') return std::nullopt;  // a bare quote inside: not our writing
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= inner.size()) return std::nullopt;
+    switch (inner[i]) {
+      case '\\': out += '\\'; break;
+      case '"': out += '"'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        int h = i + 1 < inner.size() ? HexValue(inner[i + 1]) : -1;
+        int l = i + 2 < inner.size() ? HexValue(inner[i + 2]) : -1;
+        if (h < 0 || l < 0) return std::nullopt;
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string KeyName(const SettingDeclaration& d) {
+  return std::string(ControlOf(d.name)) + "_" + std::string(PropertyOf(d.name));
+}
+
+bool IsSection(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+
+bool IsOurSection(std::string_view line) {
+  return IsSection(line) && EqualsIgnoreCase(Trim(line.substr(1, line.size() - 2)), kIniSection);
+}
+
+std::vector<std::string> SplitLines(std::string text) {
+  if (StartsWith(text, "\xEF\xBB\xBF")) text.erase(0, 3);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string EncodeIniValue(std::string_view value) {
+  if (!NeedsQuotes(value)) return std::string(value);
+  std::string out = "\"";
+  for (unsigned char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          static const char* kHex = "0123456789ABCDEF";
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string DecodeIniValue(std::string_view raw) {
+  std::string value = Trim(raw);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    if (auto inner = Unescape(std::string_view(value).substr(1, value.size() - 2))) return *inner;
+  // Not our quoting (a value migrated from elsewhere): taken as it stands.
+  return value;
+}
+
+bool RestoreIniStore(Runtime& rt, StoreId id) {
+  const std::string file = StoreFile(rt, id);
+  if (file.empty()) return false;
+  auto bytes = ReadWholeFile(file);
+  if (!bytes) return false;
+
+  std::unordered_map<std::string, std::string> values;  // lower-case key -> raw value
+  int unreadable = 0;
+  bool inSection = false;
+  for (const std::string& line : SplitLines(StoredTextToUtf8(*bytes))) {
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
+    if (IsSection(trimmed)) {
+      inSection = IsOurSection(trimmed);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || Trim(line.substr(0, eq)).empty()) {
+      ++unreadable;
+      continue;
+    }
+    if (inSection) values.emplace(ToLower(Trim(line.substr(0, eq))), line.substr(eq + 1));
+  }
+
+  StoreWarnings warnings;
+  for (const SettingDeclaration* d : StoreKeys(id)) {
+    auto it = values.find(ToLower(KeyName(*d)));
+    if (it == values.end()) continue;
+    std::string problem;
+    if (!RestoreStoredValue(rt.settings, *d, DecodeIniValue(it->second), problem))
+      warnings.value(d->name, problem);
+  }
+  warnings.unreadableLines(unreadable);
+  warnings.log(rt, "settings file " + file);
+  return true;
+}
+
+bool SaveIniStore(Runtime& rt, StoreId id) {
+  const std::string file = StoreFile(rt, id);
+  if (file.empty()) return false;
+  std::vector<std::string> lines;
+  if (auto bytes = ReadWholeFile(file)) lines = SplitLines(StoredTextToUtf8(*bytes));
+
+  // Our section's keys are rewritten where they stand; new ones go at its end.
+  std::unordered_map<std::string, std::string> fresh;
+  std::vector<std::string> order;
+  for (const SettingDeclaration* d : StoreKeys(id)) {
+    std::string key = KeyName(*d);
+    fresh.emplace(ToLower(key), key + "=" + EncodeIniValue(StoredValueText(rt.settings, *d)));
+    order.push_back(ToLower(key));
+  }
+  std::vector<std::string> out;
+  bool inSection = false, found = false;
+  auto flush = [&] {
+    // Before the blank lines that close the section.
+    std::size_t blanks = 0;
+    while (blanks < out.size() && Trim(out[out.size() - 1 - blanks]).empty()) ++blanks;
+    std::vector<std::string> tail(out.end() - static_cast<std::ptrdiff_t>(blanks), out.end());
+    out.resize(out.size() - blanks);
+    for (const auto& k : order)
+      if (auto it = fresh.find(k); it != fresh.end()) out.push_back(it->second);
+    fresh.clear();
+    out.insert(out.end(), tail.begin(), tail.end());
+  };
+  for (const std::string& line : lines) {
+    const std::string trimmed = Trim(line);
+    if (IsSection(trimmed)) {
+      if (inSection) flush();
+      inSection = IsOurSection(trimmed);
+      found = found || inSection;
+      out.push_back(line);
+      continue;
+    }
+    if (inSection) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) {
+        auto it = fresh.find(ToLower(Trim(line.substr(0, eq))));
+        if (it != fresh.end()) {
+          out.push_back(it->second);
+          fresh.erase(it);
+          continue;
+        }
+      }
+    }
+    out.push_back(line);
+  }
+  if (inSection) flush();
+  if (!found) {
+    while (!out.empty() && Trim(out.back()).empty()) out.pop_back();
+    if (!out.empty()) out.emplace_back();
+    out.push_back("[" + std::string(kIniSection) + "]");
+    flush();
+  }
+  std::string text;
+  for (const auto& l : out) text += l + "\r\n";
+  if (WriteWholeFile(file, text)) return true;
+  rt.LastErrorText = "Cannot write " + file;
+  WriteLog(rt, "Warning: cannot write settings file " + file, LogNormal);
+  return false;
+}
+
+}  // namespace zorv

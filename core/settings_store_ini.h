@@ -1,0 +1,33 @@
+// The INI form of a settings store: section "[TForm1]", one key per stored
+// property, named after the control and the property joined by "_".
+//
+// Values are written as they are when that reads back unchanged; any other
+// value (line breaks, TABs or other control characters, blanks at either
+// end, a leading double quote) is written in double quotes with backslash
+// escapes: \\ \" \n \r \t and \xHH. Windows paths thus stay readable, and a
+// value never spills into the next line. Files are UTF-8 with CR LF; readers
+// also take Windows-1252 and LF line ends, and key names in any letter case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+inline constexpr std::string_view kIniSection = "TForm1";
+
+std::string EncodeIniValue(std::string_view value);
+// The value of a key as it stands after "=" (blanks around it ignored).
+std::string DecodeIniValue(std::string_view raw);
+
+// Reads the store's INI file into the settings; a missing file restores
+// nothing. A damaged file loads what it can and logs a warning. False when
+// there was no file to read.
+bool RestoreIniStore(Runtime& rt, StoreId id);
+// Writes the store's keys into its INI file, keeping every other line.
+bool SaveIniStore(Runtime& rt, StoreId id);
+
+}  // namespace zorv

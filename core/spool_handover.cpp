@@ -1,0 +1,113 @@
+#include "core/spool_handover.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "common/file_lock.h"
+#include "common/folder_names.h"
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/job_log.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Under(const Runtime& rt, std::string_view folder) { return JoinPath(rt.folders.ProgramFolder, folder); }
+
+std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
+
+std::string FolderOf(const std::string& path) {
+  std::string native = NativePath(path);
+  std::size_t slash = native.rfind('/');
+  return slash == std::string::npos ? std::string("./") : native.substr(0, slash + 1);
+}
+
+// The data file opened before the process switched accounts.
+bool CopyFromFd(int fd, const std::string& target) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) return false;
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out.valid()) return false;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n)))) return false;
+  }
+}
+
+}  // namespace
+
+void SetPortTempFolders(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  // A port name is confined to its parent; without a port the job gets a
+  // folder of its own, so it never empties the shared temp folder.
+  std::string portFolder = CompactFolderName(job.JobPort);
+  rt.folders.TempFoldersOwned = false;
+  if (portFolder.empty()) {
+    portFolder = CompactFolderName(KeepAlphanumeric(job.JobGuid));
+    rt.folders.TempFoldersOwned = true;
+  } else if (job.GuidPortJob) {
+    rt.folders.TempFoldersOwned = true;
+  }
+  portFolder = ConfinedComponent(portFolder);
+  rt.folders.PortTempFolder = JoinPath(Under(rt, names::ZorvTemp), portFolder);
+  rt.folders.EmailTempFolder = JoinPath(Under(rt, names::ZorvTempEmail), portFolder);
+  rt.folders.FaxTempFolder = JoinPath(Under(rt, names::ZorvTempFax), portFolder);
+  std::error_code ec;
+  for (const std::string* f : {&rt.folders.PortTempFolder, &rt.folders.FaxTempFolder, &rt.folders.EmailTempFolder})
+    fs::create_directories(*f, ec);
+}
+
+bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
+  JobIdentity& job = rt.job.identity;
+  const std::string spool = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
+  std::error_code ec;
+  fs::create_directories(rt.folders.PortTempFolder, ec);
+  if (rt.SpoolSource.valid()) {
+    if (CopyFromFd(rt.SpoolSource.get(), spool)) return true;
+  } else if (fs::is_regular_file(dataFile, ec) &&
+             fs::copy_file(dataFile, spool, fs::copy_options::overwrite_existing, ec) && !ec) {
+    return true;
+  }
+
+  WriteLog(rt, "Cannot open Spool File under SYSTEM account " + dataFile + " -> " + spool, LogNormal);
+  {
+    std::ofstream out(spool, std::ios::binary | std::ios::trunc);
+    out << "Cannot access Spool File at " << dataFile << " from the System account.\r\n\r\n"
+        << "Please change permissions on " << FolderOf(dataFile) << " to at least READ access.";
+  }
+  WriteLog(rt,
+           JobLogRecord({"84", Now(), job.UserName, "ALL",
+                         "Cannot access spool file at " + dataFile +
+                             " (access denied). Please change permissions on " + FolderOf(dataFile) + ".",
+                         "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
+           LogRecord);
+  return fs::exists(spool, ec);
+}
+
+void TakeScanDocument(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  static constexpr std::string_view kScanPrefix = "Scan (PCL) | ";
+  if (!StartsWith(job.DocumentName, kScanPrefix)) return;
+  auto scan = ConfinedPath(Under(rt, names::ZorvScan), job.DocumentName.substr(kScanPrefix.size()) + ".spl");
+  if (!scan) return;
+  std::error_code ec;
+  if (fs::is_regular_file(*scan, ec) &&
+      fs::copy_file(*scan, JoinPath(rt.folders.PortTempFolder, names::SpoolFileName),
+                    fs::copy_options::overwrite_existing, ec)) {
+    fs::remove(*scan, ec);
+    job.JobForm = "99";
+    job.JobLanguage = rt.settings.text("DefaultLanguage.Text");
+  }
+}
+
+}  // namespace zorv

@@ -1,0 +1,31 @@
+// Each user's folder tree under the user-data root: paper-tray folders with
+// their letterhead subfolders, the output and scan trays and the hand-over
+// folders of the client viewer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The user-data root (`UserPath`), `<data root>userdata` when it is blank.
+std::string UserRootFolder(const Runtime& rt);
+// The user's folder inside the root; nullopt for a blank user or a name that
+// would lead outside the root.
+std::optional<std::string> UserFolderPath(const Runtime& rt, std::string_view user);
+// Every folder of a tree, relative to the user's folder, parents first.
+const std::vector<std::string>& UserFolderTreeFolders();
+// A tree is complete when its "Paper in Tray 20/Page 1" exists.
+bool IsUserFolderTreeComplete(const Runtime& rt, std::string_view user);
+// Creates every folder of the user's tree. The client viewer is installed
+// once for all users and started from there, so nothing is copied into the
+// tree.
+void CreateUserFolderTree(Runtime& rt, const std::string& user);
+// Creates the tree only when it is not complete.
+void CompleteUserFolderTree(Runtime& rt, const std::string& user);
+
+}  // namespace zorv

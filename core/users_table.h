@@ -1,0 +1,55 @@
+// The users table: one row per person who prints, with a DEFAULT USER row
+// that answers for everyone without a row of their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// Fixed placeholder addresses: an empty address read from the text form, the
+// DEFAULT USER row made when the XML form holds no row, and the "ASK TO" user.
+inline constexpr std::string_view kLoaderPlaceholderAddress = "no.address@example.com";
+inline constexpr std::string_view kDefaultUserPlaceholderAddress = "default.user@example.com";
+inline constexpr std::string_view kAskToPlaceholderAddress = "ask.recipient@example.com";
+inline constexpr std::string_view kDefaultUserPlaceholderName = "Full Name of the DEFAULT USER";
+inline constexpr std::string_view kXmlDefaultUserFullName = "Full name of DEFAULT USER";
+
+// Keyword users, exact upper case.
+inline constexpr std::string_view kCreatorOwner = "CREATOR/OWNER";
+inline constexpr std::string_view kNoTo = "NO TO";
+inline constexpr std::string_view kNoCc = "NO CC";
+inline constexpr std::string_view kNoBcc = "NO BCC";
+inline constexpr std::string_view kNoOverrule = "NO OVERRULE";
+inline constexpr std::string_view kAskTo = "ASK TO";
+
+// `<data root>zorvdata/<prefix>users.txt` or `.xml`.
+std::string UsersFile(const Runtime& rt, bool xml);
+
+// Loads the table when the company, data root or prefix changed, then
+// positions it on `user` (or DEFAULT USER).
+void LoadUsers(Runtime& rt, const std::string& user);
+void SaveUsers(Runtime& rt);
+// A field (any field name, case-insensitive) of a user's row, with the
+// DEFAULT USER fallback and the keyword users.
+std::string GetUserField(Runtime& rt, std::string_view user, std::string_view field);
+void SelectUser(Runtime& rt, std::string_view user);
+void SetDefaultUserFromMailAccount(Runtime& rt);
+void LoadDefaultUserTemplate(Runtime& rt);
+void FillRecipientPickLists(Runtime& rt);
+// The first brand mode's ERP user query; `listFlag` fills the ERP user list
+// instead of reading the current user's columns.
+void LookupErpUser(Runtime& rt, bool listFlag);
+
+// A field of a row by name (case-insensitive); nullptr when there is none.
+std::string* UserField(UserRow& row, std::string_view field);
+// The text form: one line per row (without its line end), and back.
+std::string UserLine(const UserRow& row);
+UserRow ParseUserLine(std::string_view line);
+// A line break inside a field is stored as the byte 0x08.
+std::string EncodeLineBreaks(std::string_view text);
+std::string DecodeLineBreaks(std::string_view text);
+
+}  // namespace zorv

@@ -1,0 +1,11 @@
+#include "jobengine/raw_print_spool_file.h"
+
+#include "platform/print/raw_print.h"
+
+namespace zorv {
+
+void RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title) {
+  RawPrintFile(printer, title, rt.folders.SpoolFile);
+}
+
+}  // namespace zorv

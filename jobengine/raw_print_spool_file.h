@@ -1,0 +1,12 @@
+// Prints the job's spool copy (the print data as received) raw to a printer.
+#pragma once
+
+#include <string_view>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+void RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title);
+
+}  // namespace zorv

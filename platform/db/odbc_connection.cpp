@@ -1,0 +1,229 @@
+#include "platform/db/odbc_connection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+
+#include "common/text_helpers.h"
+#include "platform/db/connection_string.h"
+
+namespace zorv::db {
+namespace {
+
+// Statements that hang on a locked table or a dead server end after this.
+constexpr SQLULEN kQueryTimeoutSeconds = 60;
+
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  std::string text;
+  if (!handle) return text;
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR state[6] = {};
+    SQLCHAR message[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, message, sizeof(message), &length);
+    if (!SQL_SUCCEEDED(rc)) break;
+    if (!text.empty()) text += " ";
+    text += "[" + std::string(reinterpret_cast<char*>(state)) + "] " + reinterpret_cast<char*>(message);
+  }
+  return text;
+}
+
+class Statement {
+ public:
+  explicit Statement(SQLHDBC dbc) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
+      throw DbError("Cannot create a statement: " + Diagnostics(SQL_HANDLE_DBC, dbc));
+    SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kQueryTimeoutSeconds), 0);
+  }
+  ~Statement() {
+    if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  SQLHSTMT get() const { return stmt_; }
+
+ private:
+  SQLHSTMT stmt_ = nullptr;
+};
+
+// Binds every parameter; the buffers live in `storage` until the statement ran.
+struct BoundParams {
+  std::vector<SQLLEN> indicators;
+  std::vector<long long> integers;
+  std::vector<double> doubles;
+};
+
+void Bind(SQLHSTMT stmt, const std::vector<DbParam>& params, BoundParams& b) {
+  b.indicators.resize(params.size());
+  b.integers.resize(params.size());
+  b.doubles.resize(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc;
+    if (const auto* text = std::get_if<std::string>(&params[i])) {
+      b.indicators[i] = static_cast<SQLLEN>(text->size());
+      const SQLULEN size = text->empty() ? 1 : text->size();
+      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, size,
+                            0, const_cast<char*>(text->data()), static_cast<SQLLEN>(text->size()), &b.indicators[i]);
+    } else if (const auto* number = std::get_if<long long>(&params[i])) {
+      b.integers[i] = *number;
+      b.indicators[i] = 0;
+      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integers[i], 0,
+                            &b.indicators[i]);
+    } else if (const auto* real = std::get_if<double>(&params[i])) {
+      b.doubles[i] = *real;
+      b.indicators[i] = 0;
+      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.doubles[i], 0,
+                            &b.indicators[i]);
+    } else {
+      b.indicators[i] = SQL_NULL_DATA;
+      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &b.indicators[i]);
+    }
+    if (!SQL_SUCCEEDED(rc)) throw DbError("Cannot bind parameter " + std::to_string(n) + ": " +
+                                          Diagnostics(SQL_HANDLE_STMT, stmt));
+  }
+}
+
+DbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
+  std::string value;
+  char buffer[4096];
+  while (true) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) throw DbError(Diagnostics(SQL_HANDLE_STMT, stmt));
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    std::size_t got = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof(buffer)))
+                          ? sizeof(buffer) - 1
+                          : static_cast<std::size_t>(indicator);
+    value.append(buffer, got);
+    if (rc == SQL_SUCCESS) break;
+  }
+  return value;
+}
+
+}  // namespace
+
+struct Connection::Handles {
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  bool open = false;
+  std::vector<std::string> secrets;
+
+  ~Handles() {
+    if (open) SQLDisconnect(dbc);
+    if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  // Driver messages may quote what they were given; passwords never leave.
+  [[noreturn]] void fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) const {
+    std::string diag = Diagnostics(type, handle);
+    throw DbError(ScrubSecrets(diag.empty() ? what : what + ": " + diag, secrets));
+  }
+};
+
+Connection::Connection() : h_(std::make_unique<Handles>()) {}
+Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+void Connection::open(const std::string& odbcConnectionString, int timeoutSeconds) {
+  close();
+  h_ = std::make_unique<Handles>();
+  h_->secrets = ConnectionSecrets(odbcConnectionString);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env)))
+    throw DbError("Cannot start the ODBC driver manager");
+  SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
+    h_->fail("Cannot create a connection", SQL_HANDLE_ENV, h_->env);
+  const auto timeout = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(timeoutSeconds));
+  SQLSetConnectAttr(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT, timeout, 0);
+  SQLSetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT, timeout, 0);
+  SQLCHAR out[2048];
+  SQLSMALLINT outLength = 0;
+  SQLRETURN rc = SQLDriverConnect(h_->dbc, nullptr,
+                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcConnectionString.c_str())),
+                                  static_cast<SQLSMALLINT>(odbcConnectionString.size()), out, sizeof(out),
+                                  &outLength, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) h_->fail("Cannot connect to the database", SQL_HANDLE_DBC, h_->dbc);
+  h_->open = true;
+}
+
+void Connection::close() {
+  if (h_ && h_->open) {
+    SQLDisconnect(h_->dbc);
+    h_->open = false;
+  }
+}
+
+bool Connection::isOpen() const { return h_ && h_->open; }
+
+std::string Connection::dbmsName() {
+  if (!isOpen()) throw DbError("The database connection is not open");
+  SQLCHAR name[256] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(h_->dbc, SQL_DBMS_NAME, name, sizeof(name), &length)))
+    h_->fail("Cannot read the database product", SQL_HANDLE_DBC, h_->dbc);
+  return reinterpret_cast<char*>(name);
+}
+
+Dialect Connection::dialect() {
+  const std::string name = ToLower(dbmsName());
+  if (name.find("sqlite") != std::string::npos) return Dialect::Sqlite;
+  if (name.find("postgres") != std::string::npos) return Dialect::PostgreSql;
+  if (name.find("sql server") != std::string::npos) return Dialect::SqlServer;
+  return Dialect::Other;
+}
+
+long long Connection::execute(std::string_view sql, const std::vector<DbParam>& params) {
+  if (!isOpen()) throw DbError("The database connection is not open");
+  Statement stmt(h_->dbc);
+  std::string text(sql);
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
+    h_->fail("Cannot prepare the statement", SQL_HANDLE_STMT, stmt.get());
+  BoundParams bound;
+  Bind(stmt.get(), params, bound);
+  SQLRETURN rc = SQLExecute(stmt.get());
+  if (rc == SQL_NO_DATA) return 0;  // a searched update or delete that matched no row
+  if (!SQL_SUCCEEDED(rc)) h_->fail("The statement failed", SQL_HANDLE_STMT, stmt.get());
+  SQLLEN rows = -1;
+  if (!SQL_SUCCEEDED(SQLRowCount(stmt.get(), &rows))) rows = -1;
+  return rows;
+}
+
+DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& params) {
+  if (!isOpen()) throw DbError("The database connection is not open");
+  Statement stmt(h_->dbc);
+  std::string text(sql);
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
+    h_->fail("Cannot prepare the query", SQL_HANDLE_STMT, stmt.get());
+  BoundParams bound;
+  Bind(stmt.get(), params, bound);
+  SQLRETURN rc = SQLExecute(stmt.get());
+  DbResult result;
+  if (rc == SQL_NO_DATA) return result;
+  if (!SQL_SUCCEEDED(rc)) h_->fail("The query failed", SQL_HANDLE_STMT, stmt.get());
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt.get(), &columns);
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLDescribeCol(stmt.get(), c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable);
+    result.columns.emplace_back(reinterpret_cast<char*>(name));
+  }
+  while (true) {
+    rc = SQLFetch(stmt.get());
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) h_->fail("Cannot read the rows", SQL_HANDLE_STMT, stmt.get());
+    std::vector<DbValue> row;
+    row.reserve(columns);
+    for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ReadColumn(stmt.get(), static_cast<SQLUSMALLINT>(c)));
+    result.rows.push_back(std::move(row));
+  }
+  return result;
+}
+
+}  // namespace zorv::db

@@ -1,0 +1,64 @@
+// A thin RAII layer over unixODBC: connect with a connection string, run
+// statements whose values are always bound parameters, read rows as text.
+// Every database the system talks to goes through here.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zorv::db {
+
+// The driver's diagnostics; never holds the connection string or a password.
+struct DbError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A bound value: NULL, text (UTF-8), whole number or floating-point number.
+using DbParam = std::variant<std::monostate, std::string, long long, double>;
+// A column value read back: text, or nullopt for NULL.
+using DbValue = std::optional<std::string>;
+
+struct DbResult {
+  std::vector<std::string> columns;
+  std::vector<std::vector<DbValue>> rows;
+};
+
+// The database kinds whose SQL differs.
+enum class Dialect { SqlServer, PostgreSql, Sqlite, Other };
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(Connection&&) noexcept;
+  Connection& operator=(Connection&&) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens with an ODBC connection string (see OdbcConnectionString for ADO
+  // strings). Gives up after `timeoutSeconds` when the server does not answer.
+  void open(const std::string& odbcConnectionString, int timeoutSeconds = 15);
+  void close();
+  bool isOpen() const;
+
+  // The server's product, from the driver.
+  std::string dbmsName();
+  Dialect dialect();
+
+  // Runs one statement; "?" marks stand for `params`, in order. Returns the
+  // number of rows it changed (0 when none, -1 when the driver cannot tell).
+  long long execute(std::string_view sql, const std::vector<DbParam>& params = {});
+  // Runs a query and returns all its rows.
+  DbResult query(std::string_view sql, const std::vector<DbParam>& params = {});
+
+ private:
+  struct Handles;
+  std::unique_ptr<Handles> h_;
+};
+
+}  // namespace zorv::db

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/xml_text.h"
+#include "test_support.h"
+
+namespace zorv {
+namespace {
+
+TEST(FolderNames, ThreeFlavours) {
+  EXPECT_EQ(SafeFolderName("ACME\\Sales: 2024?"), "ACME_Sales_ 2024_");
+  EXPECT_EQ(CompactFolderName("ACME\\Sales: 2024?"), "ACMESales2024");
+  EXPECT_EQ(StripFolderName("ACME\\Sales: 2024?"), "ACMESales 2024");
+  EXPECT_EQ(SafeFolderName(std::string("a\x01" "b|c*d", 7)), "a_b_c_d");
+}
+
+TEST(FolderNames, UserFoldersStayInsideTheirParent) {
+  struct Case {
+    std::string user, folder;
+  } cases[] = {
+      {"Alice", "alice"}, {"..", "__"}, {"...", "___"}, {"a/b", "a_b"}, {"CORP\\bob", "corp_bob"}, {".hidden", ".hidden"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UserFolderName(c.user), c.folder) << c.user;
+}
+
+TEST(Paths, ConfinedToRoot) {
+  test::TempFolder root;
+  EXPECT_EQ(ConfinedPath(root.path(), "a/b.pdf"), root.path() + "/a/b.pdf");
+  EXPECT_EQ(ConfinedPath(root.path(), "a\\b.pdf"), root.path() + "/a/b.pdf");
+  EXPECT_FALSE(ConfinedPath(root.path(), "../x"));
+  EXPECT_FALSE(ConfinedPath(root.path(), "a/../../x"));
+  EXPECT_FALSE(ConfinedPath(root.path(), "/etc/passwd"));
+  EXPECT_FALSE(ConfinedPath(root.path(), ""));
+  EXPECT_EQ(ConfinedComponent(".."), "_");
+  EXPECT_EQ(ConfinedComponent("a/b"), "a_b");
+}
+
+TEST(Paths, TrueCaseFindsTheStoredName) {
+  test::TempFolder root;
+  std::ofstream(root.file("Letter.PDF")) << "x";
+  EXPECT_EQ(TrueCaseFileName(root.path() + "/letter.pdf"), root.path() + "/Letter.PDF");
+  EXPECT_EQ(TrueCaseFileName(root.path() + "/missing.pdf"), root.path() + "/missing.pdf");
+}
+
+TEST(XmlText, Escaping) {
+  EXPECT_EQ(EscapeXmlText("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
+  EXPECT_EQ(EscapeXmlText("caf\xC3\xA9\nx"), "caf&#233; x");
+  EXPECT_EQ(EscapeXmlTextKeepLines("caf\xC3\xA9\r\nx\ty"), "caf&#233;\r\nx y");
+  EXPECT_EQ(EscapeXmlText("\xE2\x82\xAC"), "&#8364;");
+}
+
+TEST(Unicode, WideToUtf8) {
+  EXPECT_EQ(WideToUtf8(u"A"), "A");
+  EXPECT_EQ(WideToUtf8(u"\u0416"), "\xD0\x96");
+  EXPECT_EQ(WideToUtf8(u"\u20AC"), "\xE2\x82\xAC");
+}
+
+TEST(Unicode, Utf8ToWideWithAndWithoutReplacement) {
+  struct Case {
+    std::string bytes;
+    std::u16string replaced;
+    std::string error;  // message without a replacement character
+  } cases[] = {
+      {"A\xC3", u"A?", "Utf-8 string terminated unexpectedly in the middle of a multibyte sequence"},
+      {"\x80x", u"?x", "Invalid byte sequence encountered in utf-8 string"},
+      {"a\xFF", u"a?", "Invalid byte sequence encountered in utf-8 string"},
+      {"\xF0\x9F\x98\x80", u"?", "Utf-8 string contained unicode character larger than $FFFF. This is not supported."},
+      {"\xC3" "A\xA9", u"?\u00E9", "Invalid byte sequence encountered in utf-8 string"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToWide(c.bytes, u'?'), c.replaced);
+    try {
+      Utf8ToWide(c.bytes, 0);
+      ADD_FAILURE() << "no error for case with replacement " << c.error;
+    } catch (const Utf8Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+  EXPECT_EQ(Utf8ToWide("Gr\xC3\xBC\xC3\x9F" "e", 0), u"Grüße");
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "common/system_info.h"
+#include "common/text_scrambler.h"
+
+namespace zorv {
+namespace {
+
+TEST(Scrambler, RoundTripsEveryByte) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  for (const std::string& t : {std::string(), std::string("Driver={SQL Server};Pwd=s3cr'et"), all,
+                               std::string("Wachtwoord \xE2\x82\xAC")}) {
+    std::string s = ScrambleText(t);
+    EXPECT_EQ(s.size(), t.size() * 2);
+    EXPECT_EQ(UnscrambleText(s), t);
+  }
+}
+
+TEST(Scrambler, RepeatableAndPrefixStable) {
+  EXPECT_EQ(ScrambleText("password"), ScrambleText("password"));
+  EXPECT_EQ(ScrambleText("pass").substr(0, 8), ScrambleText("password").substr(0, 8));
+  EXPECT_NE(ScrambleText("password").find_first_not_of("0123456789ABCDEF"), 0u);
+  // Not readable at a glance: the key changes from character to character.
+  EXPECT_NE(ScrambleText("aaaa").substr(0, 2), ScrambleText("aaaa").substr(2, 2));
+}
+
+TEST(Scrambler, OddDigitIgnoredLowerCaseRejected) {
+  std::string s = ScrambleText("ab");
+  EXPECT_EQ(UnscrambleText(s + "7"), "ab");
+  std::string lower = s;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower != s) EXPECT_FALSE(UnscrambleText(lower));
+  EXPECT_FALSE(UnscrambleText("0G"));
+  EXPECT_EQ(HexPairToByte('F', 'F'), 255);
+  EXPECT_EQ(HexPairToByte('f', 'f'), -1);
+}
+
+TEST(SystemInfo, GuidShapes) {
+  EXPECT_TRUE(std::regex_match(NewGuidText(), std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")));
+  EXPECT_TRUE(std::regex_match(NewGuidHex(), std::regex("[0-9A-F]{32}")));
+  EXPECT_NE(NewGuidHex(), NewGuidHex());
+}
+
+TEST(SystemInfo, DialCodes) {
+  // Locales present on every Debian machine with glibc's C.UTF-8 only give the fallback.
+  EXPECT_EQ(LocaleDialCodeFor("no_such_locale"), "61");
+  EXPECT_FALSE(ComputerName().empty());
+  EXPECT_FALSE(CurrentUserName().empty());
+}
+
+}  // namespace
+}  // namespace zorv
+
+namespace zorv {
+namespace {
+
+// A Czech locale compiled into a private folder gives the Czech dialling code.
+TEST(SystemInfo, DialCodeOfACzechLocale) {
+  char dir[] = "/tmp/zorvlocale-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string cmd = std::string("localedef -i cs_CZ -f UTF-8 ") + dir + "/cs_CZ.UTF-8 >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "the locales package is missing";
+  setenv("LOCPATH", dir, 1);
+  EXPECT_EQ(LocaleDialCodeFor("cs_CZ.UTF-8"), "420");
+  unsetenv("LOCPATH");
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+}  // namespace
+}  // namespace zorv

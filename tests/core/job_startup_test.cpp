@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/job_log.h"
+#include "core/startup.h"
+#include "test_support.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A job process as the port program starts it, run inside the test process.
+struct JobStartup : ::testing::Test {
+  test::TempFolder home;
+  test::TempFolder spoolArea;
+  Runtime rt;
+
+  void SetUp() override {
+    setenv("SCRIVANEZORV_HOME", home.path().c_str(), 1);
+    for (const char* v : {"REDMON_USER", "REDMON_PORT", "REDMON_JOB", "REDMON_DOCNAME", "REDMON_MACHINE",
+                          "REDMON_PRINTER", "REDMON_SESSIONID"})
+      unsetenv(v);
+    rt.settings.setValue("LogLevel.Value", 5);
+    rt.log.EchoLostRecordsToStderr = false;
+  }
+  void TearDown() override { unsetenv("SCRIVANEZORV_HOME"); }
+
+  std::string WriteJob(const std::string& body) {
+    std::string path = spoolArea.file("job.ps");
+    std::ofstream(path, std::ios::binary) << body;
+    return path;
+  }
+  std::string Log() { return ReadAll(home.path() + "/zorvlog/log.txt"); }
+};
+
+const char* kPostScript =
+    "%!PS-Adobe-3.0\n%%Title: Q3 report\n%%For: mallory\n%%Orientation: Landscape\n"
+    "%%BeginNonPPDFeature: NumCopies 2\n%%EndComments\nshowpage\n";
+
+TEST_F(JobStartup, PortJobIsCopiedSniffedLoggedAndCleanedUp) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "ScrivaneZORVThread07", 1);
+  setenv("REDMON_JOB", "42", 1);
+  setenv("REDMON_DOCNAME", "Q3 report", 1);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+
+  const JobIdentity& job = rt.job.identity;
+  EXPECT_EQ(rt.Mode, RunMode::Job);
+  EXPECT_EQ(job.PortNumber, "07");
+  EXPECT_EQ(job.JobId, "00042");
+  EXPECT_EQ(job.UserName, "alice");  // %%For: is ignored unless the setting asks for it
+  EXPECT_EQ(job.Title, "Q3 report");
+  EXPECT_EQ(job.JobOrientation, "LANDSCAPE");
+  EXPECT_EQ(job.PostScriptCopies, 2);
+  EXPECT_TRUE(job.PostScriptData);
+  EXPECT_FALSE(job.PclData);
+  EXPECT_EQ(rt.folders.PortTempFolder, home.path() + "/zorvtemp/ScrivaneZORVThread07");
+
+  std::string log = Log();
+  EXPECT_NE(log.find("1Data: Postscript (3)\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("1Title: Q3 report\r\n"), std::string::npos);
+  EXPECT_NE(log.find("2alice: "), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(rt.folders.PortTempFolder));
+  EXPECT_TRUE(fs::is_empty(rt.folders.PortTempFolder));
+  for (const char* f : {"zorvvoice", "zorvoverlays", "Supporting Documents", "zorvprint", "zorvscan/Processed",
+                        "zorvattachments", "zorvbackup", "zorvdata", "zorvdata1", "userdata",
+                        "zorvtempemail/ScrivaneZORVThread07", "zorvtempfax/ScrivaneZORVThread07"})
+    EXPECT_TRUE(fs::is_directory(home.path() + "/" + f)) << f;
+}
+
+TEST_F(JobStartup, UserFromPostScriptWhenAsked) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "P07", 1);
+  rt.settings.setChecked("UserFromPostscript.Checked", true);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.job.identity.UserName, "mallory");
+  EXPECT_NE(Log().find("User (from Postscript file): mallory"), std::string::npos);
+}
+
+TEST_F(JobStartup, UnreadableDataFileBecomesAnExplainedJob) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "P01", 1);
+  const std::string missing = spoolArea.file("gone.ps");
+  ASSERT_EQ(FormCreate(rt, {missing}), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("Cannot open Spool File under SYSTEM account " + missing + " -> " + home.path() +
+                     "/zorvtemp/P01/spoolfile.txt"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("384\t"), std::string::npos);
+  EXPECT_NE(log.find("\talice\tALL\tCannot access spool file at " + missing +
+                     " (access denied). Please change permissions on " + spoolArea.path() + "/.\t-\t"),
+            std::string::npos)
+      << log;
+  // The explanation is the job's data: plain text, not PostScript.
+  EXPECT_TRUE(rt.job.identity.PclData);
+  EXPECT_TRUE(rt.job.identity.JobDataHead.starts_with("Cannot access Spool File at " + missing));
+}
+
+TEST_F(JobStartup, HostileNamesStayInsideTheirFolders) {
+  setenv("REDMON_USER", "../../escaped", 1);
+  setenv("REDMON_PORT", "..", 1);
+  rt.settings.setChecked("UseClientViewers.Checked", true);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.folders.PortTempFolder, home.path() + "/zorvtemp/_");
+  EXPECT_FALSE(fs::exists(fs::path(home.path()).parent_path() / "escaped"));
+  EXPECT_FALSE(fs::exists(home.path() + "/escaped"));
+  EXPECT_TRUE(fs::exists(home.path() + "/userdata/.._.._escaped/log.txt"));
+}
+
+TEST_F(JobStartup, JobWithoutPortUsesItsOwnFolder) {
+  fs::create_directories(home.path() + "/zorvtemp/ScrivaneZORVThread03");
+  std::ofstream(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt") << "another job";
+  std::ofstream(home.path() + "/zorvtemp/networkdrives.txt") << "shared";
+  setenv("REDMON_USER", "bob", 1);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.job.identity.Title, "Q3 report");
+  EXPECT_NE(rt.folders.PortTempFolder, home.path() + "/zorvtemp");
+  EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder));  // removed at the end
+  EXPECT_EQ(ReadAll(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt"), "another job");
+  EXPECT_EQ(ReadAll(home.path() + "/zorvtemp/networkdrives.txt"), "shared");
+}
+
+TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "P02", 1);
+  fs::create_directories(home.path() + "/zorvscan");
+  std::ofstream(home.path() + "/zorvscan/page 1.spl") << "%PDF-1.4 scanned";
+  std::ofstream(home.path() + "/secret.spl") << "%PDF-1.4 secret";
+  setenv("REDMON_DOCNAME", "Scan (PCL) | page 1", 1);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.job.identity.JobForm, "99");
+  EXPECT_TRUE(rt.job.identity.JobDataHead.starts_with("%PDF-1.4 scanned"));
+  EXPECT_FALSE(fs::exists(home.path() + "/zorvscan/page 1.spl"));
+
+  Runtime again;
+  again.log.EchoLostRecordsToStderr = false;
+  setenv("REDMON_DOCNAME", "Scan (PCL) | ../secret", 1);
+  ASSERT_EQ(FormCreate(again, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(again.job.identity.JobForm, "01");
+  EXPECT_TRUE(fs::exists(home.path() + "/secret.spl"));
+}
+
+TEST_F(JobStartup, TaskCommandLineTakesTheMachineAndUser) {
+  ASSERT_EQ(FormCreate(rt, {"5", "DE", "ACME", "", "", "v1"}), 0);
+  const JobIdentity& job = rt.job.identity;
+  EXPECT_EQ(rt.Mode, RunMode::Job);
+  EXPECT_FALSE(job.MachineName.empty());
+  EXPECT_FALSE(job.UserName.empty());
+  EXPECT_EQ(job.RoutedCompany, "ACME");
+  EXPECT_EQ(job.JobLanguage, "DE");
+  EXPECT_EQ(rt.job.CurrentForm, "05");
+  EXPECT_NE(Log().find("Current language set to DE"), std::string::npos);
+}
+
+TEST_F(JobStartup, RoutedJobLogsItsFields) {
+  setenv("REDMON_PORT", "ScrivaneZORVThread05", 1);
+  setenv("REDMON_DOCNAME", "\xFElpdhost\xFEkim\xFE" "03\xFE/queues/a\xFEStatement\xFE", 1);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  const JobIdentity& job = rt.job.identity;
+  EXPECT_EQ(job.UserName, "kim");
+  EXPECT_EQ(job.MachineName, "lpdhost");
+  EXPECT_EQ(job.DocumentName, "Statement");
+  EXPECT_EQ(job.JobForm, "03");
+  EXPECT_EQ(job.PortNumber, "01");
+  EXPECT_EQ(job.JobDescription, "Statement from kim at lpdhost");
+  std::string log = Log();
+  EXPECT_NE(log.find("redmon_queue_directory : /queues/a"), std::string::npos);
+  EXPECT_NE(log.find("redmon_formnumber : 03"), std::string::npos);
+}
+
+// The program itself, started as the port program starts it.
+TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
+  test::TempFolder home, spool;
+  const std::string job = spool.file("job.ps");
+  std::ofstream(job) << kPostScript;
+  // Started as root, the job runs as the owner of the program folder.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
+  }
+  std::string command = "env SCRIVANEZORV_HOME='" + home.path() +
+                        "' REDMON_USER=alice REDMON_PORT=ScrivaneZORVThread07 REDMON_JOB=42 "
+                        "REDMON_DOCNAME='Q3 report' '" +
+                        test::BinPath("scrivanezorv") + "' '" + job + "'";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/ScrivaneZORVThread07"));
+  EXPECT_NE(ReadAll(home.path() + "/zorvlog/log.txt").find("2alice: "), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat((home.path() + "/zorvlog/log.txt").c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 7u);
+  }
+}
+
+TEST(JobProcess, RootWithoutAnyAccountRunsNoJob) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  test::TempFolder home, spool;  // both owned by root: no service account
+  const std::string job = spool.file("job.ps");
+  std::ofstream(job) << kPostScript;
+  std::string command = "env SCRIVANEZORV_HOME='" + home.path() + "' REDMON_USER=alice REDMON_PORT=P01 '" +
+                        test::BinPath("scrivanezorv") + "' '" + job + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(fs::exists(home.path() + "/zorvlog"));
+}
+
+}  // namespace
+}  // namespace zorv

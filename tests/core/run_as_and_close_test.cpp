@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "common/system_info.h"
+#include "core/path_map.h"
+#include "core/port_environment.h"
+#include "core/run_as.h"
+#include "core/shutdown.h"
+#include "test_support.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JobAccount, RunAsAccountElseServiceAccountElseNone) {
+  if (geteuid() != 0) GTEST_SKIP() << "ownership checks need root";
+  test::TempFolder program;
+  // Owned by root, no run-as account: nobody to run the job as.
+  EXPECT_FALSE(ChooseJobAccount(program.path() + "/", "", "").Account);
+  // A run-as account that does not exist, or a wrong password, is not taken.
+  EXPECT_FALSE(ChooseJobAccount(program.path() + "/", "no-such-account-zorv", "x").Account);
+  EXPECT_FALSE(ChooseJobAccount(program.path() + "/", "root", "").Account);
+  fs::create_directories(program.path() + "/zorvtemp");
+  ASSERT_EQ(chown((program.path() + "/zorvtemp").c_str(), 7, 7), 0);  // lp
+  JobAccountChoice choice = ChooseJobAccount(program.path() + "/", "nobody", "wrong");
+  ASSERT_TRUE(choice.Account);
+  EXPECT_EQ(choice.Account->Name, "lp");
+  EXPECT_FALSE(choice.RunAsUser);
+}
+
+TEST(JobAccount, PasswordCheckRefusesWrongPasswords) {
+  EXPECT_FALSE(CheckPassword("nobody", "not the password"));
+  EXPECT_FALSE(CheckPassword("no-such-account-zorv", ""));
+}
+
+TEST(Environment, GetEnvOrDefault) {
+  unsetenv("REDMON_USER");
+  unsetenv("REDMON_MACHINE");
+  unsetenv("REDMON_JOB");
+  EXPECT_EQ(GetEnvOrDefault("REDMON_USER"), CurrentUserName());
+  EXPECT_EQ(GetEnvOrDefault("REDMON_MACHINE"), ComputerName());
+  EXPECT_EQ(GetEnvOrDefault("REDMON_JOB"), "");
+  setenv("REDMON_USER", " bob ", 1);
+  EXPECT_EQ(GetEnvOrDefault("REDMON_USER"), " bob ");
+  setenv("REDMON_USER", std::string(254, 'u').c_str(), 1);
+  EXPECT_EQ(GetEnv("REDMON_USER").size(), 254u);
+  setenv("REDMON_USER", std::string(255, 'u').c_str(), 1);
+  EXPECT_EQ(GetEnv("REDMON_USER"), "");
+  unsetenv("REDMON_USER");
+}
+
+TEST(PathMapping, DrivesAndSharesBecomeLocalFolders) {
+  test::TempFolder data;
+  std::ofstream(data.file("pathmap.txt")) << "# site shares\r\nZ:\\=/srv/share\r\n\\\\files\\archive\\=/mnt/archive/\r\n"
+                                             "\\\\files\\archive\\2026=/mnt/archive-2026\r\nbroken line\r\n";
+  PathMap map = LoadPathMap(data.file("pathmap.txt"));
+  ASSERT_EQ(map.Entries.size(), 3u);
+  EXPECT_EQ(LocalPath(map, "z:\\Invoices\\42.pdf"), "/srv/share/Invoices/42.pdf");
+  EXPECT_EQ(LocalPath(map, "\\\\FILES\\Archive\\x.pdf"), "/mnt/archive/x.pdf");
+  EXPECT_EQ(LocalPath(map, "\\\\files\\archive\\2026\\x.pdf"), "/mnt/archive-2026/x.pdf");
+  EXPECT_EQ(LocalPath(map, "Y:\\x.pdf"), "Y:/x.pdf");
+  EXPECT_EQ(LocalPath(map, "/already/local"), "/already/local");
+}
+
+TEST(JobClose, PortFolderEmptiedButDebugCopiesStay) {
+  test::TempFolder program;
+  Runtime rt;
+  rt.log.EchoLostRecordsToStderr = false;
+  rt.folders.ProgramFolder = rt.folders.DataRoot = program.path() + "/";
+  rt.folders.PortTempFolder = program.path() + "/zorvtemp/P07";
+  rt.folders.EmailTempFolder = program.path() + "/zorvtempemail/P07";
+  rt.folders.FaxTempFolder = program.path() + "/zorvtempfax/P07";
+  for (const auto& f : {rt.folders.PortTempFolder, rt.folders.EmailTempFolder, rt.folders.FaxTempFolder})
+    fs::create_directories(f + "/sub");
+  for (const char* f : {"spoolfile.txt", "temp.pcl", "TempRGB.txt", "temprgb1.txt", "scrivanezorvtemp.pdf"})
+    std::ofstream(rt.folders.PortTempFolder + "/" + f) << "x";
+  std::ofstream(rt.folders.FaxTempFolder + "/faxtemp.pdf") << "x";
+  std::ofstream(program.path() + "/zorvtemp/networkdrives.txt") << "shared";
+
+  CleanJobTempFolders(rt);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) left.insert(e.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"TempRGB.txt", "temprgb1.txt"}));
+  EXPECT_TRUE(fs::is_empty(rt.folders.FaxTempFolder));
+  EXPECT_TRUE(fs::is_empty(rt.folders.EmailTempFolder));
+  EXPECT_TRUE(fs::exists(program.path() + "/zorvtemp/networkdrives.txt"));
+
+  // A job's own folders go entirely, debug copies included.
+  rt.folders.TempFoldersOwned = true;
+  CleanJobTempFolders(rt);
+  EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder));
+  EXPECT_FALSE(fs::exists(rt.folders.FaxTempFolder));
+  EXPECT_TRUE(fs::exists(program.path() + "/zorvtemp/networkdrives.txt"));
+}
+
+}  // namespace
+}  // namespace zorv

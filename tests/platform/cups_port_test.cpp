@@ -1,0 +1,92 @@
+// Print jobs through a real cupsd to the ZORV queues on our port program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "peers/private_cupsd.h"
+#include "test_support.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct CupsPort : ::testing::Test {
+  test::TempFolder home, docs;
+  std::unique_ptr<test::PrivateCupsd> cupsd;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "a private cupsd with a root backend needs root";
+    // The backend runs as root; the job process then runs as the owner of the
+    // program folder.
+    ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
+    cupsd = std::make_unique<test::PrivateCupsd>(
+        std::map<std::string, std::string>{{"zorv", test::BinPath("zorvgs/redrun")}},
+        std::map<std::string, std::string>{{"SCRIVANEZORV_HOME", home.path()},
+                                           {"SCRIVANEZORV_PROGRAM", test::BinPath("scrivanezorv")}});
+    ASSERT_EQ(cupsd->failure(), "");
+    // The virtual printer: ten port queues in one class.
+    for (int i = 1; i <= 10; ++i) {
+      char q[64];
+      std::snprintf(q, sizeof q, "ScrivaneZORVThread%02d", i);
+      const std::string p = std::string("lpadmin -p ") + q;
+      ASSERT_EQ(cupsd->RunShell(p + " -v zorv:/ScrivaneZORV -m raw >/dev/null 2>&1"), 0);
+      ASSERT_EQ(cupsd->RunShell(p + " -c ScrivaneZORV >/dev/null 2>&1"), 0);
+      ASSERT_EQ(cupsd->RunShell(p + " -E -D '01 EN' -L 'Head office' >/dev/null 2>&1"), 0);
+    }
+    ASSERT_EQ(cupsd->RunShell("cupsenable ScrivaneZORV"), 0);
+    ASSERT_EQ(cupsd->RunShell("cupsaccept ScrivaneZORV"), 0);
+  }
+
+  std::string Job(const std::string& name, const std::string& title) {
+    std::string path = docs.file(name);
+    std::ofstream(path) << "%!PS-Adobe-3.0\n%%Title: " << title << "\n%%EndComments\nshowpage\n";
+    return path;
+  }
+};
+
+TEST_F(CupsPort, OneJobRunsWithTheCupsUserAndTitle) {
+  ASSERT_EQ(cupsd->RunShell("lp -U alice -d ScrivaneZORV -t 'Q3 report' '" + Job("doc.ps", "Q3 report") + "' >/dev/null"), 0);
+  ASSERT_TRUE(cupsd->WaitIdle(30000));
+  std::string log = ReadAll(home.path() + "/zorvlog/log.txt");
+  EXPECT_NE(log.find("2alice: "), std::string::npos) << log;
+  // The port folder is empty after the job, and the data file is gone.
+  bool sawPort = false;
+  for (const auto& e : fs::directory_iterator(home.path() + "/zorvtemp")) {
+    if (e.path().filename().string().starts_with("ScrivaneZORVThread")) {
+      sawPort = true;
+      EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
+    }
+  }
+  EXPECT_TRUE(sawPort);
+  EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/incoming"));
+}
+
+TEST_F(CupsPort, TenJobsAtOnceAllRunInTheirOwnPorts) {
+  std::string files;
+  for (int i = 0; i < 10; ++i) {
+    std::string job = Job("doc" + std::to_string(i) + ".ps", "Doc " + std::to_string(i));
+    ASSERT_EQ(cupsd->RunShell("lp -U user" + std::to_string(i) + " -d ScrivaneZORV -t 'Doc " + std::to_string(i) + "' '" +
+                         job + "' >/dev/null"),
+              0);
+  }
+  ASSERT_TRUE(cupsd->WaitIdle(60000));
+  std::string log = ReadAll(home.path() + "/zorvlog/log.txt");
+  for (int i = 0; i < 10; ++i)
+    EXPECT_NE(log.find("2user" + std::to_string(i) + ": "), std::string::npos) << "job " << i << " missing\n" << log;
+  std::set<std::string> ports;
+  for (const auto& e : fs::directory_iterator(home.path() + "/zorvtemp"))
+    if (e.path().filename().string().starts_with("ScrivaneZORVThread")) ports.insert(e.path().filename());
+  EXPECT_GE(ports.size(), 2u);  // the class spreads jobs over its port queues
+}
+
+}  // namespace
+}  // namespace zorv
