@@ -135,12 +135,20 @@ PrivateCupsd::~PrivateCupsd() {
   }
 }
 
+// A scheduler busy with another client now and then refuses a connection
+// ("Bad file descriptor"), so client commands get a few tries.
+constexpr int kClientTries = 5;
+
 bool PrivateCupsd::Run(const std::vector<std::string>& argv) {
-  pid_t pid = Spawn(argv, dir_.path() + "/log/commands.out");
-  if (pid < 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (int attempt = 0; attempt < kClientTries; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pid_t pid = Spawn(argv, dir_.path() + "/log/commands.out");
+    if (pid < 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  }
+  return false;
 }
 
 bool PrivateCupsd::RunRetried(const std::vector<std::string>& argv) {
@@ -188,8 +196,13 @@ bool PrivateCupsd::WaitForJob(int id, std::string& bytes, std::string& title) {
 
 int PrivateCupsd::RunShell(const std::string& command) const {
   const std::string full = "CUPS_SERVER='" + socket_ + "' " + command;
-  const int status = std::system(full.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int code = -1;
+  for (int attempt = 0; attempt < kClientTries && code != 0; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int status = std::system(full.c_str());
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return code;
 }
 
 bool PrivateCupsd::WaitIdle(int timeoutMs) const {
