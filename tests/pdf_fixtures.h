@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/process_runner.h"
+#include "test_support.h"
 
 namespace zorv::test {
 
@@ -17,18 +18,6 @@ inline std::string NumberedPagesPostScript(int pages) {
   ps << "%!PS\n/Helvetica findfont 24 scalefont setfont\n";
   for (int p = 1; p <= pages; ++p) ps << "72 700 moveto (Page " << p << ") show showpage\n";
   return ps.str();
-}
-
-inline void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Runs a program and returns its standard output (stderr dropped).
@@ -42,7 +31,7 @@ inline std::string ProgramOutput(std::vector<std::string> args) {
 // PostScript text -> PDF with embedded fonts.
 inline bool MakePdf(const std::string& postScript, const std::string& pdfPath) {
   const std::string psPath = pdfPath + ".ps";
-  WriteTextFile(psPath, postScript);
+  WriteFile(psPath, postScript);
   ProcessRequest request;
   request.Arguments = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/prepress",
                        "-o", pdfPath, psPath};

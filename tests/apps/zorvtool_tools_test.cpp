@@ -30,7 +30,7 @@ TEST(ZorvtoolTools, RunsToolLinesAndCountsPages) {
                             "showpage showpage\n",
                             dir.file("in.pdf")));
   Zorvtool(dir.path(), {"runtool", "zorvgs/pd146n", "-xml -enc UTF-8 -c \"in.pdf\" \"out\""});
-  std::string xml = test::ReadWholeFile(dir.file("out.xml"));
+  std::string xml = test::ReadFile(dir.file("out.xml"));
   EXPECT_EQ(xml.rfind("PAGE:1\r\nREC(", 0), 0u) << xml;
   EXPECT_NE(xml.find(":RGB(255,0,0):Hello\r\nPAGE:2\r\n"), std::string::npos) << xml;
 
@@ -45,7 +45,7 @@ TEST(ZorvtoolTools, RunsToolLinesAndCountsPages) {
   Zorvtool(dir.path(), {"runtool", "zorvgs/pdftk", "\"in.pdf\" cat 1 output \"a.pdf\""}, &exitCode);
   EXPECT_EQ(exitCode, 0);
   Zorvtool(dir.path(), {"runtool", "pdftotext", "-raw \"in.pdf\""});
-  EXPECT_NE(test::ReadWholeFile(dir.file("in.txt")).find("Hello\r\n\f"), std::string::npos);
+  EXPECT_NE(test::ReadFile(dir.file("in.txt")).find("Hello\r\n\f"), std::string::npos);
 }
 
 }  // namespace

@@ -124,14 +124,14 @@ TEST_F(PdfTools, VisibleTextLeavesOutTheCommandColourAndWhite) {
 
 TEST_F(PdfTools, NothingRunsForANameThatIsNoPdf) {
   rt.settings.setChecked("Debugging.Checked", true);
-  test::WriteTextFile(Home("text.txt"), "x");
+  test::WriteFile(Home("text.txt"), "x");
   EXPECT_EQ(ExtractPdfText(rt, Home("text.txt"), 0), "");
   EXPECT_EQ(ExtractPdfText(rt, Home("text.txt"), 99), "");
   EXPECT_FALSE(fs::exists(Home("zorvlog/log.txt")));
 }
 
 TEST_F(PdfTools, UnreadableDocumentGivesEmptyText) {
-  test::WriteTextFile(Home("broken.pdf"), "%PDF-1.4\nnothing here\n");
+  test::WriteFile(Home("broken.pdf"), "%PDF-1.4\nnothing here\n");
   EXPECT_EQ(ExtractPdfText(rt, Home("broken.pdf"), 99), "");
   EXPECT_EQ(ExtractPdfText(rt, Home("broken.pdf"), 0), "");
   EXPECT_FALSE(fs::exists(Home("broken.xml")));
@@ -142,13 +142,13 @@ TEST_F(PdfTools, UnreadableDocumentGivesEmptyText) {
 TEST_F(PdfTools, RedistillRewritesInPlaceOrLeavesTheFileAlone) {
   std::string pdf = Mixed();
   RedistillPdf(rt, pdf);
-  EXPECT_EQ(test::ReadWholeFile(pdf).substr(0, 8), "%PDF-1.6");
+  EXPECT_EQ(test::ReadFile(pdf).substr(0, 8), "%PDF-1.6");
   EXPECT_EQ(test::QpdfPageCount(pdf), 2);
   EXPECT_FALSE(fs::exists(Temp("scrivanezorvconvert.pdf")));
   // Ghostscript fails on it (and still writes a page): the file stays as it was.
-  test::WriteTextFile(Home("broken.pdf"), "neither PDF nor PostScript\n");
+  test::WriteFile(Home("broken.pdf"), "neither PDF nor PostScript\n");
   RedistillPdf(rt, Home("broken.pdf"));
-  EXPECT_EQ(test::ReadWholeFile(Home("broken.pdf")), "neither PDF nor PostScript\n");
+  EXPECT_EQ(test::ReadFile(Home("broken.pdf")), "neither PDF nor PostScript\n");
   EXPECT_FALSE(fs::exists(Temp("scrivanezorvconvert.pdf")));
 }
 

@@ -16,7 +16,7 @@ class PrintRequest : public test::ToolRuntimeTest {
   void SetUp() override {
     ToolRuntimeTest::SetUp();
     pdf = Home("job.pdf");
-    test::WriteTextFile(pdf, "%PDF-1.4 job");
+    test::WriteFile(pdf, "%PDF-1.4 job");
     fs::create_directories(Home("user/Print"));
     fs::create_directories(Home("zorvprint"));
     handOver.NextUserPrintJobName = [this] { return userName; };
@@ -87,8 +87,8 @@ TEST_F(PrintRequest, LogsTheRequestsParts) {
 
 TEST_F(PrintRequest, UserPrinterGoesToTheClientViewer) {
   EXPECT_EQ(Prepare("HP [up][2]~TTray 3 (15)~"), std::nullopt);
-  EXPECT_EQ(test::ReadWholeFile(userName + ".pdf"), "%PDF-1.4 job");
-  EXPECT_EQ(test::ReadWholeFile(userName + ".txt"),
+  EXPECT_EQ(test::ReadFile(userName + ".pdf"), "%PDF-1.4 job");
+  EXPECT_EQ(test::ReadFile(userName + ".txt"),
             "-ghostscript \"../common/gswin32x.exe\" -color -printer \"HP[2]\" -tray 15 -title \"T\" -copies 1 "
             "\"Print/000007.pdf\"\r\n");
   EXPECT_NE(LogText().find(" - To : " + userName + ".pdf"), std::string::npos);
@@ -106,8 +106,8 @@ TEST_F(PrintRequest, UserPrinterGoesToTheClientViewer) {
 TEST_F(PrintRequest, ServiceModeLeavesTheJobForTheService) {
   rt.ServiceInstalled = true;
   EXPECT_EQ(Prepare("HP~TTray 3 (15)~"), std::nullopt);
-  EXPECT_EQ(test::ReadWholeFile(portName + ".pdf"), "%PDF-1.4 job");
-  EXPECT_EQ(test::ReadWholeFile(portName + ".txt"),
+  EXPECT_EQ(test::ReadFile(portName + ".pdf"), "%PDF-1.4 job");
+  EXPECT_EQ(test::ReadFile(portName + ".txt"),
             "-ghostscript \"/usr/gswin32x.exe\" -color -printer  \"HP\" -tray 15 -title \"T\" -copies 1 \"" + portName +
                 ".pdf\"\r\n");
   // A viewer copy that fails falls back to the service.

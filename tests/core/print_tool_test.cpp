@@ -38,7 +38,7 @@ TEST_F(PrintTool, RequestIsPrintedOnTheQueueWithItsTrayAndOrientation) {
   EXPECT_EQ(job.Copies, "2");
   EXPECT_NE((" " + job.Options + " ").find(" InputSlot=Tray2 "), std::string::npos) << job.Options;
   EXPECT_NE((" " + job.Options + " ").find(" orientation-requested=4 "), std::string::npos) << job.Options;
-  EXPECT_EQ(job.Bytes, test::ReadWholeFile(Temp("job.pdf")));
+  EXPECT_EQ(job.Bytes, test::ReadFile(Temp("job.pdf")));
 }
 
 TEST_F(PrintTool, AMissingPrinterIsTracedAndNothingWaits) {

@@ -67,16 +67,16 @@ TEST(ToolNames, AcceptTheWindowsSpellingAndMapToTheirKinds) {
 
 TEST_F(ToolRunner, PageOfTheJobPdfIsCopiedFromThePageSplit) {
   // No job PDF exists: only the copy can give the result.
-  test::WriteTextFile(Temp("page_3.pdf"), "page three");
+  test::WriteFile(Temp("page_3.pdf"), "page three");
   rt.settings.setChecked("Debugging.Checked", true);
   RunTool(rt, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 3 output \"" + Home("p3.pdf") + "\" dont_ask");
-  EXPECT_EQ(test::ReadWholeFile(Home("p3.pdf")), "page three");
+  EXPECT_EQ(test::ReadFile(Home("p3.pdf")), "page three");
   EXPECT_EQ(LogLines(), Texts{"copyfile('" + Temp("page_3.pdf") + "','" + Home("p3.pdf") + "')"});
 }
 
 TEST_F(ToolRunner, OtherPageRequestsRunPdftk) {
   fs::copy_file(Five(), JobPdf());
-  test::WriteTextFile(Temp("page_2.pdf"), "not a pdf");
+  test::WriteFile(Temp("page_2.pdf"), "not a pdf");
   // A range, and a page whose split file is missing, both go to pdftk.
   RunTool(rt, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 2-4 output \"" + Home("r.pdf") + "\" dont_ask");
   EXPECT_EQ(PageTexts(Home("r.pdf")), (Texts{"Page 2", "Page 3", "Page 4"}));
@@ -165,7 +165,7 @@ TEST_F(ToolRunner, WithoutTracingNothingIsLogged) {
 }
 
 TEST_F(ToolRunner, GhostscriptRunsTheSpecifiedLineWithoutSetpdfwrite) {
-  test::WriteTextFile(Home("job.ps"), test::NumberedPagesPostScript(2));
+  test::WriteFile(Home("job.ps"), test::NumberedPagesPostScript(2));
   RunTool(rt, "gswin32x.exe",
           "-q -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/prepress -sDEVICE#pdfwrite  -sPAPERSIZE=a4 "
           " -sORIENTATION=portrait -sOutputFile#\"" + Home("job.pdf") +
@@ -182,7 +182,7 @@ TEST_F(ToolRunner, PclInterpreterGetsTheSwitchesAsArguments) {
           "-dCompatibilityLevel#1.4 -dNOPAUSE -dBATCH -dPDFSETTINGS#/pcl6 -sDEVICE#pdfwrite \"-J@PJL SET PAPER=A4\" "
           "\"-J@PJL SET ORIENTATION=PORTRAIT\" -sAutoRotatePages#All -sOutputFile#\"" + Temp("out.pdf") + "\" \"" +
           Temp("spool file.txt") + "\"");
-  EXPECT_EQ(test::ReadWholeFile(args),
+  EXPECT_EQ(test::ReadFile(args),
             "-dCompatibilityLevel#1.4\n-dNOPAUSE\n-dBATCH\n-dPDFSETTINGS#/pcl6\n-sDEVICE#pdfwrite\n"
             "-J@PJL SET PAPER=A4\n-J@PJL SET ORIENTATION=PORTRAIT\n-sAutoRotatePages#All\n-sOutputFile#" +
                 Temp("out.pdf") + "\n" + Temp("spool file.txt") + "\n" + fs::canonical(home.path()).string() + "\n");
@@ -212,7 +212,7 @@ TEST_F(ToolRunner, AMissingOrSilentToolLeavesNoOutput) {
 }
 
 TEST_F(ToolRunner, CommandShellDeletesOnlyTheNamedFiles) {
-  for (const char* name : {"page_1.pdf", "page_12.pdf", "page_1.txt", "keep.pdf"}) test::WriteTextFile(Temp(name), "x");
+  for (const char* name : {"page_1.pdf", "page_12.pdf", "page_1.txt", "keep.pdf"}) test::WriteFile(Temp(name), "x");
   RunTool(rt, "cmd.exe", "/c del \"" + Temp("page_*.pdf") + "\"");
   EXPECT_FALSE(fs::exists(Temp("page_1.pdf")));
   EXPECT_FALSE(fs::exists(Temp("page_12.pdf")));

@@ -32,7 +32,7 @@ class ToolRuntimeTest : public ::testing::Test {
 
   // The job log's lines without their type digit.
   std::vector<std::string> LogLines() const {
-    std::istringstream in(ReadWholeFile(home.file("zorvlog/log.txt")));
+    std::istringstream in(ReadFile(home.file("zorvlog/log.txt")));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
@@ -41,12 +41,12 @@ class ToolRuntimeTest : public ::testing::Test {
     }
     return lines;
   }
-  std::string LogText() const { return ReadWholeFile(home.file("zorvlog/log.txt")); }
+  std::string LogText() const { return ReadFile(home.file("zorvlog/log.txt")); }
 
   // An executable script standing in for an outside program.
   std::string Script(const std::string& name, const std::string& body) const {
     std::string path = home.file(name);
-    WriteTextFile(path, "#!/bin/sh\n" + body + "\n");
+    WriteFile(path, "#!/bin/sh\n" + body + "\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path;
   }

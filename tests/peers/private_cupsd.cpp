@@ -151,26 +151,16 @@ bool PrivateCupsd::Run(const std::vector<std::string>& argv) {
   return false;
 }
 
-bool PrivateCupsd::RunRetried(const std::vector<std::string>& argv) {
-  // A scheduler that has just started sometimes drops a client connection
-  // ("Bad file descriptor") while other schedulers start beside it.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (Run(argv)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 bool PrivateCupsd::AddCaptureQueue(const std::string& name) {
-  return RunRetried({"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-m", "raw", "-o",
-                     "printer-error-policy=abort-job"});
+  return Run({"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-m", "raw", "-o",
+              "printer-error-policy=abort-job"});
 }
 
 bool PrivateCupsd::AddDriverQueue(const std::string& name, const std::string& description, const std::string& ppd) {
   const std::string file = dir_.path() + "/" + name + ".ppd";
   std::ofstream(file) << ppd;
-  return RunRetried({"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-P", file, "-D", description, "-o",
-                     "printer-error-policy=abort-job"});
+  return Run({"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-P", file, "-D", description, "-o",
+              "printer-error-policy=abort-job"});
 }
 
 bool PrivateCupsd::WaitForJob(int id, CapturedJob& job) {

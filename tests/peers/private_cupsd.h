@@ -48,7 +48,6 @@ class PrivateCupsd {
 
  private:
   bool Run(const std::vector<std::string>& argv);
-  bool RunRetried(const std::vector<std::string>& argv);
 
   TempFolder dir_;
   std::string socket_;

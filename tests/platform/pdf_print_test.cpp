@@ -82,7 +82,7 @@ TEST_F(CupsPrinting, PrintsWithCopiesTrayOrientationAndTitle) {
   EXPECT_EQ(captured.Copies, "2");
   for (const char* option : {" InputSlot=Tray2 ", " orientation-requested=4 ", " fit-to-page "})
     EXPECT_NE(Options(captured).find(option), std::string::npos) << option << ": " << captured.Options;
-  EXPECT_EQ(captured.Bytes, test::ReadWholeFile(Pdf()));
+  EXPECT_EQ(captured.Bytes, test::ReadFile(Pdf()));
 }
 
 TEST_F(CupsPrinting, TrayTheQueueLacksIsLeftOutAndSaid) {

@@ -261,7 +261,7 @@ TEST_F(PdftkOperations, PasswordsOpenAndProtect) {
   EXPECT_FALSE(Run("locked.pdf dump_data output d.txt").Succeeded);
   EXPECT_FALSE(fs::exists(Out("d.txt")));
   ASSERT_TRUE(Run("locked.pdf input_pw usr dump_data output d.txt").Succeeded);
-  EXPECT_NE(test::ReadWholeFile(Out("d.txt")).find("NumberOfPages: 2\n"), std::string::npos);
+  EXPECT_NE(test::ReadFile(Out("d.txt")).find("NumberOfPages: 2\n"), std::string::npos);
   ASSERT_TRUE(Run("\"" + Doc() + "\" locked.pdf input_pw \"\" \"own er\" cat output open.pdf").Succeeded);
   EXPECT_EQ(test::EncryptionSummary(Out("open.pdf"), ""), "not encrypted");
   EXPECT_EQ(test::QpdfPageCount(Out("open.pdf")), 5);
@@ -272,7 +272,7 @@ TEST_F(PdftkOperations, PasswordsOpenAndProtect) {
 }
 
 TEST_F(PdftkOperations, DumpDataAndUpdateInfo) {
-  test::WriteTextFile(Out("info.txt"), "InfoKey: Creator\r\nInfoValue: Scrivane ZORV\xC2\xAE - Build 12\r\n"
+  test::WriteFile(Out("info.txt"), "InfoKey: Creator\r\nInfoValue: Scrivane ZORV\xC2\xAE - Build 12\r\n"
                                        "InfoKey: Title\r\nInfoValue: Rechnung M\xC3\xBCller & Co \xCE\xA9\r\n\r\n");
   PdftkOutcome r = Run("\"" + Doc() + "\" input_pw \"\" update_info_utf8 info.txt output \"" + Out("i.pdf") +
                        "\"  encrypt_128bit  owner_pw \"own\" user_pw \"\" allow Printing dont_ask");

@@ -125,19 +125,19 @@ TEST_F(TextRecords, ExtractorWritesTheRecordsFileInTheAskedCharacterSet) {
                             work.file("umlaut.pdf")));
   TextToolOutcome r = RunTextExtractor(SplitWindowsArguments(R"(-xml -enc UTF-8 -c "umlaut.pdf" "out")"), work.path());
   ASSERT_TRUE(r.Succeeded) << r.Messages;
-  std::string text = test::ReadWholeFile(work.file("out.xml"));
+  std::string text = test::ReadFile(work.file("out.xml"));
   EXPECT_EQ(text.substr(0, 8), "PAGE:1\r\n");
   EXPECT_NE(text.find(":RGB(0,0,0):Gr\xC3\xBC\xC3\x9F" "e \xC2\xA4\r\n"), std::string::npos) << text;
   r = RunTextExtractor(SplitWindowsArguments(R"(-xml -enc iso-8859-1 -c "umlaut.pdf" "latin")"), work.path());
   ASSERT_TRUE(r.Succeeded) << r.Messages;
-  EXPECT_NE(test::ReadWholeFile(work.file("latin.xml")).find(":Gr\xFC\xDF" "e \xA4\r\n"), std::string::npos);
+  EXPECT_NE(test::ReadFile(work.file("latin.xml")).find(":Gr\xFC\xDF" "e \xA4\r\n"), std::string::npos);
   // ISO-8859-15 has the euro sign where 8859-1 has the currency sign.
   EXPECT_EQ(ConvertFromUtf8("\xE2\x82\xAC \xCE\xA9", "iso-8859-15"), "\xA4 ?");
 }
 
 TEST_F(TextRecords, ExtractorFailsCleanly) {
   test::TempFolder work;
-  test::WriteTextFile(work.file("broken.pdf"), "%PDF-1.4\nthis is not a PDF\n");
+  test::WriteFile(work.file("broken.pdf"), "%PDF-1.4\nthis is not a PDF\n");
   for (const char* params : {R"(-xml -enc UTF-8 -c "broken.pdf" "out")", R"(-xml -enc UTF-8 -c "missing.pdf" "out")",
                              R"(-xml -enc NO-SUCH-SET -c "broken.pdf" "out")", "-xml"}) {
     TextToolOutcome r = RunTextExtractor(SplitWindowsArguments(params), work.path());
@@ -151,16 +151,16 @@ TEST_F(TextRecords, PdfToTextModes) {
   fs::copy_file(Job(), work.file("job.pdf"));
   TextToolOutcome r = RunPdfToText({"-raw", "job.pdf"}, work.path());
   ASSERT_TRUE(r.Succeeded) << r.Messages;
-  std::string raw = test::ReadWholeFile(work.file("job.txt"));
+  std::string raw = test::ReadFile(work.file("job.txt"));
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\f'), 3);
   EXPECT_NE(raw.find("Black text\r\nRed\r\n"), std::string::npos) << raw;
   EXPECT_NE(raw.find("Second page"), std::string::npos);
 
   ASSERT_TRUE(RunPdfToText({"-raw", "-nopgbrk", "job.pdf", "nobreak.txt"}, work.path()).Succeeded);
-  EXPECT_EQ(test::ReadWholeFile(work.file("nobreak.txt")).find('\f'), std::string::npos);
+  EXPECT_EQ(test::ReadFile(work.file("nobreak.txt")).find('\f'), std::string::npos);
 
   ASSERT_TRUE(RunPdfToText({"-layout", "job.pdf", "layout.txt"}, work.path()).Succeeded);
-  std::string layout = test::ReadWholeFile(work.file("layout.txt"));
+  std::string layout = test::ReadFile(work.file("layout.txt"));
   // "Left" and "Right" share a line, far apart.
   std::size_t left = layout.find("Left");
   ASSERT_NE(left, std::string::npos) << layout;
