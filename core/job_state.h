@@ -28,6 +28,7 @@ struct JobState {
   // tool wrappers.
   std::string PdfQualityText;          // screen, ebook, printer, prepress; pcl6 for PCL
   std::string LandscapeSetPageDevice;  // not empty for a landscape job
+  std::string ConversionInput;         // the file Ghostscript converts
   int DocumentPageCount = 0;
   // Job-state texts of the delivery channels.
   std::string CurrentEmailAddress;
