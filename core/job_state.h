@@ -52,6 +52,12 @@ struct JobState {
   // Analysis flags set at start-up.
   bool PageHasNoDestination = true;
   bool PageAlsoPrinted = false;
+  // Set by conversion and the pipeline; read by the tool runner and the PDF
+  // tool wrappers.
+  std::string PdfQualityText;          // screen, ebook, printer, prepress; pcl6 for PCL
+  std::string LandscapeSetPageDevice;  // not empty for a landscape job
+  std::string ConversionInput;         // the file Ghostscript converts
+  int DocumentPageCount = 0;
   // Job-state texts of the delivery channels.
   std::string CurrentEmailAddress;
   std::string RecordExtraAttachments;

@@ -75,6 +75,9 @@ struct Runtime {
   std::string GhostscriptFitOption;  // "-dPDFFitPage " or empty
   std::string PdfxOption;            // "-dPDFX=true", "-dPDFA" or empty
   std::string PDFEmbedX;             // " -dEmbedAllFonts=true " or empty
+  // The longest wait for one outside tool; a tool still running then is
+  // stopped and its output removed.
+  std::chrono::seconds ToolTimeout{600};
 
   UsersTable users;
   CompanyTable company;

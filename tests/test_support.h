@@ -22,4 +22,9 @@ class TempFolder {
 // A program built beside the tests (build/bin).
 std::string BinPath(const std::string& program);
 
+// A file's bytes, empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes the bytes, creating missing folders.
+void WriteFile(const std::string& path, const std::string& bytes);
+
 }  // namespace zorv::test

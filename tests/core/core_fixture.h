@@ -24,14 +24,6 @@ class CoreTest : public ::testing::Test {
     std::filesystem::create_directories(home.file("zorvdata1"));
   }
 
-  static void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   // Local time of a fixed job.
   static std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     std::tm tm{};

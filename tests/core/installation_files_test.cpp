@@ -12,11 +12,6 @@
 namespace zorv {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(SetupUserFile, RewriteKeepsLineOneAndScramblesThePassword) {
   test::TempFolder program;
   EXPECT_FALSE(ReadSetupUserFile(program.path()));
@@ -26,7 +21,7 @@ TEST(SetupUserFile, RewriteKeepsLineOneAndScramblesThePassword) {
   ASSERT_TRUE(RewriteSetupUserFile(program.path(), "svc-zorv", "S3cr\xC3\xA9t!", "CORP"));
   EXPECT_FALSE(RewriteSetupUserFile(program.path(), " ", "pw", "CORP"));  // no user: nothing written
 
-  const std::string text = ReadAll(program.file("vdd/vdd.ini"));
+  const std::string text = test::ReadFile(program.file("vdd/vdd.ini"));
   EXPECT_EQ(text, "D:\\ZORV\\\r\nsvc-zorv\r\n" + ScrambleText("S3cr\xC3\xA9t!") + "\r\nCORP");
   struct stat st;
   ASSERT_EQ(stat(program.file("vdd/vdd.ini").c_str(), &st), 0);
@@ -44,11 +39,11 @@ TEST(LoginFile, RoundTripIsScrambledOnDisk) {
   test::TempFolder users;
   const std::string connection = "Provider=SQLOLEDB;Password=top'secret;Data Source=db1";
   ASSERT_TRUE(WriteLoginFile(users.path(), connection));
-  const std::string stored = ReadAll(users.file("Common/login.txt"));
+  const std::string stored = test::ReadFile(users.file("Common/login.txt"));
   EXPECT_EQ(stored.find("secret"), std::string::npos);
   EXPECT_EQ(ReadLoginFile(users.path()), connection);
   ASSERT_TRUE(WriteUserPathFile(users.path(), "/srv/zorv/userdata"));
-  EXPECT_EQ(ReadAll(users.file("userpath.txt")), "/srv/zorv/userdata");
+  EXPECT_EQ(test::ReadFile(users.file("userpath.txt")), "/srv/zorv/userdata");
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A job process as the port program starts it, run inside the test process.
 struct JobStartup : ::testing::Test {
   test::TempFolder home;
@@ -42,7 +37,7 @@ struct JobStartup : ::testing::Test {
     std::ofstream(path, std::ios::binary) << body;
     return path;
   }
-  std::string Log() { return ReadAll(home.path() + "/zorvlog/log.txt"); }
+  std::string Log() { return test::ReadFile(home.path() + "/zorvlog/log.txt"); }
 };
 
 const char* kPostScript =
@@ -129,8 +124,8 @@ TEST_F(JobStartup, JobWithoutPortUsesItsOwnFolder) {
   EXPECT_EQ(rt.job.identity.Title, "Q3 report");
   EXPECT_NE(rt.folders.PortTempFolder, home.path() + "/zorvtemp");
   EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder));  // removed at the end
-  EXPECT_EQ(ReadAll(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt"), "another job");
-  EXPECT_EQ(ReadAll(home.path() + "/zorvtemp/networkdrives.txt"), "shared");
+  EXPECT_EQ(test::ReadFile(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt"), "another job");
+  EXPECT_EQ(test::ReadFile(home.path() + "/zorvtemp/networkdrives.txt"), "shared");
 }
 
 TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
@@ -199,7 +194,7 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/ScrivaneZORVThread07"));
-  EXPECT_NE(ReadAll(home.path() + "/zorvlog/log.txt").find("2alice: "), std::string::npos);
+  EXPECT_NE(test::ReadFile(home.path() + "/zorvlog/log.txt").find("2alice: "), std::string::npos);
   struct stat st;
   ASSERT_EQ(stat((home.path() + "/zorvlog/log.txt").c_str(), &st), 0);
   if (root) {

@@ -49,18 +49,6 @@ inline std::string SampleValue(const SettingDeclaration& d) {
   return "C:\\Pf\xC3\xA4\\x <&> \"q\" 'a' " + std::string(d.name);
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The files of the stores as a job for form 01 in English and user "alice" has them.
 inline void UseJobFiles(Runtime& rt) {
   SetFormStoreFiles(rt, "01", "EN");

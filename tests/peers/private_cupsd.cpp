@@ -86,6 +86,8 @@ PrivateCupsd::PrivateCupsd(const std::map<std::string, std::string>& backends,
                             "out=\"$CAPTURE_DIR/job$1\"\n"
                             "if [ -n \"$6\" ]; then cat \"$6\" > \"$out.tmp\"; else cat > \"$out.tmp\"; fi\n"
                             "printf '%s' \"$3\" > \"$out.title\"\n"
+                            "printf '%s' \"$4\" > \"$out.copies\"\n"
+                            "printf '%s' \"$5\" > \"$out.options\"\n"
                             "mv \"$out.tmp\" \"$out.bin\"\n"
                             "exit 0\n";
   ::chmod(backend.c_str(), 0700);  // owned by root with mode 0700: the backend runs as root
@@ -133,17 +135,40 @@ PrivateCupsd::~PrivateCupsd() {
   }
 }
 
+// A scheduler busy with another client now and then refuses a connection
+// ("Bad file descriptor"), so client commands get a few tries.
+constexpr int kClientTries = 5;
+
 bool PrivateCupsd::Run(const std::vector<std::string>& argv) {
-  pid_t pid = Spawn(argv, dir_.path() + "/log/commands.out");
-  if (pid < 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (int attempt = 0; attempt < kClientTries; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pid_t pid = Spawn(argv, dir_.path() + "/log/commands.out");
+    if (pid < 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  }
+  return false;
 }
 
 bool PrivateCupsd::AddCaptureQueue(const std::string& name) {
   return Run({"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-m", "raw", "-o",
               "printer-error-policy=abort-job"});
+}
+
+bool PrivateCupsd::AddDriverQueue(const std::string& name, const std::string& description, const std::string& ppd) {
+  const std::string file = dir_.path() + "/" + name + ".ppd";
+  std::ofstream(file) << ppd;
+  return Run({"lpadmin", "-p", name, "-E", "-v", "capture:/" + name, "-P", file, "-D", description, "-o",
+              "printer-error-policy=abort-job"});
+}
+
+bool PrivateCupsd::WaitForJob(int id, CapturedJob& job) {
+  if (!WaitForJob(id, job.Bytes, job.Title)) return false;
+  const std::string base = dir_.path() + "/out/job" + std::to_string(id);
+  job.Copies = ReadAll(base + ".copies");
+  job.Options = ReadAll(base + ".options");
+  return true;
 }
 
 bool PrivateCupsd::WaitForJob(int id, std::string& bytes, std::string& title) {
@@ -161,8 +186,13 @@ bool PrivateCupsd::WaitForJob(int id, std::string& bytes, std::string& title) {
 
 int PrivateCupsd::RunShell(const std::string& command) const {
   const std::string full = "CUPS_SERVER='" + socket_ + "' " + command;
-  const int status = std::system(full.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int code = -1;
+  for (int attempt = 0; attempt < kClientTries && code != 0; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int status = std::system(full.c_str());
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return code;
 }
 
 bool PrivateCupsd::WaitIdle(int timeoutMs) const {

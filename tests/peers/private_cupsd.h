@@ -1,6 +1,7 @@
 // A private CUPS scheduler for tests: its own configuration, spool and socket
 // in a temporary folder, a loopback port, a capture backend that keeps every
-// job's bytes as <capture folder>/job<id>.bin, and any backends a test adds.
+// job's bytes as <capture folder>/job<id>.bin (with its title, copies and
+// options beside), and any backends a test adds.
 // Needs root (as CI runs).
 #pragma once
 
@@ -31,8 +32,15 @@ class PrivateCupsd {
   const std::string& socket() const { return socket_; }
   // Adds a raw queue printing to the capture backend.
   bool AddCaptureQueue(const std::string& name);
+  // Adds a queue with a driver (PPD text) printing to the capture backend;
+  // `description` becomes its printer-info.
+  bool AddDriverQueue(const std::string& name, const std::string& description, const std::string& ppd);
   // The bytes and title of job `id`, waiting up to ten seconds for the job.
   bool WaitForJob(int id, std::string& bytes, std::string& title);
+  struct CapturedJob {
+    std::string Bytes, Title, Copies, Options;  // Options: the backend's option text
+  };
+  bool WaitForJob(int id, CapturedJob& job);
   // Runs a CUPS client command line against this scheduler; its exit status.
   int RunShell(const std::string& command) const;
   // Waits until no job is pending or processing.
@@ -46,5 +54,46 @@ class PrivateCupsd {
   pid_t pid_ = -1;
   std::string failure_;
 };
+
+// A small PostScript-printer driver with four paper sources (Auto, Tray1,
+// Tray2, Manual) that passes PDF to the backend unchanged.
+inline const char* const kTrayPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "CAPTURE.PPD"
+*Manufacturer: "Test"
+*Product: "(Capture)"
+*ModelName: "Capture Tray Printer"
+*ShortNickName: "Capture Tray"
+*NickName: "Capture Tray Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter: "application/pdf 0 -"
+*OpenUI *InputSlot/Media Source: PickOne
+*OrderDependency: 10 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatic: ""
+*InputSlot Tray1/Tray 1: ""
+*InputSlot Tray2/Tray 2: ""
+*InputSlot Manual/Manual Feed: ""
+*CloseUI: *InputSlot
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: ""
+*CloseUI: *PageSize
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+)PPD";
 
 }  // namespace zorv::test

@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct CupsPort : ::testing::Test {
   test::TempFolder home, docs;
   std::unique_ptr<test::PrivateCupsd> cupsd;
@@ -56,7 +51,7 @@ struct CupsPort : ::testing::Test {
 TEST_F(CupsPort, OneJobRunsWithTheCupsUserAndTitle) {
   ASSERT_EQ(cupsd->RunShell("lp -U alice -d ScrivaneZORV -t 'Q3 report' '" + Job("doc.ps", "Q3 report") + "' >/dev/null"), 0);
   ASSERT_TRUE(cupsd->WaitIdle(30000));
-  std::string log = ReadAll(home.path() + "/zorvlog/log.txt");
+  std::string log = test::ReadFile(home.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("2alice: "), std::string::npos) << log;
   // The port folder is empty after the job, and the data file is gone.
   bool sawPort = false;
@@ -79,7 +74,7 @@ TEST_F(CupsPort, TenJobsAtOnceAllRunInTheirOwnPorts) {
               0);
   }
   ASSERT_TRUE(cupsd->WaitIdle(60000));
-  std::string log = ReadAll(home.path() + "/zorvlog/log.txt");
+  std::string log = test::ReadFile(home.path() + "/zorvlog/log.txt");
   for (int i = 0; i < 10; ++i)
     EXPECT_NE(log.find("2user" + std::to_string(i) + ": "), std::string::npos) << "job " << i << " missing\n" << log;
   std::set<std::string> ports;

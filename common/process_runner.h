@@ -1,0 +1,79 @@
+// Starting other programs: always from an argument vector (posix_spawn), never
+// through a shell, with a working folder, a time limit and the program's
+// output captured. Every outside program of the system starts here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zorv {
+
+struct ProcessRequest {
+  // [0] is the program: a path, or a bare name looked up on PATH.
+  std::vector<std::string> Arguments;
+  // Empty: the caller's own working folder.
+  std::string WorkingFolder;
+  // How long Wait gives the program before it is stopped (SIGTERM to its
+  // process group, SIGKILL a second later).
+  std::chrono::milliseconds Timeout{std::chrono::minutes(10)};
+  // "NAME=value" entries added to (or replacing in) the inherited environment.
+  std::vector<std::string> Environment;
+  // Standard output and error go to pipes the caller reads; when false they
+  // go to /dev/null. Standard input is always /dev/null.
+  bool CaptureOutput = true;
+  // Captured bytes kept per stream; the rest is read and dropped.
+  std::size_t OutputLimit = 1 << 20;
+};
+
+struct ProcessResult {
+  bool Started = false;
+  bool TimedOut = false;
+  int ExitCode = -1;  // when the program ended by itself
+  int Signal = 0;     // when a signal ended it
+  std::string Output;      // standard output
+  std::string Errors;      // standard error
+  std::string StartError;  // why it did not start
+};
+
+// A started child. The destructor stops a child that still runs (its whole
+// process group) and reaps it, unless it was released with Detach.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Starts the program; `error` receives the reason when it did not start.
+  static ChildProcess Start(const ProcessRequest& request, std::string& error);
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Waits until the program ends or the request's timeout passes, reading
+  // its output meanwhile; a program still running then is stopped.
+  ProcessResult Wait();
+  // Lets the program run on by itself: no wait, no stop. It is reaped by the
+  // system once this process has ended.
+  void Detach();
+
+ private:
+  void Stop();
+  void Reap(int& status, bool block);
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::chrono::milliseconds timeout_{0};
+  std::size_t limit_ = 0;
+};
+
+// Start and Wait in one call.
+ProcessResult RunProcess(const ProcessRequest& request);
+
+}  // namespace zorv

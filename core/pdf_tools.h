@@ -1,0 +1,41 @@
+// Small questions to the PDF tools and rewrites of a PDF, so that the
+// pipeline and the delivery steps need not build these tool lines themselves.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The page count from pdftk's data dump: 1 when the dump is missing or has
+// no "NumberOfPages:" line, 999999 when its number is not one. Throws when
+// the dump exists but cannot be read three times.
+int PdfPageCount(Runtime& rt, const std::string& pdf);
+
+// The count of a dump text: the first "NumberOfPages:" line's number from its
+// 15th character on (999999 when not a number); 1 without such a line.
+int PageCountFromDump(std::string_view dump);
+
+// Rewrites the PDF in place through Ghostscript; a failed run leaves it as it was.
+void RedistillPdf(Runtime& rt, const std::string& pdf);
+
+// The PDF's text: mode 0 raw, 2 raw without page breaks, 1 (and any other
+// mode but 99) laid out and wrapped as HTML, 99 the visible text of the
+// records without the command colour. Empty for a path not ending in ".pdf"
+// or when the tool leaves nothing.
+std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode);
+
+// The character set for the text extractor: XmlTextEncoding when it is an
+// ISO 8859 set; "UTF-8" otherwise ("utf-8" becomes "UTF-8" in XmlTextEncoding too).
+std::string TextExtractorEncoding(Runtime& rt);
+
+// The name with ".pdf" appended unless it ends in ".pdf" or ".tif" (any
+// case) or is blank.
+std::string EnsurePdfExtension(std::string_view name);
+
+// The last `count` characters (all of a shorter text).
+std::string RightChars(std::string_view text, std::size_t count);
+
+}  // namespace zorv

@@ -1,0 +1,35 @@
+// Print requests of the PDF printing tool: the caller's request
+//   -p "<printer and markers>" <markers> -title "<title>" -copies <n> "<pdf>"
+// becomes the printing tool's line (orientation, tray, markers removed), and
+// is handed to the user's client viewer, to the installed service, or printed
+// here.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The neighbours a request may be handed to (the delivery services by
+// default; tests give their own).
+struct PrintHandOver {
+  std::function<std::string()> NextUserPrintJobName;  // <user folder>/Print/<counter>
+  std::function<std::string()> NextPortPrintJobName;  // <program folder>zorvprint/<port><counter>
+  std::function<bool(std::string_view)> CopyToDestination;
+};
+PrintHandOver DefaultPrintHandOver(Runtime& rt);
+
+// The tray option of a tray text such as "Tray 2 - Landscape (260)":
+// " -tray 260"; empty when the number is 0 or not a number.
+std::string TrayOption(std::string_view trayText);
+
+// Carries out the request's steps up to the local print. Returns the
+// printing tool's parameters when the request is to be printed here, and
+// nothing when it was handed to the viewer or the service.
+std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string parameters, const PrintHandOver& handOver);
+
+}  // namespace zorv

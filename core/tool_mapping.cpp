@@ -1,0 +1,81 @@
+#include "core/tool_mapping.h"
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/tool_names.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped tools' folders of the Windows installation; where such a
+// folder is missing here, the program folder takes its place.
+std::string FolderOrProgramFolder(const Runtime& rt, std::string_view sub) {
+  std::string folder = JoinPath(rt.folders.ProgramFolder, sub);
+  std::error_code ec;
+  return fs::is_directory(folder, ec) ? folder : rt.folders.ProgramFolder;
+}
+
+}  // namespace
+
+namespace tools {
+
+std::string NormaliseToolName(std::string_view name) {
+  std::string n = Trim(name);
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  if (EndsWithIgnoreCase(n, ".exe")) n.resize(n.size() - 4);
+  return n;
+}
+
+}  // namespace tools
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
+}
+
+bool RunsInProcess(ToolKind kind) {
+  return kind == ToolKind::Pdftk || kind == ToolKind::TextExtractor || kind == ToolKind::PdfToText ||
+         kind == ToolKind::ByteReplace || kind == ToolKind::CommandShell;
+}
+
+ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
+  const std::string fonts = std::string(names::ZorvGs) + "/fonts";
+  ToolTarget t;
+  t.Program = tool;
+  t.WorkingFolder = rt.folders.ProgramFolder;
+  if (tool == tools::Ghostscript) {
+    t.Kind = ToolKind::Ghostscript;
+    t.Program = "gs";
+    t.WorkingFolder = FolderOrProgramFolder(rt, fonts);
+  } else if (tool == tools::PclInterpreter) {
+    t.Kind = ToolKind::PclInterpreter;
+    std::string site = Trim(rt.settings.text("PclInterpreter.Text"));
+    t.Program = site.empty() ? ExecutableFolder() + "zorvpcl" : NativePath(site);
+    t.WorkingFolder = FolderOrProgramFolder(rt, names::ZorvGs);
+  } else if (tool == tools::Pdftk || tool == tools::PdftkDirect) {
+    t.Kind = ToolKind::Pdftk;
+  } else if (tool == tools::TextExtractor) {
+    t.Kind = ToolKind::TextExtractor;
+  } else if (tool == tools::PdfToText) {
+    t.Kind = ToolKind::PdfToText;
+  } else if (tool == tools::ByteReplace) {
+    t.Kind = ToolKind::ByteReplace;
+  } else if (tool == tools::PdfPrint) {
+    t.Kind = ToolKind::PdfPrint;
+    t.WorkingFolder = FolderOrProgramFolder(rt, fonts);
+  } else if (EqualsIgnoreCase(tool, tools::CommandShell)) {
+    t.Kind = ToolKind::CommandShell;
+  } else {
+    t.Program = NativePath(tool);
+  }
+  return t;
+}
+
+}  // namespace zorv

@@ -1,0 +1,170 @@
+#include "jobengine/conversion.h"
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "core/command_line.h"
+#include "core/job_log.h"
+#include "core/job_sniffing.h"
+#include "core/pdf_tools.h"
+#include "core/tool_names.h"
+#include "core/tool_runner.h"
+#include "jobengine/pcl_stream_preparation.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kScanPdfPrefix = "Scan (PDF) | ";
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+void Remove(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+bool CopyOver(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
+
+// The quality name of the checked radio button; the previous one when none is.
+void TakePdfQuality(Runtime& rt) {
+  static constexpr std::pair<std::string_view, std::string_view> kQualities[] = {
+      {"PDFQuality0.Checked", "screen"}, {"PDFQuality1.Checked", "ebook"},
+      {"PDFQuality2.Checked", "printer"}, {"PDFQuality3.Checked", "prepress"}};
+  for (const auto& [control, name] : kQualities)
+    if (rt.settings.checked(control)) rt.job.PdfQualityText = std::string(name);
+}
+
+bool KnownQuality(const std::string& quality) {
+  return quality == "screen" || quality == "ebook" || quality == "printer" || quality == "prepress";
+}
+
+// The comments of the PostScript head, read again at conversion time.
+void ReadHeadComments(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  if (auto title = HeadComment(job.JobDataHead, "%%Title:")) {
+    job.Title = *title;
+    WriteLog(rt, "Title: " + job.Title, LogDebug4);
+  }
+  if (auto orientation = HeadComment(job.JobDataHead, "%%Orientation:")) {
+    job.JobOrientation = ToUpper(*orientation);
+    WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
+  }
+  if (rt.settings.checked("UserFromPostscript.Checked")) {
+    if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
+      job.UserName = *user;
+      WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
+    }
+  }
+}
+
+// A scan job's PDF comes from the scan folder; true when the job is one.
+bool TakeScannedPdf(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  if (!StartsWith(job.DocumentName, kScanPdfPrefix)) return false;
+  auto scan = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvScan),
+                           job.DocumentName.substr(kScanPdfPrefix.size()) + ".spl");
+  if (!scan || !Exists(*scan)) return false;
+  const bool known = KnownQuality(rt.job.PdfQualityText);
+  if (CopyOver(*scan, JobPdfPath(rt))) {
+    Remove(*scan);
+    if (known && rt.settings.checked("CompressPDFScan.Checked")) RedistillPdf(rt, JobPdfPath(rt));
+  }
+  if (known) {
+    job.JobForm = "99";
+    rt.job.CurrentLanguage = rt.settings.text("DefaultLanguage.Text");
+  }
+  return true;
+}
+
+void ConvertPostScript(Runtime& rt, bool second) {
+  rt.job.identity.PostScriptData = true;
+  WriteLog(rt, second ? "Data: Postscript (2)" : "Data: Postscript (1)", LogDebug4);
+  ReadHeadComments(rt);
+  const std::string spool = InPortFolder(rt, names::SpoolFileName);
+  if (!second) {
+    rt.job.ConversionInput = spool;
+    if (rt.settings.checked("LHBGTrans.Checked")) {
+      // A transparent letterhead: the white page fill of the data is taken out.
+      const std::string patched = InPortFolder(rt, "temp.pcl");
+      Remove(patched);
+      RunTool(rt, tools::ByteReplace, "\"-s1 1 1 1 scol  L 0\" \"-r 0\" " + Quoted(spool) + " " + Quoted(patched));
+      if (!Exists(patched)) CopyOver(spool, patched);
+      rt.job.ConversionInput = patched;
+    }
+  }
+  rt.job.identity.PclData = false;
+  TakePdfQuality(rt);
+  if (TakeScannedPdf(rt)) return;
+  if (!rt.job.ConversionInput.empty() && Exists(rt.job.ConversionInput))
+    RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job.ConversionInput, second));
+}
+
+void ConvertPcl(Runtime& rt, bool second) {
+  rt.job.PdfQualityText = "pcl6";
+  const std::string spool = InPortFolder(rt, names::SpoolFileName);
+  if (!Exists(spool)) return;
+  if (RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings))) {
+    if (auto data = ReadWholeFile(spool)) WriteWholeFile(spool, PrepareRawText(rt, *data));
+  }
+  if (second) WriteLog(rt, "paramstr2=" + spool, LogDebug5);
+  RunTool(rt, tools::PclInterpreter, PclConversionLine(rt, spool));
+}
+
+}  // namespace
+
+std::string JobPdfPath(const Runtime& rt) { return InPortFolder(rt, rt.brand.FilePrefix + "temp.pdf"); }
+
+std::string GhostscriptConversionLine(const Runtime& rt, const std::string& input, bool second) {
+  const JobIdentity& job = rt.job.identity;
+  const std::string orientation = " -sORIENTATION=" + ToLower(job.JobOrientation) + " ";
+  const std::string paper = ToLower(job.PaperOption);
+  // The second conversion names the paper before the orientation.
+  const std::string placement = second ? paper + " " + orientation : orientation + paper + " ";
+  return "-q " + rt.PdfxOption + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" + rt.job.PdfQualityText +
+         " -sDEVICE#pdfwrite " + placement + rt.PDFEmbedX + "-sOutputFile#" + Quoted(JobPdfPath(rt)) +
+         " -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f " +
+         Quoted(input);
+}
+
+std::string PclConversionLine(const Runtime& rt, const std::string& input) {
+  const JobIdentity& job = rt.job.identity;
+  const std::string paper = job.PaperOption.substr(job.PaperOption.find('=') + 1);
+  return "-dCompatibilityLevel#1.4 -dNOPAUSE -dBATCH -dPDFSETTINGS#/pcl6 -sDEVICE#pdfwrite \"-J@PJL SET PAPER=" +
+         paper + "\" \"-J@PJL SET ORIENTATION=" + job.JobOrientation + "\" -sAutoRotatePages#All -sOutputFile#" +
+         Quoted(JobPdfPath(rt)) + " " + Quoted(input);
+}
+
+void RemoveStaleJobFiles(Runtime& rt) {
+  const CommandLine line{rt.Parameters};
+  if (!IsReadyPdf(rt.job.identity.JobDataHead) && rt.Parameters.size() <= 2 && !line.FirstIsNumber())
+    Remove(JobPdfPath(rt));
+  Remove(InPortFolder(rt, "old.pdf"));
+}
+
+void ConvertJobData(Runtime& rt, bool second) {
+  JobIdentity& job = rt.job.identity;
+  job.PclData = true;
+  const std::string emf = InPortFolder(rt, "old.pdf");
+  if (!second && Exists(emf)) {
+    CopyOver(emf, JobPdfPath(rt));
+    job.PclData = false;
+    return;
+  }
+  if (IsPostScriptOrPdfHead(job.JobDataHead)) ConvertPostScript(rt, second);
+  else if (!IsReadyPdf(job.JobDataHead)) ConvertPcl(rt, second);
+}
+
+}  // namespace zorv

@@ -1,0 +1,28 @@
+// Opening and writing documents for the operations of this folder.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+
+#include <memory>
+#include <string>
+
+#include "platform/pdf/pdf_operations.h"
+
+namespace zorv::pdf {
+
+// Opens with the input's password; PdfError when that fails.
+std::unique_ptr<QPDF> OpenPdf(const InputPdf& input);
+
+// Writes through a temporary file beside `output` that replaces it only when
+// complete, so a failed run never leaves a partial or damaged output.
+// `minimumVersion` (e.g. "1.4") raises the header version when not empty.
+void WritePdf(QPDF& pdf, const std::string& output, const OutputOptions& options,
+              const std::string& minimumVersion = "");
+
+// Writes a text file the same way.
+void WriteTextFile(const std::string& output, const std::string& text);
+
+// A password as PDF 1.x keys want it: PDFDocEncoding where the text allows.
+std::string PasswordBytes(const std::string& utf8);
+
+}  // namespace zorv::pdf

@@ -1,0 +1,56 @@
+#include "platform/pdftext/mupdf_document.h"
+
+namespace zorv::pdftext {
+namespace {
+
+void CollectWarning(void* user, const char* message) {
+  auto* into = static_cast<std::string*>(user);
+  if (into->size() < 64 * 1024) *into += std::string(message) + "\n";
+}
+
+void IgnoreError(void*, const char*) {}
+
+}  // namespace
+
+MupdfDocument::MupdfDocument(const std::string& path, const std::string& password) {
+  ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx_) throw PdfTextError("Cannot start the PDF reader");
+  fz_set_warning_callback(ctx_, CollectWarning, &warnings_);
+  fz_set_error_callback(ctx_, IgnoreError, nullptr);
+  std::string message;
+  int failed = 0;
+  fz_var(failed);
+  fz_try(ctx_) {
+    fz_register_document_handlers(ctx_);
+    doc_ = fz_open_document(ctx_, path.c_str());
+    if (fz_needs_password(ctx_, doc_) && !fz_authenticate_password(ctx_, doc_, password.c_str()))
+      fz_throw(ctx_, FZ_ERROR_GENERIC, "a password is needed, or the one given is wrong");
+    pages_ = fz_count_pages(ctx_, doc_);
+  }
+  fz_catch(ctx_) {
+    failed = 1;
+  }
+  if (failed) {
+    message = fz_caught_message(ctx_);
+    if (doc_) fz_drop_document(ctx_, doc_);
+    fz_drop_context(ctx_);
+    throw PdfTextError("Cannot open " + path + ": " + message);
+  }
+}
+
+MupdfDocument::~MupdfDocument() {
+  fz_drop_document(ctx_, doc_);
+  fz_drop_context(ctx_);
+}
+
+MupdfPage::MupdfPage(const MupdfDocument& doc, int index) : ctx_(doc.context()) {
+  int failed = 0;
+  fz_var(failed);
+  fz_try(ctx_) { page_ = fz_load_page(ctx_, doc.document(), index); }
+  fz_catch(ctx_) { failed = 1; }
+  if (failed) throw PdfTextError(std::string("Cannot read page ") + std::to_string(index + 1) + ": " + fz_caught_message(ctx_));
+}
+
+MupdfPage::~MupdfPage() { fz_drop_page(ctx_, page_); }
+
+}  // namespace zorv::pdftext

@@ -1,0 +1,51 @@
+// An open MuPDF document with its own context, dropped on scope exit.
+#pragma once
+
+#include <mupdf/fitz.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace zorv::pdftext {
+
+class PdfTextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class MupdfDocument {
+ public:
+  // PdfTextError when the file cannot be opened or the password is wrong.
+  MupdfDocument(const std::string& path, const std::string& password);
+  ~MupdfDocument();
+  MupdfDocument(const MupdfDocument&) = delete;
+  MupdfDocument& operator=(const MupdfDocument&) = delete;
+
+  fz_context* context() const { return ctx_; }
+  fz_document* document() const { return doc_; }
+  int pageCount() const { return pages_; }
+  // MuPDF's warnings, one a line.
+  const std::string& warnings() const { return warnings_; }
+
+ private:
+  fz_context* ctx_ = nullptr;
+  fz_document* doc_ = nullptr;
+  int pages_ = 0;
+  std::string warnings_;
+};
+
+// A loaded page, dropped on scope exit.
+class MupdfPage {
+ public:
+  MupdfPage(const MupdfDocument& doc, int index);  // PdfTextError on failure
+  ~MupdfPage();
+  MupdfPage(const MupdfPage&) = delete;
+  MupdfPage& operator=(const MupdfPage&) = delete;
+  fz_page* get() const { return page_; }
+
+ private:
+  fz_context* ctx_;
+  fz_page* page_ = nullptr;
+};
+
+}  // namespace zorv::pdftext

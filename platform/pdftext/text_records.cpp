@@ -1,0 +1,282 @@
+// The exact-colour text device: MuPDF's structured text keeps colours only
+// as truncated 8-bit values, so glyphs are collected from the drawing calls
+// themselves and grouped into runs here.
+#include "platform/pdftext/text_records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/pdftext/mupdf_document.h"
+
+namespace zorv::pdftext {
+namespace {
+
+struct Glyph {
+  float ox, oy;    // origin on the baseline
+  float ax, ay;    // advance vector
+  float size;      // em height on the page
+  fz_rect box;     // ascender to descender, origin to advance
+  int rgb[3];
+  char32_t chars[4];
+  int charCount;
+};
+
+// Identity of a text object beyond its address, which MuPDF may reuse.
+struct TextStamp {
+  const fz_text* text = nullptr;
+  float x = 0, y = 0;
+  int gid = 0;
+  fz_matrix ctm{};
+  bool operator==(const TextStamp& o) const {
+    return text == o.text && x == o.x && y == o.y && gid == o.gid && std::memcmp(&ctm, &o.ctm, sizeof ctm) == 0;
+  }
+};
+
+struct RecordDevice {
+  fz_device super;
+  std::vector<Glyph>* glyphs;
+  TextStamp lastFilled;
+};
+
+TextStamp StampOf(const fz_text* text, fz_matrix ctm) {
+  TextStamp s;
+  s.text = text;
+  s.ctm = ctm;
+  if (text->head && text->head->len > 0) {
+    s.x = text->head->items[0].x;
+    s.y = text->head->items[0].y;
+    s.gid = text->head->items[0].gid;
+  }
+  return s;
+}
+
+void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix ctm, const int rgb[3]) {
+  for (fz_text_span* span = text->head; span; span = span->next) {
+    float ascender = fz_font_ascender(ctx, span->font);
+    float descender = fz_font_descender(ctx, span->font);
+    if (!(ascender > 0.4f && ascender < 1.5f)) ascender = 0.8f;
+    if (!(descender <= -0.1f && descender > -0.6f)) descender = -0.2f;  // subset fonts often carry none
+    for (int i = 0; i < span->len; ++i) {
+      const fz_text_item& item = span->items[i];
+      if (item.ucs < 0) continue;  // a further glyph of the same character
+      if (item.gid < 0) {          // a further character of the same glyph
+        if (!dev->glyphs->empty() && dev->glyphs->back().charCount < 4) {
+          Glyph& last = dev->glyphs->back();
+          last.chars[last.charCount++] = static_cast<char32_t>(item.ucs);
+        }
+        continue;
+      }
+      fz_matrix m = span->trm;
+      m.e = item.x;
+      m.f = item.y;
+      m = fz_concat(m, ctm);
+      float advance = fz_advance_glyph(ctx, span->font, item.gid, 0);
+      Glyph g;
+      g.ox = m.e;
+      g.oy = m.f;
+      g.ax = m.a * advance;
+      g.ay = m.b * advance;
+      g.size = std::hypot(m.c, m.d);
+      if (g.size <= 0) g.size = std::hypot(m.a, m.b);
+      const float ux = m.c, uy = m.d;  // one em up the glyph
+      const float xs[4] = {g.ox + ux * descender, g.ox + ux * ascender, g.ox + g.ax + ux * descender,
+                           g.ox + g.ax + ux * ascender};
+      const float ys[4] = {g.oy + uy * descender, g.oy + uy * ascender, g.oy + g.ay + uy * descender,
+                           g.oy + g.ay + uy * ascender};
+      g.box = {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+               *std::max_element(ys, ys + 4)};
+      std::copy(rgb, rgb + 3, g.rgb);
+      g.chars[0] = static_cast<char32_t>(item.ucs);
+      g.charCount = 1;
+      dev->glyphs->push_back(g);
+    }
+  }
+}
+
+void ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params, int rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  if (!cs || !color) return;
+  float out[3] = {0, 0, 0};
+  fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), out, nullptr, params);
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(std::clamp(std::lround(out[i] * 255.0f), 0L, 255L));
+}
+
+void FillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs, const float* color,
+              float, fz_color_params params) {
+  auto* dev = reinterpret_cast<RecordDevice*>(d);
+  int rgb[3];
+  ToRgb(ctx, cs, color, params, rgb);
+  dev->lastFilled = StampOf(text, ctm);
+  AddText(ctx, dev, text, ctm, rgb);
+}
+
+// Outlined text counts in its stroke colour, unless the same text was also
+// filled; clipping and invisible text count in black.
+void StrokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                fz_colorspace* cs, const float* color, float, fz_color_params params) {
+  auto* dev = reinterpret_cast<RecordDevice*>(d);
+  if (dev->lastFilled == StampOf(text, ctm)) return;
+  int rgb[3];
+  ToRgb(ctx, cs, color, params, rgb);
+  AddText(ctx, dev, text, ctm, rgb);
+}
+
+void OtherText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix ctm) {
+  if (dev->lastFilled == StampOf(text, ctm)) return;
+  const int black[3] = {0, 0, 0};
+  dev->lastFilled = StampOf(text, ctm);
+  AddText(ctx, dev, text, ctm, black);
+}
+
+void ClipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect) {
+  OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
+}
+void ClipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state*, fz_matrix ctm, fz_rect) {
+  OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
+}
+void IgnoreText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
+  OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool IsBlankGlyph(const Glyph& g) {
+  for (int i = 0; i < g.charCount; ++i)
+    if (g.chars[i] != ' ' && g.chars[i] != 0xA0 && g.chars[i] != '\t') return false;
+  return true;
+}
+
+struct Run {
+  std::string text;
+  fz_rect box = fz_empty_rect;
+  int rgb[3] = {0, 0, 0};
+  float size = 0;
+  float dx = 1, dy = 0;      // baseline direction
+  float penX = 0, penY = 0;  // where the next glyph would start
+};
+
+PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
+  PageRecords records;
+  Run run;
+  bool open = false;
+  auto close = [&]() {
+    if (!open) return;
+    open = false;
+    std::size_t first = run.text.find_first_not_of(' ');
+    if (first == std::string::npos || fz_is_empty_rect(run.box)) return;
+    std::size_t last = run.text.find_last_not_of(' ');
+    TextRecord r;
+    r.Text = run.text.substr(first, last - first + 1);
+    r.Left = static_cast<int>(std::lround((run.box.x0 - bounds.x0) * kRecordUnitsPerPoint));
+    r.Top = static_cast<int>(std::lround((run.box.y0 - bounds.y0) * kRecordUnitsPerPoint));
+    r.Right = static_cast<int>(std::lround((run.box.x1 - bounds.x0) * kRecordUnitsPerPoint));
+    r.Bottom = static_cast<int>(std::lround((run.box.y1 - bounds.y0) * kRecordUnitsPerPoint));
+    r.Red = run.rgb[0];
+    r.Green = run.rgb[1];
+    r.Blue = run.rgb[2];
+    records.push_back(std::move(r));
+  };
+  for (const Glyph& g : glyphs) {
+    const float length = std::hypot(g.ax, g.ay);
+    const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
+    bool joins = false;
+    float along = 0;
+    if (open && std::equal(g.rgb, g.rgb + 3, run.rgb) && std::fabs(g.size - run.size) <= 0.05f * run.size &&
+        gdx * run.dx + gdy * run.dy > 0.99f) {
+      const float ox = g.ox - run.penX, oy = g.oy - run.penY;
+      along = ox * run.dx + oy * run.dy;
+      const float across = -ox * run.dy + oy * run.dx;
+      joins = std::fabs(across) <= 0.25f * run.size && along >= -0.5f * run.size && along <= 1.0f * run.size;
+    }
+    if (!joins) {
+      close();
+      run = Run();
+      std::copy(g.rgb, g.rgb + 3, run.rgb);
+      run.size = g.size;
+      run.dx = gdx;
+      run.dy = gdy;
+      open = true;
+    } else if (along > 0.12f * run.size && !run.text.empty() && run.text.back() != ' ' && !IsBlankGlyph(g)) {
+      run.text.push_back(' ');
+    }
+    for (int i = 0; i < g.charCount; ++i) AppendUtf8(run.text, g.chars[i] == 0xA0 || g.chars[i] == '\t' ? U' ' : g.chars[i]);
+    if (!IsBlankGlyph(g)) run.box = fz_union_rect(run.box, g.box);
+    run.penX = g.ox + g.ax;
+    run.penY = g.oy + g.ay;
+  }
+  close();
+  return records;
+}
+
+}  // namespace
+
+std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password,
+                                            std::string* warnings) {
+  MupdfDocument doc(pdfPath, password);
+  fz_context* ctx = doc.context();
+  std::vector<PageRecords> pages;
+  std::vector<Glyph> glyphs;
+  for (int index = 0; index < doc.pageCount(); ++index) {
+    MupdfPage page(doc, index);
+    glyphs.clear();
+    fz_rect bounds = fz_empty_rect;
+    fz_device* device = nullptr;
+    int failed = 0;
+    fz_var(device);
+    fz_var(failed);
+    fz_try(ctx) {
+      bounds = fz_bound_page(ctx, page.get());
+      auto* dev = reinterpret_cast<RecordDevice*>(fz_new_device_of_size(ctx, sizeof(RecordDevice)));
+      device = &dev->super;
+      dev->glyphs = &glyphs;
+      dev->lastFilled = TextStamp();
+      dev->super.fill_text = FillText;
+      dev->super.stroke_text = StrokeText;
+      dev->super.clip_text = ClipText;
+      dev->super.clip_stroke_text = ClipStrokeText;
+      dev->super.ignore_text = IgnoreText;
+      fz_run_page(ctx, page.get(), device, fz_identity, nullptr);
+      fz_close_device(ctx, device);
+    }
+    fz_always(ctx) { fz_drop_device(ctx, device); }
+    fz_catch(ctx) { failed = 1; }
+    // A damaged page keeps what was read before the damage.
+    if (failed && warnings) *warnings += std::string("page ") + std::to_string(index + 1) + ": " + fz_caught_message(ctx) + "\n";
+    pages.push_back(BuildRecords(glyphs, bounds));
+  }
+  if (warnings) *warnings += doc.warnings();
+  return pages;
+}
+
+std::string FormatTextRecords(const std::vector<PageRecords>& pages) {
+  std::string out;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    out += "PAGE:" + std::to_string(p + 1) + "\r\n";
+    for (const TextRecord& r : pages[p]) {
+      out += "REC(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+             std::to_string(r.Bottom) + "):RGB(" + std::to_string(r.Red) + "," + std::to_string(r.Green) + "," +
+             std::to_string(r.Blue) + "):" + r.Text + "\r\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace zorv::pdftext

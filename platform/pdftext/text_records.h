@@ -1,0 +1,35 @@
+// Every text run of a PDF with its page, rectangle and exact fill colour:
+// the page text records the document analysis reads ("PAGE:<n>" lines and
+// "REC(l,t,r,b):RGB(r,g,b):text"). Colours come from the drawing colour
+// itself, so 0,2,1 stays 0,2,1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorv::pdftext {
+
+// Record coordinates: 108 units per inch (1.5 per point), origin at the top
+// left of the page as shown, y growing down.
+inline constexpr double kRecordUnitsPerPoint = 1.5;
+
+struct TextRecord {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Red = 0, Green = 0, Blue = 0;
+  std::string Text;  // UTF-8
+};
+
+using PageRecords = std::vector<TextRecord>;
+
+// One entry per page. A run is a stretch of text on one baseline in one
+// colour and size; a new colour, size or direction, or a gap of more than
+// one em, starts a new run; smaller gaps become one blank. Invisible text
+// (an OCR layer) counts, in black. PdfTextError when the file cannot be read.
+std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password = "",
+                                            std::string* warnings = nullptr);
+
+// The records file text: "PAGE:<n>" for every page, then its records, each
+// line ending in CR LF.
+std::string FormatTextRecords(const std::vector<PageRecords>& pages);
+
+}  // namespace zorv::pdftext

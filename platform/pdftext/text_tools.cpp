@@ -1,0 +1,147 @@
+#include "platform/pdftext/text_tools.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/pdftext/mupdf_document.h"
+#include "platform/pdftext/plain_text.h"
+#include "platform/pdftext/text_records.h"
+
+namespace zorv::pdftext {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (name.empty() || name[0] == '/' || folder.empty() || name == "-") return name;
+  return (fs::path(folder) / name).string();
+}
+
+bool EndsWithPdf(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".pdf";
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".zorv" + std::to_string(::getpid()) + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) {
+      out.close();
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      throw PdfTextError("Cannot write " + path);
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    throw PdfTextError("Cannot write " + path);
+  }
+}
+
+bool IsUtf8Name(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "utf-8" || name == "utf8";
+}
+
+}  // namespace
+
+std::string ConvertFromUtf8(const std::string& utf8, const std::string& charset) {
+  if (IsUtf8Name(charset)) return utf8;
+  iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
+  std::string out;
+  std::string buffer(4 * utf8.size() + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t inLeft = utf8.size();
+  while (inLeft > 0) {
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    std::size_t rc = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer.data(), buffer.size() - outLeft);
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // A character the set lacks, or broken UTF-8: one '?' for the sequence.
+    out.push_back('?');
+    std::size_t skip = 1;
+    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    in += skip;
+    inLeft -= skip;
+  }
+  ::iconv_close(cd);
+  return out;
+}
+
+TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std::string& folder) {
+  TextToolOutcome outcome;
+  try {
+    std::string charset = "UTF-8", password;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "-enc" || a == "-upw" || a == "-opw") {
+        if (i + 1 >= args.size()) throw PdfTextError("Missing value after " + a);
+        (a == "-enc" ? charset : password) = args[++i];
+      } else if (a == "-xml" || a == "-c" || a == "-q" || a == "-i" || a == "-noframes" || a == "-nodrm") {
+      } else if (a.size() > 1 && a[0] == '-') {
+        throw PdfTextError("Unknown option: " + a);
+      } else {
+        names.push_back(a);
+      }
+    }
+    if (names.empty() || names.size() > 2) throw PdfTextError("Usage: -xml -enc <charset> -c <pdf> [<output base>]");
+    const std::string pdf = InFolder(folder, names[0]);
+    std::string base = names.size() > 1 ? InFolder(folder, names[1]) : pdf;
+    if (names.size() == 1 && EndsWithPdf(base)) base.resize(base.size() - 4);
+    std::string text = FormatTextRecords(ExtractTextRecords(pdf, password, &outcome.Messages));
+    WriteWhole(base + ".xml", ConvertFromUtf8(text, charset));
+    outcome.Succeeded = true;
+  } catch (const std::exception& e) {
+    outcome.Messages += std::string("Error: ") + e.what() + "\n";
+  }
+  return outcome;
+}
+
+TextToolOutcome RunPdfToText(const std::vector<std::string>& args, const std::string& folder) {
+  TextToolOutcome outcome;
+  try {
+    PlainTextMode mode = PlainTextMode::Raw;
+    bool pageBreaks = true;
+    std::string password, charset = "UTF-8";
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "-raw") mode = PlainTextMode::Raw;
+      else if (a == "-layout") mode = PlainTextMode::Layout;
+      else if (a == "-nopgbrk") pageBreaks = false;
+      else if (a == "-q") continue;
+      else if (a == "-upw" || a == "-opw" || a == "-enc") {
+        if (i + 1 >= args.size()) throw PdfTextError("Missing value after " + a);
+        (a == "-enc" ? charset : password) = args[++i];
+      } else if (a.size() > 1 && a[0] == '-') throw PdfTextError("Unknown option: " + a);
+      else names.push_back(a);
+    }
+    if (names.empty() || names.size() > 2) throw PdfTextError("Usage: [-raw|-layout] [-nopgbrk] <pdf> [<text file>]");
+    const std::string pdf = InFolder(folder, names[0]);
+    std::string target = names.size() > 1 ? InFolder(folder, names[1]) : "";
+    if (target.empty()) target = (EndsWithPdf(pdf) ? pdf.substr(0, pdf.size() - 4) : pdf) + ".txt";
+    std::string text = ConvertFromUtf8(ExtractPlainText(pdf, mode, pageBreaks, password), charset);
+    if (target == "-") outcome.StandardOutput = text;
+    else WriteWhole(target, text);
+    outcome.Succeeded = true;
+  } catch (const std::exception& e) {
+    outcome.Messages += std::string("Error: ") + e.what() + "\n";
+  }
+  return outcome;
+}
+
+}  // namespace zorv::pdftext

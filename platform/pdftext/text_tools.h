@@ -1,0 +1,28 @@
+// The command lines of the two text tools, as the job engine's parameter
+// texts write them, run in process:
+//   PDF-to-XML extractor: -xml -enc <charset> -c [-q] [-upw <pw>] <pdf> [<base>]
+//     writes <base>.xml (base defaults to the PDF without ".pdf") with the
+//     page text records in the requested character set (UTF-8 or ISO-8859-n).
+//   pdftotext: [-raw | -layout] [-nopgbrk] [-q] [-upw <pw>] <pdf> [<txt> | -]
+//     writes the text file (default: the PDF with ".txt" for ".pdf").
+// Relative names are taken in `folder`. Nothing is written on failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorv::pdftext {
+
+struct TextToolOutcome {
+  bool Succeeded = false;
+  std::string StandardOutput;  // pdftotext with "-" as the text file
+  std::string Messages;        // errors and warnings, one a line
+};
+
+TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std::string& folder);
+TextToolOutcome RunPdfToText(const std::vector<std::string>& args, const std::string& folder);
+
+// UTF-8 text in another character set; characters it lacks become '?'.
+std::string ConvertFromUtf8(const std::string& utf8, const std::string& charset);
+
+}  // namespace zorv::pdftext

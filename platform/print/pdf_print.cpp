@@ -1,0 +1,119 @@
+#include "platform/print/pdf_print.h"
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace zorv::print {
+namespace {
+
+// The destination list of the server, freed on scope exit.
+struct Destinations {
+  cups_dest_t* list = nullptr;
+  int count = 0;
+  Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
+  ~Destinations() { cupsFreeDests(count, list); }
+  Destinations(const Destinations&) = delete;
+  Destinations& operator=(const Destinations&) = delete;
+};
+
+struct Options {
+  cups_option_t* list = nullptr;
+  int count = 0;
+  ~Options() { cupsFreeOptions(count, list); }
+  void add(const char* name, const std::string& value) { count = cupsAddOption(name, value.c_str(), count, &list); }
+};
+
+int Number(const std::string& text, int fallback) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  return end && *end == '\0' && !text.empty() ? static_cast<int>(value) : fallback;
+}
+
+}  // namespace
+
+PdfPrintJob ParsePrintToolArguments(const std::vector<std::string>& args) {
+  PdfPrintJob job;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "-dPDFFitPage") job.FitPage = true;
+    else if (a == "-landscape") job.Landscape = true;
+    else if (a == "-color" || a == "-portrait") continue;
+    else if (a == "-ghostscript" && hasValue) ++i;
+    else if (a == "-printer" && hasValue) job.Printer = args[++i];
+    else if (a == "-title" && hasValue) job.Title = args[++i];
+    else if (a == "-copies" && hasValue) job.Copies = Number(args[++i], 1);
+    else if (a == "-tray" && hasValue) job.Tray = Number(args[++i], 0);
+    else if (a.empty() || a[0] != '-') job.PdfFile = a;
+  }
+  if (job.Copies < 1) job.Copies = 1;
+  return job;
+}
+
+std::string QueueForPrinter(const std::string& printer) {
+  if (printer.empty()) return {};
+  Destinations dests;
+  if (cupsGetDest(printer.c_str(), nullptr, dests.count, dests.list)) return printer;
+  for (int i = 0; i < dests.count; ++i) {
+    const char* info = cupsGetOption("printer-info", dests.list[i].num_options, dests.list[i].options);
+    if (info && strcasecmp(info, printer.c_str()) == 0) return dests.list[i].name;
+  }
+  return {};
+}
+
+std::vector<std::string> QueueTrays(const std::string& queue) {
+  std::vector<std::string> trays;
+  // The driver's paper sources come only through the PPD interface, which
+  // CUPS marks as deprecated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const char* file = cupsGetPPD2(CUPS_HTTP_DEFAULT, queue.c_str());
+  if (!file) return trays;
+  std::string path = file;
+  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (ppd) {
+    if (ppd_option_t* slot = ppdFindOption(ppd, "InputSlot"))
+      for (int i = 0; i < slot->num_choices; ++i) trays.emplace_back(slot->choices[i].choice);
+    ppdClose(ppd);
+  }
+#pragma GCC diagnostic pop
+  ::unlink(path.c_str());
+  return trays;
+}
+
+PrintOutcome PrintPdf(const PdfPrintJob& job) {
+  PrintOutcome outcome;
+  if (::access(job.PdfFile.c_str(), R_OK) != 0) {
+    outcome.Messages = "cannot read " + job.PdfFile + "\n";
+    return outcome;
+  }
+  const std::string queue = QueueForPrinter(job.Printer);
+  if (queue.empty()) {
+    outcome.Messages = "no printer \"" + job.Printer + "\"\n";
+    return outcome;
+  }
+  Options options;
+  options.add("copies", std::to_string(job.Copies));
+  if (job.Landscape) options.add("orientation-requested", "4");
+  if (job.FitPage) options.add("fit-to-page", "true");
+  if (job.Tray > 0) {
+    std::vector<std::string> trays = QueueTrays(queue);
+    if (job.Tray <= static_cast<int>(trays.size())) {
+      // A plain media-source is ignored on driver queues; the driver's own
+      // option selects the source.
+      options.add("InputSlot", trays[job.Tray - 1]);
+    } else {
+      outcome.Messages += "printer \"" + job.Printer + "\" has no tray " + std::to_string(job.Tray) + "\n";
+    }
+  }
+  outcome.JobId = cupsPrintFile(queue.c_str(), job.PdfFile.c_str(), job.Title.c_str(), options.count, options.list);
+  outcome.Succeeded = outcome.JobId > 0;
+  if (!outcome.Succeeded) outcome.Messages += std::string(cupsLastErrorString()) + "\n";
+  return outcome;
+}
+
+}  // namespace zorv::print

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "common/process_runner.h"
+#include "test_support.h"
+
+namespace zorv {
+namespace {
+
+TEST(RunProcess, PassesArgumentsUnchangedAndCapturesBothStreams) {
+  test::TempFolder dir;
+  ProcessRequest request;
+  // Characters a shell would act on reach the program as they are.
+  request.Arguments = {"/bin/sh", "-c", "printf '%s|' \"$@\"; pwd; echo oops >&2; exit 3", "sh",
+                       "a b", "$HOME", "*", "x;rm -rf /", "\"q\""};
+  request.WorkingFolder = dir.path();
+  ProcessResult r = RunProcess(request);
+  ASSERT_TRUE(r.Started);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_EQ(r.Output, "a b|$HOME|*|x;rm -rf /|\"q\"|" + std::filesystem::canonical(dir.path()).string() + "\n");
+  EXPECT_EQ(r.Errors, "oops\n");
+}
+
+TEST(RunProcess, AddsEnvironmentEntries) {
+  ProcessRequest request;
+  request.Arguments = {"/bin/sh", "-c", "echo \"$ZORV_PROBE\""};
+  request.Environment = {"ZORV_PROBE=value 1"};
+  EXPECT_EQ(RunProcess(request).Output, "value 1\n");
+}
+
+TEST(RunProcess, StopsAProgramThatOutlivesItsTimeoutWithItsChildren) {
+  test::TempFolder dir;
+  ProcessRequest request;
+  // The child starts a grandchild that would write a file later.
+  request.Arguments = {"/bin/sh", "-c", "(sleep 1; touch late) & echo started; sleep 30"};
+  request.WorkingFolder = dir.path();
+  request.Timeout = std::chrono::milliseconds(300);
+  ProcessResult r = RunProcess(request);
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.TimedOut);
+  EXPECT_EQ(r.Output, "started\n");
+  EXPECT_EQ(r.ExitCode, -1);
+  ::usleep(1500 * 1000);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("late")));
+}
+
+TEST(RunProcess, ReportsAProgramThatCannotStart) {
+  for (const char* program : {"/nonexistent/tool", "zorv-no-such-program"}) {
+    ProcessRequest request;
+    request.Arguments = {program, "x"};
+    ProcessResult r = RunProcess(request);
+    EXPECT_FALSE(r.Started) << program;
+    EXPECT_NE(r.StartError.find("No such file"), std::string::npos) << r.StartError;
+  }
+  ProcessRequest request;
+  request.Arguments = {"/bin/true"};
+  request.WorkingFolder = "/nonexistent/folder";
+  EXPECT_FALSE(RunProcess(request).Started);
+}
+
+TEST(RunProcess, KeepsOutputWithinItsLimitAndStillEnds) {
+  ProcessRequest request;
+  request.Arguments = {"/bin/sh", "-c", "head -c 300000 /dev/zero; echo done >&2"};
+  request.OutputLimit = 1000;
+  ProcessResult r = RunProcess(request);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Output.size(), 1000u);
+  EXPECT_EQ(r.Errors, "done\n");
+}
+
+TEST(ChildProcess, StopsTheChildWhenItGoesOutOfScope) {
+  test::TempFolder dir;
+  pid_t pid = -1;
+  {
+    ProcessRequest request;
+    request.Arguments = {"/bin/sleep", "30"};
+    std::string error;
+    ChildProcess child = ChildProcess::Start(request, error);
+    ASSERT_TRUE(child.started()) << error;
+    pid = child.pid();
+  }
+  EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+}
+
+}  // namespace
+}  // namespace zorv

@@ -1,0 +1,103 @@
+// PDF fixtures made at test time: PostScript written by the test, turned
+// into PDF by Ghostscript, and read back with the poppler and qpdf tools.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "test_support.h"
+
+namespace zorv::test {
+
+// Text pages "Page 1" .. "Page n" in 24 pt Helvetica at (72, 700).
+inline std::string NumberedPagesPostScript(int pages) {
+  std::ostringstream ps;
+  ps << "%!PS\n/Helvetica findfont 24 scalefont setfont\n";
+  for (int p = 1; p <= pages; ++p) ps << "72 700 moveto (Page " << p << ") show showpage\n";
+  return ps.str();
+}
+
+// Runs a program and returns its standard output (stderr dropped).
+inline std::string ProgramOutput(std::vector<std::string> args) {
+  ProcessRequest request;
+  request.Arguments = std::move(args);
+  request.Timeout = std::chrono::seconds(60);
+  return RunProcess(request).Output;
+}
+
+// PostScript text -> PDF with embedded fonts.
+inline bool MakePdf(const std::string& postScript, const std::string& pdfPath) {
+  const std::string psPath = pdfPath + ".ps";
+  WriteFile(psPath, postScript);
+  ProcessRequest request;
+  request.Arguments = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/prepress",
+                       "-o", pdfPath, psPath};
+  request.Timeout = std::chrono::seconds(60);
+  ProcessResult r = RunProcess(request);
+  std::remove(psPath.c_str());
+  return r.ExitCode == 0;
+}
+
+// Page texts in content order (poppler's pdftotext -raw), one entry per page,
+// blanks and line ends folded to single blanks.
+inline std::vector<std::string> PageTexts(const std::string& pdf, const std::string& password = "") {
+  std::vector<std::string> args = {"pdftotext", "-raw"};
+  if (!password.empty()) args.insert(args.end(), {"-upw", password});
+  args.insert(args.end(), {pdf, "-"});
+  std::string text = ProgramOutput(args);
+  std::vector<std::string> pages;
+  std::string page;
+  for (char c : text) {
+    if (c == '\f') {
+      pages.push_back(page);
+      page.clear();
+    } else if (c == '\n' || c == ' ') {
+      if (!page.empty() && page.back() != ' ') page.push_back(' ');
+    } else {
+      page.push_back(c);
+    }
+  }
+  for (std::string& p : pages)
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+  return pages;
+}
+
+inline int QpdfPageCount(const std::string& pdf, const std::string& password = "") {
+  std::vector<std::string> args = {"qpdf", "--show-npages"};
+  if (!password.empty()) args.push_back("--password=" + password);
+  args.push_back(pdf);
+  std::string out = ProgramOutput(args);
+  return out.empty() ? -1 : std::stoi(out);
+}
+
+// "R = 3 P = -1324" style summary of `qpdf --show-encryption`, or
+// "not encrypted"; `extra` receives the remaining lines.
+inline std::string EncryptionSummary(const std::string& pdf, const std::string& password, std::string* extra = nullptr) {
+  std::string out = ProgramOutput({"qpdf", "--show-encryption", "--password=" + password, pdf});
+  if (out.find("File is not encrypted") != std::string::npos) return "not encrypted";
+  std::istringstream in(out);
+  std::string line, summary;
+  while (std::getline(in, line)) {
+    if (line.rfind("R = ", 0) == 0 || line.rfind("P = ", 0) == 0) summary += (summary.empty() ? "" : " ") + line;
+    else if (extra) *extra += line + "\n";
+  }
+  return summary;
+}
+
+// Rotation of each page as pdfinfo reports it.
+inline std::vector<int> PageRotations(const std::string& pdf) {
+  std::string out = ProgramOutput({"pdfinfo", "-f", "1", "-l", "9999", pdf});
+  std::vector<int> turns;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t rot = line.find(" rot: ");
+    if (line.rfind("Page ", 0) == 0 && rot != std::string::npos) turns.push_back(std::stoi(line.substr(rot + 6)));
+  }
+  return turns;
+}
+
+}  // namespace zorv::test
