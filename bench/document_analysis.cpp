@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"
 #include "jobengine/translation_rules.h"

@@ -68,12 +68,7 @@ struct JobState {
   // The captured values of the record being delivered, by slot.
   std::vector<std::string> CapturedVariables;
 
-  // Ghostscript's PDFSETTINGS name of the conversion ("screen" ... "prepress",
-  // "pcl6" for PCL data).
-  std::string PdfQualityText;
-
   // Document analysis.
-  int DocumentPageCount = 0;
   std::string RuleForm;  // the form a translation rule's form is tested on
   int AnalysisPage = 0;  // the page command detection is on
   bool SpoolFilePatched = false;

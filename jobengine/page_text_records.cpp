@@ -13,8 +13,11 @@
 #include "common/utf8_text.h"
 #include "core/form_templates.h"
 #include "core/job_log.h"
-#include "jobengine/analysis_tools.h"
+#include "core/pdf_tools.h"
+#include "core/tool_names.h"
+#include "core/tool_runner.h"
 #include "jobengine/barcode_reading.h"
+#include "jobengine/conversion.h"
 
 namespace zorv {
 namespace {
@@ -183,20 +186,22 @@ bool Exists(const std::string& path) {
 }
 
 void RunExtractor(Runtime& rt) {
-  const std::string encoding = ExtractorEncoding(rt);
-  RunTool(rt, std::string(kTextExtractorTool),
+  const std::string encoding = TextExtractorEncoding(rt);
+  RunTool(rt, tools::TextExtractor,
           "-xml -enc " + encoding + " -c \"" + JobPdfPath(rt) + "\" \"" +
               PortTempFile(rt, names::ExtractorOutputBase) + "\"");
 }
 
-// The job PDF rewritten as PDF 1.4, for an extractor that could not read it.
+// The job PDF rewritten as PDF 1.4, for an extractor that could not read it
+// (the runner leaves out the operator Ghostscript 10 lacks).
 std::string Pdf14Parameters(const Runtime& rt) {
   const JobState& job = rt.job;
   return "-q " + rt.PdfxOption + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" + job.PdfQualityText +
          " -sDEVICE#pdfwrite " + ToLower(job.identity.PaperOption) + "  -sORIENTATION=" +
          ToLower(job.identity.JobOrientation) + " " + rt.PDFEmbedX + "-sOutputFile#\"" +
          PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
-         "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -f \"" + JobPdfPath(rt) + "\"";
+         "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"" +
+         JobPdfPath(rt) + "\"";
 }
 
 }  // namespace
@@ -238,10 +243,6 @@ std::string RecordLine(int left, int top, int right, int bottom, int red, int gr
 }
 
 std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
-
-std::string JobPdfPath(const Runtime& rt) {
-  return PortTempFile(rt, rt.brand.FilePrefix + std::string(names::JobPdfName));
-}
 
 std::vector<std::string> ReadRecordLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -287,13 +288,6 @@ void SortTemp(Runtime& rt, const std::string& path) {
   WriteRecordLines(path, SortPageTextRecords(ReadRecordLines(path), options));
 }
 
-std::string ExtractorEncoding(Runtime& rt) {
-  const std::string& enc = rt.XmlTextEncoding;
-  if (enc.size() >= 8 && enc.substr(4, 4) == "8859") return enc;
-  if (enc == "utf-8") rt.XmlTextEncoding = "UTF-8";
-  return "UTF-8";
-}
-
 void ExtractPageTextRecords(Runtime& rt) {
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
   std::error_code ec;
@@ -302,7 +296,7 @@ void ExtractPageTextRecords(Runtime& rt) {
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
     const std::string converted = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
-    RunTool(rt, std::string(kGhostscriptTool), Pdf14Parameters(rt));
+    RunTool(rt, tools::Ghostscript, Pdf14Parameters(rt));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #2", LogDebug5);
       if (CopyOver(converted, JobPdfPath(rt))) fs::remove(converted, ec);

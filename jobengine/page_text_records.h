@@ -34,8 +34,7 @@ bool IsPageLine(std::string_view line);
 TextRecord ReadTextRecord(std::string_view line);
 std::string RecordLine(int left, int top, int right, int bottom, int red, int green, int blue, std::string_view text);
 
-// Working files of the analysis, in the job's port folder.
-std::string JobPdfPath(const Runtime& rt);
+// A working file of the analysis, in the job's port folder.
 std::string PortTempFile(const Runtime& rt, std::string_view name);
 
 // Lines of a records file (CR LF or LF ends; a missing file has none) and
@@ -61,9 +60,6 @@ std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lin
 // form 01, for its barcode choice).
 void SortTemp(Runtime& rt, const std::string& path);
 
-// The encoding asked of the extractor; "utf-8" in XmlTextEncoding becomes
-// "UTF-8" there too.
-std::string ExtractorEncoding(Runtime& rt);
 // Runs the text extractor on the job PDF into temp.xml; when it gives
 // nothing the PDF is rewritten as PDF 1.4 and tried again; when it still
 // gives nothing temp.xml holds the one line "PAGE:1".

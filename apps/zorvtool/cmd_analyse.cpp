@@ -12,6 +12,7 @@
 #include "core/company_table.h"
 #include "core/users_table.h"
 #include "jobengine/command_lists.h"
+#include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"
 

@@ -129,21 +129,6 @@ TEST_F(PageTextFileTest, SortTempRewritesTheFileInPlace) {
   EXPECT_THROW(SortTemp(rt, Records()), std::runtime_error);
 }
 
-TEST_F(PageTextFileTest, ExtractorEncoding) {
-  struct Case {
-    const char* setting;
-    const char* asked;
-    const char* after;
-  };
-  for (const Case& c : {Case{"", "UTF-8", ""}, Case{"utf-8", "UTF-8", "UTF-8"},
-                        Case{"iso-8859-1", "iso-8859-1", "iso-8859-1"}, Case{"iso-8859-15", "iso-8859-15", "iso-8859-15"},
-                        Case{"iso-2022-jp", "UTF-8", "iso-2022-jp"}, Case{"windows-1252", "UTF-8", "windows-1252"}}) {
-    rt.XmlTextEncoding = c.setting;
-    EXPECT_EQ(ExtractorEncoding(rt), c.asked) << c.setting;
-    EXPECT_EQ(rt.XmlTextEncoding, c.after) << c.setting;
-  }
-}
-
 TEST_F(PageTextFileTest, RecordsInTheAskedEncodingBecomeUtf8) {
   WriteFile(Records(), "REC(1,1,2,2):RGB(0,0,0):\xE0\xE1\r\n");
   ConvertRecordsToUtf8(Records(), "iso-8859-8");
