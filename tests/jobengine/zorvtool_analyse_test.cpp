@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/core_fixture.h"
+#include "pdf_fixtures.h"
 
 namespace zorv::test {
 namespace {
@@ -73,6 +74,17 @@ TEST_F(ZorvtoolAnalyseTest, PrintsTheRecordsAndTheLists) {
   EXPECT_NE(run.out.find("Job form 07"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("FormSwitchList ("), std::string::npos);
   EXPECT_NE(run.out.find("ArchiveCommandList ("), std::string::npos);
+}
+
+TEST_F(ZorvtoolAnalyseTest, ReadsAPdf) {
+  ASSERT_TRUE(MakePdf("%!PS\n/Helvetica findfont 10 scalefont setfont 0 0.5 0 setrgbcolor 72 700 moveto (INV0815) show "
+                      "showpage\n",
+                      home.file("job.pdf")));
+  const ToolRun run = Analyse({"analyse", home.file("job.pdf")});
+  ASSERT_EQ(run.exit, 0) << run.out;
+  EXPECT_NE(run.out.find("  PAGE:1\n  REC(108,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(":RGB(0,128,0):INV0815\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("pages 1\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ZorvtoolAnalyseTest, RefusesWhatItCannotRead) {
