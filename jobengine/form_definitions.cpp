@@ -165,7 +165,6 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
     std::string error;
     const std::optional<bool> read = ReadXmlColoursFile(rt, path, error);
     if (read && *read) {
-      FillInvoiceFieldList(rt, fieldListWasEmpty);
       rt.SettingsLoading = wasLoading;
       return;
     }
