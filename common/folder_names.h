@@ -45,6 +45,10 @@ inline constexpr std::string_view ServiceInstalledMarkerName = "ServiceInstalled
 inline constexpr std::string_view Unit4MarkerName = "unit4.txt";
 inline constexpr std::string_view SapB1MarkerName = "sapb1.txt";
 inline constexpr std::string_view TerminateMarkerName = "terminate";
+// A document's wait command: seconds to wait before printing (in zorvprint).
+inline constexpr std::string_view WaitFileName = "wait.txt";
+// The invoice brand's test delivery address, beside the program.
+inline constexpr std::string_view InvoiceTestAddressFileName = "dev.txt";
 
 // Working files of document analysis in the job's port folder; the PDFs
 // carry the brand's file prefix in front.
@@ -56,6 +60,8 @@ inline constexpr std::string_view PageTextRecordsFileName = "temp.xml";
 inline constexpr std::string_view ExtractorCopyFileName = "temprgb.txt";
 inline constexpr std::string_view TranslatedRecordsFileName = "temp1.xml";
 inline constexpr std::string_view PageValuesFileName = "temp3.txt";
+// The search-and-replace tool's output when command texts leave PCL data.
+inline constexpr std::string_view PclPatchOutputName = "temp1.pcl";
 
 // The user folder tree.
 inline constexpr std::string_view OutputTray = "Output Tray";

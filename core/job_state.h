@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_state.h"
 #include "core/job_identity.h"
 
 namespace zorv {
@@ -79,6 +80,14 @@ struct JobState {
   std::vector<std::string> BarcodeCommandList;
   // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
   std::string MailToFaxDomain;
+  // Command detection's page state and the captured values' history.
+  PageCommandState detection;
+  CapturedValueState captures;
+  // No form number was given in the document (a pass that takes a record
+  // clears it too).
+  bool NoFormCommand = true;
+  // The number of the fax record that goes to the mail-to-fax gateway.
+  std::string FaxRecordNumber;
 };
 
 }  // namespace zorv

@@ -2,7 +2,9 @@
 
 namespace zorv {
 
-// Built with the per-page lookups; until then no column is offered.
+// Built with the per-page lookups; until then no column is offered and no
+// page looks anything up.
 void ParseLookupQueryColumns(Runtime&, const std::string&) {}
+void ProcessSql(Runtime&, int, int) {}
 
 }  // namespace zorv

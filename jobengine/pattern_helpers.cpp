@@ -88,6 +88,17 @@ std::string RgbText(const Runtime& rt, long key) {
   return std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
 }
 
+std::string TextToHexDigits(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
 std::string ReverseRtlText(std::string_view textIn) {
   std::u32string text = CodePoints(textIn);
   if (text.empty()) return std::string(textIn);

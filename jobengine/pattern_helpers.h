@@ -28,6 +28,9 @@ long ColourKey(long red, long green, long blue);
 // The command colour's key, from the global settings.
 long CommandColourKey(const Runtime& rt);
 
+// Each byte as two upper-case hexadecimal digits.
+std::string TextToHexDigits(std::string_view text);
+
 // A word of a right-to-left script (every character CR, LF or from U+0080
 // on) reversed; any other text unchanged.
 std::string ReverseRtlText(std::string_view text);

@@ -1,10 +1,352 @@
 #include "jobengine/target_lists.h"
 
-namespace zorv {
+#include <filesystem>
 
-// Built with the target lists; until then no archive or print record is made.
-void BuildArchiveCommandList(Runtime&) {}
-void BuildPrintCommandList(Runtime&) {}
-void BuildReducedPrintCommandList(Runtime&) {}
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/form_templates.h"
+#include "core/pdf_tools.h"
+#include "core/user_folders.h"
+#include "core/users_table.h"
+#include "core/variable_engine.h"
+#include "delivery/delivery_services.h"
+#include "jobengine/captured_variables.h"
+#include "jobengine/command_lists.h"
+#include "jobengine/printer_selection.h"
+#include "jobengine/recipient_checks.h"
+#include "jobengine/user_printer_placeholders.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string N(int n) { return std::to_string(n); }
+
+std::string Expand(Runtime& rt, std::string_view text) {
+  return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
+}
+
+// A path of a target: values from the document cannot add folders to it.
+std::string ExpandPath(Runtime& rt, std::string_view text) {
+  VariableOptions options;
+  options.ValuesForFileName = true;
+  return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options);
+}
+
+std::string Unquoted(const Runtime& rt, const std::string& setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
+
+std::string WithoutQuotes(std::string text) {
+  ReplaceAllExact(text, "\"", "");
+  return text;
+}
+
+// ".xml" of "a/b.XML", lower case; empty without an extension.
+std::string Extension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return ToLower(path.substr(dot));
+}
+
+// A form run entry of FormSwitchList: "1" or "0", form, language, pages.
+struct FormRun {
+  int Index = 0;
+  std::string Form, Language, Entry;
+};
+
+std::vector<FormRun> FormRuns(const JobState& job, char prefix) {
+  std::vector<FormRun> runs;
+  const auto& list = job.lists.FormSwitchList;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].empty() || list[i][0] != prefix) continue;
+    const std::string head = RecordHead(list[i]);
+    runs.push_back({static_cast<int>(i), head.substr(1, 2), head.size() > 3 ? head.substr(3) : std::string(), list[i]});
+  }
+  return runs;
+}
+
+void StartRun(Runtime& rt, const FormRun& run, int reason) {
+  ReadForm(rt, static_cast<int>(ToIntDef(run.Form, 1)), run.Language, reason);
+  ResolveUserPrinterPlaceholders(rt);
+}
+
+// "<user folder>/Temporary Documents/"; empty without a job user.
+std::string TemporaryDocuments(const Runtime& rt) {
+  auto folder = UserFolderPath(rt, rt.job.identity.JobOwnerLower);
+  return folder ? JoinPath(*folder, "Temporary Documents") + "/" : std::string();
+}
+
+bool IsTemplate(const std::string& file) {
+  const std::string extension = Extension(file);
+  return StartsWith(extension, ".rtf") || StartsWith(extension, ".txt");
+}
+
+// --- archive list ---------------------------------------------------------
+
+struct ArchiveTarget {
+  std::string Target, Program, Letterheads;
+};
+
+void DefaultXmlPaths(Runtime& rt) {
+  const std::string folder = TemporaryDocuments(rt);
+  if (folder.empty()) return;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string path = "XMLPath" + N(n) + ".Text";
+    const std::string run = Unquoted(rt, "XMLRun" + N(n) + ".Text");
+    if (Trim(rt.settings.text(path)).empty() && !Trim(run).empty() && IsTemplate(run))
+      rt.settings.set(path, folder + "temp" + N(n) + ".xml");
+  }
+}
+
+std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
+  const std::string folder = TemporaryDocuments(rt);
+  std::vector<std::string> paths(5);
+  if (folder.empty()) return paths;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string& variables = rt.settings.text("Variables" + N(n) + ".Text");
+    const std::string templateFile = Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text");
+    if (!Trim(variables).empty())
+      paths[n] = folder + (n <= 2 ? "TempPrint " : "TempPrint") + SafePathName(variables) + ".xml";
+    else if (!Trim(templateFile).empty() && IsTemplate(templateFile))
+      paths[n] = folder + "TempPrint" + N(n) + ".xml";
+  }
+  return paths;
+}
+
+std::string Letterheads(Runtime& rt, bool lowerCase) {
+  std::string out;
+  for (int n = 1; n <= 3; ++n) {
+    std::string letterhead = Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text")));
+    out += (n > 1 ? "|" : "") + (lowerCase ? ToLower(letterhead) : letterhead);
+  }
+  return out;
+}
+
+ArchiveTarget PdfTarget(Runtime& rt, int n) {
+  const Settings& s = rt.settings;
+  const std::string path = "PDFPath" + N(n);
+  ArchiveTarget t;
+  t.Target = SafePathName(Trim(ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")))));
+  t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text") + "|" + s.text("PDFParam" + N(n) + ".Text"));
+  t.Letterheads = s.checked(path + "Letterhead.Checked") ? Letterheads(rt, false) : "||";
+  t.Letterheads = WithoutQuotes(t.Letterheads + (s.checked(path + "Overwrite.Checked") ? "|0" : "|1"));
+  return t;
+}
+
+ArchiveTarget XmlTarget(Runtime& rt, int n) {
+  Settings& s = rt.settings;
+  const std::string path = "XMLPath" + N(n) + ".Text";
+  s.set(path, StripDoubleQuotes(s.text(path)));
+  ArchiveTarget t;
+  t.Target = SafePathName(Trim(ExpandPath(rt, s.text(path))));
+  const std::string& run = s.text("XMLRun" + N(n) + ".Text");
+  const std::string& parameters = s.text("XMLParam" + N(n) + ".Text");
+  // An RTF merge of the export is saved as PDF beside it.
+  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(run)) == ".rtf" && Trim(parameters).empty())
+    t.Program = Expand(rt, run + "|" + t.Target.substr(0, t.Target.size() - 4) + ".pdf");
+  else
+    t.Program = Expand(rt, run + "|" + parameters);
+  t.Letterheads = "|||0";
+  return t;
+}
+
+ArchiveTarget ExtraTarget(Runtime& rt, int n, const std::string& path) {
+  const Settings& s = rt.settings;
+  ArchiveTarget t;
+  t.Target = SafePathName(Trim(ExpandPath(rt, path)));
+  // The printer as its index among the list's placeholders, or by name.
+  const std::string& printer = s.text("PrinterListExtra" + N(n) + ".Text");
+  std::string printerField = printer;
+  const std::string items[] = {"[Print to User label printer]", UserPrinterPlaceholder(1), UserPrinterPlaceholder(2),
+                               UserPrinterPlaceholder(3), UserPrinterPlaceholder(4)};
+  for (int i = 0; i < 5; ++i)
+    if (printer == items[i]) printerField = N(i);
+  t.Program = Expand(rt, Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text") + "|" + printerField + "\x07" +
+                             std::to_string(s.value("PrintCopiesExtra" + N(n) + ".Value")) + "\x07" +
+                             s.text("PrinterListExtraTray" + N(n) + ".Text"));
+  t.Letterheads = "|||0";
+  return t;
+}
+
+// A folder that cannot be made leaves the target out for the page.
+bool TargetFolderReady(const std::string& target) {
+  if (StartsWithIgnoreCase(target, "ftp://")) return true;
+  const fs::path folder = fs::path(target).parent_path();
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return true;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
+void FileArchiveTarget(Runtime& rt, const FormRun& run, const ArchiveTarget& t, int page) {
+  if (CharCount(t.Target) < 5 || !TargetFolderReady(t.Target)) return;
+  FileArchivePage(rt.job.lists.ArchiveCommandList,
+                  run.Form + run.Language + t.Target + "|" + t.Program + "|" + t.Letterheads, page);
+}
+
+// --- print lists ----------------------------------------------------------
+
+// The controls of the print list and of the reduced printer output.
+struct PrintListKind {
+  char Prefix;
+  int Reason;
+  std::string EmailCopy, Selection, ListLetterhead, Line, Tray, LineLetterhead, Attachments, Copies, Eop;
+  bool CopyMarkers;  // "[L1C1]".. for the print list, "[L1]" or "[L0]" alone for the reduced output
+  bool Reduced;
+  std::vector<std::string> CommandLists::*List;
+};
+
+const PrintListKind kPrintList{'1',
+                               7,
+                               "EmailToPrintAll.Text",
+                               "PDFSelectedPrinters.Text",
+                               "UseLetterHeadPrint.Checked",
+                               "PrinterList",
+                               "PrinterListTray",
+                               "UseLetterHeadPrint",
+                               "PrintAttachmentsMD",
+                               "PrintCopies",
+                               "EOP",
+                               true,
+                               false,
+                               &CommandLists::PrintCommandList};
+
+const PrintListKind kReducedList{'0',
+                                 8,
+                                 "EmailToPrint.Text",
+                                 "pdfselectedprintersreduce.Text",
+                                 "UseLetterHeadPrintReduce.Checked",
+                                 "PrinterListReduce",
+                                 "PrinterListReduceTray",
+                                 "UseLetterHeadPrintReduce",
+                                 "PrintAttachmentsRPO",
+                                 "PrintReduceCopies",
+                                 "EOP1",
+                                 false,
+                                 true,
+                                 &CommandLists::ReducedPrintCommandList};
+
+// The copy boxes of print line n (the first line's are Copy11, copy12, copy13).
+std::string CopyBox(int line, int box) {
+  if (line == 1 && box > 1) return "copy1" + N(box) + ".Checked";
+  return "Copy" + N(line) + N(box) + ".Checked";
+}
+
+// The e-mail copy of the run's printed pages: one mail per document.
+void EmailCopies(Runtime& rt, const PrintListKind& kind, const FormRun& run) {
+  const std::string text = rt.settings.text(kind.EmailCopy);
+  if (Trim(text) == "NO TO" || Trim(text).empty()) return;
+  std::string recipients = Expand(rt, text);
+  if (!IsRecipientList(recipients)) recipients = GetUserField(rt, text, "emailaddress");
+  recipients = Trim(recipients);
+  if (recipients.empty()) return;
+  for (const std::vector<int>& pages : RecordDocuments(run.Entry)) {
+    std::string record = run.Form + run.Language + recipients;
+    for (int p : pages) record += "\t" + N(p);
+    rt.job.lists.EmailCommandList.push_back(record);
+  }
+}
+
+struct PrinterSlot {
+  int Line = 0;      // 1 to 4 for a printer line, 0 for a checked item
+  std::string Item;  // the checked item's text
+};
+
+std::vector<PrinterSlot> PrinterSlots(Runtime& rt, const PrintListKind& kind) {
+  std::vector<PrinterSlot> slots;
+  for (const std::string& item : CheckedPrinterListItems(rt, kind.Selection)) slots.push_back({0, item});
+  for (int n = 1; n <= 4; ++n)
+    if (!Trim(Expand(rt, rt.settings.text(kind.Line + N(n) + ".Text"))).empty()) slots.push_back({n, {}});
+  return slots;
+}
+
+// The printer entry of a printer line with its markers, and its copies.
+std::string LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copies) {
+  const Settings& s = rt.settings;
+  std::string entry = ResolveUserPrinterLine(rt, Expand(rt, s.text(kind.Line + N(n) + ".Text")) + " ");
+  const std::string level = s.checked(kind.LineLetterhead + N(n) + ".Checked") ? "L1" : "L0";
+  std::string markers;
+  if (kind.CopyMarkers)
+    for (int box = 1; box <= 3; ++box)
+      if (s.checked(CopyBox(n, box))) markers += "[" + level + "C" + N(box) + "]";
+  entry += markers.empty() ? "[" + level + "]" : markers;
+  const std::string tray = Expand(rt, s.text(kind.Tray + N(n) + ".Text"));
+  if (!Trim(tray).empty()) entry += "~T" + tray + "~";
+  if (s.checked(kind.Attachments + N(n) + ".Checked")) entry += "~A~";
+  if (s.checked(kind.Attachments + N(n) + "1.Checked")) entry += "~G~";
+  copies = static_cast<int>(s.value(kind.Copies + N(n) + ".Value"));
+  return entry;
+}
+
+bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const PrinterSlot& slot, const std::string& entry) {
+  const bool listItem = slot.Line == 0 && rt.settings.checked(kind.ListLetterhead);
+  if (kind.Reduced) return listItem || (slot.Line != 0 && entry.find("[L1]") != std::string::npos);
+  const bool on = listItem || entry.find("[L1") != std::string::npos || entry.find("L1]") != std::string::npos;
+  return on && entry.find("[L0") == std::string::npos && entry.find("L0]") == std::string::npos;
+}
+
+void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const PrinterSlot& slot) {
+  JobState& job = rt.job;
+  std::string pages = run.Entry.substr(std::min(run.Entry.size(), run.Entry.find('\t')));
+  const bool keepEop = slot.Line != 0 && rt.settings.checked(kind.Eop + N(slot.Line) + ".Checked");
+  if (!keepEop) ReplaceAllExact(pages, kEopMark, "\t");
+  bool eopPassed = false;
+  std::string rest = pages;
+  while (!rest.empty()) {
+    const std::string item = SplitFirst(rest, "\t");
+    if (item == "\xFF") {
+      eopPassed = true;
+      continue;
+    }
+    if (item.empty() || !IsInteger(item)) continue;
+    const int page = static_cast<int>(ToIntDef(item, 0));
+    ClearCapturedVariables(job);
+    LoadPageValues(job, page);
+    int copies = 1;
+    std::string entry = slot.Line == 0 ? slot.Item : LineEntry(rt, kind, slot.Line, copies);
+    entry += kPrintRunSeparator + N(run.Index);
+    std::string letterheads = UsesLetterheads(rt, kind, slot, entry) ? Letterheads(rt, true) + "|" : "|||";
+    if (copies == 0) copies = job.identity.JobCopies;
+    letterheads = WithoutQuotes(letterheads + N(copies));
+    FilePrintPage(job.lists.*kind.List, run.Form + run.Language + entry + "|" + letterheads, page, eopPassed);
+  }
+}
+
+void BuildPrintList(Runtime& rt, const PrintListKind& kind) {
+  (rt.job.lists.*kind.List).clear();
+  for (const FormRun& run : FormRuns(rt.job, kind.Prefix)) {
+    StartRun(rt, run, kind.Reason);
+    EmailCopies(rt, kind, run);
+    for (const PrinterSlot& slot : PrinterSlots(rt, kind)) FileSlot(rt, kind, run, slot);
+  }
+}
+
+}  // namespace
+
+void BuildArchiveCommandList(Runtime& rt) {
+  JobState& job = rt.job;
+  job.lists.ArchiveCommandList.clear();
+  for (const FormRun& run : FormRuns(job, '1')) {
+    StartRun(rt, run, 6);
+    // A value found on an earlier page of the run stays in force on later
+    // pages that lack it.
+    ClearCapturedVariables(job);
+    DefaultXmlPaths(rt);
+    const std::vector<std::string> extraPaths = ExtraDocumentPaths(rt);
+    for (int page : RecordPages(run.Entry)) {
+      LoadPageValues(job, page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, run, PdfTarget(rt, n), page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, run, XmlTarget(rt, n), page);
+      for (int n = 1; n <= 4; ++n)
+        if (!extraPaths[n].empty()) FileArchiveTarget(rt, run, ExtraTarget(rt, n, extraPaths[n]), page);
+    }
+  }
+}
+
+void BuildPrintCommandList(Runtime& rt) { BuildPrintList(rt, kPrintList); }
+
+void BuildReducedPrintCommandList(Runtime& rt) { BuildPrintList(rt, kReducedList); }
 
 }  // namespace zorv

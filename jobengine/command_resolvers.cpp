@@ -1,0 +1,76 @@
+// Attachment and overlay files a document names.
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/variable_engine.h"
+#include "jobengine/allowed_folders.h"
+#include "jobengine/command_classification.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// A file under `root` by a name relative to it.
+std::optional<std::string> FileUnder(const std::string& root, const std::string& name) {
+  auto path = ConfinedPath(root, name);
+  if (!path || !IsFile(*path)) return std::nullopt;
+  return path;
+}
+
+// A file named by its own path: only from the allowed folders.
+bool AllowedFile(const Runtime& rt, const std::string& path) {
+  return IsFile(path) && IsInAllowedFolder(rt, path);
+}
+
+}  // namespace
+
+std::string StripAttachmentMarkers(std::string_view name) {
+  std::string out(name);
+  ReplaceAllIgnoreCase(out, "(s).", ".");
+  ReplaceAllIgnoreCase(out, "(a).", ".");
+  return out;
+}
+
+bool ResolveOverlay(Runtime& rt, std::string& name) {
+  const std::string expanded = ApplyVariables(rt, name, rt.job.identity.JobOwnerLower);
+  if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
+  if (ToLower(expanded).find(".pdf") == std::string::npos) return false;
+  if (!FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), NativePath(expanded))) return false;
+  name = expanded;
+  return true;
+}
+
+bool ResolveAttachment(Runtime& rt, std::string& name) {
+  const std::string& user = rt.job.identity.JobOwnerLower;
+  const std::string expanded = ApplyVariables(rt, name, user);
+  if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
+  const std::string native = NativePath(expanded);
+  if (AllowedFile(rt, NativePath(StripAttachmentMarkers(expanded)))) {
+    name = expanded;
+    return true;
+  }
+  if (auto path = FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvAttachments), native)) {
+    name = *path;
+    return true;
+  }
+  if (auto path = Trim(rt.folders.PortTempFolder).empty() ? std::nullopt : FileUnder(rt.folders.PortTempFolder, native)) {
+    name = *path;
+    return true;
+  }
+  const std::string again = ApplyVariables(rt, expanded, user);
+  if (!HasControlCharacters(again) && AllowedFile(rt, NativePath(again))) {
+    name = again;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zorv

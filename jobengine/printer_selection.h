@@ -1,0 +1,22 @@
+// The checked printers of a form's printer check lists, as a job process
+// reads them from their saved selection texts ("[name][name]...", a name may
+// carry a routing code such as "[C0]" or "[L1C2]" after a blank).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The entries of a selection text in their order, routing codes kept with
+// their printer.
+std::vector<std::string> SelectedPrinterEntries(std::string_view selectionText);
+// The checked items of a check list: the user-printer placeholders the text
+// holds (in their list order), then its printers. `setting` is the selection
+// text's setting, e.g. "PDFSelectedPrinters.Text".
+std::vector<std::string> CheckedPrinterListItems(const Runtime& rt, std::string_view setting);
+
+}  // namespace zorv
