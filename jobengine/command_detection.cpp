@@ -58,7 +58,7 @@ class PageValuesScope {
 class CommandDetector {
  public:
   CommandDetector(Runtime& rt, std::vector<std::string> lines, std::ostream& values)
-      : rt_(rt), job_(rt.job), lines_(std::move(lines)), values_(values), commandKey_(CommandColourKey(rt)),
+      : rt_(rt), job_(rt.job), lines_(std::move(lines)), values_(values),
         rtl_(ToLower(rt.XmlTextEncoding) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {}
 
   void Run() {
@@ -115,7 +115,9 @@ class CommandDetector {
     return r;
   }
 
-  bool InCommandColour(const Record& r) const { return ColourKey(r.Red, r.Green, r.Blue) == commandKey_; }
+  // The global settings may be read again by a form switch: the colour is
+  // taken as they stand.
+  bool InCommandColour(const Record& r) const { return ColourKey(r.Red, r.Green, r.Blue) == CommandColourKey(rt_); }
 
   // Reads ahead to the next page line: the form and language the page starts with.
   void FirstPass() {
@@ -230,7 +232,6 @@ class CommandDetector {
   JobState& job_;
   const std::vector<std::string> lines_;
   std::ostream& values_;
-  const long commandKey_;
   const bool rtl_;
   const char separator_;
   std::size_t first_ = 0, second_ = 0;
