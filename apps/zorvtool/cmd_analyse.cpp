@@ -53,6 +53,64 @@ void PrintList(const char* name, const std::vector<std::string>& list) {
   for (const std::string& record : list) std::cout << "  " << Visible(record) << "\n";
 }
 
+std::string Quoted(const std::string& text) { return "\"" + Visible(text) + "\""; }
+
+std::string PageText(const std::string& record, int headFields = 1) {
+  std::string out;
+  for (const std::vector<int>& document : RecordDocuments(record, headFields)) {
+    if (!out.empty()) out += " /";
+    for (int page : document) out += " " + std::to_string(page);
+  }
+  return out;
+}
+
+// The fields of a record's head split at "|", the last `tail` of them taken
+// from the right so that a middle field may hold "|" itself.
+std::vector<std::string> HeadFields(std::string head, std::size_t tail) {
+  std::vector<std::string> fields;
+  for (std::size_t i = 0; i < tail; ++i) {
+    const std::size_t bar = head.rfind('|');
+    if (bar == std::string::npos) break;
+    fields.insert(fields.begin(), head.substr(bar + 1));
+    head.erase(bar);
+  }
+  fields.insert(fields.begin(), head);
+  return fields;
+}
+
+// Print records: printer entry, form run, letterheads, copies and pages.
+void PrintPrintRecords(const char* name, const std::vector<std::string>& list) {
+  PrintList(name, list);
+  for (const std::string& record : list) {
+    const std::string head = RecordHead(record);
+    const std::vector<std::string> f = HeadFields(head.substr(std::min<std::size_t>(4, head.size())), 4);
+    if (f.size() != 5) continue;
+    const std::size_t run = f[0].rfind(kPrintRunSeparator);
+    std::cout << "    form " << head.substr(0, 2) << " " << head.substr(2, 2) << ", printer "
+              << Quoted(f[0].substr(0, run)) << ", form run "
+              << (run == std::string::npos ? std::string("?") : f[0].substr(run + 1)) << ", letterheads "
+              << Quoted(f[1]) << " " << Quoted(f[2]) << " " << Quoted(f[3]) << ", copies " << f[4] << ", pages"
+              << PageText(record) << "\n";
+  }
+}
+
+// Archive records: target, program and parameters, letterheads, store mode.
+void PrintArchiveRecords(const std::vector<std::string>& list) {
+  PrintList("ArchiveCommandList", list);
+  for (const std::string& record : list) {
+    const std::string head = RecordHead(record);
+    const std::vector<std::string> f = HeadFields(head.substr(std::min<std::size_t>(4, head.size())), 4);
+    if (f.size() != 5) continue;
+    std::string parameters = f[0];
+    const std::string target = SplitFirst(parameters, "|");
+    const std::string program = SplitFirst(parameters, "|");
+    std::cout << "    form " << head.substr(0, 2) << " " << head.substr(2, 2) << ", target " << Quoted(target)
+              << ", program " << Quoted(program) << ", parameters " << Quoted(parameters) << ", letterheads "
+              << Quoted(f[1]) << " " << Quoted(f[2]) << " " << Quoted(f[3]) << ", "
+              << (f[4] == "1" ? "append" : "replace") << ", pages" << PageText(record) << "\n";
+  }
+}
+
 void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {
   std::cout << "Page text records\n";
   for (const std::string& line : records) std::cout << "  " << line << "\n";
@@ -69,9 +127,10 @@ void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {
   PrintList("FaxCommandList", l.FaxCommandList);
   PrintList("OverlayCommandList", l.OverlayCommandList);
   PrintList("ExtraAttachmentList", l.ExtraAttachmentList);
-  PrintList("ArchiveCommandList", l.ArchiveCommandList);
-  PrintList("PrintCommandList", l.PrintCommandList);
-  PrintList("ReducedPrintCommandList", l.ReducedPrintCommandList);
+  PrintArchiveRecords(l.ArchiveCommandList);
+  PrintPrintRecords("PrintCommandList", l.PrintCommandList);
+  PrintPrintRecords("ReducedPrintCommandList", l.ReducedPrintCommandList);
+  PrintList("BarcodeCommandList", job.BarcodeCommandList);
 }
 
 std::string PdfQuality(const Settings& s) {

@@ -23,6 +23,17 @@ namespace zorv::test {
 using Lines = std::vector<std::string>;
 using Values = std::map<std::string, std::string>;
 
+// A "[TForm1]" INI file of a settings store.
+inline void WriteSettingsIni(const std::string& path, const Values& values) {
+  std::string text = "[TForm1]\r\n";
+  for (const auto& [name, value] : values) {
+    std::string key = name;
+    key[key.find('.')] = '_';
+    text += key + "=" + EncodeIniValue(value) + "\r\n";
+  }
+  WriteFile(path, text);
+}
+
 // The command colour of these tests: red.
 inline constexpr const char* kCommand = "RGB(255,0,0)";
 
@@ -47,16 +58,7 @@ class AnalysisTest : public CoreTest {
     WriteGlobal();
   }
 
-  // "[TForm1]" INI files of the stores.
-  static void WriteIni(const std::string& path, const Values& values) {
-    std::string text = "[TForm1]\r\n";
-    for (const auto& [name, value] : values) {
-      std::string key = name;
-      key[key.find('.')] = '_';
-      text += key + "=" + EncodeIniValue(value) + "\r\n";
-    }
-    WriteFile(path, text);
-  }
+  static void WriteIni(const std::string& path, const Values& values) { WriteSettingsIni(path, values); }
   // The global settings and form names, read as a job reads them at start-up.
   void WriteGlobal() {
     WriteIni(home.file("zorvdata/scrivanezorv.ini"), global);
@@ -123,6 +125,28 @@ class AnalysisTest : public CoreTest {
 
   Values global;
 };
+
+// Four pages of an invoice run: a recipient in red on every page, "EOP" in
+// red on page 2, "P" in red on page 4, and the invoice number in blue on page 1.
+inline std::string InvoiceRunPostScript() {
+  return "%!PS\n/Helvetica findfont 14 scalefont setfont\n"
+         "/red { 1 0 0 setrgbcolor } def /black { 0 0 0 setrgbcolor } def /blue { 0 0 1 setrgbcolor } def\n"
+         "red 72 750 moveto (anna@example.com) show black 72 700 moveto (Invoice) show\n"
+         "blue 300 700 moveto (INV-4711) show showpage\n"
+         "red 72 750 moveto (anna@example.com) show 72 600 moveto (EOP) show showpage\n"
+         "red 72 750 moveto (anna@example.com) show black 72 700 moveto (Page three) show showpage\n"
+         "red 72 750 moveto (anna@example.com) show 72 600 moveto (P) show showpage\n";
+}
+
+// The form 01 settings of that run: an archive file named by the invoice
+// number, a print line and a reduced output line.
+inline Values InvoiceRunFormSettings(const std::string& archive) {
+  return {{"PDFPath1.Text", archive + "/%invoice%"},
+          {"PrinterList1.Text", "HP"},
+          {"PrinterListTray1.Text", "Tray 2"},
+          {"PrintCopies1.Value", "2"},
+          {"PrinterListReduce1.Text", "Hall"}};
+}
 
 // Separators shown by name, for readable expectations.
 inline std::string Shown(std::string text) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/core_fixture.h"
+#include "analysis_fixture.h"
 #include "pdf_fixtures.h"
 
 namespace zorv::test {
@@ -85,6 +86,30 @@ TEST_F(ZorvtoolAnalyseTest, ReadsAPdf) {
   EXPECT_NE(run.out.find("  PAGE:1\n  REC(108,"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(":RGB(0,128,0):INV0815\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("pages 1\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ZorvtoolAnalyseTest, ShowsTheDeliveryRecordsOfADocument) {
+  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"),
+                   {{"commandred.Value", "255"}, {"DefaultLanguage.Text", "EN"}, {"Form.Items", "01. Invoice\n02. Order"}});
+  WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), InvoiceRunFormSettings(home.file("archive")));
+  WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"), "invoice\t0\t0\t255\tFALSE\tFALSE\t0\t0\t0\t0\t\t\r\n");
+  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), home.file("job.pdf")));
+  const ToolRun run = Analyse({"analyse", home.file("job.pdf")});
+  ASSERT_EQ(run.exit, 0) << run.out;
+  const std::string expected[] = {
+      "  page 1:\t1\tINV-4711\t\n",
+      "FormSwitchList (2)\n  101EN\t1\t2\t[EOP]\t\t3\t4\n  001EN\t4\n",
+      "EmailCommandList (2)\n  01ENanna@example.com\t1\t2\t[EOP]\t\n  01ENanna@example.com\t3\n",
+      "ArchiveCommandList (1)\n  01EN" + home.file("archive") + "/INV-4711.pdf||||||1\t1\t2\t3\t4\n"
+      "    form 01 EN, target \"" + home.file("archive") + "/INV-4711.pdf\", program \"\", parameters \"\", "
+      "letterheads \"\" \"\" \"\", append, pages 1 2 3 4\n",
+      "PrintCommandList (1)\n  01ENHP [L0]~TTray 2~[FF]0||||2\t1\t2\t3\t4\n"
+      "    form 01 EN, printer \"HP [L0]~TTray 2~\", form run 0, letterheads \"\" \"\" \"\", copies 2, "
+      "pages 1 2 3 4\n",
+      "ReducedPrintCommandList (1)\n  01ENHall [L0][FF]1||||1\t4\n"
+      "    form 01 EN, printer \"Hall [L0]\", form run 1, letterheads \"\" \"\" \"\", copies 1, pages 4\n",
+  };
+  for (const std::string& part : expected) EXPECT_NE(run.out.find(part), std::string::npos) << part << run.out;
 }
 
 TEST_F(ZorvtoolAnalyseTest, RefusesWhatItCannotRead) {

@@ -1,0 +1,47 @@
+// Whole documents made at test time (PostScript in colours -> Ghostscript ->
+// PDF) through the whole analysis.
+#include <gtest/gtest.h>
+
+#include "analysis_fixture.h"
+#include "jobengine/conversion.h"
+#include "jobengine/document_analysis.h"
+#include "pdf_fixtures.h"
+
+namespace zorv::test {
+namespace {
+
+using AnalysisDocumentsTest = AnalysisTest;
+
+TEST_F(AnalysisDocumentsTest, InvoiceRunGivesItsDeliveryRecords) {
+  Colours("01", {{"invoice", 0, 0, 255}});
+  FormSettings("01", InvoiceRunFormSettings(home.file("archive")));
+  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt)));
+
+  EXPECT_FALSE(AnalyseDocument(rt));
+  EXPECT_EQ(rt.job.DocumentPageCount, 4);
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[FF]^", "01ENanna@example.com^3"}));
+  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"101EN^1^2^[FF]^^3^4", "001EN^4"}));
+  ASSERT_GE(lists().PageVariableValues.size(), 4u);
+  EXPECT_EQ(lists().PageVariableValues[0], "1\tINV-4711\t");
+  EXPECT_EQ(Shown(lists().ArchiveCommandList),
+            (Lines{"01EN" + home.file("archive") + "/INV-4711.pdf||||||1^1^2^3^4"}));
+  EXPECT_EQ(Shown(lists().PrintCommandList), (Lines{"01ENHP [L0]~TTray 2~[FF]0||||2^1^2^3^4"}));
+  EXPECT_EQ(Shown(lists().ReducedPrintCommandList), (Lines{"01ENHall [L0][FF]1||||1^4"}));
+}
+
+TEST_F(AnalysisDocumentsTest, FormSwitchInTheDocument) {
+  // Page 2 names form 03 in French in the command colour, and a fax number.
+  ASSERT_TRUE(MakePdf("%!PS\n/Helvetica findfont 14 scalefont setfont\n"
+                      "72 700 moveto (First page) show showpage\n"
+                      "1 0 0 setrgbcolor 72 750 moveto (3) show 72 700 moveto (FR) show\n"
+                      "72 650 moveto (+31 20 1234567) show showpage\n",
+                      JobPdfPath(rt)));
+  FormLanguageSettings("03", "FR", {{"FaxSubject.Text", "Facture %page%"}});
+  EXPECT_FALSE(AnalyseDocument(rt));
+  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"001EN^1", "101EN^1", "103FR^2"}));
+  EXPECT_EQ(Shown(lists().FaxCommandList), (Lines{"03FR+31 20 1234567^^^Facture 2^2"}));
+  EXPECT_FALSE(rt.job.NoFormCommand);
+}
+
+}  // namespace
+}  // namespace zorv::test
