@@ -128,6 +128,13 @@ TEST_F(PclDetectionTest, NoProcessingReadsEveryColourAsBlack) {
   EXPECT_EQ(rt.job.CurrentLanguage, "DE");
 }
 
+TEST_F(CommandDetectionTest, InvoiceBrandClientAddressRepeats) {
+  rt.brand.BrandMode = 3;
+  rt.brand.BrandSubMode = 2;
+  Detect({"PAGE:1", Rec("RGB(0,2,1)", "CUST1"), "PAGE:2", Black("Page 2")});
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENa4355535431@inbound.invoices.example.com^1^2"}));
+}
+
 TEST_F(CommandDetectionTest, AMalformedRecordEndsDetection) {
   EXPECT_THROW(Detect({"PAGE:1", "REC(1,2,x,4):RGB(0,0,0):a"}), std::runtime_error);
   EXPECT_EQ(rt.job.captures.PageValuesOut, nullptr);

@@ -86,5 +86,21 @@ TEST_F(NumberConversionTest, NationalNumbersTakeTheChosenFaxRoute) {
   EXPECT_EQ(NationalFaxOverrule(rt, "020 1234567"), 2);
 }
 
+TEST_F(NumberConversionTest, MessageFieldsOfAGatewayFax) {
+  rt.job.identity.UserName = "anna";
+  Settings& s = rt.settings;
+  s.set("FaxMemo.Lines", "Dear %username%\nsee attached");
+  s.set("FaxSubject.Text", "Fax for %username%");
+  s.set("HTMLBody.Text", "/x/body.htm");
+  s.set("EmailCC.Text", "cc@example.com");
+  ClearJobFields(rt, "020 1234567");
+  EXPECT_EQ(rt.job.FaxRecordNumber, "020 1234567");
+  EXPECT_EQ(s.lines("MessageText.Lines"), (std::vector<std::string>{"Dear anna", "see attached"}));
+  EXPECT_EQ(s.text("EmailSubject.Text"), "Fax for anna");
+  EXPECT_EQ(s.text("HTMLBody.Text"), "");
+  EXPECT_EQ(s.text("EmailCC.Text"), "");
+  EXPECT_EQ(s.text("EmailTO.Text"), "");
+}
+
 }  // namespace
 }  // namespace zorv::test
