@@ -7,12 +7,18 @@
 #include <array>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorv {
 
 // Lists of this state are plain texts in which every item is followed by
-// one TAB.
+// one TAB. An item is listed only as a whole item: a shorter address inside
+// a longer one (bob@x.com in jbob@x.com) is a different item.
+inline bool ListHasItem(std::string_view list, std::string_view item) {
+  return ("\t" + std::string(list)).find("\t" + std::string(item) + "\t") != std::string::npos;
+}
+
 struct PageCommandState {
   // The document's form numbers; marked fresh at the start of each page's
   // first pass, when a form command in the command colour starts it anew.

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPostProcessingCodes[] = {"E", "F", "N", "EF", "FE", "P", "EP", "FP", "EFP", "FEP"};
 
-// A whole item of a TAB-terminated list; a shorter address inside a longer
-// one (bob@x.com in jbob@x.com) is a different item.
-bool Listed(const std::string& list, const std::string& item) {
-  return ("\t" + list).find("\t" + item + "\t") != std::string::npos;
-}
-
 std::string Page(const Runtime& rt) { return std::to_string(rt.job.AnalysisPage); }
 
 // "W" and two characters that read as a number of seconds above 0.
@@ -53,7 +47,7 @@ std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
     if (!IsFaxNumber(item)) continue;
     const int route = NationalFaxOverrule(rt, item);
     if (route == 1 || route == 2) {
-      if (rt.job.AnalysisPage != 0 && !HasControlCharacters(item) && !Listed(page.PageFaxList, item))
+      if (rt.job.AnalysisPage != 0 && !HasControlCharacters(item) && !ListHasItem(page.PageFaxList, item))
         page.PageFaxList += item + "\t";
       continue;
     }
@@ -66,7 +60,7 @@ std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
 void AddPageItem(Runtime& rt, std::string& list, const std::string& item, std::string_view logText,
                  bool fromDocument) {
   JobState& job = rt.job;
-  if (item.empty() || job.AnalysisPage == 0 || HasControlCharacters(item) || Listed(list, item)) return;
+  if (item.empty() || job.AnalysisPage == 0 || HasControlCharacters(item) || ListHasItem(list, item)) return;
   list += item + "\t";
   WriteLog(rt, std::string(logText) + Page(rt) + ": " + item, LogDebug2);
   job.detection.LastRecipientPage = job.AnalysisPage;
@@ -202,7 +196,7 @@ void ClassifyCommandValue(Runtime& rt, std::string_view valueIn, int markerKind,
   std::string name = value;
   if (ResolveAttachment(rt, name)) {
     name = WithMarker(name, markerKind);
-    if (!HasControlCharacters(name) && !Listed(page.PageAttachmentList, name)) {
+    if (!HasControlCharacters(name) && !ListHasItem(page.PageAttachmentList, name)) {
       page.PageAttachmentList += name + "\t";
       page.RepeatAttachmentList.clear();
     }
@@ -210,7 +204,7 @@ void ClassifyCommandValue(Runtime& rt, std::string_view valueIn, int markerKind,
   }
   name = value;
   if (ResolveOverlay(rt, name)) {
-    if (!HasControlCharacters(name) && !Listed(page.PageOverlayList, name)) page.PageOverlayList += name + "\t";
+    if (!HasControlCharacters(name) && !ListHasItem(page.PageOverlayList, name)) page.PageOverlayList += name + "\t";
     return;
   }
   SwitchCompany(rt, value);

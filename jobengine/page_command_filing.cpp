@@ -11,10 +11,6 @@
 namespace zorv {
 namespace {
 
-bool Listed(const std::string& list, const std::string& item) {
-  return ("\t" + list).find("\t" + item + "\t") != std::string::npos;
-}
-
 void SetLanguage(Runtime& rt, const std::string& language) {
   JobState& job = rt.job;
   if (language != job.CurrentLanguage)
@@ -110,7 +106,7 @@ void SwitchFormOrLanguageToken(Runtime& rt, std::string_view tokenIn, bool fromC
   if (token.empty()) return;
   if (auto form = FormNumberText(rt, token)) {
     if (state.DocumentFormListFresh && !keepFormList) state.DocumentFormList = *form + "\t";
-    else if (!Listed(state.DocumentFormList, *form)) state.DocumentFormList += *form + "\t";
+    else if (!ListHasItem(state.DocumentFormList, *form)) state.DocumentFormList += *form + "\t";
     state.DocumentFormListFresh = false;
     if (*form != job.CurrentForm && (!fromComment || job.CurrentForm <= "01")) {
       const bool keep88 = job.CurrentForm == "88";
