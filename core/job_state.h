@@ -15,6 +15,21 @@ struct VariableDefinition {
   std::string DefaultValue;
 };
 
+// The results of document analysis that the delivery passes carry out: one
+// record per destination, head TAB page TAB page ... (see command_lists.h).
+struct CommandLists {
+  // Line p-1 holds slot TAB value TAB ... of page p.
+  std::vector<std::string> PageVariableValues;
+  std::vector<std::string> OverlayCommandList;
+  std::vector<std::string> ExtraAttachmentList;
+  std::vector<std::string> EmailCommandList;
+  std::vector<std::string> FaxCommandList;
+  std::vector<std::string> FormSwitchList;
+  std::vector<std::string> PrintCommandList;
+  std::vector<std::string> ReducedPrintCommandList;
+  std::vector<std::string> ArchiveCommandList;
+};
+
 struct JobState {
   JobIdentity identity;
   std::string CurrentForm = "01";
@@ -43,6 +58,24 @@ struct JobState {
   std::string MailToFaxDomain;
   // Document analysis reads barcodes (a barcode type is checked in the form).
   bool ReadBarcodes = false;
+
+  // Overlays, output assembly, the default output and the end of the job.
+  CommandLists lists;
+  int JobPageCount = 999999;      // pages of the document being assembled; 999999 until counted
+  bool NoFormCommand = true;      // no form number taken from the document, comment or a record
+  bool NoPassRan = true;          // set before the passes; a pass that takes a record clears it
+  std::string PrintArchiveName;   // the user's next print archive file, or empty
+  std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
+  std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB
+  std::string FileHexText;        // "0x" + the bytes of a file as hexadecimal text
+  int OutputPageCount = 0;        // pages of the assembled document before its security
+  bool AttachmentsMerged = true;  // false when the attachment PDFs could not be appended
+  std::string UnmergedAttachments;
+  std::string SecurityOptions;    // the pdftk security options of the last output
+  // Invoice brand, sub-mode 2: values of the XML export.
+  int ExportDocumentPages = 0;
+  int ExportAttachmentCount = 0;
+  int ExportAttachmentPages = 0;
 };
 
 }  // namespace zorv
