@@ -21,8 +21,8 @@ bool CanOpen(const std::string& folder) {
 }  // namespace
 
 std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait) {
-  std::string folder = fs::path(target).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const fs::path parent = fs::path(target).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
   std::error_code ec;
   if (!fs::is_directory(folder, ec) || !CanOpen(folder)) return FileLock();
 

@@ -273,7 +273,9 @@ TEST_F(Assembly, SecurityAsTheSettingsAsk) {
     EXPECT_EQ(summary.substr(0, std::string(c.revision).size()), c.revision) << summary << "\n" << details;
     EXPECT_EQ(test::QpdfPageCount(r.TargetPath, c.opensWith), 2);
     EXPECT_EQ(Pages(r.TargetPath, c.opensWith).size(), 2u);
-    if (*c.opensWith) EXPECT_EQ(test::QpdfPageCount(r.TargetPath, "wrong"), -1);
+    if (*c.opensWith) {
+      EXPECT_EQ(test::QpdfPageCount(r.TargetPath, "wrong"), -1);
+    }
     for (const std::string& line : c.allowed) EXPECT_NE(details.find(line), std::string::npos) << line << "\n" << details;
     for (const std::string& line : c.refused) EXPECT_EQ(details.find(line), std::string::npos) << line << "\n" << details;
   }

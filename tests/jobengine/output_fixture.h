@@ -88,7 +88,9 @@ class OutputTest : public ToolRuntimeTest {
   static std::string Fixture(const std::string& name) {
     if (!fixtures_) fixtures_ = new TempFolder;
     const std::string path = fixtures_->file(name);
-    if (!std::filesystem::exists(path)) EXPECT_TRUE(MakePdf(Sources().at(name), path)) << name;
+    if (!std::filesystem::exists(path)) {
+      EXPECT_TRUE(MakePdf(Sources().at(name), path)) << name;
+    }
     return path;
   }
   // A copy of a made PDF at a path of the test's own.
