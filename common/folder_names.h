@@ -46,6 +46,17 @@ inline constexpr std::string_view Unit4MarkerName = "unit4.txt";
 inline constexpr std::string_view SapB1MarkerName = "sapb1.txt";
 inline constexpr std::string_view TerminateMarkerName = "terminate";
 
+// Working files of document analysis in the job's port folder; the PDFs
+// carry the brand's file prefix in front.
+inline constexpr std::string_view JobPdfName = "temp.pdf";
+inline constexpr std::string_view OcrPdfName = "tempocr.pdf";
+inline constexpr std::string_view ConvertPdfName = "convert.pdf";
+inline constexpr std::string_view ExtractorOutputBase = "temp";
+inline constexpr std::string_view PageTextRecordsFileName = "temp.xml";
+inline constexpr std::string_view ExtractorCopyFileName = "temprgb.txt";
+inline constexpr std::string_view TranslatedRecordsFileName = "temp1.xml";
+inline constexpr std::string_view PageValuesFileName = "temp3.txt";
+
 // The user folder tree.
 inline constexpr std::string_view OutputTray = "Output Tray";
 inline constexpr std::string_view OutputPdf = "Output.pdf";

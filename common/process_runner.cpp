@@ -118,9 +118,11 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   if (request.CaptureOutput) {
     posix_spawn_file_actions_adddup2(&parts.actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&parts.actions, errPipe[1], 2);
-  } else {
+  } else if (!request.InheritErrors) {
     posix_spawn_file_actions_addopen(&parts.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&parts.actions, 2, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&parts.actions, 1, "/dev/null", O_WRONLY, 0);
   }
   if (!request.WorkingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&parts.actions, request.WorkingFolder.c_str());

@@ -25,6 +25,8 @@ struct ProcessRequest {
   // Standard output and error go to pipes the caller reads; when false they
   // go to /dev/null. Standard input is always /dev/null.
   bool CaptureOutput = true;
+  // Without capture: standard error stays ours (a backend's errors reach CUPS).
+  bool InheritErrors = false;
   // Captured bytes kept per stream; the rest is read and dropped.
   std::size_t OutputLimit = 1 << 20;
 };

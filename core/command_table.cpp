@@ -9,6 +9,7 @@
 #include "core/company_table.h"
 #include "core/configuration_xml.h"
 #include "core/job_log.h"
+#include "jobengine/translation_rules.h"
 
 namespace zorv {
 namespace {
@@ -64,7 +65,7 @@ void AddRow(Runtime& rt, const CommandRow& row) {
 bool LoadCommandsXml(Runtime& rt) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
-    items = ReadConfigurationXmlFile(CommandFile(rt, true));
+    items = LoadTableXml(rt, CommandFile(rt, true));
   } catch (const std::exception& e) {
     rt.LastErrorText = e.what();
     return false;
@@ -88,8 +89,9 @@ bool LoadCommandsXml(Runtime& rt) {
       rt.LastErrorText = error;
       continue;
     }
-    AddRow(rt, row);
+    rt.commands.Rows.push_back(std::move(row));
   }
+  CompileCommandTable(rt);
   return true;
 }
 
@@ -98,29 +100,6 @@ bool LoadCommandsXml(Runtime& rt) {
 std::string CommandFile(const Runtime& rt, bool xml) {
   return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)),
                   rt.brand.FilePrefix + (xml ? "translate.xml" : "translate.txt"));
-}
-
-bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::string& error) {
-  if (number < 1 || number > kMaxTranslationRules) {
-    error = "Command row " + std::to_string(number) + " is beyond the " + std::to_string(kMaxTranslationRules) +
-            " translation rules";
-    return false;
-  }
-  TranslationRule rule;
-  rule.Colour = row.Red + 256L * row.Green + 65536L * row.Blue;
-  rule.TargetColour = row.RedTo + 256L * row.GreenTo + 65536L * row.BlueTo;
-  rule.Left = row.Left;
-  rule.Top = row.Top;
-  rule.Right = row.Right;
-  rule.Bottom = row.Bottom;
-  const std::string form = Trim(row.Form);
-  rule.Form = form.empty() ? std::string() : PadLeft(form, 2, '0');
-  rule.Word = FirstChars(row.Field, 128);
-  rule.Replacement = FirstChars(row.TranslatesTo, 128);
-  if (t.TranslationRules.size() < static_cast<std::size_t>(number)) t.TranslationRules.resize(number);
-  t.TranslationRules[number - 1] = rule;
-  t.CompiledCount = number;
-  return true;
 }
 
 std::string CommandTableLine(const CommandRow& r) {
@@ -158,7 +137,7 @@ void LoadCommands(Runtime& rt) {
   rt.LastErrorText.clear();
   t.Rows.clear();
   t.TranslationRules.clear();
-  t.CompiledCount = 0;
+  t.CompiledCount = -1;
   if (rt.Storage != StorageMode::Ini && LoadCommandsXml(rt)) return;
 
   std::ifstream in(CommandFile(rt, false), std::ios::binary);
@@ -187,7 +166,7 @@ void SaveCommandTable(Runtime& rt) {
                        {"Bottom", n(r.Bottom)}, {"TranslatesTo", r.TranslatesTo}, {"RedTo", n(r.RedTo)},
                        {"GreenTo", n(r.GreenTo)}, {"BlueTo", n(r.BlueTo)}});
     }
-    WriteConfigurationXmlFile(rt, CommandFile(rt, true), items);
+    SaveTableXml(rt, CommandFile(rt, true), items);
     return;
   }
   std::ofstream out(CommandFile(rt, false), std::ios::binary | std::ios::trunc);

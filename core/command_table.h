@@ -14,9 +14,6 @@ std::string CommandFile(const Runtime& rt, bool xml);
 void LoadCommands(Runtime& rt);
 void SaveCommandTable(Runtime& rt);
 
-// Compiles row `number` (counted from 1) into the translation rules; rows
-// past 999 are refused with an error text.
-bool CompileCommandRow(CommandTable& table, const CommandRow& row, int number, std::string& error);
 // One line of the text form and back; false when a colour is not a number.
 std::string CommandTableLine(const CommandRow& row);
 bool ParseCommandTableLine(std::string_view line, CommandRow& row, std::string& error);

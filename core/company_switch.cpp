@@ -11,6 +11,7 @@
 #include "core/neighbour_operations.h"
 #include "core/settings_stores.h"
 #include "core/users_table.h"
+#include "jobengine/form_definitions.h"
 
 namespace zorv {
 namespace {

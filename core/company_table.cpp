@@ -33,7 +33,7 @@ bool LoadCompanyXml(Runtime& rt) {
   CompanyTable& t = rt.company;
   std::optional<std::vector<ConfigurationItem>> items;
   try {
-    items = ReadConfigurationXmlFile(CompanyFile(rt, true));
+    items = LoadTableXml(rt, CompanyFile(rt, true));
   } catch (const std::exception& e) {
     rt.LastErrorText = e.what();
     return false;
@@ -118,7 +118,7 @@ void SaveCompanyTable(Runtime& rt) {
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;
     for (const CompanyRow& row : t.Rows) items.push_back({{"Key", row.Key}, {"Value", row.Value}});
-    WriteConfigurationXmlFile(rt, CompanyFile(rt, true), items);
+    SaveTableXml(rt, CompanyFile(rt, true), items);
     return;
   }
   std::ofstream out(CompanyFile(rt, false), std::ios::binary | std::ios::trunc);

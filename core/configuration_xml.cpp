@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "common/xml_text.h"
+#include "core/settings_database.h"
 
 namespace zorv {
 namespace {
@@ -77,12 +78,17 @@ std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text) {
   return items;
 }
 
-std::optional<std::vector<ConfigurationItem>> ReadConfigurationXmlFile(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const std::string& path) {
+  std::string text;
+  if (rt.Storage == StorageMode::Database) text = ReadSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), path);
+  if (text.empty()) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return std::nullopt;
+  }
   return ParseConfigurationXml(text);
 }
 
@@ -95,10 +101,14 @@ void MoveToBackupFolder(const std::string& path) {
   if (fs::copy_file(p, backup / p.filename(), fs::copy_options::overwrite_existing, ec) && !ec) fs::remove(p, ec);
 }
 
-void WriteConfigurationXmlFile(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
-  {
+void SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
+  const std::string text = ConfigurationXmlText(rows, rt.XmlTextEncoding);
+  if (rt.Storage == StorageMode::Database) {
+    // The file is retired only once the row holds the table.
+    if (WriteSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), path, text)) MoveToBackupFolder(path);
+  } else {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << ConfigurationXmlText(rows, rt.XmlTextEncoding);
+    out << text;
     if (!out) rt.LastErrorText = "Cannot write " + path;
   }
   if (path.size() > 4) MoveToBackupFolder(path.substr(0, path.size() - 4) + ".txt");

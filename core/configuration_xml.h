@@ -1,6 +1,6 @@
-// The table-as-XML text in which the users, company and command tables are
-// kept in XML storage mode: a declaration, "<Configuration>", one <item> per
-// row with an <id> and one element per field.
+// The table-as-XML text in which the users, company, command and colour
+// tables are kept in XML and database storage mode: a declaration,
+// "<Configuration>", one <item> per row with an <id> and one element per field.
 #pragma once
 
 #include <optional>
@@ -22,11 +22,15 @@ std::string ConfigurationXmlText(const std::vector<ConfigurationItem>& rows, std
 // number). Throws std::runtime_error when the text is not XML.
 std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text);
 
-// Reads the table file; nullopt when there is none.
-std::optional<std::vector<ConfigurationItem>> ReadConfigurationXmlFile(const std::string& path);
-// Writes the table file and moves the old text form of the same name
-// (".txt" in place of ".xml") into the folder "Backup" beside it.
-void WriteConfigurationXmlFile(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
+// The text of a table: in database mode the settings row of the current
+// company and `path`, else (or when the row is empty) the file; nullopt when
+// there is none. Throws std::runtime_error when the text is not XML.
+std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const std::string& path);
+// Writes the table: in database mode as the settings row of the current
+// company (the file of that path then moves into "Backup"), else as the file.
+// In every mode the old text form of the same name (".txt" in place of the
+// last four characters) moves into "Backup".
+void SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
 
 // Moves a file into "Backup" beside it: copied first, deleted only once the
 // copy succeeded.

@@ -8,12 +8,25 @@
 
 namespace zorv {
 
-// The part of a form variable that placeholders use: its name and the value
-// that stands in for an empty capture.
+// One compiled form variable: slot 0 holds the command colour, slots 1 to
+// 199 the rows of the form's colour table.
 struct VariableDefinition {
-  std::string Name;
-  std::string DefaultValue;
+  std::string Name;          // without modifiers, barcode part and '%'
+  std::string DefaultValue;  // a text holding '?' is a capture pattern
+  long Colour = 0;           // red + 256 * green + 65536 * blue
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  // 0 none, 1 "$a", 2 "$n", 3 "$c", 4 "$d", 5 "$g", 6 "$f", 10 "$s",
+  // 11 "$l", 12 "$b".
+  int Type = 0;
+  int FirstChar = 1, LastChar = 255;  // "$p": the characters kept
+  std::string BarcodePrefix;          // "bar:", "barlabel:" or "barmain:" + rest
+  bool Xml = false;                   // exported to the XML data export
+  bool XmlHeader = false;             // one value per document
 };
+
+inline constexpr int kVariableSlots = 201;  // slots 0 to 200
+inline constexpr int kFormVariables = 199;
+inline constexpr int kCapturedSlots = 202;
 
 // The results of document analysis that the delivery passes carry out: one
 // record per destination, head TAB page TAB page ... (see command_lists.h).
@@ -54,13 +67,20 @@ struct JobState {
   std::vector<VariableDefinition> VariableDefinitions;
   // The captured values of the record being delivered, by slot.
   std::vector<std::string> CapturedVariables;
-  // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
-  std::string MailToFaxDomain;
+
+  // Document analysis.
+  std::string RuleForm;  // the form a translation rule's form is tested on
+  int AnalysisPage = 0;  // the page command detection is on
+  bool SpoolFilePatched = false;
   // Document analysis reads barcodes (a barcode type is checked in the form).
   bool ReadBarcodes = false;
+  CommandLists lists;
+  // Barcodes to draw over the document: kind:page TAB left TAB top ... lines.
+  std::vector<std::string> BarcodeCommandList;
+  // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
+  std::string MailToFaxDomain;
 
   // Overlays, output assembly, the default output and the end of the job.
-  CommandLists lists;
   int JobPageCount = 999999;      // pages of the document being assembled; 999999 until counted
   bool NoFormCommand = true;      // no form number taken from the document, comment or a record
   bool NoPassRan = true;          // set before the passes; a pass that takes a record clears it

@@ -2,7 +2,6 @@
 
 namespace zorv {
 
-void LoadFormDefinition(Runtime&, const std::string&) {}
 bool IsRecipientList(std::string_view) { return false; }
 bool IsFaxNumber(std::string_view) { return false; }
 void ClassifyCommandValue(Runtime&, std::string_view, int, bool) {}

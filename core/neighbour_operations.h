@@ -1,7 +1,7 @@
 // Operations of neighbouring parts of the program that the tables, the form
 // selection and the company switch call. Their bodies are built with their
-// own parts (form definitions, command classification,
-// console); the bodies here are empty placeholders until then.
+// own parts (command classification, console); the bodies here are empty
+// placeholders until then.
 #pragma once
 
 #include <string>
@@ -11,8 +11,6 @@
 
 namespace zorv {
 
-// Form definitions: loads the colour table of form `formNumber` ("01"-"99").
-void LoadFormDefinition(Runtime& rt, const std::string& formNumber);
 // Recipient checks and command classification of document analysis.
 bool IsRecipientList(std::string_view text);
 bool IsFaxNumber(std::string_view text);

@@ -82,6 +82,7 @@ struct Runtime {
   UsersTable users;
   CompanyTable company;
   CommandTable commands;
+  ColorTable colours;
 
   // Form template selection: the index of the current entry of the form
   // list (0 = form 01) and the template a job read last.

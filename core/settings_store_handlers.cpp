@@ -4,6 +4,7 @@
 #include "console/console_services.h"
 #include "core/connection_fields.h"
 #include "core/settings_stores.h"
+#include "jobengine/form_definitions.h"
 
 namespace zorv {
 namespace {
@@ -33,6 +34,8 @@ void ReserveBrandForms(Runtime& rt) {
   if (changed) rt.settings.setLines("Form.Items", items, kRestore);
 }
 
+std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
+
 }  // namespace
 
 void FormStorage2RestorePlacement(Runtime& rt) {
@@ -47,12 +50,14 @@ void FormStorage2RestorePlacement(Runtime& rt) {
   if (rt.brand.BrandMode == 1) ReserveBrandForms(rt);
 }
 
-void FormStorage3RestorePlacement(Runtime&) {
-  // Everything else it does concerns the console's controls; the colour table
-  // of the form is loaded by the form definitions when a job selects it.
-}
+// The colour table follows the per-form store; everything else these do
+// concerns the console's controls.
+void FormStorage3RestorePlacement(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
 
-void FormStorage3SavePlacement(Runtime& rt) { ReapplyFormStorage1Save(rt); }
+void FormStorage3SavePlacement(Runtime& rt) {
+  ReapplyFormStorage1Save(rt);
+  SaveColorTable(rt, CurrentFormNumber(rt));
+}
 
 void ReapplyFormStorage1(Runtime& rt) { FormStorage1RestorePlacement(rt); }
 void ReapplyFormStorage2(Runtime& rt) { FormStorage2RestorePlacement(rt); }

@@ -90,7 +90,29 @@ struct CommandTable {
   std::vector<CommandRow> Rows;
   std::string LoadKey;
   std::vector<TranslationRule> TranslationRules;  // rows 1 to 999 compiled
-  int CompiledCount = 0;
+  int CompiledCount = -1;                         // -1: never compiled
+};
+
+// One variable of a form definition as the console edits it.
+struct ColorRow {
+  std::string Name;  // with modifiers; at most 40 characters
+  int Red = 0, Green = 0, Blue = 0;
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Xml = false;
+  bool XmlHeader = false;
+  std::string DefaultValue;  // at most 80 characters
+  int RecID = 0;             // sort key for saving
+};
+
+// The form definition loaded last.
+struct ColorTable {
+  std::vector<ColorRow> Rows;
+  std::string LastLoadedDefinition;
+  std::string VariablesHelpText;
+  std::string SystemVariablesHelpText;
+  // The colours file that could not be read at the last load; the defaults
+  // shown in its place never overwrite it.
+  std::string UnreadableFile;
 };
 
 }  // namespace zorv

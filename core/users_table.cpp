@@ -90,7 +90,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 bool LoadUsersXml(Runtime& rt) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
-    items = ReadConfigurationXmlFile(UsersFile(rt, true));
+    items = LoadTableXml(rt, UsersFile(rt, true));
   } catch (const std::exception& e) {
     // An unreadable XML file falls back to the text form.
     rt.LastErrorText = e.what();
@@ -255,7 +255,7 @@ void SaveUsers(Runtime& rt) {
       for (std::size_t i = 0; i < kFileFieldCount; ++i) item.emplace_back(kFields[i].name, row.*kFields[i].member);
       items.push_back(std::move(item));
     }
-    WriteConfigurationXmlFile(rt, UsersFile(rt, true), items);
+    SaveTableXml(rt, UsersFile(rt, true), items);
     t.Current = 0;
     return;
   }

@@ -10,6 +10,7 @@
 #include "core/job_log.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
+#include "jobengine/command_lists.h"
 #include "jobengine/conversion.h"
 #include "jobengine/page_lists.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kCapturedSlots = 202;
 
 std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
 
@@ -44,9 +44,9 @@ void ApplyFormSwitches(Runtime& rt) {
   JobState& job = rt.job;
   const std::vector<std::string>& lines = job.lists.PageVariableValues;
   for (std::string entry : job.lists.FormSwitchList) {
-    ReplaceAllExact(entry, "\t\xFF\t", "");
+    ReplaceAllExact(entry, kEopMark, "");
     SplitFirst(entry, "\t");
-    job.CapturedVariables.assign(kCapturedSlots, std::string());
+    job.CapturedVariables.assign(static_cast<std::size_t>(kCapturedSlots), std::string());
     while (!entry.empty()) {
       const long long page = ToIntDef(SplitFirst(entry, "\t"), 0);
       // Pages without a line and slots outside 0..201 carry nothing.
@@ -55,7 +55,7 @@ void ApplyFormSwitches(Runtime& rt) {
       while (!pairs.empty()) {
         const long long slot = ToIntDef(SplitFirst(pairs, "\t"), -1);
         std::string value = SplitFirst(pairs, "\t");
-        if (slot >= 0 && slot < static_cast<long long>(kCapturedSlots))
+        if (slot >= 0 && slot < kCapturedSlots)
           job.CapturedVariables[static_cast<std::size_t>(slot)] = std::move(value);
       }
     }

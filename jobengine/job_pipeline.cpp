@@ -8,6 +8,5 @@ void Button1Click(Runtime& rt) {
   WriteLog(rt, "Job pipeline not built yet: the job ends after its data was read", LogNormal);
 }
 
-void SelectJobCompany(Runtime&) {}
 
 }  // namespace zorv

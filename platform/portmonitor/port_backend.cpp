@@ -1,7 +1,6 @@
 #include "platform/portmonitor/port_backend.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,10 +15,9 @@
 #include "common/folder_names.h"
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
+#include "common/process_runner.h"
 #include "common/system_info.h"
 #include "platform/portmonitor/port_program.h"
-
-extern char** environ;
 
 namespace zorv {
 namespace {
@@ -107,28 +105,19 @@ void ShareWithProgramOwner(const std::string& home, std::initializer_list<std::s
     if (::chown(f.c_str(), st.st_uid, st.st_gid) != 0) std::cerr << "INFO: cannot hand " << f << " over\n";
 }
 
+// The job process gets the port's variables on top of our environment. A job
+// never hangs the queue: it is stopped after the job time limit.
 int RunJobProcess(const std::string& program, const std::string& dataFile,
                   const std::vector<std::pair<std::string, std::string>>& variables) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const auto& v : variables) replaced = replaced || v.first == name;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const auto& v : variables) env.push_back(v.first + "=" + v.second);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string prog = program, data = dataFile;
-  char* argv[] = {prog.data(), data.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ProcessRequest request;
+  request.Arguments = {program, dataFile};
+  for (const auto& [name, value] : variables) request.Environment.push_back(name + "=" + value);
+  request.Timeout = std::chrono::hours(2);
+  request.CaptureOutput = false;
+  request.InheritErrors = true;
+  ProcessResult result = RunProcess(request);
+  if (!result.Started) return -1;
+  return result.Signal ? 128 + result.Signal : result.ExitCode;
 }
 
 }  // namespace

@@ -270,7 +270,11 @@ TEST_F(UsersTableTest, RecipientPickListsStartWithTheKeywordUsers) {
 }
 
 TEST_F(UsersTableTest, ErpUserQueryTakesCaptureDefaults) {
-  rt.job.VariableDefinitions = {{}, {"cust", "  C1 "}, {"ref", "INV-??"}};
+  rt.job.VariableDefinitions.assign(3, VariableDefinition{});
+  rt.job.VariableDefinitions[1].Name = "cust";
+  rt.job.VariableDefinitions[1].DefaultValue = "  C1 ";
+  rt.job.VariableDefinitions[2].Name = "ref";
+  rt.job.VariableDefinitions[2].DefaultValue = "INV-??";
   rt.job.CapturedVariables = {"", "", ""};
   rt.settings.set("UserQueryLines.Lines", "select * from OUSR\nwhere USER_CODE='%sapuser%' and c='%cust%'");
   LookupErpUser(rt, false);  // not the ERP brand: nothing happens

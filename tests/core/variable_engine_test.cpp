@@ -62,7 +62,8 @@ class VariableEngineTest : public CoreTest {
   void LoadForm(const std::string& captured5, const std::string& default5 = "") {
     rt.job.VariableDefinitions.assign(200, VariableDefinition{});
     rt.job.CapturedVariables.assign(202, "");
-    rt.job.VariableDefinitions[5] = {"total", default5};
+    rt.job.VariableDefinitions[5].Name = "total";
+    rt.job.VariableDefinitions[5].DefaultValue = default5;
     rt.job.CapturedVariables[5] = captured5;
   }
 
@@ -228,7 +229,7 @@ TEST_F(VariableEngineTest, ErpColumnsAndCompanyKeysAfterThePasses) {
 TEST_F(VariableEngineTest, VendorVariablesInTheInvoiceBrand) {
   rt.brand.BrandMode = 3;
   LoadForm("");
-  rt.job.VariableDefinitions[6] = {"VendorABN", ""};
+  rt.job.VariableDefinitions[6].Name = "VendorABN";
   rt.settings.set("BilvaneVendorABN.Text", "51 824 753 556");
   EXPECT_EQ(Expand("%vendorabn%"), "51 824 753 556");
   EXPECT_EQ(rt.job.CapturedVariables[6], "51 824 753 556");

@@ -1,0 +1,119 @@
+#include "jobengine/document_analysis.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/form_templates.h"
+#include "core/job_log.h"
+#include "core/pdf_tools.h"
+#include "jobengine/barcode_stamping.h"
+#include "jobengine/command_detection.h"
+#include "jobengine/command_lists.h"
+#include "jobengine/conversion.h"
+#include "jobengine/ocr_document.h"
+#include "jobengine/page_text_records.h"
+#include "jobengine/pcl_patching.h"
+#include "jobengine/record_encoding.h"
+#include "jobengine/target_lists.h"
+#include "jobengine/translation_rules.h"
+
+#include "common/whole_file.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FormAsNumber(const std::string& form) { return static_cast<int>(ToIntDef(form, 1)); }
+
+// A scheduled task names its form as the first parameter.
+bool StartedAsTask(const Runtime& rt) {
+  if (rt.Parameters.empty() || !IsInteger(rt.Parameters[0])) return false;
+  const long long n = ToIntDef(rt.Parameters[0], 0);
+  return n >= 1 && n <= 99;
+}
+
+// Several jobs write the console's copy; each replaces it whole, so that the
+// console never reads half of one.
+void WriteColourWordsFile(const Runtime& rt, const std::string& translated) {
+  const std::string target = ColourWordsFile(rt);
+  std::error_code ec;
+  fs::create_directories(fs::path(target).parent_path(), ec);
+  const std::string part = target + "." + std::to_string(::getpid()) + ".part";
+  if (CopyFileOver(translated, part)) fs::rename(part, target, ec);
+  if (ec) RemoveFile(part);
+}
+
+void UseOcrCopy(Runtime& rt) {
+  const std::string ocr = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::OcrPdfName));
+  OcrDocument(rt, JobPdfPath(rt), ocr);
+  if (!FileExists(ocr)) return;
+  CopyFileOver(ocr, JobPdfPath(rt));
+  RemoveFile(ocr);
+}
+
+// The values file as the list of pages: its first line held the values found
+// before the first page.
+void LoadPageVariableValues(Runtime& rt, const std::string& path) {
+  std::vector<std::string>& values = rt.job.lists.PageVariableValues;
+  values = LoadTextList(path);
+  RemoveFile(path);
+  if (!values.empty()) values.erase(values.begin());
+  values.emplace_back();
+}
+
+}  // namespace
+
+bool AnalyseDocument(Runtime& rt) { return AnalyseDocument(rt, AnalysisOptions{}); }
+
+bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
+  JobState& job = rt.job;
+  job.SpoolFilePatched = false;
+  const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
+  const std::string translated = PortTempFile(rt, names::TranslatedRecordsFileName);
+  const std::string pageValues = PortTempFile(rt, names::PageValuesFileName);
+  const long long logLevel = rt.settings.value("LogLevel.Value");
+
+  if (!Trim(job.CurrentForm + job.CurrentLanguage).empty())
+    WriteLog(rt, "Before USEOCR currentform " + job.CurrentForm + " currentlanguage " + job.CurrentLanguage,
+             LogDebug5);
+  if (job.DocumentPageCount == 0) job.DocumentPageCount = PdfPageCount(rt, JobPdfPath(rt));
+  if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
+  if (rt.settings.checked("UseOCR.Checked")) UseOcrCopy(rt);
+
+  if (options.RecordsFile.empty()) {
+    ExtractPageTextRecords(rt);
+  } else {
+    RemoveFile(records);
+    if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
+  }
+  RemoveFile(translated);
+  if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
+  ConvertRecordsToUtf8(records, rt.XmlTextEncoding);
+
+  SortTemp(rt, records);
+  if (options.SortedRecords) *options.SortedRecords = ReadRecordLines(records);
+  TranslateRecordFile(rt, records, translated);
+  if (options.TranslatedRecords) *options.TranslatedRecords = ReadRecordLines(translated);
+  if (logLevel >= 1) WriteColourWordsFile(rt, translated);
+
+  DetectCommands(rt, translated, pageValues);
+  LoadPageVariableValues(rt, pageValues);
+  ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
+  ClassifyFormDefaults(rt);
+  if (!job.identity.PostScriptData) PatchPclCommandTexts(rt);
+  RemoveFile(records);
+  RemoveFile(translated);
+
+  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt), BarcodeMainDocument);
+  BuildArchiveCommandList(rt);
+  BuildPrintCommandList(rt);
+  BuildReducedPrintCommandList(rt);
+  return job.SpoolFilePatched;
+}
+
+}  // namespace zorv

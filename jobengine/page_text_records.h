@@ -1,0 +1,72 @@
+// Page text records: the text extractor's view of the job PDF, one line per
+// text run, and their sorting into reading order.
+//
+//   PAGE:<n>
+//   REC(<left>,<top>,<right>,<bottom>):RGB(<red>,<green>,<blue>):<text>
+//   RGB(<red>,<green>,<blue>):<text>        (document-name translations only)
+//
+// Coordinates are whole numbers in the extractor's units (108 per inch),
+// origin at the top left of the page, y growing down; lines end in CR LF.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+struct TextRecord {
+  bool HasRegion = false;  // a "REC(...)" part
+  std::string RegionPart;  // the "REC(...)" text before the first ':'
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool HasColour = false;  // an "RGB(...)" part
+  int Red = 0, Green = 0, Blue = 0;
+  std::string Text;  // the rest of the line after the colour part
+};
+
+bool IsPageLine(std::string_view line);
+// Reads a record line as translation and command detection do: the numbers
+// of "REC(...)" and "RGB(...)" must be whole numbers, else std::runtime_error
+// ("'<text>' is not a valid integer value").
+TextRecord ReadTextRecord(std::string_view line);
+std::string RecordLine(int left, int top, int right, int bottom, int red, int green, int blue, std::string_view text);
+
+// A working file of the analysis, in the job's port folder.
+std::string PortTempFile(const Runtime& rt, std::string_view name);
+
+// Lines of a records file (CR LF or LF ends; a missing file has none) and
+// the file written anew with CR LF ends.
+std::vector<std::string> ReadRecordLines(const std::string& path);
+void WriteRecordLines(const std::string& path, const std::vector<std::string>& lines);
+
+// How the records of a page are ordered.
+struct SortOptions {
+  // Colours take part in the order (SortOnRGBValues, or the invoice brand);
+  // near-white text is then read as near black.
+  bool ColourInKey = false;
+  // Keyed barcode records (CR LF separated) joined to the last page's list.
+  std::string BarcodeRecords;
+};
+// The 26-digit key: page, bottom, red, green, blue, left, top.
+std::string SortKey(long page, long bottom, long red, long green, long blue, long left, long top);
+// Sorts page by page into reading order, merging runs that overlap one
+// visual line (they take the first run's bottom and top in the key) and
+// dropping a run written twice at the same place.
+std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lines, const SortOptions& options);
+// Sorts a records file in place (loading the job's form first when it is not
+// form 01, for its barcode choice).
+void SortTemp(Runtime& rt, const std::string& path);
+
+// Runs the text extractor on the job PDF into temp.xml; when it gives
+// nothing the PDF is rewritten as PDF 1.4 and tried again; when it still
+// gives nothing temp.xml holds the one line "PAGE:1".
+void ExtractPageTextRecords(Runtime& rt);
+
+// The copy of the translated records that the console's status monitor
+// reads: <program folder>zorvtemp/temp2.xml.
+std::string ColourWordsFile(const Runtime& rt);
+
+}  // namespace zorv

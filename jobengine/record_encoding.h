@@ -1,0 +1,13 @@
+// The records file in the text form used inside the program (UTF-8).
+#pragma once
+
+#include <string>
+
+namespace zorv {
+
+// Leaves a UTF-8 file as it is; a file in the single-byte encoding the
+// extractor was asked for (an ISO 8859 part, lower or upper case) is
+// rewritten as UTF-8, Windows-1252 standing in for an unknown encoding.
+void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding);
+
+}  // namespace zorv

@@ -1,0 +1,185 @@
+#include "jobengine/translation_rules.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/text_helpers.h"
+#include "core/job_log.h"
+#include "core/variable_engine.h"
+#include "jobengine/page_text_records.h"
+#include "jobengine/pattern_helpers.h"
+
+namespace zorv {
+namespace {
+
+constexpr std::size_t kRuleTextLength = 128;
+
+std::string Region(int left, int top, int right, int bottom) {
+  return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+         std::to_string(bottom);
+}
+
+// A form number as a document writes it: decimal digits only.
+std::optional<long long> FormNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  const long long n = ToIntDef(text, 0);
+  if (n < 1 || n > 99) return std::nullopt;
+  return n;
+}
+
+bool HasRegion(const TranslationRule& rule) {
+  return rule.Left != 0 && rule.Top != 0 && rule.Right != 0 && rule.Bottom != 0;
+}
+
+bool IsDocumentNameRule(const TranslationRule& rule) {
+  return rule.Colour == 0 && rule.Left == 0 && rule.Top == 0 && rule.Right == 0 && rule.Bottom == 0;
+}
+
+// A form given by a rule's form field must be the one in force.
+bool FormMatches(const TranslationRule& rule, const std::string& form) {
+  if (Trim(rule.Form).empty() || Trim(form).empty()) return true;
+  return rule.Form == form;
+}
+
+class Translator {
+ public:
+  explicit Translator(Runtime& rt)
+      : rt_(rt), job_(rt.job), commandKey_(CommandColourKey(rt)), iso8859_8_(ToLower(rt.XmlTextEncoding) == "iso-8859-8") {
+    const CommandTable& t = rt.commands;
+    const int count = std::min<int>(t.CompiledCount, static_cast<int>(t.TranslationRules.size()));
+    if (count > 0) rules_.assign(t.TranslationRules.begin(), t.TranslationRules.begin() + count);
+  }
+
+  std::vector<std::string> Run(const std::vector<std::string>& sorted) {
+    job_.RuleForm = job_.identity.JobForm;
+    TranslateDocumentName();
+    for (const std::string& line : sorted) TranslateLine(line);
+    return std::move(out_);
+  }
+
+ private:
+  std::string Translated(const TranslationRule& rule, const std::string& captures) {
+    return Trim(ApplyVariables(rt_, FillPatternCaptures(rule.Replacement, captures), job_.identity.JobOwnerLower));
+  }
+
+  // A rule that writes a form number in the command colour switches the form.
+  void SwitchForm(const TranslationRule& rule, const std::string& value) {
+    if (rule.TargetColour != commandKey_ && rule.TargetColour != 0) return;
+    const auto n = FormNumber(value);
+    if (!n) return;
+    job_.identity.JobForm = PadLeft(std::to_string(*n), 2, '0');
+    job_.RuleForm = job_.identity.JobForm;
+  }
+
+  void TranslateDocumentName() {
+    for (const TranslationRule& rule : rules_) {
+      if (!IsDocumentNameRule(rule)) continue;
+      std::string captures;
+      if (!MatchPattern(job_.identity.DocumentName, rule.Word, captures)) continue;
+      if (!FormMatches(rule, job_.identity.JobForm)) continue;
+      const std::string value = Translated(rule, captures);
+      const std::string target = RgbText(rt_, rule.TargetColour);
+      out_.push_back("RGB(" + target + "):" + value);
+      // The rule matched the document name, not a record: its own colour.
+      WriteLog(rt_, "Translation found for [" + rule.Word + "] RGB(0,0,0):" + value + " colour " + target, LogDebug3);
+      SwitchForm(rule, value);
+    }
+  }
+
+  void TranslateLine(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || Trim(std::string_view(line).substr(colon + 1)).empty()) return;
+    out_.push_back(Trim(line));
+    if (IsPageLine(line)) return;
+    const TextRecord record = ReadTextRecord(Trim(line));
+    if (!record.HasColour) return;
+    int red = record.Red, green = record.Green, blue = record.Blue;
+    if (job_.identity.NoProcessing) red = green = blue = 0;
+    const long key = ColourKey(red, green, blue);
+    std::string text = Trim(record.Text);
+
+    if (key == commandKey_ && text.size() <= 2 && FormNumber(text)) job_.RuleForm = PadLeft(text, 2, '0');
+    if (iso8859_8_) text = ReverseRtlText(text);
+
+    for (const TranslationRule& rule : rules_) {
+      std::string captures;
+      if (key != rule.Colour || !MatchPattern(text, rule.Word, captures)) continue;
+      const bool region = HasRegion(rule);
+      if (region && !InsideRegion(record, rule)) continue;
+      if (!FormMatches(rule, job_.RuleForm)) continue;
+      const std::string value = Translated(rule, captures);
+      const std::string target = RgbText(rt_, rule.TargetColour);
+      out_.push_back((record.HasRegion ? record.RegionPart + ":" : std::string()) + "RGB(" + target + "):" + value);
+      if (region) {
+        WriteLog(rt_, "Translation found for [" + rule.Word + "] @(" +
+                          Region(record.Left, record.Top, record.Right, record.Bottom) + ") in region (" +
+                          Region(rule.Left, rule.Top, rule.Right, rule.Bottom) + "):" + value + " colour " + target,
+                 LogDebug3);
+      } else {
+        WriteLog(rt_, "Translation found for [" + rule.Word + "] RGB(" + std::to_string(red) + "," +
+                          std::to_string(green) + "," + std::to_string(blue) + "):" + value + " colour " + target,
+                 LogDebug3);
+      }
+      SwitchForm(rule, value);
+    }
+  }
+
+  static bool InsideRegion(const TextRecord& r, const TranslationRule& rule) {
+    if (r.Left < 0 || r.Top < 0) return false;
+    return r.Left >= rule.Left && r.Top >= rule.Top && r.Right <= rule.Right && r.Bottom <= rule.Bottom;
+  }
+
+  Runtime& rt_;
+  JobState& job_;
+  const long commandKey_;
+  const bool iso8859_8_;
+  std::vector<TranslationRule> rules_;
+  std::vector<std::string> out_;
+};
+
+}  // namespace
+
+bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::string& error) {
+  if (number < 1 || number > kMaxTranslationRules) {
+    error = "Command row " + std::to_string(number) + " is beyond the " + std::to_string(kMaxTranslationRules) +
+            " translation rules";
+    return false;
+  }
+  TranslationRule rule;
+  rule.Colour = ColourKey(row.Red, row.Green, row.Blue);
+  rule.TargetColour = ColourKey(row.RedTo, row.GreenTo, row.BlueTo);
+  rule.Left = row.Left;
+  rule.Top = row.Top;
+  rule.Right = row.Right;
+  rule.Bottom = row.Bottom;
+  const std::string form = FirstChars(Trim(row.Form), 2);
+  rule.Form = form.empty() ? std::string() : PadLeft(form, 2, '0');
+  rule.Word = FirstChars(row.Field, kRuleTextLength);
+  rule.Replacement = FirstChars(row.TranslatesTo, kRuleTextLength);
+  if (t.TranslationRules.size() < static_cast<std::size_t>(number)) t.TranslationRules.resize(number);
+  t.TranslationRules[number - 1] = rule;
+  t.CompiledCount = number;
+  return true;
+}
+
+void CompileCommandTable(Runtime& rt) {
+  CommandTable& t = rt.commands;
+  t.CompiledCount = -1;
+  t.TranslationRules.clear();
+  int number = 0;
+  for (const CommandRow& row : t.Rows) {
+    std::string error;
+    if (!CompileCommandRow(t, row, ++number, error)) rt.LastErrorText = error;
+  }
+}
+
+std::vector<std::string> TranslateRecords(Runtime& rt, const std::vector<std::string>& sorted) {
+  return Translator(rt).Run(sorted);
+}
+
+void TranslateRecordFile(Runtime& rt, const std::string& from, const std::string& to) {
+  WriteRecordLines(to, TranslateRecords(rt, ReadRecordLines(from)));
+}
+
+}  // namespace zorv

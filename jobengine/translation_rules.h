@@ -1,0 +1,30 @@
+// Translation rules: the command table compiled, and applied to the sorted
+// page text records before command detection reads them. A rule turns text
+// of a colour, region and form that fits a "?" pattern into a record of
+// another text and colour (target colour 0: the command colour); a rule of
+// colour 0 without region also applies to the document name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// Compiles row `number` (counted from 1) into rule `number`; rows past 999
+// are refused with an error text.
+bool CompileCommandRow(CommandTable& table, const CommandRow& row, int number, std::string& error);
+// Rebuilds the translation rules from the whole command table.
+void CompileCommandTable(Runtime& rt);
+
+// Translates sorted records into the records command detection reads: the
+// document-name records first, then every kept record followed by what the
+// rules make of it. Sets RuleForm and, on a form switch, JobForm. Throws
+// std::runtime_error when a "REC(...)" or "RGB(...)" part holds a number
+// that is not a whole number.
+std::vector<std::string> TranslateRecords(Runtime& rt, const std::vector<std::string>& sorted);
+// The same from file to file (`to` is created anew).
+void TranslateRecordFile(Runtime& rt, const std::string& from, const std::string& to);
+
+}  // namespace zorv
