@@ -33,6 +33,8 @@ void TakePdfQuality(Runtime& rt) {
       {"PDFQuality2.Checked", "printer"}, {"PDFQuality3.Checked", "prepress"}};
   for (const auto& [control, name] : kQualities)
     if (rt.settings.checked(control)) rt.job.PdfQualityText = std::string(name);
+  // Without any quality Ghostscript would refuse the line; "printer" is the default.
+  if (rt.job.PdfQualityText.empty() || rt.job.PdfQualityText == "pcl6") rt.job.PdfQualityText = "printer";
 }
 
 bool KnownQuality(const std::string& quality) {
