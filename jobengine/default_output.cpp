@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/whole_file.h"
 #include "common/folder_names.h"
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
@@ -21,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CopyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
 
@@ -53,7 +50,7 @@ void LogNothingToProcess(Runtime& rt) {
   JobState& job = rt.job;
   if (!job.NoFormCommand && job.NoPassRan) {
     NextPrintArchiveName(rt);
-    if (!job.PrintArchiveName.empty()) CopyOver(JobPdfPath(rt), job.PrintArchiveName);
+    if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
     Row(rt, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
         std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
     job.PageHasNoDestination = false;
@@ -92,7 +89,7 @@ void DefaultOutput(Runtime& rt) {
 
   const std::string copyName = SafeFolderName(id.JobTitle + " " + SystemDateTimeText(id.JobTime)) + ".pdf";
   const std::string copy = userFolder.empty() ? copyName : JoinPath(JoinPath(userFolder, names::TemporaryDocuments), copyName);
-  if (userFolder.empty() || !CopyOver(jobPdf, copy)) {
+  if (userFolder.empty() || !CopyFileOver(jobPdf, copy)) {
     WriteLog(rt, " - Failed to create PDF document \"" + copy + "\"", LogDebug1);
     Row(rt, RecordError, "ALL", copyName, std::to_string(job.JobPageCount), "Error", "");
     return;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/whole_file.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/windows_arguments.h"
@@ -44,10 +45,6 @@ void Remove(const std::string& path) {
   fs::remove(path, ec);
 }
 
-bool CopyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 }  // namespace assembly
 

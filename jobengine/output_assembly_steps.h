@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+
+#include "common/whole_file.h"
 #include <string_view>
 
 #include "core/runtime.h"
@@ -28,7 +30,6 @@ struct Assembly {
 std::string Q(std::string_view text);
 bool Exists(const std::string& path);
 void Remove(const std::string& path);
-bool CopyOver(const std::string& from, const std::string& to);
 
 // The letterheads of the new pages into the work file.
 void ApplyLetterheads(Assembly& a);

@@ -49,18 +49,18 @@ bool JoinStoreMode(Assembly& a) {
   const std::string source = a.Prefixed("source.pdf"), x = a.Prefixed("tempx.pdf");
   Remove(x);
   if (r.StoreMode == 1 || r.StoreMode == 2) {
-    CopyOver(r.TargetPath, source);
+    CopyFileOver(r.TargetPath, source);
     if (Trim(r.OwnerPassword).empty()) r.OwnerPassword = a.DefaultOwner();
     const std::string password = a.Owner().empty() ? std::string() : " input_pw " + Q(a.Owner());
     const std::string inputs = r.StoreMode == 1 ? Q(source) + " " + Q(a.WorkFile) : Q(a.WorkFile) + " " + Q(source);
     a.Pdftk(inputs + password + " cat output " + Q(x) + (r.StoreMode == 1 ? "  dont_ask" : " dont_ask"));
   } else {
-    CopyOver(a.WorkFile, x);
+    CopyFileOver(a.WorkFile, x);
   }
   // Without the joined pages the old target would be written again as if
   // the new pages were in it.
   if (!Exists(x)) return false;
-  if (!CopyOver(x, source)) return false;
+  if (!CopyFileOver(x, source)) return false;
   Remove(a.Prefixed("source1.pdf"));
   return true;
 }

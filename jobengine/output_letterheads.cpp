@@ -27,7 +27,7 @@ void ApplyLetterheads(Assembly& a) {
   if (pages == 1) {
     if (last) a.Pdftk(Stamp(a, source, r.LastPageLetterhead, w));
     else if (first) a.Pdftk(Stamp(a, source, r.FirstPageLetterhead, w));
-    else CopyOver(source, w);
+    else CopyFileOver(source, w);
     return;
   }
 
@@ -59,7 +59,7 @@ void ApplyLetterheads(Assembly& a) {
     otherLetterhead();
     join(page1, page2w);
   } else {
-    CopyOver(source, w);
+    CopyFileOver(source, w);
   }
 
   if (!last) return;
@@ -68,7 +68,7 @@ void ApplyLetterheads(Assembly& a) {
   const std::string rest = a.Temp("temperdetemp.pdf");
   a.Pdftk(Q(source) + " cat " + std::to_string(pages) + " output " + Q(page3) + " dont_ask");
   a.Pdftk(Stamp(a, page3, r.LastPageLetterhead, page3w));
-  CopyOver(w, source);
+  CopyFileOver(w, source);
   a.Pdftk(Q(source) + " cat 1-" + std::to_string(pages - 1) + " output " + Q(rest) + " dont_ask");
   a.Pdftk(Q(rest) + " " + Q(page3w) + " cat output " + Q(w) + " dont_ask");
 }
