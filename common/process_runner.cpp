@@ -203,7 +203,9 @@ ProcessResult ChildProcess::Wait() {
     }
     int wait = static_cast<int>(std::min<long long>(left, 100));
     if (count == 0) {
-      ::poll(nullptr, 0, wait);
+      // Its output closed: the program is ending. Look again soon, not in
+      // 100 ms steps, so that every tool run does not cost a step more.
+      ::poll(nullptr, 0, std::min(wait, 2));
       continue;
     }
     if (::poll(fds, count, wait) > 0) {

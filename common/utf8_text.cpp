@@ -57,6 +57,11 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+void AppendPrintableUtf8(std::string& out, char32_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return;
+  AppendUtf8(out, c);
+}
+
 char32_t FoldCase(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   locale_t l = Utf8Locale();

@@ -11,6 +11,9 @@ namespace zorv {
 // A malformed byte reads as itself (Latin-1), so every text can be walked.
 char32_t DecodeUtf8At(std::string_view text, std::size_t pos, std::size_t& length);
 void AppendUtf8(std::string& out, char32_t c);
+// As AppendUtf8, but control characters, surrogates and values beyond
+// U+10FFFF are left out (text read from documents).
+void AppendPrintableUtf8(std::string& out, char32_t c);
 char32_t FoldCase(char32_t c);   // lower case
 char32_t UpperCase(char32_t c);
 bool IsValidUtf8(std::string_view bytes);

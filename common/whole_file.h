@@ -13,4 +13,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // over `path`; creates missing folders. False when nothing was replaced.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
+// Small file questions and steps that never throw.
+bool FileExists(const std::string& path);
+// Removes the file when it exists; false when it stayed.
+bool RemoveFile(const std::string& path);
+// Copies `from` over `to`; false when nothing was copied.
+bool CopyFileOver(const std::string& from, const std::string& to);
+
 }  // namespace zorv

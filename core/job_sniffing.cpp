@@ -52,6 +52,24 @@ std::optional<std::string> HeadComment(std::string_view head, std::string_view m
   return Trim(StoredTextToUtf8(rest));
 }
 
+void ReadHeadComments(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  if (auto title = HeadComment(job.JobDataHead, "%%Title:")) {
+    job.Title = *title;
+    WriteLog(rt, "Title: " + job.Title, LogDebug4);
+  }
+  if (auto orientation = HeadComment(job.JobDataHead, "%%Orientation:")) {
+    job.JobOrientation = ToUpper(*orientation);
+    WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
+  }
+  if (rt.settings.checked("UserFromPostscript.Checked")) {
+    if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
+      job.UserName = *user;
+      WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
+    }
+  }
+}
+
 void Timer1Timer(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
   const CommandLine line{rt.Parameters};
@@ -82,20 +100,7 @@ void Timer1Timer(Runtime& rt) {
       if (IsPostScriptOrPdfHead(job.JobDataHead)) {
         WriteLog(rt, "Data: Postscript (3)", LogDebug4);
         job.PostScriptData = true;
-        if (auto title = HeadComment(job.JobDataHead, "%%Title:")) {
-          job.Title = *title;
-          WriteLog(rt, "Title: " + job.Title, LogDebug4);
-        }
-        if (auto orientation = HeadComment(job.JobDataHead, "%%Orientation:")) {
-          job.JobOrientation = ToUpper(*orientation);
-          WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
-        }
-        if (rt.settings.checked("UserFromPostscript.Checked")) {
-          if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
-            job.UserName = *user;
-            WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
-          }
-        }
+        ReadHeadComments(rt);
         job.PclData = false;
       }
     }

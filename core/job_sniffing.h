@@ -24,6 +24,10 @@ bool IsPostScriptOrPdfHead(std::string_view head);
 // nullopt when the head lacks the marker.
 std::optional<std::string> HeadComment(std::string_view head, std::string_view marker);
 
+// Title, orientation and (when the setting asks) the user from the PostScript
+// comments of the head, each logged.
+void ReadHeadComments(Runtime& rt);
+
 // Reads the head of the spool copy and fills the job's data fields, then runs
 // the job pipeline.
 void Timer1Timer(Runtime& rt);

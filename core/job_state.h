@@ -83,11 +83,25 @@ struct JobState {
   // Command detection's page state and the captured values' history.
   PageCommandState detection;
   CapturedValueState captures;
-  // No form number was given in the document (a pass that takes a record
-  // clears it too).
-  bool NoFormCommand = true;
   // The number of the fax record that goes to the mail-to-fax gateway.
   std::string FaxRecordNumber;
+
+  // Overlays, output assembly, the default output and the end of the job.
+  int JobPageCount = 999999;      // pages of the document being assembled; 999999 until counted
+  bool NoFormCommand = true;      // no form number taken from the document, comment or a record
+  bool NoPassRan = true;          // set before the passes; a pass that takes a record clears it
+  std::string PrintArchiveName;   // the user's next print archive file, or empty
+  std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
+  std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB
+  std::string FileHexText;        // "0x" + the bytes of a file as hexadecimal text
+  int OutputPageCount = 0;        // pages of the assembled document before its security
+  bool AttachmentsMerged = true;  // false when the attachment PDFs could not be appended
+  std::string UnmergedAttachments;
+  std::string SecurityOptions;    // the pdftk security options of the last output
+  // Invoice brand, sub-mode 2: values of the XML export.
+  int ExportDocumentPages = 0;
+  int ExportAttachmentCount = 0;
+  int ExportAttachmentPages = 0;
 };
 
 }  // namespace zorv

@@ -26,6 +26,7 @@
 #include "core/startup_settings.h"
 #include "core/tables.h"
 #include "core/variable_engine.h"
+#include "jobengine/job_identification.h"
 #include "jobengine/job_pipeline.h"
 
 namespace zorv {

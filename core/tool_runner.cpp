@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/whole_file.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/windows_arguments.h"
@@ -18,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CopyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 bool Tracing(const Runtime& rt) { return rt.settings.checked("Debugging.Checked"); }
 
@@ -40,7 +37,7 @@ bool CopySplitPage(Runtime& rt, const std::string& p) {
   if (end == std::string::npos) end = output.find('"');
   if (end != std::string::npos) output.resize(end);
   const std::string source = JoinPath(temp, "page_" + page + ".pdf");
-  if (!CopyOver(source, output)) return false;
+  if (!CopyFileOver(source, output)) return false;
   if (Tracing(rt)) WriteLog(rt, "copyfile('" + source + "','" + output + "')", LogNormal);
   return true;
 }
@@ -153,7 +150,7 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
   for (const Quoted& q : QuotedTexts(inputsPart)) {
     if (!IsUncPath(q.text) || k >= 100) continue;
     std::string local = JoinPath(temp, "inp" + std::to_string(++k) + ".pdf");
-    CopyOver(NativePath(q.text), local);
+    CopyFileOver(NativePath(q.text), local);
     staged.push_back(local);
     ReplaceAllIgnoreCase(p, "\"" + q.text + "\"", "\"" + local + "\"");
   }
@@ -171,9 +168,9 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
     const std::string local = JoinPath(temp, "outp1.pdf");
     ReplaceAllIgnoreCase(p, "\"" + uncOutput + "\"", "\"" + local + "\"");
     std::error_code ec;
-    if (fs::exists(NativePath(uncOutput), ec)) CopyOver(NativePath(uncOutput), local);
+    if (fs::exists(NativePath(uncOutput), ec)) CopyFileOver(NativePath(uncOutput), local);
     RunTool(rt, tools::Pdftk, p);
-    CopyOver(local, NativePath(uncOutput));
+    CopyFileOver(local, NativePath(uncOutput));
     fs::remove(local, ec);
   }
   std::error_code ec;

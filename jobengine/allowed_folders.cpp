@@ -3,21 +3,36 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/job_log.h"
 #include "core/user_folders.h"
 
 namespace zorv {
 
 std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
-  std::vector<std::string> folders = {JoinPath(rt.folders.DataRoot, names::ZorvAttachments)};
-  if (!Trim(rt.folders.PortTempFolder).empty()) folders.push_back(rt.folders.PortTempFolder);
-  if (auto user = UserFolderPath(rt, rt.job.identity.JobOwnerLower)) folders.push_back(*user);
+  std::vector<std::string> folders;
+  auto add = [&](const std::string& folder) {
+    if (!Trim(folder).empty()) folders.push_back(folder);
+  };
+  if (!rt.folders.ProgramFolder.empty()) add(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments));
+  if (!rt.folders.DataRoot.empty()) add(JoinPath(rt.folders.DataRoot, names::ZorvAttachments));
+  add(rt.folders.PortTempFolder);
+  add(rt.folders.EmailTempFolder);
+  add(rt.folders.FaxTempFolder);
+  if (auto user = UserFolderPath(rt, rt.job.identity.VariablesOwner)) add(*user);
+  for (const std::string& line : rt.settings.lines("AllowedAttachmentFolders.Lines")) add(NativePath(Trim(line)));
   return folders;
 }
 
-bool IsInAllowedFolder(const Runtime& rt, std::string_view path) {
+bool IsAllowedAttachmentFile(const Runtime& rt, std::string_view path) {
   if (Trim(path).empty()) return false;
   for (const std::string& folder : AllowedAttachmentFolders(rt))
-    if (IsInsideFolder(folder, path)) return true;
+    if (IsInsideFolder(folder, NativePath(path))) return true;
+  return false;
+}
+
+bool CheckAttachmentAllowed(Runtime& rt, std::string_view path) {
+  if (IsAllowedAttachmentFile(rt, path)) return true;
+  WriteLog(rt, "Attachment refused, outside the allowed folders: " + std::string(path), LogNormal);
   return false;
 }
 

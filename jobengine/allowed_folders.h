@@ -1,7 +1,8 @@
-// The folders from which a document may name files (attachments, overlays):
-// the attachment folder of the installation, the job's own folder and the
-// printing user's folder tree. A path anywhere else, however the document
-// spells it, is not taken.
+// Anyone who can print can write document text, and document text can name
+// files: attachments, overlays, values that end up in file masks. Such files
+// are taken only from a few folders: the attachment folder, the job's own
+// working folders, the printing user's folder tree and the folders an
+// administrator lists in AllowedAttachmentFolders.
 #pragma once
 
 #include <string>
@@ -12,9 +13,13 @@
 
 namespace zorv {
 
+// The folders attachments may come from.
 std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt);
-// True when `path` (made absolute, with "..", and links resolved) lies in
-// one of the allowed folders.
-bool IsInAllowedFolder(const Runtime& rt, std::string_view path);
+
+// True when the file (symbolic links followed) lies inside one of them.
+bool IsAllowedAttachmentFile(const Runtime& rt, std::string_view path);
+
+// The same test; a refusal is written to the job log.
+bool CheckAttachmentAllowed(Runtime& rt, std::string_view path);
 
 }  // namespace zorv

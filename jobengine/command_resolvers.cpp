@@ -2,10 +2,12 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
+#include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/variable_engine.h"
 #include "jobengine/allowed_folders.h"
+#include "jobengine/attachment_helpers.h"
 #include "jobengine/command_classification.h"
 
 namespace zorv {
@@ -25,19 +27,15 @@ std::optional<std::string> FileUnder(const std::string& root, const std::string&
   return path;
 }
 
-// A file named by its own path: only from the allowed folders.
-bool AllowedFile(const Runtime& rt, const std::string& path) {
-  return IsFile(path) && IsInAllowedFolder(rt, path);
+// A file named by its own path: only from the allowed folders (a file
+// found elsewhere is refused with a log line).
+bool AllowedFile(Runtime& rt, const std::string& path) {
+  return IsFile(path) && CheckAttachmentAllowed(rt, path);
 }
 
 }  // namespace
 
-std::string StripAttachmentMarkers(std::string_view name) {
-  std::string out(name);
-  ReplaceAllIgnoreCase(out, "(s).", ".");
-  ReplaceAllIgnoreCase(out, "(a).", ".");
-  return out;
-}
+std::string StripAttachmentMarkers(std::string_view name) { return StoredAttachmentName(name); }
 
 bool ResolveOverlay(Runtime& rt, std::string& name) {
   const std::string expanded = ApplyVariables(rt, name, rt.job.identity.JobOwnerLower);
@@ -53,7 +51,8 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string expanded = ApplyVariables(rt, name, user);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   const std::string native = NativePath(expanded);
-  if (AllowedFile(rt, NativePath(StripAttachmentMarkers(expanded)))) {
+  const std::string stored = NativePath(StoredAttachmentName(expanded));
+  if (AttachmentFileExists(native) && AllowedFile(rt, TrueCaseFileName(stored))) {
     name = expanded;
     return true;
   }
@@ -66,7 +65,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
     return true;
   }
   const std::string again = ApplyVariables(rt, expanded, user);
-  if (!HasControlCharacters(again) && AllowedFile(rt, NativePath(again))) {
+  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, NativePath(again))) {
     name = again;
     return true;
   }

@@ -23,18 +23,6 @@ constexpr std::string_view kScanPdfPrefix = "Scan (PDF) | ";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-void Remove(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-bool CopyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
 
@@ -45,29 +33,12 @@ void TakePdfQuality(Runtime& rt) {
       {"PDFQuality2.Checked", "printer"}, {"PDFQuality3.Checked", "prepress"}};
   for (const auto& [control, name] : kQualities)
     if (rt.settings.checked(control)) rt.job.PdfQualityText = std::string(name);
+  // Without any quality Ghostscript would refuse the line; "printer" is the default.
+  if (rt.job.PdfQualityText.empty() || rt.job.PdfQualityText == "pcl6") rt.job.PdfQualityText = "printer";
 }
 
 bool KnownQuality(const std::string& quality) {
   return quality == "screen" || quality == "ebook" || quality == "printer" || quality == "prepress";
-}
-
-// The comments of the PostScript head, read again at conversion time.
-void ReadHeadComments(Runtime& rt) {
-  JobIdentity& job = rt.job.identity;
-  if (auto title = HeadComment(job.JobDataHead, "%%Title:")) {
-    job.Title = *title;
-    WriteLog(rt, "Title: " + job.Title, LogDebug4);
-  }
-  if (auto orientation = HeadComment(job.JobDataHead, "%%Orientation:")) {
-    job.JobOrientation = ToUpper(*orientation);
-    WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
-  }
-  if (rt.settings.checked("UserFromPostscript.Checked")) {
-    if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
-      job.UserName = *user;
-      WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
-    }
-  }
 }
 
 // A scan job's PDF comes from the scan folder; true when the job is one.
@@ -76,10 +47,10 @@ bool TakeScannedPdf(Runtime& rt) {
   if (!StartsWith(job.DocumentName, kScanPdfPrefix)) return false;
   auto scan = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvScan),
                            job.DocumentName.substr(kScanPdfPrefix.size()) + ".spl");
-  if (!scan || !Exists(*scan)) return false;
+  if (!scan || !FileExists(*scan)) return false;
   const bool known = KnownQuality(rt.job.PdfQualityText);
-  if (CopyOver(*scan, JobPdfPath(rt))) {
-    Remove(*scan);
+  if (CopyFileOver(*scan, JobPdfPath(rt))) {
+    RemoveFile(*scan);
     if (known && rt.settings.checked("CompressPDFScan.Checked")) RedistillPdf(rt, JobPdfPath(rt));
   }
   if (known) {
@@ -99,23 +70,23 @@ void ConvertPostScript(Runtime& rt, bool second) {
     if (rt.settings.checked("LHBGTrans.Checked")) {
       // A transparent letterhead: the white page fill of the data is taken out.
       const std::string patched = InPortFolder(rt, "temp.pcl");
-      Remove(patched);
+      RemoveFile(patched);
       RunTool(rt, tools::ByteReplace, "\"-s1 1 1 1 scol  L 0\" \"-r 0\" " + Quoted(spool) + " " + Quoted(patched));
-      if (!Exists(patched)) CopyOver(spool, patched);
+      if (!FileExists(patched)) CopyFileOver(spool, patched);
       rt.job.ConversionInput = patched;
     }
   }
   rt.job.identity.PclData = false;
   TakePdfQuality(rt);
   if (TakeScannedPdf(rt)) return;
-  if (!rt.job.ConversionInput.empty() && Exists(rt.job.ConversionInput))
+  if (!rt.job.ConversionInput.empty() && FileExists(rt.job.ConversionInput))
     RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job.ConversionInput, second));
 }
 
 void ConvertPcl(Runtime& rt, bool second) {
   rt.job.PdfQualityText = "pcl6";
   const std::string spool = InPortFolder(rt, names::SpoolFileName);
-  if (!Exists(spool)) return;
+  if (!FileExists(spool)) return;
   if (RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings))) {
     if (auto data = ReadWholeFile(spool)) WriteWholeFile(spool, PrepareRawText(rt, *data));
   }
@@ -150,16 +121,16 @@ std::string PclConversionLine(const Runtime& rt, const std::string& input) {
 void RemoveStaleJobFiles(Runtime& rt) {
   const CommandLine line{rt.Parameters};
   if (!IsReadyPdf(rt.job.identity.JobDataHead) && rt.Parameters.size() <= 2 && !line.FirstIsNumber())
-    Remove(JobPdfPath(rt));
-  Remove(InPortFolder(rt, "old.pdf"));
+    RemoveFile(JobPdfPath(rt));
+  RemoveFile(InPortFolder(rt, "old.pdf"));
 }
 
 void ConvertJobData(Runtime& rt, bool second) {
   JobIdentity& job = rt.job.identity;
   job.PclData = true;
   const std::string emf = InPortFolder(rt, "old.pdf");
-  if (!second && Exists(emf)) {
-    CopyOver(emf, JobPdfPath(rt));
+  if (!second && FileExists(emf)) {
+    CopyFileOver(emf, JobPdfPath(rt));
     job.PclData = false;
     return;
   }

@@ -21,25 +21,12 @@
 #include "jobengine/target_lists.h"
 #include "jobengine/translation_rules.h"
 
+#include "common/whole_file.h"
+
 namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-void Remove(const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-}
-
-bool CopyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 int FormAsNumber(const std::string& form) { return static_cast<int>(ToIntDef(form, 1)); }
 
@@ -57,16 +44,16 @@ void WriteColourWordsFile(const Runtime& rt, const std::string& translated) {
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   const std::string part = target + "." + std::to_string(::getpid()) + ".part";
-  if (CopyOver(translated, part)) fs::rename(part, target, ec);
-  if (ec) Remove(part);
+  if (CopyFileOver(translated, part)) fs::rename(part, target, ec);
+  if (ec) RemoveFile(part);
 }
 
 void UseOcrCopy(Runtime& rt) {
   const std::string ocr = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::OcrPdfName));
   OcrDocument(rt, JobPdfPath(rt), ocr);
-  if (!Exists(ocr)) return;
-  CopyOver(ocr, JobPdfPath(rt));
-  Remove(ocr);
+  if (!FileExists(ocr)) return;
+  CopyFileOver(ocr, JobPdfPath(rt));
+  RemoveFile(ocr);
 }
 
 // The values file as the list of pages: its first line held the values found
@@ -74,7 +61,7 @@ void UseOcrCopy(Runtime& rt) {
 void LoadPageVariableValues(Runtime& rt, const std::string& path) {
   std::vector<std::string>& values = rt.job.lists.PageVariableValues;
   values = LoadTextList(path);
-  Remove(path);
+  RemoveFile(path);
   if (!values.empty()) values.erase(values.begin());
   values.emplace_back();
 }
@@ -101,11 +88,11 @@ bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (options.RecordsFile.empty()) {
     ExtractPageTextRecords(rt);
   } else {
-    Remove(records);
-    if (!CopyOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
+    RemoveFile(records);
+    if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
   }
-  Remove(translated);
-  if (logLevel >= 4) CopyOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
+  RemoveFile(translated);
+  if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
   ConvertRecordsToUtf8(records, rt.XmlTextEncoding);
 
   SortTemp(rt, records);
@@ -119,8 +106,8 @@ bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);
   if (!job.identity.PostScriptData) PatchPclCommandTexts(rt);
-  Remove(records);
-  Remove(translated);
+  RemoveFile(records);
+  RemoveFile(translated);
 
   if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt), BarcodeMainDocument);
   BuildArchiveCommandList(rt);

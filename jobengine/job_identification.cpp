@@ -173,6 +173,21 @@ void ApplyPrinterCommentTokens(Runtime& rt) {
   }
 }
 
+void SelectJobCompany(Runtime& rt) {
+  const std::string& routed = rt.job.identity.RoutedCompany;
+  if (ToLower(rt.settings.text("CompanyBase.Text")) == ToLower(routed)) return;
+  WriteLog(rt, "Search for redmon_company " + routed, LogDebug5);
+  if (routed.empty()) return;
+  for (const auto& item : rt.settings.lines("CompanyBase.Items")) {
+    if (ToLower(item) != ToLower(routed)) continue;
+    if (rt.settings.text("CompanyBase.Text") != item) {
+      rt.settings.set("CompanyBase.Text", item);
+      CompanyBaseChange(rt);
+    }
+    return;
+  }
+}
+
 void IdentifyJob(Runtime& rt, const std::string& printer) {
   JobIdentity& job = rt.job.identity;
   job.JobCopies = 1;

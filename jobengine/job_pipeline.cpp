@@ -1,13 +1,99 @@
 #include "jobengine/job_pipeline.h"
 
+#include <filesystem>
+
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/command_table.h"
+#include "core/company_table.h"
 #include "core/job_log.h"
+#include "core/user_folders.h"
+#include "core/users_table.h"
+#include "jobengine/conversion.h"
+#include "jobengine/default_output.h"
+#include "jobengine/delivery_passes.h"
+#include "jobengine/document_analysis.h"
+#include "jobengine/form_overlays.h"
+#include "jobengine/job_identification.h"
 
 namespace zorv {
+namespace {
 
-void Button1Click(Runtime& rt) {
-  WriteLog(rt, "Job pipeline not built yet: the job ends after its data was read", LogNormal);
+// S0: the state of the previous run goes; the tables are loaded.
+void ResetJobState(Runtime& rt) {
+  JobState& state = rt.job;
+  state.lists = CommandLists{};
+  state.CapturedVariables.clear();
+  rt.LastReadForm.clear();
+  rt.LastReadLanguage.clear();
+  JobIdentity& job = state.identity;
+  job.JobMachine.clear();
+  job.JobOwnerLower.clear();
+  job.VariablesOwner.clear();
+  job.JobTitle.clear();
+  state.DocumentPageCount = 0;
+  state.NoFormCommand = true;
+  LoadCompany(rt);
+  SetDefaultUserFromMailAccount(rt);
+  rt.users.UsersTableKey.clear();
+  LoadUsers(rt, "");
+  LoadCommands(rt);
 }
 
-void SelectJobCompany(Runtime&) {}
+// S2: identification, the status line, the user's folder.
+void IdentifyAndAnnounce(Runtime& rt) {
+  JobIdentity& job = rt.job.identity;
+  IdentifyJob(rt, job.JobPrinter);
+  rt.job.JobPageCount = 999999;
+  const std::string status =
+      "Processing \"" + job.JobTitle + "\" from \"" + job.JobOwnerLower + "\" at \"" + job.JobMachine + "\"";
+  WriteLogLine(rt, status);
+  if (auto folder = UserFolderPath(rt, job.VariablesOwner)) {
+    std::error_code ec;
+    std::filesystem::create_directories(*folder, ec);
+  }
+  WriteLog(rt, status, LogNormal);
+  rt.job.LandscapeSetPageDevice = job.JobOrientation == "LANDSCAPE" ? " -c \"<</Orientation 3>> setpagedevice\" " : "";
+}
+
+void RunArchiveAndPrintPasses(Runtime& rt) {
+  rt.job.NoPassRan = true;
+  const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
+  for (int round = 0; round < 2; ++round) {
+    if ((round == 0) != printFirst) {
+      if (!rt.job.lists.ArchiveCommandList.empty()) ArchivePass(rt);
+    } else {
+      if (!rt.job.lists.PrintCommandList.empty()) PrintPass(rt);
+      if (!rt.job.lists.ReducedPrintCommandList.empty()) ReducedPrintPass(rt);
+      UserPrinterPass(rt);
+    }
+  }
+}
+
+}  // namespace
+
+void Button1Click(Runtime& rt) {
+  ResetJobState(rt);
+  RemoveStaleJobFiles(rt);
+  IdentifyAndAnnounce(rt);
+  ConvertJobData(rt, false);
+  if (AnalyseDocument(rt)) ConvertJobData(rt, true);
+  if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
+
+  if (!rt.job.lists.FormSwitchList.empty()) ApplyFormSwitches(rt);
+  if (rt.brand.BrandMode == 3) rt.job.lists.OverlayCommandList.clear();
+  if (!rt.job.lists.OverlayCommandList.empty()) ApplyOverlays(rt);
+  BurstJobPdf(rt);
+  if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
+
+  RunArchiveAndPrintPasses(rt);
+  if (!rt.job.lists.EmailCommandList.empty()) EmailPass(rt);
+  if (!rt.job.lists.FaxCommandList.empty()) FaxPass(rt);
+
+  // The end decision: each stage tests its own condition.
+  LogNothingToProcess(rt);
+  DefaultOutput(rt);
+  EndOfJob(rt);
+}
 
 }  // namespace zorv

@@ -7,7 +7,5 @@ namespace zorv {
 
 // Runs the job whose data lies in the spool copy.
 void Button1Click(Runtime& rt);
-// Selects the job's company in database mode.
-void SelectJobCompany(Runtime& rt);
 
 }  // namespace zorv

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "common/whole_file.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
@@ -175,10 +176,6 @@ class PageSorter {
   std::vector<KeyedLine> output_;
 };
 
-bool CopyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -299,7 +296,7 @@ void ExtractPageTextRecords(Runtime& rt) {
     RunTool(rt, tools::Ghostscript, Pdf14Parameters(rt));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #2", LogDebug5);
-      if (CopyOver(converted, JobPdfPath(rt))) fs::remove(converted, ec);
+      if (CopyFileOver(converted, JobPdfPath(rt))) fs::remove(converted, ec);
       RunExtractor(rt);
     }
   }

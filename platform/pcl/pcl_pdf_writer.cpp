@@ -1,3 +1,4 @@
+#include "common/utf8_text.h"
 #include "platform/pcl/pcl_pdf_writer.h"
 
 #include <cairo-pdf.h>
@@ -37,19 +38,6 @@ bool LittleEndian() {
   std::uint8_t first;
   std::memcpy(&first, &probe, 1);
   return first == 1;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace

@@ -4,29 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "common/utf8_text.h"
 #include "platform/pdftext/mupdf_document.h"
 
 namespace zorv::pdftext {
 namespace {
-
-void AppendUtf8(std::string& out, int c) {
-  if (c < 0x20 || c == 0x7F || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 struct Fragment {
   float x0, x1, baseline, height;
@@ -39,7 +21,7 @@ Fragment FragmentOf(const fz_stext_line* line) {
   Fragment f{line->bbox.x0, line->bbox.x1, line->bbox.y1, line->bbox.y1 - line->bbox.y0, 0, {}};
   if (line->first_char) f.baseline = line->first_char->origin.y;
   for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-    AppendUtf8(f.text, ch->c == '\t' ? ' ' : ch->c);
+    AppendPrintableUtf8(f.text, ch->c == '\t' ? ' ' : ch->c);
     ++f.chars;
   }
   return f;

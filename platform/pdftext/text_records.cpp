@@ -1,6 +1,7 @@
 // The exact-colour text device: MuPDF's structured text keeps colours only
 // as truncated 8-bit values, so glyphs are collected from the drawing calls
 // themselves and grouped into runs here.
+#include "common/utf8_text.h"
 #include "platform/pdftext/text_records.h"
 
 #include <algorithm>
@@ -139,25 +140,6 @@ void IgnoreText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ct
   OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool IsBlankGlyph(const Glyph& g) {
   for (int i = 0; i < g.charCount; ++i)
     if (g.chars[i] != ' ' && g.chars[i] != 0xA0 && g.chars[i] != '\t') return false;
@@ -217,7 +199,7 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
     } else if (along > 0.12f * run.size && !run.text.empty() && run.text.back() != ' ' && !IsBlankGlyph(g)) {
       run.text.push_back(' ');
     }
-    for (int i = 0; i < g.charCount; ++i) AppendUtf8(run.text, g.chars[i] == 0xA0 || g.chars[i] == '\t' ? U' ' : g.chars[i]);
+    for (int i = 0; i < g.charCount; ++i) AppendPrintableUtf8(run.text, g.chars[i] == 0xA0 || g.chars[i] == '\t' ? U' ' : g.chars[i]);
     if (!IsBlankGlyph(g)) run.box = fz_union_rect(run.box, g.box);
     run.penX = g.ox + g.ax;
     run.penY = g.oy + g.ay;

@@ -68,7 +68,9 @@ TEST_F(JobStartup, PortJobIsCopiedSniffedLoggedAndCleanedUp) {
   EXPECT_NE(log.find("1Title: Q3 report\r\n"), std::string::npos);
   EXPECT_NE(log.find("2alice: "), std::string::npos);
   EXPECT_TRUE(fs::is_directory(rt.folders.PortTempFolder));
-  EXPECT_TRUE(fs::is_empty(rt.folders.PortTempFolder));
+  // At log level 4 and above only the debug copies of the text records stay.
+  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder))
+    EXPECT_TRUE(e.path().filename().string().starts_with("temprgb")) << e.path();
   for (const char* f : {"zorvvoice", "zorvoverlays", "Supporting Documents", "zorvprint", "zorvscan/Processed",
                         "zorvattachments", "zorvbackup", "zorvdata", "zorvdata1", "userdata",
                         "zorvtempemail/ScrivaneZORVThread07", "zorvtempfax/ScrivaneZORVThread07"})

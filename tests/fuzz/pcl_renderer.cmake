@@ -5,9 +5,9 @@ file(GLOB pcl_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/pcl/*.h)
 set(pcl_fuzzer ${CMAKE_BINARY_DIR}/bin/fuzz_pcl_renderer)
 add_custom_command(OUTPUT ${pcl_fuzzer}
   COMMAND ${ZORV_CLANGXX} ${ZORV_FUZZ_FLAGS} ${ZORV_FUZZ_CAIRO_CFLAGS}
-          ${CMAKE_CURRENT_SOURCE_DIR}/pcl_renderer_fuzz.cpp ${pcl_sources}
+          ${CMAKE_CURRENT_SOURCE_DIR}/pcl_renderer_fuzz.cpp ${pcl_sources} ${CMAKE_SOURCE_DIR}/common/utf8_text.cpp
           -o ${pcl_fuzzer} ${ZORV_FUZZ_CAIRO_LDFLAGS}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pcl_renderer_fuzz.cpp ${pcl_sources} ${pcl_headers}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pcl_renderer_fuzz.cpp ${pcl_sources} ${pcl_headers} ${CMAKE_SOURCE_DIR}/common/utf8_text.cpp
   COMMENT "Building the PCL renderer fuzz target with clang"
   COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(fuzz_pcl_renderer ALL DEPENDS ${pcl_fuzzer})

@@ -22,6 +22,10 @@ struct CupsPort : ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd with a root backend needs root";
     // The backend runs as root; the job process then runs as the owner of the
     // program folder.
+    const std::string settings = "SCRIVANEZORV_HOME='" + home.path() + "' '" + test::BinPath("zorvtool") +
+                                 "' settings set LogLevel.Value 5 >/dev/null";
+    ASSERT_EQ(std::system(settings.c_str()), 0);
+    for (const auto& e : fs::recursive_directory_iterator(home.path())) ASSERT_EQ(lchown(e.path().c_str(), 7, 7), 0);
     ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
     cupsd = std::make_unique<test::PrivateCupsd>(
         std::map<std::string, std::string>{{"zorv", test::BinPath("zorvgs/redrun")}},
@@ -53,13 +57,17 @@ TEST_F(CupsPort, OneJobRunsWithTheCupsUserAndTitle) {
   ASSERT_TRUE(cupsd->WaitIdle(30000));
   std::string log = test::ReadFile(home.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("2alice: "), std::string::npos) << log;
-  // The port folder is empty after the job, and the data file is gone.
+  EXPECT_NE(log.find("Processing \"Q3 report\" from \"alice\""), std::string::npos) << log;
+  // The printer's comment and location travelled with the job.
+  EXPECT_NE(log.find("Default form from printer comment: 01"), std::string::npos) << log;
+  // After the job the port folder holds only the debug copies of the text
+  // records (log level 5), and the data file is gone.
   bool sawPort = false;
   for (const auto& e : fs::directory_iterator(home.path() + "/zorvtemp")) {
-    if (e.path().filename().string().starts_with("ScrivaneZORVThread")) {
-      sawPort = true;
-      EXPECT_TRUE(fs::is_empty(e.path())) << e.path();
-    }
+    if (!e.path().filename().string().starts_with("ScrivaneZORVThread")) continue;
+    sawPort = true;
+    for (const auto& f : fs::directory_iterator(e.path()))
+      EXPECT_TRUE(f.path().filename().string().starts_with("temprgb")) << f.path();
   }
   EXPECT_TRUE(sawPort);
   EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/incoming"));

@@ -1,0 +1,125 @@
+#include "jobengine/default_output.h"
+
+#include <filesystem>
+
+#include "common/whole_file.h"
+#include "common/folder_names.h"
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/windows_arguments.h"
+#include "core/job_log.h"
+#include "core/tool_names.h"
+#include "core/tool_runner.h"
+#include "core/user_folders.h"
+#include "jobengine/conversion.h"
+#include "jobengine/file_masks.h"
+#include "jobengine/output_assembly.h"
+#include "jobengine/print_helpers.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
+
+// A main log row of the default output: the code, then the fields that follow the date.
+void Row(Runtime& rt, int code, const std::string& form, const std::string& info, const std::string& pages,
+         const std::string& status, const std::string& temporaryFile) {
+  const JobIdentity& id = rt.job.identity;
+  WriteLog(rt,
+           JobLogRecord({std::to_string(code), Now(), id.UserName, form, info, pages, id.DocumentName, "", status,
+                         id.MachineName, temporaryFile}),
+           LogRecord);
+}
+
+std::string OwnerPassword(const Runtime& rt) { return Trim(rt.settings.text("DefaultOwnerPassword.Text")); }
+
+}  // namespace
+
+std::string TrayFolderName(int jobTray) {
+  if (jobTray == 3) return "Paper in Rear Tray";
+  if (jobTray == 4) return "Paper in Manual Feed";
+  if (jobTray >= 5 && jobTray <= 20) return "Paper in Tray " + std::to_string(jobTray);
+  return "Paper in Front Tray";
+}
+
+void LogNothingToProcess(Runtime& rt) {
+  JobState& job = rt.job;
+  if (!job.NoFormCommand && job.NoPassRan) {
+    NextPrintArchiveName(rt);
+    if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
+    Row(rt, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
+        std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
+    job.PageHasNoDestination = false;
+  }
+  if (job.NoFormCommand) {
+    job.PageHasNoDestination = true;
+    job.PageAlsoPrinted = false;
+  }
+}
+
+void DefaultOutput(Runtime& rt) {
+  JobState& job = rt.job;
+  JobIdentity& id = job.identity;
+  if (!job.PageHasNoDestination || job.PageAlsoPrinted) return;
+  const std::string jobPdf = JobPdfPath(rt);
+  job.JobPageCount = DumpDataPageCount(rt, jobPdf, OwnerPassword(rt));
+
+  CompleteUserFolderTree(rt, id.VariablesOwner);
+  const std::string userFolder = UserFolderPath(rt, id.VariablesOwner).value_or(std::string());
+  id.JobTime = std::chrono::system_clock::now();
+  const std::string tray = TrayFolderName(id.JobTray);
+  WriteLog(rt, "Tray: " + std::to_string(id.JobTray) + " - " + tray, LogDebug4);
+
+  const std::string outputTray = std::string(names::OutputTray) + "/" + std::string(names::OutputPdf);
+  bool appended = false;
+  if (!userFolder.empty()) {
+    OutputRequest request;
+    request.SourcePdf = jobPdf;
+    request.TargetPath = JoinPath(userFolder, outputTray);
+    request.FirstPageLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 1/*.pdf"));
+    request.FollowingPagesLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 2 and up/*.pdf"));
+    request.StoreMode = 1;
+    request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
+    appended = ProcessSingle(rt, request);
+  }
+
+  const std::string copyName = SafeFolderName(id.JobTitle + " " + SystemDateTimeText(id.JobTime)) + ".pdf";
+  const std::string copy = userFolder.empty() ? copyName : JoinPath(JoinPath(userFolder, names::TemporaryDocuments), copyName);
+  if (userFolder.empty() || !CopyFileOver(jobPdf, copy)) {
+    WriteLog(rt, " - Failed to create PDF document \"" + copy + "\"", LogDebug1);
+    Row(rt, RecordError, "ALL", copyName, std::to_string(job.JobPageCount), "Error", "");
+    return;
+  }
+  WriteLog(rt, " - PDF document created \"" + copy + "\"", LogDebug1);
+  Row(rt, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
+      std::to_string(job.JobPageCount), "Stored", "");
+  if (!appended) {
+    // The output tray was not written: say so instead of "Stored".
+    Row(rt, RecordError, "ALL", outputTray, std::to_string(job.JobPageCount), "Error", "");
+    return;
+  }
+  job.JobPageCount = DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
+  Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(job.JobPageCount),
+      "Stored (" + ToLower(id.JobOrientation) + ")", "");
+}
+
+void EndOfJob(Runtime& rt) {
+  std::error_code ec;
+  fs::remove(JobPdfPath(rt), ec);
+  RunTool(rt, tools::CommandShell,
+          "/c del " + QuoteWindowsArgument(JoinPath(rt.folders.PortTempFolder, "page_*.pdf")));
+  WriteLog(rt, std::string(109, '_'), LogNormal);
+  const std::string& head = rt.job.identity.JobDataHead;
+  if (head == "AutoProcess1" && rt.Parameters.size() == 1 && EndsWithIgnoreCase(rt.Parameters[0], ".pdf")) {
+    const std::string pdf = rt.Parameters[0];
+    fs::remove(pdf, ec);
+    fs::remove(pdf.substr(0, pdf.size() - 4) + ".txx", ec);
+  }
+  if (head != "AutoProcess") WriteLog(rt, "  ", LogNormal);
+}
+
+}  // namespace zorv

@@ -1,0 +1,130 @@
+#include "jobengine/form_overlays.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/windows_arguments.h"
+#include "core/job_log.h"
+#include "core/tool_names.h"
+#include "core/tool_runner.h"
+#include "jobengine/command_lists.h"
+#include "jobengine/conversion.h"
+#include "jobengine/page_lists.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// The first number of a range word ("3-5" -> 3), and its last (0 without "-").
+long long RangeStart(const std::string& range) { return ToIntDef(range.substr(0, range.find('-')), 0); }
+long long RangeEnd(const std::string& range) {
+  const std::size_t dash = range.find('-');
+  return dash == std::string::npos ? 0 : ToIntDef(range.substr(dash + 1), 0);
+}
+
+}  // namespace
+
+std::string PageFilePath(const Runtime& rt, int page) {
+  return JoinPath(rt.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
+}
+
+void ApplyFormSwitches(Runtime& rt) {
+  JobState& job = rt.job;
+  const std::vector<std::string>& lines = job.lists.PageVariableValues;
+  for (std::string entry : job.lists.FormSwitchList) {
+    ReplaceAllExact(entry, kEopMark, "");
+    SplitFirst(entry, "\t");
+    job.CapturedVariables.assign(static_cast<std::size_t>(kCapturedSlots), std::string());
+    while (!entry.empty()) {
+      const long long page = ToIntDef(SplitFirst(entry, "\t"), 0);
+      // Pages without a line and slots outside 0..201 carry nothing.
+      if (page < 1 || static_cast<std::size_t>(page) > lines.size()) continue;
+      std::string pairs = lines[static_cast<std::size_t>(page) - 1];
+      while (!pairs.empty()) {
+        const long long slot = ToIntDef(SplitFirst(pairs, "\t"), -1);
+        std::string value = SplitFirst(pairs, "\t");
+        if (slot >= 0 && slot < kCapturedSlots)
+          job.CapturedVariables[static_cast<std::size_t>(slot)] = std::move(value);
+      }
+    }
+  }
+}
+
+std::string OverlayCatSpecification(std::string_view ranges, int documentPageCount) {
+  std::string spec;
+  long long next = 1;
+  std::string rest(ranges);
+  while (!rest.empty()) {
+    const std::string range = SplitFirst(rest, " ");
+    if (range.empty()) continue;
+    const long long start = RangeStart(range);
+    if (start > next) {
+      spec += start - 1 == next ? "A" + std::to_string(next) + " "
+                                : "A" + std::to_string(next) + "-" + std::to_string(start - 1) + " ";
+    }
+    spec += "B" + range + " ";
+    const long long end = RangeEnd(range);
+    next = (end != 0 ? end : start) + 1;
+  }
+  if (documentPageCount >= next) {
+    spec += "A" + std::to_string(next);
+    if (documentPageCount != next) spec += "-end";
+  }
+  return spec;
+}
+
+void ApplyOverlays(Runtime& rt) {
+  std::vector<std::string>& list = rt.job.lists.OverlayCommandList;
+  if (rt.brand.BrandMode == 3) list.clear();
+  std::sort(list.begin(), list.end());
+  const std::string jobPdf = JobPdfPath(rt);
+  const std::string overlaid = JoinPath(rt.folders.PortTempFolder, "tempoverlay.pdf");
+  const std::string combined = JoinPath(rt.folders.PortTempFolder, "tempnew.pdf");
+  const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
+  for (const std::string& entry : list) {
+    std::string rest = entry.size() > 4 ? entry.substr(4) : std::string();
+    const std::string name = SplitFirst(rest, "\t");
+    auto overlay = ConfinedPath(overlayFolder, name);
+    if (!overlay) {
+      WriteLog(rt, "Overlay refused, outside the overlay folder: " + name, LogNormal);
+      continue;
+    }
+    std::error_code ec;
+    fs::remove(combined, ec);
+    RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
+    const std::string spec = OverlayCatSpecification(PageListToRanges(rt, rest), rt.job.DocumentPageCount);
+    RunTool(rt, tools::Pdftk,
+            "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
+    fs::remove(overlaid, ec);
+    // Only a finished result replaces the job's PDF; a failed overlay keeps it.
+    if (!Exists(combined) || (fs::rename(combined, jobPdf, ec), ec)) {
+      fs::remove(combined, ec);
+      WriteLog(rt, "Overlay not applied, the document stays as it was: " + *overlay, LogNormal);
+    }
+  }
+}
+
+void BurstJobPdf(Runtime& rt) {
+  const std::string jobPdf = JobPdfPath(rt);
+  if (rt.job.DocumentPageCount == 1) {
+    std::error_code ec;
+    fs::copy_file(jobPdf, PageFilePath(rt, 1), fs::copy_options::overwrite_existing, ec);
+    return;
+  }
+  RunTool(rt, tools::Pdftk,
+          Q(jobPdf) + " burst output " + Q(JoinPath(rt.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
+}
+
+}  // namespace zorv

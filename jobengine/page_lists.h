@@ -1,0 +1,27 @@
+// Page lists of command records (pages separated by TABs) as pdftk page
+// ranges.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The page fields of a TAB-separated list, in order; empty fields are
+// skipped and a field that is no number reads as 0.
+std::vector<int> PageListPages(std::string_view pageList);
+
+// Runs of consecutive pages as "a-b " and single pages as "a ", the last
+// single page without its blank: 3 4 5 7 -> "3-5 7", 3 4 -> "3-4 ", 3 5 ->
+// "3 5". With "Take out pages with barcodes" checked the pages of
+// BarcodePages are left out first; when no page is left the result is empty.
+// %page% follows the runs.
+std::string PageListToRanges(Runtime& rt, std::string_view pageList);
+
+// The ranges with every blank turned into ",".
+std::string PageListToCsv(Runtime& rt, std::string_view pageList);
+
+}  // namespace zorv
