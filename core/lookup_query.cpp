@@ -1,12 +1,37 @@
 #include "core/lookup_query.h"
 
+#include "platform/db/connection_string.h"
+#include "platform/db/odbc_connection.h"
+
 namespace zorv {
 
-// Until the ODBC layer is linked in, a look-up reports that it cannot run.
-std::optional<LookupResult> RunLookupQuery(Runtime&, const std::string&, const std::string&,
-                                           const std::vector<std::string>&, std::string& error) {
-  error = "Database look-ups are not available";
-  return std::nullopt;
+struct LookupConnectionCache {
+  std::string ConnectionString;
+  db::Connection Connection;
+};
+
+std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& connectionString,
+                                           const std::string& statement, const std::vector<std::string>& parameters,
+                                           std::string& error) {
+  try {
+    auto& cache = rt.LookupConnection;
+    // One connection per job, opened again only for another connection string.
+    if (!cache || cache->ConnectionString != connectionString || !cache->Connection.isOpen()) {
+      cache = std::make_shared<LookupConnectionCache>();
+      cache->Connection.open(db::OdbcConnectionString(connectionString));
+      cache->ConnectionString = connectionString;
+    }
+    std::vector<db::DbParam> bound(parameters.begin(), parameters.end());
+    db::DbResult rows = cache->Connection.query(statement, bound);
+    LookupResult result;
+    result.Columns = std::move(rows.columns);
+    result.Rows = std::move(rows.rows);
+    return result;
+  } catch (const std::exception& e) {
+    rt.LookupConnection.reset();
+    error = e.what();
+    return std::nullopt;
+  }
 }
 
 }  // namespace zorv

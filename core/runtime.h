@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct LogState {
   bool EchoLostRecordsToStderr = true;
 };
 
+// The open connection of the database look-ups (core/lookup_query.cpp).
+struct LookupConnectionCache;
+
 struct Runtime {
   ProgramFolders folders;
   std::vector<std::string> Parameters;  // command line without the program
@@ -58,6 +62,8 @@ struct Runtime {
   PathMap DrivePathMap;
   std::vector<std::string> NetworkDriveList;  // "x:\" per mapped drive
   std::vector<std::string> UncPathList;       // the local folder of each drive
+
+  std::shared_ptr<LookupConnectionCache> LookupConnection;
 
   std::string LastErrorText;
   std::string StatusText;  // what the status bar shows
