@@ -70,8 +70,11 @@ int main() {
 
   Seconds(zorvJob);  // first run creates the folders and settings
   std::vector<double> bare, whole;
+  // The client viewer empties the output tray; each run starts from an empty one.
+  const std::string outputTray = home + "/userdata/bench/Output Tray/Output.pdf";
   for (int i = 0; i < 7; ++i) {
     bare.push_back(Seconds(gs));
+    fs::remove(outputTray);
     whole.push_back(Seconds(zorvJob));
   }
   const double b = Median(bare), w = Median(whole);
