@@ -129,4 +129,15 @@ void SaveGlobalSettings(Runtime& rt) { Save(rt, StoreId::Global); }
 void SaveFormNames(Runtime& rt) { Save(rt, StoreId::FormNames); }
 void SaveSelectedForms(Runtime& rt) { SaveIniStore(rt, StoreId::SelectedForms); }
 
+void SaveStore(Runtime& rt, StoreId id) {
+  switch (id) {
+    case StoreId::FormLanguage: SaveFormLanguageSettings(rt); break;
+    case StoreId::Form: SaveFormSettings(rt); break;
+    case StoreId::Global: SaveGlobalSettings(rt); break;
+    case StoreId::FormNames: SaveFormNames(rt); break;
+    case StoreId::UserPrinters: SaveIniStore(rt, id); break;
+    case StoreId::SelectedForms: SaveSelectedForms(rt); break;
+  }
+}
+
 }  // namespace zorv

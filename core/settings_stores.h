@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/runtime.h"
+#include "core/settings_store_state.h"
 
 namespace zorv {
 
@@ -18,6 +19,9 @@ void SaveFormSettings(Runtime& rt);
 void SaveGlobalSettings(Runtime& rt);
 void SaveFormNames(Runtime& rt);
 void SaveSelectedForms(Runtime& rt);
+// The saver of one store; the user's printers are written as the client
+// viewer writes its own file.
+void SaveStore(Runtime& rt, StoreId id);
 
 // Handlers run after a store was restored or saved, and their runners for
 // callers that refresh what they derive outside a restore or save.

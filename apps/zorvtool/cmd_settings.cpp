@@ -59,18 +59,6 @@ void Read(Runtime& rt, StoreId id) {
   }
 }
 
-void Save(Runtime& rt, StoreId id) {
-  switch (id) {
-    case StoreId::FormLanguage: SaveFormLanguageSettings(rt); break;
-    case StoreId::Form: SaveFormSettings(rt); break;
-    case StoreId::Global: SaveGlobalSettings(rt); break;
-    case StoreId::FormNames: SaveFormNames(rt); break;
-    // The client viewer's own file: written as the viewer writes it.
-    case StoreId::UserPrinters: SaveIniStore(rt, id); break;
-    case StoreId::SelectedForms: SaveSelectedForms(rt); break;
-  }
-}
-
 int Fail(const std::string& message) {
   std::cerr << "settings: " << message << "\n";
   return 2;
@@ -144,7 +132,7 @@ int Run(const std::vector<std::string>& args) {
   }
   if (setting) rt->settings.set(setting->name, words.back(), SettingOrigin::User);
   rt->LastErrorText.clear();
-  Save(*rt, *store);
+  SaveStore(*rt, *store);
   if (!rt->LastErrorText.empty()) return Fail(rt->LastErrorText);
   return 0;
 }

@@ -66,18 +66,6 @@ inline void ReadStore(Runtime& rt, StoreId id) {
   }
 }
 
-// The client viewer writes the user's printers; the main program only reads them.
-inline void SaveStore(Runtime& rt, StoreId id) {
-  switch (id) {
-    case StoreId::FormLanguage: SaveFormLanguageSettings(rt); break;
-    case StoreId::Form: SaveFormSettings(rt); break;
-    case StoreId::Global: SaveGlobalSettings(rt); break;
-    case StoreId::FormNames: SaveFormNames(rt); break;
-    case StoreId::UserPrinters: SaveIniStore(rt, id); break;
-    case StoreId::SelectedForms: SaveSelectedForms(rt); break;
-  }
-}
-
 // Gives every key of the store its sample value; the server and database
 // names derive from the connection string when the global store is read.
 inline void FillStore(Runtime& rt, StoreId id) {
