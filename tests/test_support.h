@@ -1,6 +1,8 @@
 // Small fixtures shared by the test programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace zorv::test {
@@ -26,5 +28,9 @@ std::string BinPath(const std::string& program);
 std::string ReadFile(const std::string& path);
 // Writes the bytes, creating missing folders.
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// True once the process has ended (a zombie counts as ended); false when it
+// still runs after ten seconds.
+bool ProcessEnds(pid_t pid);
 
 }  // namespace zorv::test
