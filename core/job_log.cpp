@@ -10,7 +10,6 @@
 #include "common/text_helpers.h"
 #include "core/job_history.h"
 #include "core/log_queue.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 namespace {
@@ -178,9 +177,9 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   if (recordCode == RecordError || recordCode == RecordWarning) {
     std::vector<std::string> fields;
     while (!rest.empty()) fields.push_back(SplitFirst(rest, "\t"));
-    SendAdminNotification(rt, rt.settings.text("AdministratorEmail.Text"),
-                          AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
-                          static_cast<int>(recordCode));
+    rt.services.SendAdminNotification(rt, rt.settings.text("AdministratorEmail.Text"),
+                                      AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
+                                      static_cast<int>(recordCode));
   }
 }
 

@@ -5,16 +5,16 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
-#include "core/form_templates.h"
 #include "core/pdf_tools.h"
 #include "core/user_folders.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "jobengine/captured_variables.h"
 #include "jobengine/command_lists.h"
+#include "jobengine/form_templates.h"
 #include "jobengine/printer_selection.h"
 #include "jobengine/recipient_checks.h"
+#include "jobengine/safe_path_name.h"
 #include "jobengine/user_printer_placeholders.h"
 
 namespace zorv {
