@@ -43,7 +43,8 @@ void ReadSetupUser(Runtime& rt) {
   Settings& s = rt.settings;
   auto setup = ReadSetupUserFile(rt.folders.ProgramFolder);
   if (!setup) return;
-  rt.folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+  rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
+  if (IsWindowsRootedPath(setup->DataRoot)) LogUnmappedPath(rt, setup->DataRoot);
   if (job.UserName.empty()) job.UserName = GetEnv("REDMON_USER");
   if (job.JobPort.empty()) job.JobPort = GetEnv("REDMON_PORT");
   if (Trim(job.UserName).empty()) return;
@@ -127,13 +128,6 @@ void LoadJobContext(Runtime& rt) {
 }
 
 }  // namespace
-
-std::string ProgramFolder() {
-  if (const char* home = std::getenv("SCRIVANEZORV_HOME"); home && *home) return WithTrailingSlash(home);
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
-}
 
 void BuildJobDescription(JobIdentity& job) {
   job.JobDescription = job.DocumentName + " from " + Trim(job.UserName) + " at " + Trim(SafeFolderName(job.MachineName));

@@ -10,6 +10,7 @@
 #include "core/company_switch.h"
 #include "core/job_log.h"
 #include "core/job_sniffing.h"
+#include "core/path_map.h"
 #include "core/port_environment.h"
 #include "core/spool_handover.h"
 #include "core/variable_engine.h"
@@ -46,18 +47,19 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
   ReadForm(rt, task.Form, job.JobLanguage, 99);
 
   std::error_code ec;
-  if (fs::exists(NativePath(s.text("TaskSelectQuery.Text")), ec) &&
-      fs::exists(NativePath(s.text("TaskRTFTemplate1.Text")), ec) &&
+  const std::string selectQuery = LocalPath(rt, s.text("TaskSelectQuery.Text"));
+  const std::string template1 = LocalPath(rt, s.text("TaskRTFTemplate1.Text"));
+  if (!selectQuery.empty() && fs::exists(selectQuery, ec) && !template1.empty() && fs::exists(template1, ec) &&
       Trim(s.text("TaskODBCConnection.Text")).size() > 7) {
     job.JobPrinter = rt.brand.DisplayName;
     job.JobPort = job.JobGuid;
     job.GuidPortJob = true;
     SetPortTempFolders(rt);
     job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    rt.services.RunDatabaseTask(rt, DatabaseTask{s.text("TaskODBCConnection.Text"), s.text("TaskSelectQuery.Text"),
-                                                 s.text("TaskRTFTemplate1.Text"), s.text("TaskRTFTemplate2.Text"),
-                                                 s.text("TaskUpdateQuery.Text"), s.text("TaskJobName.Text"),
-                                                 task.Variables, false});
+    rt.services.RunDatabaseTask(rt, DatabaseTask{s.text("TaskODBCConnection.Text"), selectQuery, template1,
+                                                 LocalPath(rt, s.text("TaskRTFTemplate2.Text")),
+                                                 LocalPath(rt, s.text("TaskUpdateQuery.Text")),
+                                                 s.text("TaskJobName.Text"), task.Variables, false});
   }
 }
 
