@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/program_folder.h"
 #include "core/tool_mapping.h"
 #include "core/tool_names.h"
 #include "tool_test_fixture.h"

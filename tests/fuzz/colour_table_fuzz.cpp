@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "jobengine/colour_table.h"
-#include "jobengine/form_definitions.h"
+#include "core/colour_table.h"
+#include "core/form_definitions.h"
 #include "table_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {
