@@ -161,17 +161,33 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   return child;
 }
 
-void ChildProcess::Reap(int& status, bool block) {
+bool ChildProcess::Reap(int& status, bool block) {
   while (true) {
     pid_t got = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
     if (got == pid_) {
       pid_ = -1;
-      return;
+      return true;
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) pid_ = -1;  // not ours any more
-    return;
+    return false;
   }
+}
+
+std::optional<ProcessResult> ChildProcess::TryWait() {
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  const bool reaped = Reap(status, false);
+  if (pid_ > 0) return std::nullopt;
+  ProcessResult result;
+  result.Started = true;
+  if (outFd_ >= 0) Drain(outFd_, result.Output, limit_);
+  if (errFd_ >= 0) Drain(errFd_, result.Errors, limit_);
+  CloseFd(outFd_);
+  CloseFd(errFd_);
+  if (reaped && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  if (reaped && WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  return result;
 }
 
 ProcessResult ChildProcess::Wait() {
