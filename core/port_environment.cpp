@@ -2,11 +2,15 @@
 
 #include "common/system_info.h"
 #include "common/text_helpers.h"
+#include "common/utf8_text.h"
 
 namespace zorv {
 namespace {
 
-std::string Readable(std::string value) { return value.size() >= kPortValueLimit ? std::string() : value; }
+// Names from Windows clients arrive in their code page.
+std::string Readable(const std::string& value) {
+  return value.size() >= kPortValueLimit ? std::string() : StoredTextToUtf8(value);
+}
 
 std::optional<std::string> Readable(std::optional<std::string> value) {
   if (value) *value = Readable(*value);

@@ -10,8 +10,8 @@
 
 namespace zorv {
 
-// The port variables as the job process reads them: a value of 255
-// characters or more reads as empty.
+// The port variables as the job process reads them: as UTF-8 (utf8_text.h);
+// a value of 255 characters or more reads as empty.
 PortVariables ReadPortMonitorVariables();
 // The job's user; when blank, the account this process runs under.
 std::string PortUserOrAccount();

@@ -10,13 +10,11 @@
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
-#include "console/console_services.h"
 #include "core/brand_selection.h"
 #include "core/command_line.h"
-#include "core/form_templates.h"
+#include "core/company_switch.h"
 #include "core/installation_files.h"
 #include "core/job_log.h"
-#include "core/job_sniffing.h"
 #include "core/job_user.h"
 #include "core/port_environment.h"
 #include "core/run_as.h"
@@ -26,9 +24,6 @@
 #include "core/startup_folders.h"
 #include "core/startup_settings.h"
 #include "core/tables.h"
-#include "core/variable_engine.h"
-#include "jobengine/job_identification.h"
-#include "jobengine/job_pipeline.h"
 
 namespace zorv {
 namespace {
@@ -60,7 +55,8 @@ void ReadSetupUser(Runtime& rt) {
   Settings& s = rt.settings;
   auto setup = ReadSetupUserFile(rt.folders.ProgramFolder);
   if (!setup) return;
-  rt.folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+  rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
+  if (IsWindowsRootedPath(setup->DataRoot)) LogUnmappedPath(rt, setup->DataRoot);
   const PortVariables port = ReadPortMonitorVariables();
   if (job.UserName.empty()) job.UserName = port.User;
   if (job.JobPort.empty()) job.JobPort = port.Port;
@@ -87,46 +83,6 @@ void ReadRoutedJob(Runtime& rt) {
   WriteLog(rt, "redmon_queue : ", LogDebug4);
   WriteLog(rt, "redmon_queue_directory : " + job.QueueDirectory, LogDebug4);
   WriteLog(rt, "redmon_formnumber : " + job.RoutedFormField, LogDebug4);
-}
-
-// A scheduled task: company, machine, user and language from the command line,
-// the document named after the form, and a database task when one is set.
-void StartTask(Runtime& rt, const TaskCommandLine& task) {
-  JobIdentity& job = rt.job.identity;
-  const Settings& s = rt.settings;
-  job.RoutedCompany = task.Company;
-  if (rt.Storage == StorageMode::Database) SelectJobCompany(rt);
-  job.MachineName = StripDoubleBackslashes(task.Computer.empty() ? ComputerName() : task.Computer);
-  job.UserName = task.User.empty() ? CurrentUserName() : task.User;
-  // The names of the form loaded at start-up, not of the form selected below.
-  const std::string formName = s.text("Form.Text");
-  const std::string taskJobName = s.text("TaskJobName.Text");
-  job.DocumentName = ApplyVariables(rt, formName, job.VariablesOwner);
-  job.JobOwnerLower = ToLower(job.UserName);
-  if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, taskJobName, job.VariablesOwner);
-  if (!task.Language.empty()) {
-    WriteLog(rt, "Current language set to " + task.Language, LogDebug5);
-    job.JobLanguage = task.Language;
-  }
-  WriteLog(rt, "REDMON_MACHINE=" + job.MachineName + " (" + task.Computer + ")", LogDebug5);
-  WriteLog(rt, "REDMON_USER=" + job.UserName + " (" + task.User + ")", LogDebug5);
-  rt.job.TaskVariables = task.Variables;
-  ReadForm(rt, task.Form, job.JobLanguage, 99);
-
-  std::error_code ec;
-  if (fs::exists(NativePath(s.text("TaskSelectQuery.Text")), ec) &&
-      fs::exists(NativePath(s.text("TaskRTFTemplate1.Text")), ec) &&
-      Trim(s.text("TaskODBCConnection.Text")).size() > 7) {
-    job.JobPrinter = rt.brand.DisplayName;
-    job.JobPort = job.JobGuid;
-    job.GuidPortJob = true;
-    SetPortTempFolders(rt);
-    job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    RunDatabaseTask(rt, DatabaseTask{s.text("TaskODBCConnection.Text"), s.text("TaskSelectQuery.Text"),
-                                     s.text("TaskRTFTemplate1.Text"), s.text("TaskRTFTemplate2.Text"),
-                                     s.text("TaskUpdateQuery.Text"), s.text("TaskJobName.Text"), task.Variables,
-                                     false});
-  }
 }
 
 // Settings, job fields, folders and tables: the part of start-up that runs
@@ -159,7 +115,7 @@ void LoadJobContext(Runtime& rt) {
   SetDesktopFolders(rt);
   job.JobTime = std::chrono::system_clock::now();
   job.JobDataHead.clear();
-  FillJobPrinterLists(rt);
+  rt.services.FillJobPrinterLists(rt);
 
   SetFormStoreFiles(rt, "01", s.text("DefaultLanguage.Text"));
   if (job.UserName.empty()) {
@@ -186,13 +142,6 @@ void LoadJobContext(Runtime& rt) {
 }
 
 }  // namespace
-
-std::string ProgramFolder() {
-  if (const char* home = std::getenv("SCRIVANEZORV_HOME"); home && *home) return WithTrailingSlash(home);
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
-}
 
 void BuildJobDescription(JobIdentity& job) {
   job.JobDescription = job.DocumentName + " from " + Trim(job.UserName) + " at " + Trim(SafeFolderName(job.MachineName));
@@ -235,8 +184,8 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   rt.ServiceInstalled = fs::exists(JoinPath(rt.folders.ProgramFolder, names::ServiceInstalledMarkerName), ec);
 
   if (line.IsUninstall()) {
-    TerminateClientViewers(rt);
-    DeletePrintersClick(rt);
+    rt.services.TerminateClientViewers(rt);
+    rt.services.DeletePrinters(rt);
     job.UserName = "EwwMwoykXrpbDmgNzrZsbsPunp";
     rt.Mode = RunMode::Uninstall;
     FormClose(rt);
@@ -266,8 +215,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
 
     rt.Mode = RunMode::Job;
     ImpersonateSetupUser(rt);
-    if (auto task = ParseTaskCommandLine(line)) StartTask(rt, *task);
-    Timer1Timer(rt);
+    rt.services.RunJob(rt);
     RevertImpersonation(rt);
   } catch (const std::exception& e) {
     LogError(rt, e.what());

@@ -7,8 +7,8 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/company_switch.h"
-#include "core/form_templates.h"
 #include "core/job_log.h"
+#include "jobengine/form_templates.h"
 #include "jobengine/recipient_checks.h"
 
 namespace zorv {
@@ -98,7 +98,7 @@ void SetPostProcessingCode(Runtime& rt, const std::string& value, bool fromDocum
 std::string WithMarker(const std::string& path, int markerKind) {
   if ((markerKind != 1 && markerKind != 2) || path.size() < 4) return path;
   const std::string extension = path.substr(path.size() - 4);
-  return path.substr(0, path.size() - 4) + (markerKind == 1 ? "(s)" : "(a)") + ToLower(extension);
+  return path.substr(0, path.size() - 4) + (markerKind == 1 ? "(s)" : "(a)") + extension;
 }
 
 bool SwitchCompany(Runtime& rt, const std::string& valueIn) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/wiring/program_services.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/command_line.h"
@@ -31,7 +32,7 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
   rt.folders.DataRoot = rt.folders.ProgramFolder;
   std::string user, password;
   if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder)) {
-    rt.folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+    rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
     user = setup->UserName;
     password = setup->Password;
   }
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // numbers are read and written locale-independently
   std::vector<std::string> parameters(argv + 1, argv + argc);
   auto rt = std::make_unique<zorv::Runtime>();
+  zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;
   return zorv::FormCreate(*rt, parameters, argv[0]);
 }

@@ -3,14 +3,17 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "common/name_helpers.h"
 #include "common/system_info.h"
+#include "common/utf8_text.h"
 #include "core/job_log.h"
 #include "core/startup.h"
+#include "job_process_fixture.h"
 #include "test_support.h"
 
 namespace zorv {
@@ -18,29 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A job process as the port program starts it, run inside the test process.
-struct JobStartup : ::testing::Test {
-  test::TempFolder home;
-  test::TempFolder spoolArea;
-  Runtime rt;
-
-  void SetUp() override {
-    setenv("SCRIVANEZORV_HOME", home.path().c_str(), 1);
-    for (const char* v : {"REDMON_USER", "REDMON_PORT", "REDMON_JOB", "REDMON_DOCNAME", "REDMON_MACHINE",
-                          "REDMON_PRINTER", "REDMON_SESSIONID"})
-      unsetenv(v);
-    rt.settings.setValue("LogLevel.Value", 5);
-    rt.log.EchoLostRecordsToStderr = false;
-  }
-  void TearDown() override { unsetenv("SCRIVANEZORV_HOME"); }
-
-  std::string WriteJob(const std::string& body) {
-    std::string path = spoolArea.file("job.ps");
-    std::ofstream(path, std::ios::binary) << body;
-    return path;
-  }
-  std::string Log() { return test::ReadFile(home.path() + "/zorvlog/log.txt"); }
-};
+using JobStartup = test::JobProcessTest;
 
 const char* kPostScript =
     "%!PS-Adobe-3.0\n%%Title: Q3 report\n%%For: mallory\n%%Orientation: Landscape\n"
@@ -128,6 +109,7 @@ TEST_F(JobStartup, UnusableUsersAreDeliveredToTheJobAccount) {
     setenv("REDMON_PORT", "P04", 1);
     Runtime job;
     job.log.EchoLostRecordsToStderr = false;
+    job.services.RunJob = rt.services.RunJob;
     EXPECT_EQ(FormCreate(job, {WriteJob(kPostScript)}), JobProcessDone);
     EXPECT_EQ(job.job.identity.UserName, account);
     const std::string log = test::ReadFile(caseHome.path() + "/zorvlog/log.txt");
@@ -160,6 +142,7 @@ TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
   other.release();
   Runtime again;
   again.log.EchoLostRecordsToStderr = false;
+  again.services.RunJob = rt.services.RunJob;
   EXPECT_EQ(FormCreate(again, {WriteJob(kPostScript)}), JobProcessDone);
   EXPECT_EQ(again.folders.PortTempFolder, folder);
   EXPECT_TRUE(LockPortFolder(folder, std::chrono::milliseconds(0)).locked());  // released at the end
@@ -203,6 +186,7 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
 
   Runtime again;
   again.log.EchoLostRecordsToStderr = false;
+  again.services.RunJob = rt.services.RunJob;
   setenv("REDMON_DOCNAME", "Scan (PCL) | ../secret", 1);
   ASSERT_EQ(FormCreate(again, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(again.job.identity.JobForm, "01");
@@ -236,6 +220,31 @@ TEST_F(JobStartup, RoutedJobLogsItsFields) {
   std::string log = Log();
   EXPECT_NE(log.find("redmon_queue_directory : /queues/a"), std::string::npos);
   EXPECT_NE(log.find("redmon_formnumber : 03"), std::string::npos);
+  EXPECT_TRUE(IsValidUtf8(log));  // the marks of the routed name are not written raw
+}
+
+// A hostile printer user names the job: TABs, line breaks and Windows-1252
+// bytes in the document and machine names.
+TEST_F(JobStartup, HostileNamesKeepEveryRecordToItsFields) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "ScrivaneZORVThread07", 1);
+  setenv("REDMON_DOCNAME", "Q3\treport\r\n391\tnow\tbob\tALL\tStored\nR\xE9sum\xE9", 1);
+  setenv("REDMON_MACHINE", "pc\t\t\t", 1);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.job.identity.DocumentName, "Q3\treport\r\n391\tnow\tbob\tALL\tStored\nR\xC3\xA9sum\xC3\xA9");
+  const std::string log = Log();
+  EXPECT_TRUE(IsValidUtf8(log));
+  std::size_t records = 0;
+  for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = log.substr(at, end - at);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    ASSERT_FALSE(line.empty());
+    EXPECT_FALSE(line.starts_with("391\tnow")) << line;  // no forged row
+    if (line[0] != '3') continue;
+    ++records;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 11) << line;
+  }
+  EXPECT_GE(records, 1u) << log;
 }
 
 // The program itself, started as the port program starts it.
