@@ -15,9 +15,9 @@
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
 #include "core/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "jobengine/attachment_helpers.h"
 #include "jobengine/file_masks.h"
+#include "jobengine/ftp_staging.h"
 #include "jobengine/output_assembly_steps.h"
 #include "jobengine/output_target_lock.h"
 
