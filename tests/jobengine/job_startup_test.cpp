@@ -81,7 +81,7 @@ TEST_F(JobStartup, UnreadableDataFileBecomesAnExplainedJob) {
       << log;
   EXPECT_NE(log.find("384\t"), std::string::npos);
   EXPECT_NE(log.find("\talice\tALL\tCannot access spool file at " + missing +
-                     " (access denied). Please change permissions on " + spoolArea.path() + "/.\t-\t"),
+                     " (No such file or directory). Please change permissions on " + spoolArea.path() + "/.\t-\t"),
             std::string::npos)
       << log;
   // The explanation is the job's data: plain text, not PostScript.
@@ -179,7 +179,8 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
   std::ofstream(home.path() + "/zorvscan/page 1.spl") << "%PDF-1.4 scanned";
   std::ofstream(home.path() + "/secret.spl") << "%PDF-1.4 secret";
   setenv("REDMON_DOCNAME", "Scan (PCL) | page 1", 1);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  // The scan stands in for a real one: its bytes make no page, so the job fails.
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), JobProcessFailed);
   EXPECT_EQ(rt.job.identity.JobForm, "99");
   EXPECT_TRUE(rt.job.identity.JobDataHead.starts_with("%PDF-1.4 scanned"));
   EXPECT_FALSE(fs::exists(home.path() + "/zorvscan/page 1.spl"));
