@@ -38,26 +38,23 @@ std::string StripFolderName(std::string_view name) {
   return out;
 }
 
-std::string TrueCaseFileName(std::string_view path) {
+std::string TrueCaseFileName(std::string_view path, const FolderListings& listings) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path p{std::string(path)};
-  fs::path folder = p.parent_path();
-  std::string name = p.filename().string();
   if (fs::is_regular_file(p, ec)) {
     // Linux names are case-exact: the name as given is the name on disk,
     // unless only a differently cased twin matched through a fallback.
     return std::string(path);
   }
-  if (name.empty() || !fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) return std::string(path);
-  for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
-    if (entry.is_regular_file(ec) && EqualsIgnoreCase(entry.path().filename().string(), name)) {
-      std::string f(path.substr(0, path.size() - name.size()));
-      return f + entry.path().filename().string();
-    }
-  }
-  return std::string(path);
+  const std::string name = p.filename().string();
+  if (name.empty()) return std::string(path);
+  auto stored = listings.FindIgnoringCase(p.parent_path().string(), name);
+  if (!stored) return std::string(path);
+  return std::string(path.substr(0, path.size() - name.size())) + *stored;
 }
+
+std::string TrueCaseFileName(std::string_view path) { return TrueCaseFileName(path, FolderListings()); }
 
 }  // namespace zorv
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/folder_listings.h"
+
 namespace zorv {
 
 // Forbidden folder-name characters: bytes 0-31 and " * / : < > ? \ |.
@@ -12,8 +14,10 @@ std::string SafeFolderName(std::string_view name);     // each forbidden charact
 std::string CompactFolderName(std::string_view name);  // forbidden characters and blanks removed
 std::string StripFolderName(std::string_view name);    // forbidden characters removed
 // For an existing file: the folder part unchanged and the file name in the case
-// stored on disk; any other path unchanged.
+// stored on disk; any other path unchanged. With `listings`, folders already
+// read for earlier names are not read again.
 std::string TrueCaseFileName(std::string_view path);
+std::string TrueCaseFileName(std::string_view path, const FolderListings& listings);
 
 }  // namespace zorv
 

@@ -20,11 +20,12 @@ bool IsFile(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-// A file under `root` by a name relative to it.
+// A file under `root` by a name relative to it. Most texts name no file:
+// whether one exists at all is asked first, being far cheaper than the
+// confinement check.
 std::optional<std::string> FileUnder(const std::string& root, const std::string& name) {
-  auto path = ConfinedPath(root, name);
-  if (!path || !IsFile(*path)) return std::nullopt;
-  return path;
+  if (name.empty() || name[0] == '/' || !IsFile(JoinPath(root, name))) return std::nullopt;
+  return ConfinedPath(root, name);
 }
 
 // A file named by its own path: only from the allowed folders (a file
@@ -52,7 +53,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   const std::string native = NativePath(expanded);
   const std::string stored = NativePath(StoredAttachmentName(expanded));
-  if (AttachmentFileExists(native) && AllowedFile(rt, TrueCaseFileName(stored))) {
+  if (AttachmentFileExists(rt, native) && AllowedFile(rt, TrueCaseFileName(stored, rt.job.lookups.Listings))) {
     name = expanded;
     return true;
   }
