@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/text_helpers.h"
@@ -39,16 +40,15 @@ std::optional<std::string> FolderListings::FindIgnoringCase(const std::string& f
     fresh.Modified = st.st_mtim;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(where, ec)) fresh.Names.push_back(entry.path().filename().string());
+    std::sort(fresh.Names.begin(), fresh.Names.end());
     if (SettledBefore(st.st_mtim, now)) listing = &listings_.insert_or_assign(where, std::move(fresh)).first->second;
     else {
       listings_.erase(where);
       listing = &fresh;
     }
   }
-  for (const std::string& candidate : listing->Names) {
-    std::error_code ec;
-    if (EqualsIgnoreCase(candidate, name) && fs::is_regular_file(fs::path(where) / candidate, ec)) return candidate;
-  }
+  for (const std::string& candidate : listing->Names)
+    if (EqualsIgnoreCase(candidate, name)) return candidate;
   return std::nullopt;
 }
 

@@ -15,15 +15,16 @@ namespace zorv {
 
 class FolderListings {
  public:
-  // The name of a regular file in `folder` that equals `name` ignoring case
-  // (the first in the folder's own order); nullopt when none. A look-up
-  // changes only the cache, so callers may hold the object const.
+  // The name of an entry of `folder` that equals `name` ignoring case, the
+  // first in name order when there are several (so the choice does not
+  // depend on the order the folder lists its entries); nullopt when none.
+  // A look-up changes only the cache, so callers may hold the object const.
   std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) const;
 
  private:
   struct Listing {
     timespec Modified{};
-    std::vector<std::string> Names;
+    std::vector<std::string> Names;  // in name order
   };
   mutable std::map<std::string, Listing> listings_;
 };

@@ -41,17 +41,22 @@ std::string StripFolderName(std::string_view name) {
 std::string TrueCaseFileName(std::string_view path, const FolderListings& listings) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p{std::string(path)};
-  if (fs::is_regular_file(p, ec)) {
-    // Linux names are case-exact: the name as given is the name on disk,
-    // unless only a differently cased twin matched through a fallback.
-    return std::string(path);
+  const fs::path given{std::string(path)};
+  // Linux names are case-exact: a path that exists is the path on disk.
+  if (path.empty() || fs::exists(given, ec)) return std::string(path);
+  fs::path found = given.root_path();
+  for (const fs::path& part : given.relative_path()) {
+    const std::string name = part.string();
+    fs::path next = found / part;
+    if (name.empty() || name == "." || name == ".." || fs::exists(next, ec)) {
+      found = std::move(next);
+      continue;
+    }
+    auto twin = listings.FindIgnoringCase(found.empty() ? std::string(".") : found.string(), name);
+    if (!twin) return std::string(path);
+    found /= *twin;
   }
-  const std::string name = p.filename().string();
-  if (name.empty()) return std::string(path);
-  auto stored = listings.FindIgnoringCase(p.parent_path().string(), name);
-  if (!stored) return std::string(path);
-  return std::string(path.substr(0, path.size() - name.size())) + *stored;
+  return found.string();
 }
 
 std::string TrueCaseFileName(std::string_view path) { return TrueCaseFileName(path, FolderListings()); }

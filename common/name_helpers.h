@@ -13,9 +13,11 @@ bool IsForbiddenFolderChar(char c);
 std::string SafeFolderName(std::string_view name);     // each forbidden character -> "_"
 std::string CompactFolderName(std::string_view name);  // forbidden characters and blanks removed
 std::string StripFolderName(std::string_view name);    // forbidden characters removed
-// For an existing file: the folder part unchanged and the file name in the case
-// stored on disk; any other path unchanged. With `listings`, folders already
-// read for earlier names are not read again.
+// The look-up of a name an administrator or a document supplied: the path as
+// given when it exists; else each folder and file name that does not exist as
+// written is matched in its folder without regard to letter case. A path with
+// no such match is returned unchanged. With `listings`, folders already read
+// for earlier names are not read again.
 std::string TrueCaseFileName(std::string_view path);
 std::string TrueCaseFileName(std::string_view path, const FolderListings& listings);
 

@@ -5,6 +5,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/path_map.h"
 #include "core/variable_engine.h"
 #include "jobengine/allowed_folders.h"
 #include "jobengine/attachment_helpers.h"
@@ -20,12 +21,17 @@ bool IsFile(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-// A file under `root` by a name relative to it. Most texts name no file:
-// whether one exists at all is asked first, being far cheaper than the
-// confinement check.
-std::optional<std::string> FileUnder(const std::string& root, const std::string& name) {
-  if (name.empty() || name[0] == '/' || !IsFile(JoinPath(root, name))) return std::nullopt;
-  return ConfinedPath(root, name);
+// A file under `root` by a name relative to it, its letter case as on disk.
+// Most texts name no file: whether one exists at all, in any letter case,
+// is asked first, being far cheaper than the confinement check.
+std::optional<std::string> FileUnder(const FolderListings& listings, const std::string& root, const std::string& name) {
+  const std::string rel = NativePath(name);
+  if (rel.empty() || rel[0] == '/' || !IsFile(TrueCaseFileName(JoinPath(root, rel), listings))) return std::nullopt;
+  auto path = ConfinedPath(root, rel);
+  if (!path) return std::nullopt;
+  std::string found = TrueCaseFileName(*path, listings);
+  if (!IsFile(found) || !IsInsideFolder(root, found)) return std::nullopt;
+  return found;
 }
 
 // A file named by its own path: only from the allowed folders (a file
@@ -42,7 +48,8 @@ bool ResolveOverlay(Runtime& rt, std::string& name) {
   const std::string expanded = ApplyVariables(rt, name, rt.job.identity.JobOwnerLower);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   if (ToLower(expanded).find(".pdf") == std::string::npos) return false;
-  if (!FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), NativePath(expanded))) return false;
+  const std::string overlays = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
+  if (!FileUnder(rt.job.lookups.Listings, overlays, LocalPath(rt, expanded))) return false;
   name = expanded;
   return true;
 }
@@ -51,22 +58,25 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string& user = rt.job.identity.JobOwnerLower;
   const std::string expanded = ApplyVariables(rt, name, user);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
-  const std::string native = NativePath(expanded);
-  const std::string stored = NativePath(StoredAttachmentName(expanded));
+  const std::string native = LocalPath(rt, expanded);
+  if (native.empty()) return false;
+  const std::string stored = StoredAttachmentName(native);
   if (AttachmentFileExists(rt, native) && AllowedFile(rt, TrueCaseFileName(stored, rt.job.lookups.Listings))) {
     name = expanded;
     return true;
   }
-  if (auto path = FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvAttachments), native)) {
+  const FolderListings& listings = rt.job.lookups.Listings;
+  if (auto path = FileUnder(listings, JoinPath(rt.folders.DataRoot, names::ZorvAttachments), native)) {
     name = *path;
     return true;
   }
-  if (auto path = Trim(rt.folders.PortTempFolder).empty() ? std::nullopt : FileUnder(rt.folders.PortTempFolder, native)) {
+  const std::string& port = rt.folders.PortTempFolder;
+  if (auto path = Trim(port).empty() ? std::nullopt : FileUnder(listings, port, native)) {
     name = *path;
     return true;
   }
   const std::string again = ApplyVariables(rt, expanded, user);
-  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, NativePath(again))) {
+  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, LocalPath(rt, again))) {
     name = again;
     return true;
   }

@@ -61,8 +61,6 @@ TEST(Paths, FolderListingsSeeFilesMadeOrRenamedAfterTheyWereRead) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   std::filesystem::rename(root.file("sub/Invoice.PDF"), root.file("sub/INVOICE.pdf"));
   EXPECT_EQ(TrueCaseFileName(wanted, listings), root.file("sub/INVOICE.pdf"));
-  std::filesystem::create_directory(root.file("sub/invoice.PDF.d"));
-  EXPECT_EQ(TrueCaseFileName(root.file("sub") + "/INVOICE.PDF.D", listings), root.file("sub") + "/INVOICE.PDF.D");
 }
 
 TEST(XmlText, Escaping) {
