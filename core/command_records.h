@@ -62,7 +62,7 @@ struct OverlayRecord {
 
 // ExtraAttachmentList: a file the document named.
 struct AttachmentRecord {
-  std::string Path;  // lower case, with its "(s)" or "(a)" marker when one was set
+  std::string Path;  // as first named, with its "(s)" or "(a)" marker when one was set
   std::vector<int> Pages;
   bool operator==(const AttachmentRecord&) const = default;
 };
@@ -74,7 +74,7 @@ struct PrintRecord {
   // "~T" tray "~", "~A~", "~G~".
   std::string PrinterEntry;
   int FormRun = 0;  // index of the form run in FormSwitchList: runs never merge
-  std::string Letterhead1, Letterhead2, Letterhead3;  // lower case; all empty without letterheads
+  std::string Letterhead1, Letterhead2, Letterhead3;  // all empty without letterheads
   int Copies = 1;
   std::vector<int> Pages;
   bool operator==(const PrintRecord&) const = default;

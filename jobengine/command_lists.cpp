@@ -94,13 +94,15 @@ void FileRecipientPage(std::vector<FaxRecord>& list, const FaxRecord& head, int 
 }
 
 void FileAttachmentPage(std::vector<AttachmentRecord>& list, const std::string& path, int page) {
-  const std::string lower = ToLower(path);
+  // One record per file, whatever case the document spelled it in; the path
+  // itself keeps the case it came with.
+  const std::string key = ToLower(path);
   for (AttachmentRecord& entry : list) {
-    if (StoredAttachmentName(entry.Path) != lower) continue;
+    if (ToLower(StoredAttachmentName(entry.Path)) != key) continue;
     AddPage(entry.Pages, page);
     return;
   }
-  list.push_back({lower, {page}});
+  list.push_back({path, {page}});
 }
 
 void FileOverlayPage(std::vector<OverlayRecord>& list, int order, const std::string& overlay, int page) {

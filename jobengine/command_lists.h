@@ -29,8 +29,8 @@ void FileFormSwitchPage(std::vector<FormRunRecord>& list, const FormRunRecord& h
 // E-mail and fax records: the first record of the head that is not closed.
 void FileRecipientPage(std::vector<EmailRecord>& list, const EmailRecord& head, int page, bool eop);
 void FileRecipientPage(std::vector<FaxRecord>& list, const FaxRecord& head, int page, bool eop);
-// Attachments: the record of the path (lower case), with or without its
-// "(s)"/"(a)" marker.
+// Attachments: the record of the path in any letter case, with or without
+// its "(s)"/"(a)" marker.
 void FileAttachmentPage(std::vector<AttachmentRecord>& list, const std::string& path, int page);
 // Overlays: the record of the same order and overlay.
 void FileOverlayPage(std::vector<OverlayRecord>& list, int order, const std::string& overlay, int page);

@@ -6,6 +6,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/form_templates.h"
+#include "core/path_map.h"
 #include "core/pdf_tools.h"
 #include "core/user_folders.h"
 #include "core/users_table.h"
@@ -28,11 +29,12 @@ std::string Expand(Runtime& rt, std::string_view text) {
   return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
 }
 
-// A path of a target: values from the document cannot add folders to it.
+// A path of a target: values from the document cannot add folders to it, and
+// a Windows drive or share becomes its local folder (or the target is left out).
 std::string ExpandPath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options);
+  return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options))));
 }
 
 std::string Unquoted(const Runtime& rt, const std::string& setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
@@ -110,12 +112,10 @@ std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
 
 // The form's three letterheads, expanded and trimmed, without double quotes.
 template <class Record>
-void SetLetterheads(Runtime& rt, Record& record, bool lowerCase) {
+void SetLetterheads(Runtime& rt, Record& record) {
   std::string* fields[] = {&record.Letterhead1, &record.Letterhead2, &record.Letterhead3};
-  for (int n = 1; n <= 3; ++n) {
-    const std::string letterhead = WithoutQuotes(Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text"))));
-    *fields[n - 1] = lowerCase ? ToLower(letterhead) : letterhead;
-  }
+  for (int n = 1; n <= 3; ++n)
+    *fields[n - 1] = WithoutQuotes(Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text"))));
 }
 
 ArchiveRecord RunHead(const FormRunRecord& run) {
@@ -130,10 +130,10 @@ ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
   const Settings& s = rt.settings;
   const std::string path = "PDFPath" + N(n);
   ArchiveRecord t = RunHead(run);
-  t.Target = SafePathName(Trim(ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")))));
+  t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")));
   t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text"));
   t.Parameters = Expand(rt, s.text("PDFParam" + N(n) + ".Text"));
-  if (s.checked(path + "Letterhead.Checked")) SetLetterheads(rt, t, false);
+  if (s.checked(path + "Letterhead.Checked")) SetLetterheads(rt, t);
   t.Append = !s.checked(path + "Overwrite.Checked");
   return t;
 }
@@ -143,7 +143,7 @@ ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
   const std::string path = "XMLPath" + N(n) + ".Text";
   s.set(path, StripDoubleQuotes(s.text(path)));
   ArchiveRecord t = RunHead(run);
-  t.Target = SafePathName(Trim(ExpandPath(rt, s.text(path))));
+  t.Target = ExpandPath(rt, s.text(path));
   const std::string& program = s.text("XMLRun" + N(n) + ".Text");
   const std::string& parameters = s.text("XMLParam" + N(n) + ".Text");
   t.Program = Expand(rt, program);
@@ -159,7 +159,7 @@ ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
 ArchiveRecord ExtraTarget(Runtime& rt, const FormRunRecord& run, int n, const std::string& path) {
   const Settings& s = rt.settings;
   ArchiveRecord t = RunHead(run);
-  t.Target = SafePathName(Trim(ExpandPath(rt, path)));
+  t.Target = ExpandPath(rt, path);
   t.Program = Expand(rt, Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text"));
   // The printer as its index among the list's placeholders, or by name.
   const std::string& printer = s.text("PrinterListExtra" + N(n) + ".Text");
@@ -304,7 +304,7 @@ void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const 
     head.Language = entry.Language;
     head.PrinterEntry = slot.Line == 0 ? slot.Item : LineEntry(rt, kind, slot.Line, copies);
     head.FormRun = run.Index;
-    if (UsesLetterheads(rt, kind, slot, head.PrinterEntry)) SetLetterheads(rt, head, true);
+    if (UsesLetterheads(rt, kind, slot, head.PrinterEntry)) SetLetterheads(rt, head);
     head.Copies = copies == 0 ? job.identity.JobCopies : copies;
     FilePrintPage(job.lists.*kind.List, head, page.Number, eopPassed);
     if (keepEop && page.EndsDocument) eopPassed = true;
