@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "common/text_helpers.h"
-#include "core/form_templates.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
 #include "jobengine/command_classification.h"
 #include "jobengine/command_lists.h"
+#include "jobengine/form_templates.h"
 #include "jobengine/recipient_checks.h"
 
 namespace zorv {

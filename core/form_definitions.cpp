@@ -1,4 +1,4 @@
-#include "jobengine/form_definitions.h"
+#include "core/form_definitions.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,11 +6,10 @@
 
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "core/colour_table.h"
 #include "core/configuration_xml.h"
 #include "core/job_log.h"
-#include "jobengine/colour_table.h"
-#include "jobengine/page_lookups.h"
-#include "jobengine/pattern_helpers.h"
+#include "core/lookup_query.h"
 
 namespace zorv {
 namespace {
