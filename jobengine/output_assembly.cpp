@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/name_helpers.h"
 #include "common/whole_file.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
@@ -194,7 +195,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   for (int i = 0; i < 3; ++i) {
     std::string& letterhead = *letterheads[i];
     if (IsBlank(letterhead)) continue;
-    letterhead = ExpandFilePath(rt, letterhead);
+    letterhead = TrueCaseFileName(ExpandFilePath(rt, letterhead));  // named by an administrator
     WriteLog(rt, "Letterhead " + std::to_string(i + 1) + ": " + letterhead, LogDebug3);
   }
   r.OpenPassword = Trim(Expanded(rt, r.OpenPassword));
