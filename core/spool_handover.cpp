@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "common/file_lock.h"
 #include "common/folder_names.h"
 #include "common/name_helpers.h"
+#include "common/port_handover.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/job_log.h"
@@ -29,42 +31,81 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string("./") : native.substr(0, slash + 1);
 }
 
-// The data file opened before the process switched accounts.
-bool CopyFromFd(int fd, const std::string& target) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return false;
+// The data file opened before the process switched accounts. Empty when
+// copied, else the reason in the system's words.
+std::string CopyFromFd(int fd, const std::string& target) {
+  auto reason = [](const std::string& what) { return what + std::strerror(errno); };
+  if (::lseek(fd, 0, SEEK_SET) < 0) return reason("");
   UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!out.valid()) return false;
+  if (!out.valid()) return reason("writing " + target + ": ");
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n)))) return false;
+    if (n < 0) return reason("");
+    if (n == 0) return {};
+    if (!WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n))))
+      return reason("writing " + target + ": ");
   }
+}
+
+// The data file copied by its path: empty when copied, else the reason.
+std::string CopyByPath(const std::string& dataFile, const std::string& target) {
+  std::error_code ec;
+  if (!fs::is_regular_file(dataFile, ec))
+    return ec ? ec.message() : fs::exists(dataFile, ec) ? std::string("not a file") : std::strerror(ENOENT);
+  if (fs::copy_file(dataFile, target, fs::copy_options::overwrite_existing, ec) && !ec) return {};
+  return ec ? ec.message() : std::string("nothing copied");
+}
+
+std::string WaitText(std::chrono::milliseconds wait) {
+  const auto count = [](long long n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  if (wait >= std::chrono::minutes(1)) return count(std::chrono::duration_cast<std::chrono::minutes>(wait).count(), "minute");
+  return count(std::chrono::duration_cast<std::chrono::seconds>(wait).count(), "second");
+}
+
+// The port folder (and with it the port's mail and fax folders) is the job's
+// own while it runs: a second job for the same folder waits here, however
+// it was started.
+void LockPortTempFolder(Runtime& rt) {
+  const std::string& folder = rt.folders.PortTempFolder;
+  if (rt.PortLock.locked() && rt.PortLockFolder == folder) return;
+  rt.PortLock.release();
+  rt.PortLockFolder = folder;
+  rt.PortLock = LockPortFolder(folder, std::chrono::milliseconds(0));
+  if (rt.PortLock.locked()) return;
+  WriteLog(rt, "Port folder " + folder + " is in use by another job; waiting up to " + WaitText(rt.PortWaitLimit),
+           LogNormal);
+  rt.PortLock = LockPortFolder(folder, rt.PortWaitLimit);
+  if (rt.PortLock.locked()) WriteLog(rt, "Port folder " + folder + " is free", LogNormal);
 }
 
 }  // namespace
 
+bool HoldsPortTempFolder(const Runtime& rt) {
+  return rt.PortLock.locked() && rt.PortLockFolder == rt.folders.PortTempFolder;
+}
+
 void SetPortTempFolders(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
-  // A port name is confined to its parent; without a port the job gets a
+  // A port name gives the port's folder; without a port the job gets a
   // folder of its own, so it never empties the shared temp folder.
-  std::string portFolder = CompactFolderName(job.JobPort);
+  std::string portFolder = PortFolderName(job.JobPort);
   rt.folders.TempFoldersOwned = false;
   if (portFolder.empty()) {
-    portFolder = CompactFolderName(KeepAlphanumeric(job.JobGuid));
+    portFolder = ConfinedComponent(CompactFolderName(KeepAlphanumeric(job.JobGuid)));
     rt.folders.TempFoldersOwned = true;
   } else if (job.GuidPortJob) {
     rt.folders.TempFoldersOwned = true;
   }
-  portFolder = ConfinedComponent(portFolder);
   rt.folders.PortTempFolder = JoinPath(Under(rt, names::ZorvTemp), portFolder);
   rt.folders.EmailTempFolder = JoinPath(Under(rt, names::ZorvTempEmail), portFolder);
   rt.folders.FaxTempFolder = JoinPath(Under(rt, names::ZorvTempFax), portFolder);
+  LockPortTempFolder(rt);
   std::error_code ec;
-  for (const std::string* f : {&rt.folders.PortTempFolder, &rt.folders.FaxTempFolder, &rt.folders.EmailTempFolder})
-    fs::create_directories(*f, ec);
+  for (const std::string* f : {&rt.folders.FaxTempFolder, &rt.folders.EmailTempFolder}) fs::create_directories(*f, ec);
 }
 
 bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
@@ -72,12 +113,9 @@ bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
   const std::string spool = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
   fs::create_directories(rt.folders.PortTempFolder, ec);
-  if (rt.SpoolSource.valid()) {
-    if (CopyFromFd(rt.SpoolSource.get(), spool)) return true;
-  } else if (fs::is_regular_file(dataFile, ec) &&
-             fs::copy_file(dataFile, spool, fs::copy_options::overwrite_existing, ec) && !ec) {
-    return true;
-  }
+  const std::string reason =
+      rt.SpoolSource.valid() ? CopyFromFd(rt.SpoolSource.get(), spool) : CopyByPath(dataFile, spool);
+  if (reason.empty()) return true;
 
   WriteLog(rt, "Cannot open Spool File under SYSTEM account " + dataFile + " -> " + spool, LogNormal);
   {
@@ -87,8 +125,8 @@ bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
   }
   WriteLog(rt,
            JobLogRecord({"84", Now(), job.UserName, "ALL",
-                         "Cannot access spool file at " + dataFile +
-                             " (access denied). Please change permissions on " + FolderOf(dataFile) + ".",
+                         "Cannot access spool file at " + dataFile + " (" + reason +
+                             "). Please change permissions on " + FolderOf(dataFile) + ".",
                          "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
            LogRecord);
   return fs::exists(spool, ec);

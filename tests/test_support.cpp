@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,16 +40,44 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool ProcessEnds(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (true) {
-    // /proc/<pid>/stat: "<pid> (<name>) <state> ..."; the name may hold blanks.
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry) {
+  std::vector<RunningProcess> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  const std::string wanted = entry + '\0';
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+    const std::string base = std::string("/proc/") + e->d_name;
+    const std::string environment = '\0' + ReadFile(base + "/environ");
+    if (environment.find('\0' + wanted) == std::string::npos) continue;
+    std::string name = ReadFile(base + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    found.push_back({static_cast<int>(pid), name});
   }
+  closedir(proc);
+  return found;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+bool ProcessEnds(pid_t pid) {
+  return WaitUntil(
+      [pid] {
+        // /proc/<pid>/stat: "<pid> (<name>) <state> ..."; the name may hold blanks.
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+      },
+      std::chrono::seconds(10));
 }
 
 }  // namespace zorv::test

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kPrograms = {"scrivanezorv", "zorvtool", "zorvpcl", "zorvgs/redrun"};
+const std::vector<std::string> kPrograms = {"scrivanezorv", "zorvtool", "zorvpcl", "zorvconverter", "zorvgs/redrun"};
 
 // What the loader would map for `program`: "name => path" lines.
 std::string LoadedLibraries(const std::string& program) {
