@@ -22,7 +22,7 @@ std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string
 // current form in the job's (or default) language are read afresh.
 void ReadCurrentForm(Runtime& rt) {
   std::string language = rt.job.CurrentLanguage;
-  if (language.empty()) language = rt.settings.text("DefaultLanguage.Text");
+  if (language.empty()) language = rt.settings.text(S::DefaultLanguage_Text);
   SetFormStoreFiles(rt, CurrentFormNumber(rt), language);
   ReadFormSettings(rt);
   ReadFormLanguageSettings(rt);
@@ -38,7 +38,7 @@ void ReadCurrentForm(Runtime& rt) {
 
 void CompanyBaseChange(Runtime& rt) {
   if (!rt.job.identity.UserName.empty())
-    WriteLog(rt, "Change company to " + rt.settings.text("CompanyBase.Text"), LogDebug4);
+    WriteLog(rt, "Change company to " + rt.settings.text(S::CompanyBase_Text), LogDebug4);
   rt.SwitchInProgress = true;
   ClearStoreCaches(rt);
   ReadGlobalSettings(rt);

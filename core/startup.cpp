@@ -52,13 +52,13 @@ void ReadSetupUser(Runtime& rt) {
   if (job.UserName.empty()) job.UserName = GetEnv("REDMON_USER");
   if (job.JobPort.empty()) job.JobPort = GetEnv("REDMON_PORT");
   if (Trim(job.UserName).empty()) return;
-  s.set("RunAsUserUserName.Text", setup->UserName);
-  s.set("RunAsUserPassword.Text", setup->Password);
-  s.set("RunAsUserDomain.Text", setup->Domain);
+  s.set(S::RunAsUserUserName_Text, setup->UserName);
+  s.set(S::RunAsUserPassword_Text, setup->Password);
+  s.set(S::RunAsUserDomain_Text, setup->Domain);
   ImpersonateSetupUser(rt);
-  s.set("RunAsUserUserName.Text", "");
-  s.set("RunAsUserPassword.Text", "");
-  s.set("RunAsUserDomain.Text", "");
+  s.set(S::RunAsUserUserName_Text, "");
+  s.set(S::RunAsUserPassword_Text, "");
+  s.set(S::RunAsUserDomain_Text, "");
 }
 
 void ReadRoutedJob(Runtime& rt) {
@@ -86,8 +86,8 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
   job.MachineName = StripDoubleBackslashes(task.Computer.empty() ? ComputerName() : task.Computer);
   job.UserName = task.User.empty() ? CurrentUserName() : task.User;
   // The names of the form loaded at start-up, not of the form selected below.
-  const std::string formName = s.text("Form.Text");
-  const std::string taskJobName = s.text("TaskJobName.Text");
+  const std::string formName = s.text(S::Form_Text);
+  const std::string taskJobName = s.text(S::TaskJobName_Text);
   job.DocumentName = ApplyVariables(rt, formName, job.VariablesOwner);
   job.JobOwnerLower = ToLower(job.UserName);
   if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, taskJobName, job.VariablesOwner);
@@ -101,17 +101,17 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
   ReadForm(rt, task.Form, job.JobLanguage, 99);
 
   std::error_code ec;
-  if (fs::exists(NativePath(s.text("TaskSelectQuery.Text")), ec) &&
-      fs::exists(NativePath(s.text("TaskRTFTemplate1.Text")), ec) &&
-      Trim(s.text("TaskODBCConnection.Text")).size() > 7) {
+  if (fs::exists(NativePath(s.text(S::TaskSelectQuery_Text)), ec) &&
+      fs::exists(NativePath(s.text(S::TaskRTFTemplate1_Text)), ec) &&
+      Trim(s.text(S::TaskODBCConnection_Text)).size() > 7) {
     job.JobPrinter = rt.brand.DisplayName;
     job.JobPort = job.JobGuid;
     job.GuidPortJob = true;
     SetPortTempFolders(rt);
     job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    RunDatabaseTask(rt, DatabaseTask{s.text("TaskODBCConnection.Text"), s.text("TaskSelectQuery.Text"),
-                                     s.text("TaskRTFTemplate1.Text"), s.text("TaskRTFTemplate2.Text"),
-                                     s.text("TaskUpdateQuery.Text"), s.text("TaskJobName.Text"), task.Variables,
+    RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), s.text(S::TaskSelectQuery_Text),
+                                     s.text(S::TaskRTFTemplate1_Text), s.text(S::TaskRTFTemplate2_Text),
+                                     s.text(S::TaskUpdateQuery_Text), s.text(S::TaskJobName_Text), task.Variables,
                                      false});
   }
 }
@@ -124,12 +124,12 @@ void LoadJobContext(Runtime& rt) {
   s.clearDirty();
   ReadGlobalSettings(rt);
   ReadFormNames(rt);
-  DeriveGlobalOptions(rt);
+  NormaliseSeparatorSetting(rt.settings);
   FillLocaleDefaults(rt);
 
   ReadPortMonitorEnvironmentSecondPass(job);
   if (IsRoutedDocumentName(job.DocumentName)) ReadRoutedJob(rt);
-  if (!Trim(job.UserName).empty() && s.text("JobOwnerSource.Text") == "Machine Name")
+  if (!Trim(job.UserName).empty() && s.text(S::JobOwnerSource_Text) == "Machine Name")
     job.UserName = StripFolderName(job.MachineName);
 
   BuildJobDescription(job);
@@ -147,14 +147,12 @@ void LoadJobContext(Runtime& rt) {
   job.JobDataHead.clear();
   FillJobPrinterLists(rt);
 
-  SetFormStoreFiles(rt, "01", s.text("DefaultLanguage.Text"));
+  SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
     ReadFormSettings(rt);
     ReadFormLanguageSettings(rt);
   }
   DefaultUserFolders(rt);
-  rt.LetterheadMode = (s.checked("LHBG.Checked") || s.checked("LHBGTrans.Checked")) ? "background" : "stamp";
-  rt.WatermarkMode = s.checked("WMBG.Checked") ? "background" : "stamp";
 
   LoadCompany(rt);
   SetDefaultUserFromMailAccount(rt);
@@ -163,12 +161,10 @@ void LoadJobContext(Runtime& rt) {
 
   if (!Trim(job.UserName).empty()) {
     EnsureUserFolderTree(rt, job.UserName);
-    if (s.text("JobOwnerSource.Text") == "Machine Name" && !Trim(job.MachineName).empty())
+    if (s.text(S::JobOwnerSource_Text) == "Machine Name" && !Trim(job.MachineName).empty())
       EnsureUserFolderTree(rt, StripFolderName(job.MachineName));
   }
   rt.SettingsLoading = false;
-  std::string charTable = s.text("CharacterTable.Text");
-  rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 }
 
 }  // namespace
@@ -195,8 +191,6 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   job.JobForm = "01";
   job.JobGuid = NewGuidText();
   ResetFormSettings(rt);
-  std::string charTable = rt.settings.text("CharacterTable.Text");
-  rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 
   rt.folders.ProgramFolder = ProgramFolder();
   // Outside tools are named relative to the program folder. A fresh

@@ -26,7 +26,7 @@ void CreateFolder(const std::string& path, bool allLevels) {
   else fs::create_directory(path, ec);
 }
 
-std::string UserPath(const Runtime& rt) { return NativePath(rt.settings.text("UserPath.Text")); }
+std::string UserPath(const Runtime& rt) { return NativePath(rt.settings.text(S::UserPath_Text)); }
 
 bool HasUserFolderTree(const Runtime& rt, const std::string& folder) {
   std::error_code ec;

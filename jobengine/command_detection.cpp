@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/text_helpers.h"
+#include "core/derived_settings.h"
 #include "core/form_templates.h"
 #include "core/job_log.h"
 #include "core/users_table.h"
@@ -59,7 +60,7 @@ class CommandDetector {
  public:
   CommandDetector(Runtime& rt, std::vector<std::string> lines, std::ostream& values)
       : rt_(rt), job_(rt.job), lines_(std::move(lines)), values_(values),
-        rtl_(ToLower(rt.XmlTextEncoding) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {}
+        rtl_(XmlTextEncoding(rt.settings) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {}
 
   void Run() {
     Start();
