@@ -41,22 +41,28 @@ std::string StripFolderName(std::string_view name) {
 std::string TrueCaseFileName(std::string_view path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p{std::string(path)};
-  fs::path folder = p.parent_path();
-  std::string name = p.filename().string();
-  if (fs::is_regular_file(p, ec)) {
-    // Linux names are case-exact: the name as given is the name on disk,
-    // unless only a differently cased twin matched through a fallback.
-    return std::string(path);
-  }
-  if (name.empty() || !fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) return std::string(path);
-  for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
-    if (entry.is_regular_file(ec) && EqualsIgnoreCase(entry.path().filename().string(), name)) {
-      std::string f(path.substr(0, path.size() - name.size()));
-      return f + entry.path().filename().string();
+  const fs::path given{std::string(path)};
+  // Linux names are case-exact: a path that exists is the path on disk.
+  if (path.empty() || fs::exists(given, ec)) return std::string(path);
+  fs::path found = given.root_path();
+  for (const fs::path& part : given.relative_path()) {
+    const std::string name = part.string();
+    fs::path next = found / part;
+    if (name.empty() || name == "." || name == ".." || fs::exists(next, ec)) {
+      found = std::move(next);
+      continue;
     }
+    // The first of the differently cased twins in name order, so that the
+    // choice does not depend on the order the folder lists its entries.
+    std::string twin;
+    for (const auto& entry : fs::directory_iterator(found.empty() ? fs::path(".") : found, ec)) {
+      const std::string candidate = entry.path().filename().string();
+      if (EqualsIgnoreCase(candidate, name) && (twin.empty() || candidate < twin)) twin = candidate;
+    }
+    if (twin.empty()) return std::string(path);
+    found /= twin;
   }
-  return std::string(path);
+  return found.string();
 }
 
 }  // namespace zorv

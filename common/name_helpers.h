@@ -11,8 +11,10 @@ bool IsForbiddenFolderChar(char c);
 std::string SafeFolderName(std::string_view name);     // each forbidden character -> "_"
 std::string CompactFolderName(std::string_view name);  // forbidden characters and blanks removed
 std::string StripFolderName(std::string_view name);    // forbidden characters removed
-// For an existing file: the folder part unchanged and the file name in the case
-// stored on disk; any other path unchanged.
+// The look-up of a name an administrator or a document supplied: the path as
+// given when it exists; else each folder and file name that does not exist as
+// written is matched in its folder without regard to letter case. A path with
+// no such match is returned unchanged.
 std::string TrueCaseFileName(std::string_view path);
 
 }  // namespace zorv

@@ -12,8 +12,9 @@ namespace zorv {
 std::string JoinPath(std::string_view folder, std::string_view name);
 // The folder text with one trailing '/'.
 std::string WithTrailingSlash(std::string_view folder);
-// Turns '\' into '/'. Paths that arrive in Windows form (settings migrated from
-// Windows, table rows, documents) pass here before use.
+// Turns '\' into '/': for relative names and paths already local. A path that
+// arrives from outside (settings, tables, documents, hand-over files) goes
+// through LocalPath (core/path_map.h), which also maps drives and shares.
 std::string NativePath(std::string_view windowsOrNative);
 // A single path component that cannot leave its parent: empty, "." and ".."
 // and names made only of dots become "_", '/' and '\' and NUL become "_".

@@ -3,11 +3,13 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <random>
+#include <system_error>
 #include <thread>
 
 #include "common/text_helpers.h"
@@ -15,13 +17,20 @@
 namespace zorv {
 namespace {
 
-std::string GuidDigits() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  unsigned char b[16];
-  for (int i = 0; i < 16; i += 8) {
-    std::uint64_t v = rng();
-    for (int k = 0; k < 8; ++k) b[i + k] = static_cast<unsigned char>(v >> (8 * k));
+// Names of job and hand-over folders must be neither guessed nor repeated by
+// another process: the bytes come from the kernel's random source.
+void FillRandom(unsigned char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::getrandom(bytes + done, count - done, 0);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "getrandom");
   }
+}
+
+std::string GuidDigits() {
+  unsigned char b[16];
+  FillRandom(b, sizeof b);
   b[6] = (b[6] & 0x0F) | 0x40;  // version 4
   b[8] = (b[8] & 0x3F) | 0x80;  // RFC 4122 variant
   char hex[33];

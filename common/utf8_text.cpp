@@ -21,25 +21,52 @@ locale_t Utf8Locale() {
   return loc;
 }
 
+// The code point a byte outside a well-formed sequence stands for.
+char32_t Cp1252Char(unsigned char b) {
+  return b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : b;
+}
+
+// Byte count of the well-formed sequence at `pos`, 0 when there is none.
+// The ranges of the second byte are those of RFC 3629: they exclude
+// overlong forms (E0, F0), surrogates (ED) and values beyond U+10FFFF (F4).
+std::size_t SequenceLength(std::string_view text, std::size_t pos) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const unsigned char b = at(0);
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) length = 2;
+  else if (b == 0xE0) length = 3, low = 0xA0;
+  else if (b == 0xED) length = 3, high = 0x9F;
+  else if (b >= 0xE1 && b <= 0xEF) length = 3;
+  else if (b == 0xF0) length = 4, low = 0x90;
+  else if (b == 0xF4) length = 4, high = 0x8F;
+  else if (b >= 0xF1 && b <= 0xF3) length = 4;
+  else return 0;
+  if (pos + length > text.size()) return 0;
+  if (at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if ((at(i) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
 }  // namespace
 
 char32_t DecodeUtf8At(std::string_view text, std::size_t pos, std::size_t& length) {
-  unsigned char b = static_cast<unsigned char>(text[pos]);
-  length = 1;
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
-  if (extra < 0 || pos + extra >= text.size()) return b;
-  char32_t c = b & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    unsigned char n = static_cast<unsigned char>(text[pos + i]);
-    if ((n & 0xC0) != 0x80) return b;
-    c = (c << 6) | (n & 0x3F);
+  const unsigned char b = static_cast<unsigned char>(text[pos]);
+  length = SequenceLength(text, pos);
+  if (length == 0) {
+    length = 1;
+    return Cp1252Char(b);
   }
-  length = static_cast<std::size_t>(extra) + 1;
+  if (length == 1) return b;
+  char32_t c = b & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
   return c;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -76,11 +103,9 @@ char32_t UpperCase(char32_t c) {
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = 0;
-    DecodeUtf8At(bytes, i, len);
-    if (b >= 0x80 && len == 1) return false;
-    i += len;
+    const std::size_t length = SequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }
@@ -88,17 +113,41 @@ bool IsValidUtf8(std::string_view bytes) {
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) {
-    unsigned char b = static_cast<unsigned char>(ch);
-    char32_t c = b;
-    if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80]) c = kCp1252High[b - 0x80];
-    AppendUtf8(out, c);
-  }
+  for (char ch : bytes) AppendUtf8(out, Cp1252Char(static_cast<unsigned char>(ch)));
   return out;
 }
 
 std::string StoredTextToUtf8(std::string_view bytes) {
-  return IsValidUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = 0;
+    AppendUtf8(out, DecodeUtf8At(bytes, i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string EscapeInvalidUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = SequenceLength(bytes, i);
+    if (length == 0) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+      ++i;
+    } else {
+      out.append(bytes.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
 }
 
 std::string Utf8ToCp1252(std::string_view utf8) {

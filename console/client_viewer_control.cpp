@@ -5,6 +5,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "console/console_services.h"
+#include "core/user_folders.h"
 
 namespace zorv {
 
@@ -16,7 +17,8 @@ void TerminateClientViewers(Runtime& rt) {
   if (Trim(rt.settings.text("BilvaneAttachments.Text")).empty())
     rt.settings.set("BilvaneAttachments.Text", rt.folders.DataRoot + std::string(names::SupportingDocuments));
   std::error_code ec;
-  const std::string root = NativePath(rt.settings.text("UserPath.Text"));
+  const std::string root = UserRootFolder(rt);
+  if (root.empty()) return;
   for (const auto& entry : fs::directory_iterator(root, ec)) {
     if (!entry.is_directory(ec) || StartsWith(entry.path().filename().string(), ".")) continue;
     std::ofstream out(entry.path() / std::string(names::TerminateMarkerName), std::ios::binary | std::ios::trunc);

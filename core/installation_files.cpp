@@ -13,6 +13,7 @@
 #include "common/text_helpers.h"
 #include "common/text_scrambler.h"
 #include "common/utf8_text.h"
+#include "core/path_map.h"
 
 namespace zorv {
 namespace {
@@ -62,11 +63,16 @@ std::optional<SetupUserFile> ReadSetupUserFile(const std::string& programFolder)
   std::vector<std::string> lines = Lines(*text);
   lines.resize(std::max<std::size_t>(lines.size(), 4));
   SetupUserFile f;
-  f.DataRoot = NativePath(lines[0]);
+  f.DataRoot = Trim(lines[0]);
   f.UserName = lines[1];
   f.Password = UnscrambleText(Trim(lines[2])).value_or("");
   f.Domain = lines[3];
   return f;
+}
+
+std::string LocalDataRoot(const SetupUserFile& file, const std::string& programFolder) {
+  if (file.DataRoot.empty() || IsWindowsRootedPath(file.DataRoot)) return WithTrailingSlash(programFolder);
+  return WithTrailingSlash(NativePath(file.DataRoot));
 }
 
 bool RewriteSetupUserFile(const std::string& programFolder, const std::string& user, const std::string& password,

@@ -19,6 +19,10 @@ std::string SetupUserFilePath(const std::string& programFolder);
 // nullopt when the folder or the file is missing. A password that does not
 // unscramble reads as empty.
 std::optional<SetupUserFile> ReadSetupUserFile(const std::string& programFolder);
+// The data root the file names, as a local folder with a trailing '/'. The
+// path map lies under the data root, so a data root on a Windows drive or
+// share cannot be mapped: then, as without a line, the program folder.
+std::string LocalDataRoot(const SetupUserFile& file, const std::string& programFolder);
 // Rewrites lines 2-4 and keeps line 1; only when the file exists and a user
 // name is set. False when nothing was written.
 bool RewriteSetupUserFile(const std::string& programFolder, const std::string& user, const std::string& password,

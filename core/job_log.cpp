@@ -8,8 +8,10 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/utf8_text.h"
 #include "core/job_history.h"
 #include "core/log_queue.h"
+#include "core/user_folders.h"
 #include "delivery/delivery_services.h"
 
 namespace zorv {
@@ -35,12 +37,19 @@ std::string SecondsMillis(Clock::duration d) {
   return buf;
 }
 
+void FoldBreaks(std::string& s, bool tabs) {
+  ReplaceAllExact(s, "\r\n", " ");
+  for (char& c : s)
+    if (c == '\r' || c == '\n' || (tabs && c == '\t')) c = ' ';
+}
+
+// A log line as it is written: one line of valid UTF-8. The TABs between a
+// record's fields stay; the fields themselves were folded by LogField.
 std::string OneLine(std::string_view text) {
   std::string s(text);
-  ReplaceAllExact(s, "\r\n", " ");
-  ReplaceAllExact(s, "\r", " ");
-  ReplaceAllExact(s, "\n", " ");
-  return s;
+  if (StartsWith(s, kLogSeparatorAnsi)) s = std::string(kLogSeparatorUtf8) + s.substr(kLogSeparatorAnsi.size());
+  FoldBreaks(s, false);
+  return EscapeInvalidUtf8(s);
 }
 
 std::vector<std::string> TypedLines(int code, const std::string& plain, const std::string& prefixed) {
@@ -60,7 +69,7 @@ std::string UserPathOrDefault(Runtime& rt) {
     rt.settings.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));
   if (Trim(rt.settings.text(S::BilvaneAttachments_Text)).empty())
     rt.settings.set(S::BilvaneAttachments_Text, rt.folders.DataRoot + std::string(names::SupportingDocuments));
-  return NativePath(rt.settings.text(S::UserPath_Text));
+  return UserRootFolder(rt);
 }
 
 }  // namespace
@@ -101,11 +110,17 @@ std::string LogTimestamp(Runtime& rt) {
   return stamp;
 }
 
+std::string LogField(std::string_view text) {
+  std::string s(text);
+  FoldBreaks(s, true);
+  return EscapeInvalidUtf8(s);
+}
+
 std::string JobLogRecord(const std::vector<std::string>& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) out += '\t';
-    out += fields[i];
+    out += LogField(fields[i]);
   }
   return out;
 }
@@ -140,7 +155,7 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   } clear{rt};
 
   std::string text = OneLine(textIn);
-  if (code == LogRecord) text += "\t" + rt.settings.text(S::CompanyBase_Text);
+  if (code == LogRecord) text += "\t" + LogField(rt.settings.text(S::CompanyBase_Text));
   if (!LogLevelPasses(rt.settings.value(S::LogLevel_Value, 2), code)) return;
   if (code == LogDebug1 || code == LogDebug2 || code == LogDebug3 || code == LogDebug4 || code == LogDebug5)
     code = LogNormal;
@@ -198,11 +213,11 @@ void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
   if (textIn == "\r" || textIn == "\n") return;
   const std::string& owner = rt.job.identity.VariablesOwner;
   if (owner.empty()) return;  // the console's own lines
-  std::string text(textIn);
-  ReplaceAllExact(text, "\r\n", " ");
+  std::string text = OneLine(textIn);
   rt.StatusText = text;
 
   const std::string userPath = UserPathOrDefault(rt);
+  if (userPath.empty()) return;  // a Windows share with no local folder
   const std::string userFolder = UserFolderName(owner);
   std::error_code ec;
   for (const std::string& folder : {userFolder, std::string(names::AllUsersFolder)}) {

@@ -62,8 +62,13 @@ std::string LogTimestamp(Runtime& rt);
 std::string SystemDateTimeText(std::chrono::system_clock::time_point t);
 
 // A main log row from its first eleven fields (code, submitted, owner, form,
-// info, pages, subject, attn, status, computer, temporary file).
+// info, pages, subject, attn, status, computer, temporary file). Every field
+// goes through LogField, so a name holding TABs or line breaks cannot add
+// fields or rows.
 std::string JobLogRecord(const std::vector<std::string>& fields);
+// A field of a row: TAB, CR and LF become blanks; bytes that are not UTF-8
+// are shown as "\xHH".
+std::string LogField(std::string_view text);
 
 // The HTML alert for a record whose first field is 84 or 98; `fields` are the
 // record's fields after the code.

@@ -4,6 +4,7 @@
 
 #include "common/system_info.h"
 #include "common/text_helpers.h"
+#include "common/utf8_text.h"
 
 namespace zorv {
 
@@ -11,7 +12,8 @@ std::string GetEnv(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return {};
   std::string s(v);
-  return s.size() >= 255 ? std::string() : s;
+  // Names from Windows clients arrive in their code page.
+  return s.size() >= 255 ? std::string() : StoredTextToUtf8(s);
 }
 
 std::string GetEnvOrDefault(const char* name) {

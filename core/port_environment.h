@@ -9,7 +9,8 @@
 
 namespace zorv {
 
-// An environment variable; a value of 255 characters or more reads as empty.
+// An environment variable as UTF-8 (utf8_text.h); a value of 255 characters
+// or more reads as empty.
 std::string GetEnv(const char* name);
 // As GetEnv; an empty REDMON_USER gives this process's user, an empty
 // REDMON_MACHINE this computer's name.

@@ -15,9 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CopyOver(const std::string& from, const std::string& to) {
+bool CopyOver(Runtime& rt, const std::string& from, const std::string& to) {
+  const std::string local = LocalPath(rt, from);
   std::error_code ec;
-  return fs::copy_file(NativePath(from), to, fs::copy_options::overwrite_existing, ec) && !ec;
+  return !local.empty() && fs::copy_file(local, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
 // The quoted text that starts at the first double quote at or after `from`;
@@ -123,7 +124,7 @@ std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const
     ReplaceAllExact(printer, " [up]", "");
     std::string name = handOver.NextUserPrintJobName ? handOver.NextUserPrintJobName() : std::string();
     WriteLog(rt, " - To : " + name + ".pdf", LogDebug2);
-    if (!name.empty() && CopyOver(pdf, name + ".pdf")) {
+    if (!name.empty() && CopyOver(rt, pdf, name + ".pdf")) {
       ReplaceAllExact(p, pdf, name + ".pdf");
       std::string job = printPrefix + "-ghostscript \"../common/gswin32x.exe\" -color " +
                         (landscapeJob ? "-landscape " : "") + "-printer \"" + printer + "\"" + trayOption +
@@ -138,7 +139,7 @@ std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const
   // 8. Service mode: the installed service prints it.
   if (rt.ServiceInstalled) {
     std::string name = handOver.NextPortPrintJobName ? handOver.NextPortPrintJobName() : std::string();
-    if (!name.empty() && CopyOver(pdf, name + ".pdf")) {
+    if (!name.empty() && CopyOver(rt, pdf, name + ".pdf")) {
       ReplaceAllExact(p, pdf, name + ".pdf");
       ReplaceAllExact(p, "-printer \"\" ", "");
       InsertBefore(p, " -title \"", trayOption);

@@ -32,7 +32,9 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
   return choice;
 }
 
-void ImpersonateSetupUser(Runtime& rt) {
+namespace {
+
+void SwitchToRunAsAccount(Runtime& rt) {
   const std::string user = Trim(rt.settings.text(S::RunAsUserUserName_Text));
   if (user.empty()) return;
   rt.Impersonating = false;
@@ -60,6 +62,13 @@ void ImpersonateSetupUser(Runtime& rt) {
   } catch (const std::exception& e) {
     rt.LastErrorText = e.what();
   }
+}
+
+}  // namespace
+
+void ImpersonateSetupUser(Runtime& rt) {
+  SwitchToRunAsAccount(rt);
+  // The path map is the administrator's, whichever account the job runs as.
   LoadNetworkDrives(rt);
 }
 

@@ -23,7 +23,7 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
 
 // Logs on as the run-as account of the settings when one is set: the process
 // switches to it when it is still root; then the job's user and machine are
-// filled in when missing, and the path map is loaded.
+// filled in when missing. The path map is loaded in any case.
 void ImpersonateSetupUser(Runtime& rt);
 // The switch is for the whole process and for good; nothing to undo.
 void RevertImpersonation(Runtime& rt);

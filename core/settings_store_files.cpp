@@ -11,6 +11,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/settings_stores.h"
+#include "core/user_folders.h"
 
 namespace zorv {
 namespace {
@@ -42,10 +43,8 @@ std::string DefaultStoreFile(const Runtime& rt, StoreId id) {
     case StoreId::FormNames:
       return DataSetPath(rt, prefix + ".ini");
     case StoreId::UserPrinters: {
-      const std::string& owner = rt.job.identity.JobOwnerLower;
-      if (Trim(owner).empty()) return {};
-      return JoinPath(JoinPath(NativePath(rt.settings.text(S::UserPath_Text)), UserFolderName(owner)),
-                      prefix + "view.ini");
+      auto folder = UserFolderPath(rt, rt.job.identity.JobOwnerLower);
+      return folder ? JoinPath(*folder, prefix + "view.ini") : std::string();
     }
     case StoreId::SelectedForms:
       return DataSetPath(rt, "selectedforms.ini");

@@ -48,7 +48,8 @@ void ReadSetupUser(Runtime& rt) {
   Settings& s = rt.settings;
   auto setup = ReadSetupUserFile(rt.folders.ProgramFolder);
   if (!setup) return;
-  rt.folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+  rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
+  if (IsWindowsRootedPath(setup->DataRoot)) LogUnmappedPath(rt, setup->DataRoot);
   if (job.UserName.empty()) job.UserName = GetEnv("REDMON_USER");
   if (job.JobPort.empty()) job.JobPort = GetEnv("REDMON_PORT");
   if (Trim(job.UserName).empty()) return;
@@ -101,18 +102,19 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
   ReadForm(rt, task.Form, job.JobLanguage, 99);
 
   std::error_code ec;
-  if (fs::exists(NativePath(s.text(S::TaskSelectQuery_Text)), ec) &&
-      fs::exists(NativePath(s.text(S::TaskRTFTemplate1_Text)), ec) &&
+  const std::string selectQuery = LocalPath(rt, s.text(S::TaskSelectQuery_Text));
+  const std::string template1 = LocalPath(rt, s.text(S::TaskRTFTemplate1_Text));
+  if (!selectQuery.empty() && fs::exists(selectQuery, ec) && !template1.empty() && fs::exists(template1, ec) &&
       Trim(s.text(S::TaskODBCConnection_Text)).size() > 7) {
     job.JobPrinter = rt.brand.DisplayName;
     job.JobPort = job.JobGuid;
     job.GuidPortJob = true;
     SetPortTempFolders(rt);
     job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), s.text(S::TaskSelectQuery_Text),
-                                     s.text(S::TaskRTFTemplate1_Text), s.text(S::TaskRTFTemplate2_Text),
-                                     s.text(S::TaskUpdateQuery_Text), s.text(S::TaskJobName_Text), task.Variables,
-                                     false});
+    RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), selectQuery, template1,
+                                     LocalPath(rt, s.text(S::TaskRTFTemplate2_Text)),
+                                     LocalPath(rt, s.text(S::TaskUpdateQuery_Text)), s.text(S::TaskJobName_Text),
+                                     task.Variables, false});
   }
 }
 
@@ -168,13 +170,6 @@ void LoadJobContext(Runtime& rt) {
 }
 
 }  // namespace
-
-std::string ProgramFolder() {
-  if (const char* home = std::getenv("SCRIVANEZORV_HOME"); home && *home) return WithTrailingSlash(home);
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
-}
 
 void BuildJobDescription(JobIdentity& job) {
   job.JobDescription = job.DocumentName + " from " + Trim(job.UserName) + " at " + Trim(SafeFolderName(job.MachineName));

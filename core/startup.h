@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/program_folder.h"
 #include "core/runtime.h"
 
 namespace zorv {
-
-// The program folder: SCRIVANEZORV_HOME when set, else the executable's folder.
-std::string ProgramFolder();
 
 // "<document name> from <user> at <machine>" and its plain twin.
 void BuildJobDescription(JobIdentity& job);

@@ -12,6 +12,7 @@
 #include "common/text_helpers.h"
 #include "core/spool_handover.h"
 #include "core/tables.h"
+#include "core/user_folders.h"
 
 namespace zorv {
 namespace {
@@ -26,11 +27,10 @@ void CreateFolder(const std::string& path, bool allLevels) {
   else fs::create_directory(path, ec);
 }
 
-std::string UserPath(const Runtime& rt) { return NativePath(rt.settings.text(S::UserPath_Text)); }
-
 bool HasUserFolderTree(const Runtime& rt, const std::string& folder) {
+  const std::string root = UserRootFolder(rt);
   std::error_code ec;
-  return fs::is_directory(JoinPath(JoinPath(UserPath(rt), folder), "Paper in Tray 20/Page 1"), ec);
+  return !root.empty() && fs::is_directory(JoinPath(JoinPath(root, folder), "Paper in Tray 20/Page 1"), ec);
 }
 
 std::string HomeOf(const std::string& user) {
@@ -53,7 +53,9 @@ void CreateProgramFolders(Runtime& rt) {
                                   names::ZorvPrint, names::ZorvScan, names::ZorvScanProcessed,
                                   names::ZorvAttachments, names::ZorvBackup, names::ZorvData, names::ZorvData1})
     CreateFolder(Under(rt, folder), false);
-  CreateFolder(UserPath(rt), true);
+  const std::string users = UserRootFolder(rt);
+  if (users.empty()) LogUnmappedPath(rt, rt.settings.text(S::UserPath_Text));
+  else CreateFolder(users, true);
   CreateFolder(Under(rt, names::ZorvLog), false);
   CreateFolder(JoinPath(rt.folders.DataRoot, names::ZorvLog), true);
   CreateFolder(Under(rt, names::ZorvTemp), false);

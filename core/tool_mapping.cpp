@@ -4,6 +4,7 @@
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
+#include "common/program_folder.h"
 #include "common/text_helpers.h"
 #include "core/tool_names.h"
 
@@ -11,6 +12,12 @@ namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A program named in the settings; one on an unmapped Windows drive keeps
+// its name and is reported missing when it is started.
+std::string ProgramPath(const Runtime& rt, const std::string& program) {
+  return MapWindowsPath(rt.DrivePathMap, program).value_or(NativePath(program));
+}
 
 // The shipped tools' folders of the Windows installation; where such a
 // folder is missing here, the program folder takes its place.
@@ -34,12 +41,6 @@ std::string NormaliseToolName(std::string_view name) {
 
 }  // namespace tools
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("./") : WithTrailingSlash(exe.parent_path().string());
-}
-
 bool RunsInProcess(ToolKind kind) {
   return kind == ToolKind::Pdftk || kind == ToolKind::TextExtractor || kind == ToolKind::PdfToText ||
          kind == ToolKind::ByteReplace || kind == ToolKind::CommandShell;
@@ -57,7 +58,7 @@ ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
   } else if (tool == tools::PclInterpreter) {
     t.Kind = ToolKind::PclInterpreter;
     std::string site = Trim(rt.settings.text(S::PclInterpreter_Text));
-    t.Program = site.empty() ? ExecutableFolder() + "zorvpcl" : NativePath(site);
+    t.Program = site.empty() ? ExecutableFolder() + "zorvpcl" : ProgramPath(rt, site);
     t.WorkingFolder = FolderOrProgramFolder(rt, names::ZorvGs);
   } else if (tool == tools::Pdftk || tool == tools::PdftkDirect) {
     t.Kind = ToolKind::Pdftk;
@@ -73,7 +74,7 @@ ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
   } else if (EqualsIgnoreCase(tool, tools::CommandShell)) {
     t.Kind = ToolKind::CommandShell;
   } else {
-    t.Program = NativePath(tool);
+    t.Program = ProgramPath(rt, tool);
   }
   return t;
 }

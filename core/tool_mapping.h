@@ -27,9 +27,6 @@ struct ToolTarget {
   std::string WorkingFolder;  // also where relative names of in-process tools are taken
 };
 
-// The folder of the running executable, with a trailing '/'.
-std::string ExecutableFolder();
-
 // The mapping for an already normalised tool name.
 ToolTarget MapTool(const Runtime& rt, const std::string& tool);
 

@@ -150,7 +150,7 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
   for (const Quoted& q : QuotedTexts(inputsPart)) {
     if (!IsUncPath(q.text) || k >= 100) continue;
     std::string local = JoinPath(temp, "inp" + std::to_string(++k) + ".pdf");
-    CopyFileOver(NativePath(q.text), local);
+    CopyFileOver(LocalPath(rt, q.text), local);
     staged.push_back(local);
     ReplaceAllIgnoreCase(p, "\"" + q.text + "\"", "\"" + local + "\"");
   }
@@ -168,9 +168,10 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
     const std::string local = JoinPath(temp, "outp1.pdf");
     ReplaceAllIgnoreCase(p, "\"" + uncOutput + "\"", "\"" + local + "\"");
     std::error_code ec;
-    if (fs::exists(NativePath(uncOutput), ec)) CopyFileOver(NativePath(uncOutput), local);
+    const std::string target = LocalPath(rt, uncOutput);
+    if (!target.empty() && fs::exists(target, ec)) CopyFileOver(target, local);
     RunTool(rt, tools::Pdftk, p);
-    CopyFileOver(local, NativePath(uncOutput));
+    if (!target.empty()) CopyFileOver(local, target);
     fs::remove(local, ec);
   }
   std::error_code ec;

@@ -33,14 +33,16 @@ std::vector<std::string> BuildTree() {
 std::string UserRootFolder(const Runtime& rt) {
   std::string root = Trim(rt.settings.text(S::UserPath_Text));
   if (root.empty()) return JoinPath(rt.folders.DataRoot, names::UserData);
-  return NativePath(root);
+  return MapWindowsPath(rt.DrivePathMap, root).value_or(std::string());
 }
 
 std::optional<std::string> UserFolderPath(const Runtime& rt, std::string_view user) {
   if (Trim(user).empty()) return std::nullopt;
+  const std::string root = UserRootFolder(rt);
+  if (root.empty()) return std::nullopt;
   std::string name = UserFolderName(user);
   if (name.empty()) return std::nullopt;
-  return ConfinedPath(UserRootFolder(rt), ConfinedComponent(name));
+  return ConfinedPath(root, ConfinedComponent(name));
 }
 
 const std::vector<std::string>& UserFolderTreeFolders() {

@@ -12,7 +12,9 @@
 
 namespace zorv {
 
-// The user-data root (`UserPath`), `<data root>userdata` when it is blank.
+// The user-data root (`UserPath`) as a local folder, `<data root>userdata`
+// when it is blank; "" when it names a Windows drive or share that the path
+// map does not name (start-up logs that).
 std::string UserRootFolder(const Runtime& rt);
 // The user's folder inside the root; nullopt for a blank user or a name that
 // would lead outside the root.

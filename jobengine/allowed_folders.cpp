@@ -19,14 +19,18 @@ std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
   add(rt.folders.EmailTempFolder);
   add(rt.folders.FaxTempFolder);
   if (auto user = UserFolderPath(rt, rt.job.identity.VariablesOwner)) add(*user);
-  for (const std::string& line : rt.settings.lines("AllowedAttachmentFolders.Lines")) add(NativePath(Trim(line)));
+  // A Windows share the path map does not name allows nothing.
+  for (const std::string& line : rt.settings.lines("AllowedAttachmentFolders.Lines"))
+    add(MapWindowsPath(rt.DrivePathMap, Trim(line)).value_or(std::string()));
   return folders;
 }
 
 bool IsAllowedAttachmentFile(const Runtime& rt, std::string_view path) {
   if (Trim(path).empty()) return false;
+  const auto local = MapWindowsPath(rt.DrivePathMap, path);
+  if (!local) return false;
   for (const std::string& folder : AllowedAttachmentFolders(rt))
-    if (IsInsideFolder(folder, NativePath(path))) return true;
+    if (IsInsideFolder(folder, *local)) return true;
   return false;
 }
 

@@ -109,7 +109,13 @@ bool AttachmentFileExists(std::string_view name) {
 
 AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemText) {
   AttachmentItem r;
-  std::string item = NativePath(Trim(StripDoubleQuotes(itemText)));
+  const std::string given = Trim(StripDoubleQuotes(itemText));
+  const std::optional<std::string> local = MapWindowsPath(rt.DrivePathMap, given);
+  if (!local) {
+    r.Item = given;  // a Windows drive or share with no local folder: missing
+    return r;
+  }
+  std::string item = *local;
   if (!AttachmentFileExists(item)) {
     auto inFolder = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments), item);
     if (inFolder && AttachmentFileExists(*inFolder)) item = *inFolder;
@@ -203,7 +209,8 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn) {
     }
     for (const std::string& match : FindFilesByMask(expanded)) {
       if (known(match)) continue;
-      const std::string entry = marker.empty() ? match : match.substr(0, match.size() - 4) + marker + ".pdf";
+      const std::string entry =
+          marker.empty() ? match : match.substr(0, match.size() - 4) + marker + match.substr(match.size() - 4);
       if (known(entry) || !CheckAttachmentAllowed(rt, match)) continue;
       entries.push_back(entry);
       WriteLog(rt, "Extra attached file (applied variables) : " + entry, LogDebug4);

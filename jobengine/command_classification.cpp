@@ -98,7 +98,7 @@ void SetPostProcessingCode(Runtime& rt, const std::string& value, bool fromDocum
 std::string WithMarker(const std::string& path, int markerKind) {
   if ((markerKind != 1 && markerKind != 2) || path.size() < 4) return path;
   const std::string extension = path.substr(path.size() - 4);
-  return path.substr(0, path.size() - 4) + (markerKind == 1 ? "(s)" : "(a)") + ToLower(extension);
+  return path.substr(0, path.size() - 4) + (markerKind == 1 ? "(s)" : "(a)") + extension;
 }
 
 bool SwitchCompany(Runtime& rt, const std::string& valueIn) {

@@ -75,7 +75,7 @@ class CommandDetector {
 
  private:
   static char SeparatorCharacter(const Runtime& rt) {
-    const std::string text = Trim(rt.settings.text("SepChar.Text"));
+    const std::string text = Trim(rt.settings.text(S::SepChar_Text));
     return text.empty() ? '~' : text[0];
   }
 
@@ -84,8 +84,8 @@ class CommandDetector {
     PageCommandState& p = job_.detection;
     job_.PageHasNoDestination = true;
     job_.PageAlsoPrinted = false;
-    if (job_.CurrentForm.empty()) job_.CurrentForm = s.text("DefaultForm.Text");
-    if (job_.CurrentLanguage.empty()) job_.CurrentLanguage = s.text("DefaultLanguage.Text");
+    if (job_.CurrentForm.empty()) job_.CurrentForm = s.text(S::DefaultForm_Text);
+    if (job_.CurrentLanguage.empty()) job_.CurrentLanguage = s.text(S::DefaultLanguage_Text);
     job_.captures.FormsWithoutRegions.clear();
     ClearLists(p, false);
     if (p.EopSeen) ClearLists(p, true);

@@ -70,7 +70,7 @@ std::string OverlayRecordHead(int order, std::string_view overlay) {
   return std::to_string(10000 + order).substr(1) + std::string(overlay);
 }
 
-std::string AttachmentRecordHead(std::string_view path) { return Lower(path) + kTab; }
+std::string AttachmentRecordHead(std::string_view path) { return std::string(path) + kTab; }
 
 std::string PrintRecordHead(std::string_view form, std::string_view language, std::string_view printerEntry,
                             int formRunIndex, std::string_view letterhead1, std::string_view letterhead2,
@@ -122,11 +122,14 @@ void FileRecipientPage(std::vector<std::string>& list, const std::string& head, 
 
 void FileAttachmentPage(std::vector<std::string>& list, const std::string& path, int page) {
   const std::string head = AttachmentRecordHead(path);
+  // One record per file, whatever case the document spelled it in; the path
+  // itself keeps the case it came with.
+  const std::string key = Lower(head);
   for (std::string& entry : list) {
-    std::string plain = entry;
-    ReplaceAllIgnoreCase(plain, "(s).", ".");
-    ReplaceAllIgnoreCase(plain, "(a).", ".");
-    if (!plain.starts_with(head)) continue;
+    std::string plain = Lower(entry);
+    ReplaceAllExact(plain, "(s).", ".");
+    ReplaceAllExact(plain, "(a).", ".");
+    if (!plain.starts_with(key)) continue;
     AppendPage(entry, entry.find('\t') + 1, page);
     return;
   }

@@ -5,6 +5,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/path_map.h"
 #include "core/variable_engine.h"
 #include "jobengine/allowed_folders.h"
 #include "jobengine/attachment_helpers.h"
@@ -20,11 +21,13 @@ bool IsFile(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-// A file under `root` by a name relative to it.
+// A file under `root` by a name relative to it, its letter case as on disk.
 std::optional<std::string> FileUnder(const std::string& root, const std::string& name) {
   auto path = ConfinedPath(root, name);
-  if (!path || !IsFile(*path)) return std::nullopt;
-  return path;
+  if (!path) return std::nullopt;
+  std::string found = TrueCaseFileName(*path);
+  if (!IsFile(found) || !IsInsideFolder(root, found)) return std::nullopt;
+  return found;
 }
 
 // A file named by its own path: only from the allowed folders (a file
@@ -41,7 +44,7 @@ bool ResolveOverlay(Runtime& rt, std::string& name) {
   const std::string expanded = ApplyVariables(rt, name, rt.job.identity.JobOwnerLower);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   if (ToLower(expanded).find(".pdf") == std::string::npos) return false;
-  if (!FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), NativePath(expanded))) return false;
+  if (!FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), LocalPath(rt, expanded))) return false;
   name = expanded;
   return true;
 }
@@ -50,8 +53,9 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string& user = rt.job.identity.JobOwnerLower;
   const std::string expanded = ApplyVariables(rt, name, user);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
-  const std::string native = NativePath(expanded);
-  const std::string stored = NativePath(StoredAttachmentName(expanded));
+  const std::string native = LocalPath(rt, expanded);
+  if (native.empty()) return false;
+  const std::string stored = StoredAttachmentName(native);
   if (AttachmentFileExists(native) && AllowedFile(rt, TrueCaseFileName(stored))) {
     name = expanded;
     return true;
@@ -65,7 +69,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
     return true;
   }
   const std::string again = ApplyVariables(rt, expanded, user);
-  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, NativePath(again))) {
+  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, LocalPath(rt, again))) {
     name = again;
     return true;
   }

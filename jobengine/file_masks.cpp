@@ -5,8 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/name_helpers.h"
 #include "common/path_rules.h"
+#include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "core/path_map.h"
 #include "core/variable_engine.h"
 
 namespace zorv {
@@ -25,10 +28,11 @@ std::u32string Folded(std::string_view text) {
 }
 
 // The mask's folder part (with its '/') and its name part.
+// The folder is looked up as an administrator's or a document's name is.
 void SplitMask(std::string_view mask, std::string& folder, std::string& name) {
   std::string native = NativePath(mask);
   std::size_t slash = native.rfind('/');
-  folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+  folder = slash == std::string::npos ? std::string() : TrueCaseFileName(native.substr(0, slash + 1));
   name = slash == std::string::npos ? native : native.substr(slash + 1);
 }
 
@@ -96,7 +100,23 @@ void FileToHexString(Runtime& rt, const std::string& path) {
 std::string ExpandFilePath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  return NativePath(ApplyVariables(rt, text, rt.job.identity.VariablesOwner, options));
+  const std::string expanded = ApplyVariables(rt, text, rt.job.identity.VariablesOwner, options);
+  // A list (lines, TAB-separated items) maps item by item.
+  std::string out, item;
+  auto flush = [&] {
+    if (!item.empty()) out += LocalPath(rt, Trim(StripDoubleQuotes(item)));
+    item.clear();
+  };
+  for (char c : expanded) {
+    if (c == '\r' || c == '\n' || c == '\t') {
+      flush();
+      out += c;
+    } else {
+      item += c;
+    }
+  }
+  flush();
+  return out;
 }
 
 }  // namespace zorv

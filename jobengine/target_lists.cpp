@@ -6,6 +6,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/form_templates.h"
+#include "core/path_map.h"
 #include "core/pdf_tools.h"
 #include "core/user_folders.h"
 #include "core/users_table.h"
@@ -28,11 +29,12 @@ std::string Expand(Runtime& rt, std::string_view text) {
   return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
 }
 
-// A path of a target: values from the document cannot add folders to it.
+// A path of a target: values from the document cannot add folders to it, and
+// a Windows drive or share becomes its local folder (or the target is left out).
 std::string ExpandPath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options);
+  return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options))));
 }
 
 std::string Unquoted(const Runtime& rt, const std::string& setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
@@ -115,11 +117,11 @@ std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
   return paths;
 }
 
-std::string Letterheads(Runtime& rt, bool lowerCase) {
+std::string Letterheads(Runtime& rt) {
   std::string out;
   for (int n = 1; n <= 3; ++n) {
     std::string letterhead = Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text")));
-    out += (n > 1 ? "|" : "") + (lowerCase ? ToLower(letterhead) : letterhead);
+    out += (n > 1 ? "|" : "") + letterhead;
   }
   return out;
 }
@@ -128,9 +130,9 @@ ArchiveTarget PdfTarget(Runtime& rt, int n) {
   const Settings& s = rt.settings;
   const std::string path = "PDFPath" + N(n);
   ArchiveTarget t;
-  t.Target = SafePathName(Trim(ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")))));
+  t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")));
   t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text") + "|" + s.text("PDFParam" + N(n) + ".Text"));
-  t.Letterheads = s.checked(path + "Letterhead.Checked") ? Letterheads(rt, false) : "||";
+  t.Letterheads = s.checked(path + "Letterhead.Checked") ? Letterheads(rt) : "||";
   t.Letterheads = WithoutQuotes(t.Letterheads + (s.checked(path + "Overwrite.Checked") ? "|0" : "|1"));
   return t;
 }
@@ -140,7 +142,7 @@ ArchiveTarget XmlTarget(Runtime& rt, int n) {
   const std::string path = "XMLPath" + N(n) + ".Text";
   s.set(path, StripDoubleQuotes(s.text(path)));
   ArchiveTarget t;
-  t.Target = SafePathName(Trim(ExpandPath(rt, s.text(path))));
+  t.Target = ExpandPath(rt, s.text(path));
   const std::string& run = s.text("XMLRun" + N(n) + ".Text");
   const std::string& parameters = s.text("XMLParam" + N(n) + ".Text");
   // An RTF merge of the export is saved as PDF beside it.
@@ -155,7 +157,7 @@ ArchiveTarget XmlTarget(Runtime& rt, int n) {
 ArchiveTarget ExtraTarget(Runtime& rt, int n, const std::string& path) {
   const Settings& s = rt.settings;
   ArchiveTarget t;
-  t.Target = SafePathName(Trim(ExpandPath(rt, path)));
+  t.Target = ExpandPath(rt, path);
   // The printer as its index among the list's placeholders, or by name.
   const std::string& printer = s.text("PrinterListExtra" + N(n) + ".Text");
   std::string printerField = printer;
@@ -307,7 +309,7 @@ void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const 
     int copies = 1;
     std::string entry = slot.Line == 0 ? slot.Item : LineEntry(rt, kind, slot.Line, copies);
     entry += kPrintRunSeparator + N(run.Index);
-    std::string letterheads = UsesLetterheads(rt, kind, slot, entry) ? Letterheads(rt, true) + "|" : "|||";
+    std::string letterheads = UsesLetterheads(rt, kind, slot, entry) ? Letterheads(rt) + "|" : "|||";
     if (copies == 0) copies = job.identity.JobCopies;
     letterheads = WithoutQuotes(letterheads + N(copies));
     FilePrintPage(job.lists.*kind.List, run.Form + run.Language + entry + "|" + letterheads, page, eopPassed);

@@ -31,7 +31,7 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
   rt.folders.DataRoot = rt.folders.ProgramFolder;
   std::string user, password;
   if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder)) {
-    rt.folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+    rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
     user = setup->UserName;
     password = setup->Password;
   }

@@ -31,6 +31,8 @@ constexpr TextCommand kOneArgument[] = {
     {"decodespaces", [](std::string_view t) { return DecodeSpaces(t); }},
     {"stripspaces", [](std::string_view t) { return StripSpaces(t); }},
     {"scramble", [](std::string_view t) { return ScrambleText(t); }},
+    {"lowercase", [](std::string_view t) { return ToLower(t); }},
+    {"uppercase", [](std::string_view t) { return ToUpper(t); }},
 };
 
 int RunOneArgument(std::string_view name, const std::vector<std::string>& args) {
@@ -57,6 +59,8 @@ ZORV_TEXT_COMMAND(r10, "stripdoublequotes")
 ZORV_TEXT_COMMAND(r11, "decodespaces")
 ZORV_TEXT_COMMAND(r12, "stripspaces")
 ZORV_TEXT_COMMAND(r13, "scramble")
+ZORV_TEXT_COMMAND(r14, "lowercase")
+ZORV_TEXT_COMMAND(r15, "uppercase")
 #undef ZORV_TEXT_COMMAND
 
 const ToolCommandRegistrar unscramble{{"unscramble", "SCRAMBLED", [](const std::vector<std::string>& a) {

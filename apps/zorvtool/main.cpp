@@ -6,6 +6,7 @@
 #include "apps/zorvtool/tool_commands.h"
 #include "common/path_rules.h"
 #include "core/installation_files.h"
+#include "core/run_as.h"
 #include "core/settings_store_files.h"
 #include "core/settings_stores.h"
 #include "core/startup.h"
@@ -26,10 +27,12 @@ std::unique_ptr<Runtime> MakeToolRuntime() {
   auto rt = std::make_unique<Runtime>();
   rt->folders.ProgramFolder = ProgramFolder();
   rt->folders.DataRoot = rt->folders.ProgramFolder;
-  if (auto setup = ReadSetupUserFile(rt->folders.ProgramFolder)) rt->folders.DataRoot = WithTrailingSlash(setup->DataRoot);
+  if (auto setup = ReadSetupUserFile(rt->folders.ProgramFolder))
+    rt->folders.DataRoot = LocalDataRoot(*setup, rt->folders.ProgramFolder);
   rt->log.EchoLostRecordsToStderr = true;
   ReadStorageMode(*rt);
   ReadGlobalSettings(*rt);
+  LoadNetworkDrives(*rt);
   return rt;
 }
 

@@ -16,6 +16,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/process_runner.h"
+#include "common/program_folder.h"
 #include "common/system_info.h"
 #include "platform/portmonitor/port_program.h"
 
@@ -29,16 +30,10 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-std::string OwnFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
-}
-
 // The main program beside us (installed: <program folder>/zorvgs/redrun).
 std::string MainProgramPath() {
   if (std::string p = Env("SCRIVANEZORV_PROGRAM"); !p.empty()) return p;
-  const std::string own = OwnFolder();
+  const std::string own = fs::path(ExecutableFolder()).parent_path().string();  // no trailing '/'
   for (const std::string& candidate : {JoinPath(fs::path(own).parent_path().string(), "scrivanezorv"),
                                        JoinPath(own, "scrivanezorv")}) {
     std::error_code ec;
@@ -48,8 +43,7 @@ std::string MainProgramPath() {
 }
 
 std::string ProgramFolderOf(const std::string& mainProgram) {
-  if (std::string home = Env("SCRIVANEZORV_HOME"); !home.empty()) return WithTrailingSlash(home);
-  return WithTrailingSlash(fs::path(mainProgram).parent_path().string());
+  return ProgramFolder(fs::path(mainProgram).parent_path().string());
 }
 
 // Copies the job's data (a file or standard input) into a private file.

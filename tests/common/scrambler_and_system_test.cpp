@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
+#include <set>
+#include <vector>
 
 #include "common/system_info.h"
 #include "common/text_scrambler.h"
@@ -43,6 +47,51 @@ TEST(SystemInfo, GuidShapes) {
   EXPECT_TRUE(std::regex_match(NewGuidText(), std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")));
   EXPECT_TRUE(std::regex_match(NewGuidHex(), std::regex("[0-9A-F]{32}")));
   EXPECT_NE(NewGuidHex(), NewGuidHex());
+}
+
+// Processes forked from one parent that had already made a GUID, all
+// released at the same instant: a generator state copied by fork() or seeded
+// from the clock would repeat itself across them.
+TEST(SystemInfo, GuidsOfForkedProcessesAtOneInstantDiffer) {
+  constexpr int kProcesses = 100, kPerProcess = 20;
+  NewGuidHex();
+  int go[2], results[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(results), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char byte;
+      while (read(go[0], &byte, 1) < 0) {
+      }
+      std::string all;
+      for (int k = 0; k < kPerProcess; ++k) all += NewGuidHex() + "\n";
+      // Each write is below PIPE_BUF, so lines of different children never mix.
+      _exit(write(results[1], all.data(), all.size()) == static_cast<ssize_t>(all.size()) ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(results[1]);
+  close(go[1]);  // the start signal: every child's read returns at once
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(results[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(results[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::string> guids;
+  std::size_t lines = 0;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+    guids.insert(text.substr(at, end - at));
+  EXPECT_EQ(lines, static_cast<std::size_t>(kProcesses * kPerProcess));
+  EXPECT_EQ(guids.size(), lines);
 }
 
 TEST(SystemInfo, DialCodes) {

@@ -29,7 +29,11 @@ TEST(SetupUserFile, RewriteKeepsLineOneAndScramblesThePassword) {
 
   auto read = ReadSetupUserFile(program.path());
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->DataRoot, "D:/ZORV/");
+  EXPECT_EQ(read->DataRoot, "D:\\ZORV\\");
+  // A data root on a Windows drive cannot be mapped (the map lies under it).
+  EXPECT_EQ(LocalDataRoot(*read, program.path()), program.path() + "/");
+  EXPECT_EQ(LocalDataRoot(SetupUserFile{"/srv/zorv-data", "", "", ""}, program.path()), "/srv/zorv-data/");
+  EXPECT_EQ(LocalDataRoot(SetupUserFile{}, program.path()), program.path() + "/");
   EXPECT_EQ(read->UserName, "svc-zorv");
   EXPECT_EQ(read->Password, "S3cr\xC3\xA9t!");
   EXPECT_EQ(read->Domain, "CORP");

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "common/utf8_text.h"
 #include "core/log_queue.h"
 #include "test_support.h"
 
@@ -85,9 +87,29 @@ TEST_F(LogFixture, SeparatorsRecordsAndWindowCloses) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "4");
   EXPECT_EQ(lines[1], "1");
-  EXPECT_EQ(lines[2], "2" + std::string(kLogSeparatorAnsi));
+  EXPECT_EQ(lines[2], "2" + std::string(kLogSeparatorUtf8));  // the log is UTF-8
   EXPECT_EQ(lines[3], "352\t13/12/26 10:00:00\talice\t01/EN\tbob@x.com\t2\tACME");
   EXPECT_EQ(lines[4], "9Form Variables");
+}
+
+// Names from outside hold TABs, line breaks and bytes that are not UTF-8:
+// a row keeps its fields and its one line, and the log stays UTF-8.
+TEST_F(LogFixture, RowFieldsCannotAddFieldsOrLines) {
+  rt.settings.set("CompanyBase.Text", "AC\tME");
+  const std::string hostile[] = {"Q3\treport", "a\r\n391\tnow\tbob", "x\ny\rz", "\t\t\t", "caf\xE9\xFE"};
+  for (const std::string& name : hostile)
+    WriteLog(rt, JobLogRecord({"91", "now", "alice", "01", "info", "1", name, "", "Stored", name, ""}), LogRecord);
+  WriteLog(rt, "queue: \xFEhost\xFEkim\xFE", LogNormal);
+  const auto lines = Log();
+  ASSERT_EQ(lines.size(), std::size(hostile) + 2);
+  for (std::size_t i = 0; i < std::size(hostile); ++i) {
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 11) << lines[i];
+    EXPECT_TRUE(lines[i].starts_with("391\tnow\talice\t")) << lines[i];
+  }
+  EXPECT_EQ(lines[1], "391\tnow\talice\t01\tinfo\t1\ta 391 now bob\t\tStored\ta 391 now bob\t\tAC ME");
+  EXPECT_NE(lines[4].find("\tcaf\\xE9\\xFE\t"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5], "1queue: \\xFEhost\\xFEkim\\xFE");
+  EXPECT_TRUE(IsValidUtf8(test::ReadFile(LogQueueFile(rt))));
 }
 
 TEST_F(LogFixture, UserCopiesGoToUserAndAllFolders) {

@@ -3,10 +3,12 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "common/utf8_text.h"
 #include "core/job_log.h"
 #include "core/startup.h"
 #include "test_support.h"
@@ -176,6 +178,31 @@ TEST_F(JobStartup, RoutedJobLogsItsFields) {
   std::string log = Log();
   EXPECT_NE(log.find("redmon_queue_directory : /queues/a"), std::string::npos);
   EXPECT_NE(log.find("redmon_formnumber : 03"), std::string::npos);
+  EXPECT_TRUE(IsValidUtf8(log));  // the marks of the routed name are not written raw
+}
+
+// A hostile printer user names the job: TABs, line breaks and Windows-1252
+// bytes in the document and machine names.
+TEST_F(JobStartup, HostileNamesKeepEveryRecordToItsFields) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "ScrivaneZORVThread07", 1);
+  setenv("REDMON_DOCNAME", "Q3\treport\r\n391\tnow\tbob\tALL\tStored\nR\xE9sum\xE9", 1);
+  setenv("REDMON_MACHINE", "pc\t\t\t", 1);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.job.identity.DocumentName, "Q3\treport\r\n391\tnow\tbob\tALL\tStored\nR\xC3\xA9sum\xC3\xA9");
+  const std::string log = Log();
+  EXPECT_TRUE(IsValidUtf8(log));
+  std::size_t records = 0;
+  for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = log.substr(at, end - at);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    ASSERT_FALSE(line.empty());
+    EXPECT_FALSE(line.starts_with("391\tnow")) << line;  // no forged row
+    if (line[0] != '3') continue;
+    ++records;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 11) << line;
+  }
+  EXPECT_GE(records, 1u) << log;
 }
 
 // The program itself, started as the port program starts it.

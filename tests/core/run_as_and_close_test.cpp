@@ -7,7 +7,6 @@
 #include <set>
 
 #include "common/system_info.h"
-#include "core/path_map.h"
 #include "core/port_environment.h"
 #include "core/run_as.h"
 #include "core/shutdown.h"
@@ -53,19 +52,6 @@ TEST(Environment, GetEnvOrDefault) {
   setenv("REDMON_USER", std::string(255, 'u').c_str(), 1);
   EXPECT_EQ(GetEnv("REDMON_USER"), "");
   unsetenv("REDMON_USER");
-}
-
-TEST(PathMapping, DrivesAndSharesBecomeLocalFolders) {
-  test::TempFolder data;
-  std::ofstream(data.file("pathmap.txt")) << "# site shares\r\nZ:\\=/srv/share\r\n\\\\files\\archive\\=/mnt/archive/\r\n"
-                                             "\\\\files\\archive\\2026=/mnt/archive-2026\r\nbroken line\r\n";
-  PathMap map = LoadPathMap(data.file("pathmap.txt"));
-  ASSERT_EQ(map.Entries.size(), 3u);
-  EXPECT_EQ(LocalPath(map, "z:\\Invoices\\42.pdf"), "/srv/share/Invoices/42.pdf");
-  EXPECT_EQ(LocalPath(map, "\\\\FILES\\Archive\\x.pdf"), "/mnt/archive/x.pdf");
-  EXPECT_EQ(LocalPath(map, "\\\\files\\archive\\2026\\x.pdf"), "/mnt/archive-2026/x.pdf");
-  EXPECT_EQ(LocalPath(map, "Y:\\x.pdf"), "Y:/x.pdf");
-  EXPECT_EQ(LocalPath(map, "/already/local"), "/already/local");
 }
 
 TEST(JobClose, PortFolderEmptiedButDebugCopiesStay) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "common/program_folder.h"
 #include "core/tool_mapping.h"
 #include "core/tool_names.h"
 #include "tool_test_fixture.h"

@@ -183,7 +183,7 @@ TEST_F(FilesTest, OverlaysAreNumberedPerPage) {
   EXPECT_EQ(Shown(lists().OverlayCommandList), (Lines{"0001logo.pdf^1^2", "0002seal.pdf^1"}));
   EXPECT_NE(LogText().find("PDF overlay found \"seal.pdf\"  on page 1"), std::string::npos);
   ClassifyPageCommandValue(rt, home.file("zorvattachments/terms.pdf"), false);
-  EXPECT_EQ(Shown(lists().ExtraAttachmentList), (Lines{ToLower(home.file("zorvattachments/terms.pdf")) + "^2"}));
+  EXPECT_EQ(Shown(lists().ExtraAttachmentList), (Lines{home.file("zorvattachments/terms.pdf") + "^2"}));
 }
 
 TEST_F(ClassifyTest, PageItemsBecomeRecords) {

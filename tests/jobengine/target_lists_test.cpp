@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
+#include "core/run_as.h"
 
 namespace zorv::test {
 namespace {
@@ -53,6 +54,22 @@ TEST_F(TargetListsTest, DocumentValuesCannotLeaveTheArchiveFolder) {
   BuildArchiveCommandList(rt);
   ASSERT_EQ(lists().ArchiveCommandList.size(), 1u);
   EXPECT_EQ(Shown(lists().ArchiveCommandList[0]), "01EN" + Archive() + "/.._.._etc_evil.pdf||||||1^1");
+}
+
+// A target set on Windows: its drive maps through the path map, and a drive
+// without a map line leaves the target out instead of making a file named
+// with backslashes in the program folder.
+TEST_F(TargetListsTest, WindowsTargetsGoThroughThePathMap) {
+  FormSettings("01", {{"PDFPath1.Text", "Z:\\Invoices\\%invoice%"}, {"PDFPath2.Text", "Y:\\Lost\\%invoice%"}});
+  WriteFile(home.file("zorvdata/pathmap.txt"), "z:\\=" + home.file("share") + "/\r\n");
+  LoadNetworkDrives(rt);
+  Runs({"101EN\t1"}, {"1\tA1\t", ""});
+  BuildArchiveCommandList(rt);
+  EXPECT_EQ(Shown(lists().ArchiveCommandList), (Lines{"01EN" + home.file("share") + "/Invoices/A1.pdf||||||1^1"}));
+  EXPECT_TRUE(fs::is_directory(home.file("share/Invoices")));
+  EXPECT_NE(LogText().find("No local folder for Y:\\Lost\\A1.pdf"), std::string::npos) << LogText();
+  for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+    EXPECT_EQ(entry.path().string().find_first_of("\\:"), std::string::npos) << entry.path();
 }
 
 TEST_F(TargetListsTest, ExportsAndExtraDocuments) {
@@ -106,10 +123,10 @@ class PrintListsTest : public TargetListsTest {
 TEST_F(PrintListsTest, PrintRecordsPerFormRun) {
   BuildPrintCommandList(rt);
   EXPECT_EQ(Shown(lists().PrintCommandList),
-            (Lines{"01EN[Print to User printer #1][FF]0|/lh/first.pdf|||1^1^2^3",
-                   "01ENOffice A[FF]0|/lh/first.pdf|||1^1^2^3",
-                   "01ENHP LaserJet [L1C2]~TTray 2~[FF]0|/lh/first.pdf|||2^1",
-                   "01ENHP LaserJet [L1C2]~TTray ~[FF]0|/lh/first.pdf|||2^2^3",
+            (Lines{"01EN[Print to User printer #1][FF]0|/LH/First.PDF|||1^1^2^3",
+                   "01ENOffice A[FF]0|/LH/First.PDF|||1^1^2^3",
+                   "01ENHP LaserJet [L1C2]~TTray 2~[FF]0|/LH/First.PDF|||2^1",
+                   "01ENHP LaserJet [L1C2]~TTray ~[FF]0|/LH/First.PDF|||2^2^3",
                    "01ENPlain [L0]~A~~G~[FF]0||||3^1^2",
                    "01ENPlain [L0]~A~~G~[FF]0||||3^3",
                    "02ENHP LaserJet [L0][FF]1||||1^4"}));
@@ -120,7 +137,7 @@ TEST_F(PrintListsTest, PrintRecordsPerFormRun) {
 TEST_F(PrintListsTest, ReducedOutputOfPagesWithoutDestination) {
   BuildReducedPrintCommandList(rt);
   EXPECT_EQ(Shown(lists().ReducedPrintCommandList),
-            (Lines{"01ENHall [L1]~TManual Feed~[FF]2|/lh/first.pdf|||3^2", "01ENHall [L1]~TManual Feed~[FF]2|/lh/first.pdf|||3^3"}));
+            (Lines{"01ENHall [L1]~TManual Feed~[FF]2|/LH/First.PDF|||3^2", "01ENHall [L1]~TManual Feed~[FF]2|/LH/First.PDF|||3^3"}));
 }
 
 TEST_F(TargetListsTest, UserPrinterPlaceholders) {

@@ -62,7 +62,7 @@ TEST_F(ZorvtoolAnalyseTest, PrintsTheRecordsAndTheLists) {
   const ToolRun run = Analyse({"analyse", "--records", home.file("records.xml"), "--docname", "Quote 17", "--form", "2"});
   ASSERT_EQ(run.exit, 0) << run.out;
   EXPECT_NE(run.out.find("Page text records\n"
-                         "  RGB(0,0,0):7\n"
+                         "  RGB(254,1,1):7\n"
                          "  PAGE:1\n"
                          "  REC(100,90,400,145):RGB(0,0,0):Invoice\n"
                          "  REC(500,100,700,140):RGB(0,0,0):INV4711\n"
@@ -70,8 +70,8 @@ TEST_F(ZorvtoolAnalyseTest, PrintsTheRecordsAndTheLists) {
                          "  PAGE:2\n"),
             std::string::npos)
       << run.out;
-  // The document name's rule wrote 7 in the command colour (black here): the
-  // job's form became 07.
+  // The document name's rule wrote 7 in the command colour (that of a fresh
+  // installation here): the job's form became 07.
   EXPECT_NE(run.out.find("Job form 07"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("FormSwitchList ("), std::string::npos);
   EXPECT_NE(run.out.find("ArchiveCommandList ("), std::string::npos);
@@ -90,7 +90,11 @@ TEST_F(ZorvtoolAnalyseTest, ReadsAPdf) {
 
 TEST_F(ZorvtoolAnalyseTest, ShowsTheDeliveryRecordsOfADocument) {
   WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"),
-                   {{"commandred.Value", "255"}, {"DefaultLanguage.Text", "EN"}, {"Form.Items", "01. Invoice\n02. Order"}});
+                   {{"commandred.Value", "255"},
+                    {"CommandGreen.Value", "0"},
+                    {"CommandBlue.Value", "0"},
+                    {"DefaultLanguage.Text", "EN"},
+                    {"Form.Items", "01. Invoice\n02. Order"}});
   WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), InvoiceRunFormSettings(home.file("archive")));
   WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"), "invoice\t0\t0\t255\tFALSE\tFALSE\t0\t0\t0\t0\t\t\r\n");
   ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), home.file("job.pdf")));
@@ -110,6 +114,40 @@ TEST_F(ZorvtoolAnalyseTest, ShowsTheDeliveryRecordsOfADocument) {
       "    form 01 EN, printer \"Hall [L0]\", form run 1, letterheads \"\" \"\" \"\", copies 1, pages 4\n",
   };
   for (const std::string& part : expected) EXPECT_NE(run.out.find(part), std::string::npos) << part << run.out;
+}
+
+// Files named by the settings and the document keep the letter case they
+// have on disk; a document may spell them in another case.
+TEST_F(ZorvtoolAnalyseTest, ShowsAttachmentAndLetterheadPathsInTheirCase) {
+  WriteFile(home.file("zorvattachments/Legal/Terms.pdf"), "%PDF-1.4\n");
+  const std::string letterhead = home.file("Letterheads/Front Tray/First.PDF");
+  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"DefaultLanguage.Text", "EN"}, {"Form.Items", "01. Letter"}});
+  WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), {{"PrinterListReduce1.Text", "Hall"},
+                                                                   {"UseLetterHeadPrintReduce1.Checked", "1"},
+                                                                   {"Watermark1.Text", letterhead}});
+  // The command colour of a fresh installation.
+  ASSERT_TRUE(MakePdf("%!PS\n/command { 254 255 div 1 255 div 1 255 div setrgbcolor } def\n"
+                      "/Helvetica findfont 12 scalefont setfont command 72 700 moveto (Legal/Terms.pdf) show showpage\n"
+                      "/Helvetica findfont 12 scalefont setfont command 72 700 moveto (legal/TERMS.pdf) show showpage\n",
+                      home.file("job.pdf")));
+  const ToolRun run = Analyse({"analyse", home.file("job.pdf")});
+  ASSERT_EQ(run.exit, 0) << run.out;
+  EXPECT_NE(run.out.find("ExtraAttachmentList (1)\n  " + home.file("zorvattachments/Legal/Terms.pdf") + "\t1\t2\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("letterheads \"" + letterhead + "\" \"\" \"\""), std::string::npos) << run.out;
+}
+
+// With no colour set, ordinary black text is never a command.
+TEST_F(ZorvtoolAnalyseTest, FreshInstallationTakesNoBlackTextForCommands) {
+  ASSERT_TRUE(MakePdf("%!PS\n/Helvetica findfont 12 scalefont setfont 0 0 0 setrgbcolor\n"
+                      "72 700 moveto (Dear Bob,) show 72 680 moveto (bob@example.com) show\n"
+                      "72 660 moveto (Contact: bob@example.com) show showpage\n",
+                      home.file("letter.pdf")));
+  const ToolRun run = Analyse({"analyse", home.file("letter.pdf")});
+  ASSERT_EQ(run.exit, 0) << run.out;
+  EXPECT_NE(run.out.find(":RGB(0,0,0):bob@example.com\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("EmailCommandList (0)\n"), std::string::npos) << run.out;
 }
 
 TEST_F(ZorvtoolAnalyseTest, RefusesWhatItCannotRead) {
