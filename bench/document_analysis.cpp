@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/command_table.h"
 #include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"

@@ -63,8 +63,10 @@ std::u16string Utf8ToWide(std::string_view bytes, char16_t replacement) {
     if (replacement == 0) throw Utf8Error(message);
     out += replacement;
   };
-  int pending = 0;
+  int pending = 0, length = 0;
   unsigned long value = 0;
+  // The smallest value each length may carry: a longer form is overlong.
+  static constexpr unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
   for (char ch : bytes) {
     unsigned char b = static_cast<unsigned char>(ch);
     bool continuation = b >= 0x80 && b <= 0xBF;
@@ -77,6 +79,7 @@ std::u16string Utf8ToWide(std::string_view bytes, char16_t replacement) {
       value = (value << 6) | (b & 0x3F);
       if (--pending == 0) {
         if (value > 0xFFFF) fail(kTooLarge);
+        else if (value < kLeast[length] || (value >= 0xD800 && value < 0xE000)) fail(kInvalid);
         else out += static_cast<char16_t>(value);
       }
       continue;
@@ -96,6 +99,7 @@ std::u16string Utf8ToWide(std::string_view bytes, char16_t replacement) {
     } else {
       pending = 5; value = b & 0x01;
     }
+    length = pending + 1;
   }
   if (pending > 0) fail(kTruncated);
   return out;

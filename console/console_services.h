@@ -16,16 +16,6 @@ void FormStorage1SavePlacement(Runtime& rt);
 std::vector<std::string> ListPrinterBins(Runtime& rt, const std::string& printer);
 void CreatePrinter(Runtime& rt, const std::string& printerName, const std::string& portBaseName);
 void DeletePrintersClick(Runtime& rt);
-struct DatabaseTask {
-  std::string Connection;
-  std::string SelectQueryFile;
-  std::string Template1;
-  std::string Template2;
-  std::string UpdateQueryFile;
-  std::string JobName;
-  std::vector<std::string> Variables;  // %var1% .. %var10%
-  bool Preview = false;
-};
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Runtime& rt);
 void UpdateClientViewers(Runtime& rt);

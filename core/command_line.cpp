@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include "common/text_helpers.h"
+#include "common/utf8_text.h"
 
 namespace zorv {
 
@@ -22,7 +23,10 @@ bool CommandLine::IsUninstall() const { return IsSingleDataFile() && ContainsIgn
 
 std::optional<TaskCommandLine> ParseTaskCommandLine(const CommandLine& line) {
   if (!line.IsTask()) return std::nullopt;
-  auto param = [&](std::size_t i) { return i < line.Parameters.size() ? line.Parameters[i] : std::string(); };
+  // Texts of a scheduled task set up on Windows may come in its code page.
+  auto param = [&](std::size_t i) {
+    return i < line.Parameters.size() ? StoredTextToUtf8(line.Parameters[i]) : std::string();
+  };
   TaskCommandLine task;
   task.Form = static_cast<int>(ToIntDef(param(0), 1));
   task.RawLanguage = param(1);

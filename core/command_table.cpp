@@ -6,13 +6,15 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "core/colour_table.h"
 #include "core/company_table.h"
 #include "core/configuration_xml.h"
 #include "core/job_log.h"
-#include "jobengine/translation_rules.h"
 
 namespace zorv {
 namespace {
+
+constexpr std::size_t kRuleTextLength = 128;
 
 bool IsJobProcess(const Runtime& rt) { return !rt.job.identity.UserName.empty(); }
 
@@ -172,6 +174,40 @@ void SaveCommandTable(Runtime& rt) {
   std::ofstream out(CommandFile(rt, false), std::ios::binary | std::ios::trunc);
   for (const CommandRow& r : t.Rows) out << CommandTableLine(r) << "\r\n";
   if (!out) rt.LastErrorText = "Cannot write " + CommandFile(rt, false);
+}
+
+bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::string& error) {
+  if (number < 1 || number > kMaxTranslationRules) {
+    error = "Command row " + std::to_string(number) + " is beyond the " + std::to_string(kMaxTranslationRules) +
+            " translation rules";
+    return false;
+  }
+  TranslationRule rule;
+  rule.Colour = ColourKey(row.Red, row.Green, row.Blue);
+  rule.TargetColour = ColourKey(row.RedTo, row.GreenTo, row.BlueTo);
+  rule.Left = row.Left;
+  rule.Top = row.Top;
+  rule.Right = row.Right;
+  rule.Bottom = row.Bottom;
+  const std::string form = FirstChars(Trim(row.Form), 2);
+  rule.Form = form.empty() ? std::string() : PadLeft(form, 2, '0');
+  rule.Word = FirstChars(row.Field, kRuleTextLength);
+  rule.Replacement = FirstChars(row.TranslatesTo, kRuleTextLength);
+  if (t.TranslationRules.size() < static_cast<std::size_t>(number)) t.TranslationRules.resize(number);
+  t.TranslationRules[number - 1] = rule;
+  t.CompiledCount = number;
+  return true;
+}
+
+void CompileCommandTable(Runtime& rt) {
+  CommandTable& t = rt.commands;
+  t.CompiledCount = -1;
+  t.TranslationRules.clear();
+  int number = 0;
+  for (const CommandRow& row : t.Rows) {
+    std::string error;
+    if (!CompileCommandRow(t, row, ++number, error)) rt.LastErrorText = error;
+  }
 }
 
 }  // namespace zorv

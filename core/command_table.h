@@ -18,4 +18,10 @@ void SaveCommandTable(Runtime& rt);
 std::string CommandTableLine(const CommandRow& row);
 bool ParseCommandTableLine(std::string_view line, CommandRow& row, std::string& error);
 
+// Compiles row `number` (counted from 1) into rule `number`; rows past 999
+// are refused with an error text.
+bool CompileCommandRow(CommandTable& table, const CommandRow& row, int number, std::string& error);
+// Rebuilds the translation rules from the whole command table.
+void CompileCommandTable(Runtime& rt);
+
 }  // namespace zorv

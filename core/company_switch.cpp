@@ -7,11 +7,11 @@
 #include "common/text_helpers.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
+#include "core/form_definitions.h"
 #include "core/job_log.h"
 #include "core/neighbour_operations.h"
 #include "core/settings_stores.h"
 #include "core/users_table.h"
-#include "jobengine/form_definitions.h"
 
 namespace zorv {
 namespace {
@@ -78,6 +78,21 @@ void InOutChange(Runtime& rt, const std::string& entry) {
     rt.SwitchInProgress = false;
   }
   running = false;
+}
+
+void SelectJobCompany(Runtime& rt) {
+  const std::string& routed = rt.job.identity.RoutedCompany;
+  if (ToLower(rt.settings.text(S::CompanyBase_Text)) == ToLower(routed)) return;
+  WriteLog(rt, "Search for redmon_company " + routed, LogDebug5);
+  if (routed.empty()) return;
+  for (const auto& item : rt.settings.lines(S::CompanyBase_Items)) {
+    if (ToLower(item) != ToLower(routed)) continue;
+    if (rt.settings.text(S::CompanyBase_Text) != item) {
+      rt.settings.set(S::CompanyBase_Text, item);
+      CompanyBaseChange(rt);
+    }
+    return;
+  }
 }
 
 }  // namespace zorv

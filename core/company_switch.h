@@ -14,4 +14,8 @@ void CompanyBaseChange(Runtime& rt);
 // `entry` is "IN" or "OUT" as chosen in any of the data-set lists.
 void InOutChange(Runtime& rt, const std::string& entry);
 
+// Selects the routed company in the company list (a company change reloads
+// every store and table); nothing when the company is not listed.
+void SelectJobCompany(Runtime& rt);
+
 }  // namespace zorv

@@ -12,7 +12,6 @@
 #include "core/job_history.h"
 #include "core/log_queue.h"
 #include "core/user_folders.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 namespace {
@@ -193,9 +192,9 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   if (recordCode == RecordError || recordCode == RecordWarning) {
     std::vector<std::string> fields;
     while (!rest.empty()) fields.push_back(SplitFirst(rest, "\t"));
-    SendAdminNotification(rt, rt.settings.text(S::AdministratorEmail_Text),
-                          AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
-                          static_cast<int>(recordCode));
+    rt.services.SendAdminNotification(rt, rt.settings.text(S::AdministratorEmail_Text),
+                                      AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
+                                      static_cast<int>(recordCode));
   }
 }
 

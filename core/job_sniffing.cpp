@@ -2,12 +2,9 @@
 
 #include <fstream>
 
-#include "common/folder_names.h"
-#include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/job_log.h"
-#include "jobengine/job_pipeline.h"
 
 namespace zorv {
 
@@ -68,44 +65,6 @@ void ReadHeadComments(Runtime& rt) {
       WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
     }
   }
-}
-
-void Timer1Timer(Runtime& rt) {
-  JobIdentity& job = rt.job.identity;
-  const CommandLine line{rt.Parameters};
-  const std::string spoolPath = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
-  const std::string remembered = rt.folders.SpoolFile;
-  if (rt.Parameters.size() > 2 || line.IsTask())
-    rt.folders.SpoolFile.clear();
-  else if (rt.Parameters.size() == 1 && line.FirstIsNumber())
-    rt.folders.SpoolFile = spoolPath;
-
-  if (rt.Parameters.size() <= 2 && !line.FirstIsNumber()) {
-    job.PostScriptCopies = ReadPostScriptCopies(spoolPath);
-    auto head = ReadJobDataHead(spoolPath);
-    rt.folders.SpoolFile = remembered;
-    if (!head) {
-      WriteLog(rt,
-               JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
-                             "Cannot access spool file at " + spoolPath +
-                                 " (access denied). Please change permissions on " +
-                                 WithTrailingSlash(rt.folders.PortTempFolder) + ".",
-                             "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
-               LogRecord);
-      job.JobDataHead = "%!PS-Adobe";
-      job.PclData = false;
-    } else {
-      job.JobDataHead = *head;
-      job.PclData = true;
-      if (IsPostScriptOrPdfHead(job.JobDataHead)) {
-        WriteLog(rt, "Data: Postscript (3)", LogDebug4);
-        job.PostScriptData = true;
-        ReadHeadComments(rt);
-        job.PclData = false;
-      }
-    }
-  }
-  Button1Click(rt);
 }
 
 }  // namespace zorv

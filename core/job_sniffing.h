@@ -28,8 +28,4 @@ std::optional<std::string> HeadComment(std::string_view head, std::string_view m
 // comments of the head, each logged.
 void ReadHeadComments(Runtime& rt);
 
-// Reads the head of the spool copy and fills the job's data fields, then runs
-// the job pipeline.
-void Timer1Timer(Runtime& rt);
-
 }  // namespace zorv

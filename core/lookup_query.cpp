@@ -34,4 +34,7 @@ std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& conne
   }
 }
 
+// Built with the per-page lookups; until then no column is offered.
+void ParseLookupQueryColumns(Runtime&, const std::string&) {}
+
 }  // namespace zorv

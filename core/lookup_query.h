@@ -24,4 +24,8 @@ std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& conne
                                            const std::string& statement, const std::vector<std::string>& parameters,
                                            std::string& error);
 
+// The column names of the form's lookup offered as variable names in the
+// console's colour-table editor.
+void ParseLookupQueryColumns(Runtime& rt, const std::string& formNumber);
+
 }  // namespace zorv

@@ -8,7 +8,6 @@
 #include "common/text_helpers.h"
 #include "core/derived_settings.h"
 #include "core/job_log.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 namespace {
@@ -50,9 +49,9 @@ bool WriteLine(const std::string& path, const std::string& line) {
 
 PrintHandOver DefaultPrintHandOver(Runtime& rt) {
   PrintHandOver h;
-  h.NextUserPrintJobName = [&rt] { return NextUserPrintJobName(rt); };
-  h.NextPortPrintJobName = [&rt] { return NextPortPrintJobName(rt); };
-  h.CopyToDestination = [&rt](std::string_view p) { return CopyToDestination(rt, p); };
+  h.NextUserPrintJobName = [&rt] { return rt.services.NextUserPrintJobName(rt); };
+  h.NextPortPrintJobName = [&rt] { return rt.services.NextPortPrintJobName(rt); };
+  h.CopyToDestination = [&rt](std::string_view p) { return rt.services.CopyToDestination(rt, p); };
   return h;
 }
 

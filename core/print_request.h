@@ -14,8 +14,8 @@
 
 namespace zorv {
 
-// The neighbours a request may be handed to (the delivery services by
-// default; tests give their own).
+// The neighbours a request may be handed to (the delivery services the
+// program wired in by default; tests give their own).
 struct PrintHandOver {
   std::function<std::string()> NextUserPrintJobName;  // <user folder>/Print/<counter>
   std::function<std::string()> NextPortPrintJobName;  // <program folder>zorvprint/<port><counter>

@@ -12,6 +12,7 @@
 #include "core/branding.h"
 #include "core/job_state.h"
 #include "core/path_map.h"
+#include "core/program_services.h"
 #include "core/settings.h"
 #include "core/table_rows.h"
 #include "core/settings_store_state.h"
@@ -64,6 +65,9 @@ struct Runtime {
   std::vector<std::string> UncPathList;       // the local folder of each drive
 
   std::shared_ptr<LookupConnectionCache> LookupConnection;
+
+  // The layers above core, as the program wired them.
+  ProgramServices services;
 
   std::string LastErrorText;
   std::string StatusText;  // what the status bar shows

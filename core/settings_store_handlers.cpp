@@ -1,10 +1,9 @@
 // What the stores' restore and save handlers derive from the loaded values.
 #include "common/text_helpers.h"
 #include "common/text_scrambler.h"
-#include "console/console_services.h"
 #include "core/connection_fields.h"
+#include "core/form_definitions.h"
 #include "core/settings_stores.h"
-#include "jobengine/form_definitions.h"
 
 namespace zorv {
 namespace {
@@ -59,10 +58,10 @@ void FormStorage3SavePlacement(Runtime& rt) {
   SaveColorTable(rt, CurrentFormNumber(rt));
 }
 
-void ReapplyFormStorage1(Runtime& rt) { FormStorage1RestorePlacement(rt); }
+void ReapplyFormStorage1(Runtime& rt) { rt.services.RestorePrinterChecks(rt); }
 void ReapplyFormStorage2(Runtime& rt) { FormStorage2RestorePlacement(rt); }
 void ReapplyFormStorage3(Runtime& rt) { FormStorage3RestorePlacement(rt); }
-void ReapplyFormStorage1Save(Runtime& rt) { FormStorage1SavePlacement(rt); }
+void ReapplyFormStorage1Save(Runtime& rt) { rt.services.SavePrinterChecks(rt); }
 
 void UnpackBarcodeLists(Runtime& rt) {
   Settings& s = rt.settings;

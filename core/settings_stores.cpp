@@ -1,7 +1,6 @@
 #include "core/settings_stores.h"
 
 #include "common/text_helpers.h"
-#include "console/console_services.h"
 #include "core/job_log.h"
 #include "core/locale_functions.h"
 #include "core/settings_store_files.h"
@@ -72,7 +71,7 @@ void ReadFormLanguageSettings(Runtime& rt) {
   if (UpToDate(rt, StoreId::FormLanguage)) return;
   ClearFormSettings(rt);
   Restore(rt, StoreId::FormLanguage);
-  FormStorage1RestorePlacement(rt);
+  rt.services.RestorePrinterChecks(rt);
   Loaded(rt, StoreId::FormLanguage);
   if (IsConsoleProcess(rt)) PadFormList(rt);
 }
@@ -104,7 +103,7 @@ void ReadFormNames(Runtime& rt) {
 void ReadUserPrinterSettings(Runtime& rt) {
   if (UpToDate(rt, StoreId::UserPrinters)) return;
   RestoreIniStore(rt, StoreId::UserPrinters);
-  FormStorage1RestorePlacement(rt);
+  rt.services.RestorePrinterChecks(rt);
   Loaded(rt, StoreId::UserPrinters);
 }
 
@@ -115,7 +114,7 @@ void ReadSelectedForms(Runtime& rt) {
 }
 
 void SaveFormLanguageSettings(Runtime& rt) {
-  FormStorage1SavePlacement(rt);
+  rt.services.SavePrinterChecks(rt);
   Save(rt, StoreId::FormLanguage);
 }
 

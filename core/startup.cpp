@@ -10,13 +10,11 @@
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
-#include "console/console_services.h"
 #include "core/brand_selection.h"
 #include "core/command_line.h"
-#include "core/form_templates.h"
+#include "core/company_switch.h"
 #include "core/installation_files.h"
 #include "core/job_log.h"
-#include "core/job_sniffing.h"
 #include "core/port_environment.h"
 #include "core/run_as.h"
 #include "core/settings_stores.h"
@@ -25,9 +23,6 @@
 #include "core/startup_folders.h"
 #include "core/startup_settings.h"
 #include "core/tables.h"
-#include "core/variable_engine.h"
-#include "jobengine/job_identification.h"
-#include "jobengine/job_pipeline.h"
 
 namespace zorv {
 namespace {
@@ -77,47 +72,6 @@ void ReadRoutedJob(Runtime& rt) {
   WriteLog(rt, "redmon_formnumber : " + job.RoutedFormField, LogDebug4);
 }
 
-// A scheduled task: company, machine, user and language from the command line,
-// the document named after the form, and a database task when one is set.
-void StartTask(Runtime& rt, const TaskCommandLine& task) {
-  JobIdentity& job = rt.job.identity;
-  const Settings& s = rt.settings;
-  job.RoutedCompany = task.Company;
-  if (rt.Storage == StorageMode::Database) SelectJobCompany(rt);
-  job.MachineName = StripDoubleBackslashes(task.Computer.empty() ? ComputerName() : task.Computer);
-  job.UserName = task.User.empty() ? CurrentUserName() : task.User;
-  // The names of the form loaded at start-up, not of the form selected below.
-  const std::string formName = s.text(S::Form_Text);
-  const std::string taskJobName = s.text(S::TaskJobName_Text);
-  job.DocumentName = ApplyVariables(rt, formName, job.VariablesOwner);
-  job.JobOwnerLower = ToLower(job.UserName);
-  if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, taskJobName, job.VariablesOwner);
-  if (!task.Language.empty()) {
-    WriteLog(rt, "Current language set to " + task.Language, LogDebug5);
-    job.JobLanguage = task.Language;
-  }
-  WriteLog(rt, "REDMON_MACHINE=" + job.MachineName + " (" + task.Computer + ")", LogDebug5);
-  WriteLog(rt, "REDMON_USER=" + job.UserName + " (" + task.User + ")", LogDebug5);
-  rt.job.TaskVariables = task.Variables;
-  ReadForm(rt, task.Form, job.JobLanguage, 99);
-
-  std::error_code ec;
-  const std::string selectQuery = LocalPath(rt, s.text(S::TaskSelectQuery_Text));
-  const std::string template1 = LocalPath(rt, s.text(S::TaskRTFTemplate1_Text));
-  if (!selectQuery.empty() && fs::exists(selectQuery, ec) && !template1.empty() && fs::exists(template1, ec) &&
-      Trim(s.text(S::TaskODBCConnection_Text)).size() > 7) {
-    job.JobPrinter = rt.brand.DisplayName;
-    job.JobPort = job.JobGuid;
-    job.GuidPortJob = true;
-    SetPortTempFolders(rt);
-    job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), selectQuery, template1,
-                                     LocalPath(rt, s.text(S::TaskRTFTemplate2_Text)),
-                                     LocalPath(rt, s.text(S::TaskUpdateQuery_Text)), s.text(S::TaskJobName_Text),
-                                     task.Variables, false});
-  }
-}
-
 // Settings, job fields, folders and tables: the part of start-up that runs
 // with every exception caught.
 void LoadJobContext(Runtime& rt) {
@@ -147,7 +101,7 @@ void LoadJobContext(Runtime& rt) {
   SetDesktopFolders(rt);
   job.JobTime = std::chrono::system_clock::now();
   job.JobDataHead.clear();
-  FillJobPrinterLists(rt);
+  rt.services.FillJobPrinterLists(rt);
 
   SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
@@ -206,8 +160,8 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   rt.ServiceInstalled = fs::exists(JoinPath(rt.folders.ProgramFolder, names::ServiceInstalledMarkerName), ec);
 
   if (line.IsUninstall()) {
-    TerminateClientViewers(rt);
-    DeletePrintersClick(rt);
+    rt.services.TerminateClientViewers(rt);
+    rt.services.DeletePrinters(rt);
     job.UserName = "EwwMwoykXrpbDmgNzrZsbsPunp";
     rt.Mode = RunMode::Uninstall;
     FormClose(rt);
@@ -236,8 +190,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
 
     rt.Mode = RunMode::Job;
     ImpersonateSetupUser(rt);
-    if (auto task = ParseTaskCommandLine(line)) StartTask(rt, *task);
-    Timer1Timer(rt);
+    rt.services.RunJob(rt);
     RevertImpersonation(rt);
   } catch (const std::exception& e) {
     LogError(rt, e.what());

@@ -15,8 +15,8 @@
 #include "common/utf8_text.h"
 #include "core/configuration_xml.h"
 #include "core/job_log.h"
+#include "core/recipient_addresses.h"
 #include "core/user_folders.h"
-#include "jobengine/recipient_checks.h"
 
 namespace zorv {
 namespace {

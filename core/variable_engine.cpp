@@ -148,7 +148,8 @@ class Expander {
     if (!Has("%var")) return;
     for (int i = 1; i <= 10; ++i) {
       const std::size_t index = static_cast<std::size_t>(i) + 4;  // the 6th to 15th parameter
-      Put("%var" + std::to_string(i) + "%", index < rt_.Parameters.size() ? rt_.Parameters[index] : std::string());
+      Put("%var" + std::to_string(i) + "%",
+          index < rt_.Parameters.size() ? StoredTextToUtf8(rt_.Parameters[index]) : std::string());
     }
   }
 

@@ -33,15 +33,10 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail);
 bool IsSmtpTransport(Runtime& rt);
 std::string ExpandIfPercent(Runtime& rt, std::string_view text);
 int EndsWith(std::string_view suffix, std::string_view text);
-void RouteByChannels(Runtime& rt);
-std::string KeepMailToFaxAddresses(Runtime& rt, std::string_view tabTerminatedItems);
-std::string DropMailToFaxAddresses(Runtime& rt, std::string_view tabTerminatedItems);
 void NextFaxCopyName(Runtime& rt, std::string_view extension);
 void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const std::string& company,
                                  const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser);
-std::string SafePathName(std::string_view path);
-std::string FtpStagingPath(Runtime& rt, std::string_view target);
 std::string UploadFtp(Runtime& rt, const std::string& localFile, const std::string& ftpTarget);
 void ProcessXmlForm(Runtime& rt, const std::string& outputPath, const std::string& form, const std::string& language,
                     const std::string& pageList, const std::string& text, bool forMail);
@@ -62,8 +57,6 @@ std::string NextUserPrintJobName(Runtime& rt);
 bool CopyToDestination(Runtime& rt, std::string_view printParameters);
 // Mails the administrator an alert for a record with code 84 or 98.
 void SendAdminNotification(Runtime& rt, const std::string& address, const std::string& html, int recordCode);
-std::string NormaliseAmount(std::string_view amount, double defaultNumber);
-std::string NormaliseDate(std::string_view date, std::string_view dateOrder);
 std::string XmlElementLine(std::string_view element, std::string_view value);
 void ShowXmlTree(Runtime& rt);
 bool CheckBusinessNumber(std::string_view number);

@@ -2,8 +2,8 @@
 #include <climits>
 
 #include "common/text_helpers.h"
-#include "delivery/normalise_amount.h"
 #include "jobengine/captured_variables.h"
+#include "jobengine/normalise_amount.h"
 
 namespace zorv {
 namespace {

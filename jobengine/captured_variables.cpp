@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "common/text_helpers.h"
+#include "core/colour_table.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
-#include "delivery/delivery_services.h"
-#include "delivery/normalise_amount.h"
+#include "jobengine/normalise_amount.h"
+#include "jobengine/normalise_date.h"
 #include "jobengine/pattern_helpers.h"
 
 namespace zorv {

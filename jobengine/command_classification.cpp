@@ -7,8 +7,8 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/company_switch.h"
-#include "core/form_templates.h"
 #include "core/job_log.h"
+#include "jobengine/form_templates.h"
 #include "jobengine/recipient_checks.h"
 
 namespace zorv {

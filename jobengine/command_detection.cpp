@@ -3,13 +3,14 @@
 #include <fstream>
 
 #include "common/text_helpers.h"
+#include "core/colour_table.h"
 #include "core/derived_settings.h"
-#include "core/form_templates.h"
 #include "core/job_log.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
 #include "jobengine/captured_variables.h"
 #include "jobengine/command_classification.h"
+#include "jobengine/form_templates.h"
 #include "jobengine/page_end.h"
 #include "jobengine/page_text_records.h"
 #include "jobengine/pattern_helpers.h"

@@ -1,7 +1,5 @@
 #include "jobengine/job_identification.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -16,7 +14,7 @@
 #include "core/settings_stores.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
-#include "jobengine/job_pipeline.h"
+#include "platform/print/queue_info.h"
 
 namespace zorv {
 namespace {
@@ -131,16 +129,9 @@ std::optional<PrinterRecord> ReadPrinterRecord(const std::string& printer) {
   // The port program passes the printer's texts along with the job.
   const char* info = std::getenv("ZORV_PRINTER_INFO");
   if (info) return PrinterRecord{info, GetEnv("ZORV_PRINTER_LOCATION")};
-  cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  std::optional<PrinterRecord> record;
-  if (cups_dest_t* dest = cupsGetDest(printer.c_str(), nullptr, count, dests)) {
-    const char* comment = cupsGetOption("printer-info", dest->num_options, dest->options);
-    const char* location = cupsGetOption("printer-location", dest->num_options, dest->options);
-    record = PrinterRecord{comment ? comment : "", location ? location : ""};
-  }
-  cupsFreeDests(count, dests);
-  return record;
+  auto queue = print::DescribeQueue(printer);
+  if (!queue) return std::nullopt;
+  return PrinterRecord{queue->Info, queue->Location};
 }
 
 std::optional<SpoolerJobRecord> ReadSpoolerJobRecord() {
@@ -170,21 +161,6 @@ void ApplyPrinterCommentTokens(Runtime& rt) {
       rt.job.CurrentLanguage = token;
       WriteLog(rt, "Default language from printer comment: " + rt.job.CurrentLanguage, LogDebug4);
     }
-  }
-}
-
-void SelectJobCompany(Runtime& rt) {
-  const std::string& routed = rt.job.identity.RoutedCompany;
-  if (ToLower(rt.settings.text("CompanyBase.Text")) == ToLower(routed)) return;
-  WriteLog(rt, "Search for redmon_company " + routed, LogDebug5);
-  if (routed.empty()) return;
-  for (const auto& item : rt.settings.lines("CompanyBase.Items")) {
-    if (ToLower(item) != ToLower(routed)) continue;
-    if (rt.settings.text("CompanyBase.Text") != item) {
-      rt.settings.set("CompanyBase.Text", item);
-      CompanyBaseChange(rt);
-    }
-    return;
   }
 }
 
@@ -276,16 +252,10 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   job.PaperOption = PaperOptionOf(record->PaperSize);
   WriteLog(rt, "Paper Size: " + job.PaperOption.substr(job.PaperOption.find('=') + 1), LogDebug3);
 
-  cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  for (int i = 0; i < count; ++i) {
-    if (EqualsIgnoreCase(dests[i].name, printer)) {
-      job.JobPrinterIndex = i;
-      WriteLog(rt, std::string("Printer found ") + dests[i].name, LogDebug3);
-      break;
-    }
+  if (auto queue = print::FindListedQueue(printer)) {
+    job.JobPrinterIndex = queue->Position;
+    WriteLog(rt, "Printer found " + queue->Name, LogDebug3);
   }
-  cupsFreeDests(count, dests);
 }
 
 }  // namespace zorv

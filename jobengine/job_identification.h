@@ -46,10 +46,6 @@ std::optional<SpoolerJobRecord> ReadSpoolerJobRecord();
 // Applies the printer comment's tokens (form, language) to the job.
 void ApplyPrinterCommentTokens(Runtime& rt);
 
-// Selects the routed company in the company list (a company change reloads
-// every store and table); nothing when the company is not listed.
-void SelectJobCompany(Runtime& rt);
-
 // Fills the job's identity; called once per run with the job's printer.
 void IdentifyJob(Runtime& rt, const std::string& printer);
 

@@ -56,23 +56,23 @@ void IdentifyAndAnnounce(Runtime& rt) {
   rt.job.LandscapeSetPageDevice = job.JobOrientation == "LANDSCAPE" ? " -c \"<</Orientation 3>> setpagedevice\" " : "";
 }
 
-void RunArchiveAndPrintPasses(Runtime& rt) {
+void RunArchiveAndPrintPasses(Runtime& rt, DeliveryPasses& passes) {
   rt.job.NoPassRan = true;
   const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
   for (int round = 0; round < 2; ++round) {
     if ((round == 0) != printFirst) {
-      if (!rt.job.lists.ArchiveCommandList.empty()) ArchivePass(rt);
+      if (!rt.job.lists.ArchiveCommandList.empty()) passes.ArchivePass(rt);
     } else {
-      if (!rt.job.lists.PrintCommandList.empty()) PrintPass(rt);
-      if (!rt.job.lists.ReducedPrintCommandList.empty()) ReducedPrintPass(rt);
-      UserPrinterPass(rt);
+      if (!rt.job.lists.PrintCommandList.empty()) passes.PrintPass(rt);
+      if (!rt.job.lists.ReducedPrintCommandList.empty()) passes.ReducedPrintPass(rt);
+      passes.UserPrinterPass(rt);
     }
   }
 }
 
 }  // namespace
 
-void Button1Click(Runtime& rt) {
+void Button1Click(Runtime& rt, DeliveryPasses& passes) {
   ResetJobState(rt);
   RemoveStaleJobFiles(rt);
   IdentifyAndAnnounce(rt);
@@ -86,9 +86,9 @@ void Button1Click(Runtime& rt) {
   BurstJobPdf(rt);
   if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
 
-  RunArchiveAndPrintPasses(rt);
-  if (!rt.job.lists.EmailCommandList.empty()) EmailPass(rt);
-  if (!rt.job.lists.FaxCommandList.empty()) FaxPass(rt);
+  RunArchiveAndPrintPasses(rt, passes);
+  if (!rt.job.lists.EmailCommandList.empty()) passes.EmailPass(rt);
+  if (!rt.job.lists.FaxCommandList.empty()) passes.FaxPass(rt);
 
   // The end decision: each stage tests its own condition.
   LogNothingToProcess(rt);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/name_helpers.h"
 #include "common/whole_file.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
@@ -15,9 +16,9 @@
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
 #include "core/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "jobengine/attachment_helpers.h"
 #include "jobengine/file_masks.h"
+#include "jobengine/ftp_staging.h"
 #include "jobengine/output_assembly_steps.h"
 #include "jobengine/output_target_lock.h"
 
@@ -194,7 +195,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   for (int i = 0; i < 3; ++i) {
     std::string& letterhead = *letterheads[i];
     if (IsBlank(letterhead)) continue;
-    letterhead = ExpandFilePath(rt, letterhead);
+    letterhead = TrueCaseFileName(ExpandFilePath(rt, letterhead));  // named by an administrator
     WriteLog(rt, "Letterhead " + std::to_string(i + 1) + ": " + letterhead, LogDebug3);
   }
   r.OpenPassword = Trim(Expanded(rt, r.OpenPassword));

@@ -1,11 +1,11 @@
 // The end of a page: its form, language and destinations filed into the
 // command lists; and the form and language a page starts with.
 #include "common/text_helpers.h"
-#include "core/form_templates.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
 #include "jobengine/command_classification.h"
 #include "jobengine/command_lists.h"
+#include "jobengine/form_templates.h"
 #include "jobengine/recipient_checks.h"
 
 namespace zorv {

@@ -6,7 +6,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
+#include "jobengine/channel_routing.h"
 #include "jobengine/command_classification.h"
 #include "jobengine/page_lookups.h"
 #include "jobengine/pattern_helpers.h"

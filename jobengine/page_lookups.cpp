@@ -2,9 +2,7 @@
 
 namespace zorv {
 
-// Built with the per-page lookups; until then no column is offered and no
-// page looks anything up.
-void ParseLookupQueryColumns(Runtime&, const std::string&) {}
+// Built with the per-page lookups; until then no page looks anything up.
 void ProcessSql(Runtime&, int, int) {}
 
 }  // namespace zorv

@@ -7,9 +7,6 @@
 
 namespace zorv {
 
-// The column names of the form's lookup offered as variable names in the
-// console's colour-table editor.
-void ParseLookupQueryColumns(Runtime& rt, const std::string& formNumber);
 // The lookup of `slot` (0 the ERP query, 1 the form's own query) for the
 // page that ends, its columns classified as commands or stored as values.
 void ProcessSql(Runtime& rt, int page, int slot);

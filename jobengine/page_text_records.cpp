@@ -13,13 +13,13 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/derived_settings.h"
-#include "core/form_templates.h"
 #include "core/job_log.h"
 #include "core/pdf_tools.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
 #include "jobengine/barcode_reading.h"
 #include "jobengine/conversion.h"
+#include "jobengine/form_templates.h"
 
 namespace zorv {
 namespace {

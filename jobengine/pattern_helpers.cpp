@@ -66,13 +66,6 @@ std::string FillPatternCaptures(std::string_view templateIn, std::string_view ca
   return Utf8(out);
 }
 
-long ColourKey(long red, long green, long blue) { return red + 256L * green + 65536L * blue; }
-
-long CommandColourKey(const Runtime& rt) {
-  const Settings& s = rt.settings;
-  return ColourKey(s.value("commandred.Value"), s.value("CommandGreen.Value"), s.value("CommandBlue.Value"));
-}
-
 std::string RgbText(const Runtime& rt, long key) {
   long red, green, blue;
   if (key != 0) {

@@ -23,10 +23,6 @@ std::string FillPatternCaptures(std::string_view templateText, std::string_view 
 
 // "red,green,blue" of a colour key; key 0 is the command colour.
 std::string RgbText(const Runtime& rt, long key);
-// red + 256 * green + 65536 * blue.
-long ColourKey(long red, long green, long blue);
-// The command colour's key, from the global settings.
-long CommandColourKey(const Runtime& rt);
 
 // Each byte as two upper-case hexadecimal digits.
 std::string TextToHexDigits(std::string_view text);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/text_helpers.h"
+#include "core/colour_table.h"
 #include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
@@ -12,8 +13,6 @@
 
 namespace zorv {
 namespace {
-
-constexpr std::size_t kRuleTextLength = 128;
 
 std::string Region(int left, int top, int right, int bottom) {
   return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
@@ -143,40 +142,6 @@ class Translator {
 };
 
 }  // namespace
-
-bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::string& error) {
-  if (number < 1 || number > kMaxTranslationRules) {
-    error = "Command row " + std::to_string(number) + " is beyond the " + std::to_string(kMaxTranslationRules) +
-            " translation rules";
-    return false;
-  }
-  TranslationRule rule;
-  rule.Colour = ColourKey(row.Red, row.Green, row.Blue);
-  rule.TargetColour = ColourKey(row.RedTo, row.GreenTo, row.BlueTo);
-  rule.Left = row.Left;
-  rule.Top = row.Top;
-  rule.Right = row.Right;
-  rule.Bottom = row.Bottom;
-  const std::string form = FirstChars(Trim(row.Form), 2);
-  rule.Form = form.empty() ? std::string() : PadLeft(form, 2, '0');
-  rule.Word = FirstChars(row.Field, kRuleTextLength);
-  rule.Replacement = FirstChars(row.TranslatesTo, kRuleTextLength);
-  if (t.TranslationRules.size() < static_cast<std::size_t>(number)) t.TranslationRules.resize(number);
-  t.TranslationRules[number - 1] = rule;
-  t.CompiledCount = number;
-  return true;
-}
-
-void CompileCommandTable(Runtime& rt) {
-  CommandTable& t = rt.commands;
-  t.CompiledCount = -1;
-  t.TranslationRules.clear();
-  int number = 0;
-  for (const CommandRow& row : t.Rows) {
-    std::string error;
-    if (!CompileCommandRow(t, row, ++number, error)) rt.LastErrorText = error;
-  }
-}
 
 std::vector<std::string> TranslateRecords(Runtime& rt, const std::vector<std::string>& sorted) {
   return Translator(rt).Run(sorted);

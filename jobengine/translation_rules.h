@@ -12,11 +12,6 @@
 
 namespace zorv {
 
-// Compiles row `number` (counted from 1) into rule `number`; rows past 999
-// are refused with an error text.
-bool CompileCommandRow(CommandTable& table, const CommandRow& row, int number, std::string& error);
-// Rebuilds the translation rules from the whole command table.
-void CompileCommandTable(Runtime& rt);
 
 // Translates sorted records into the records command detection reads: the
 // document-name records first, then every kept record followed by what the

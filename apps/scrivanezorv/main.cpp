@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/wiring/program_services.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/command_line.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");  // numbers are read and written locale-independently
   std::vector<std::string> parameters(argv + 1, argv + argc);
   auto rt = std::make_unique<zorv::Runtime>();
+  zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;
   return zorv::FormCreate(*rt, parameters, argv[0]);
 }

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <iostream>
 
+#include "apps/wiring/program_services.h"
 #include "apps/zorvtool/tool_commands.h"
 #include "common/path_rules.h"
 #include "core/installation_files.h"
@@ -25,6 +26,7 @@ const std::vector<ToolCommand>& ToolCommands() { return Registry(); }
 
 std::unique_ptr<Runtime> MakeToolRuntime() {
   auto rt = std::make_unique<Runtime>();
+  WireProgramServices(*rt);
   rt->folders.ProgramFolder = ProgramFolder();
   rt->folders.DataRoot = rt->folders.ProgramFolder;
   if (auto setup = ReadSetupUserFile(rt->folders.ProgramFolder))

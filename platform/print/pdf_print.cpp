@@ -7,18 +7,10 @@
 
 #include <cstdlib>
 
+#include "platform/print/cups_destinations.h"
+
 namespace zorv::print {
 namespace {
-
-// The destination list of the server, freed on scope exit.
-struct Destinations {
-  cups_dest_t* list = nullptr;
-  int count = 0;
-  Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
-  ~Destinations() { cupsFreeDests(count, list); }
-  Destinations(const Destinations&) = delete;
-  Destinations& operator=(const Destinations&) = delete;
-};
 
 struct Options {
   cups_option_t* list = nullptr;

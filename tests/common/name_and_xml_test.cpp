@@ -69,6 +69,10 @@ TEST(Unicode, Utf8ToWideWithAndWithoutReplacement) {
       {"a\xFF", u"a?", "Invalid byte sequence encountered in utf-8 string"},
       {"\xF0\x9F\x98\x80", u"?", "Utf-8 string contained unicode character larger than $FFFF. This is not supported."},
       {"\xC3" "A\xA9", u"?\u00E9", "Invalid byte sequence encountered in utf-8 string"},
+      // Overlong forms and surrogates are not UTF-8: no NUL, no lone surrogate.
+      {"a\xE0\x80\x80" "b", u"a?b", "Invalid byte sequence encountered in utf-8 string"},
+      {"\xC0\xAF", u"?", "Invalid byte sequence encountered in utf-8 string"},
+      {"\xED\xA0\x80", u"?", "Invalid byte sequence encountered in utf-8 string"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToWide(c.bytes, u'?'), c.replaced);

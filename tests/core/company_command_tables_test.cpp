@@ -179,5 +179,22 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
   EXPECT_EQ(DataSetFolder(rt), "zorvdata");
 }
 
+TEST(CompanySwitch, RoutedCompanyIsSelectedWhenListed) {
+  Runtime rt;
+  rt.log.EchoLostRecordsToStderr = false;
+  rt.settings.setValue("LogLevel.Value", 0);
+  rt.settings.set("CompanyBase.Items", "Acme\nGlobex\nO'Brien & Sons");
+  rt.settings.set("CompanyBase.Text", "Acme");
+  rt.job.identity.RoutedCompany = "GLOBEX";
+  SelectJobCompany(rt);
+  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "Globex");
+  rt.job.identity.RoutedCompany = "Initech";  // not listed: the company stays
+  SelectJobCompany(rt);
+  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "Globex");
+  rt.job.identity.RoutedCompany = "o'brien & sons";
+  SelectJobCompany(rt);
+  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "O'Brien & Sons");
+}
+
 }  // namespace
 }  // namespace zorv::test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
-#include "jobengine/form_definitions.h"
+#include "core/form_definitions.h"
 
 namespace zorv::test {
 namespace {

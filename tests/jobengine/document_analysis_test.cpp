@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/folder_names.h"
+#include "core/command_table.h"
 #include "core/core_fixture.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"

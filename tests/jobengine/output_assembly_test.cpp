@@ -98,6 +98,15 @@ TEST_F(Assembly, LetterheadsGoOnTheirPages) {
   }
 }
 
+// Windows administrators name files without regard to letter case.
+TEST_F(Assembly, ALetterheadNamedInOtherLettersIsFound) {
+  OutputRequest r = Request("one.pdf");
+  Letterhead("lhfirst.pdf");
+  r.FirstPageLetterhead = Home("LH/LHFirst.PDF");
+  ASSERT_TRUE(ProcessSingle(rt, r));
+  EXPECT_NE(Pages(r.TargetPath).at(0).find("LHFIRST"), std::string::npos);
+}
+
 TEST_F(Assembly, BackgroundLiesUnderThePageAndStampOverIt) {
   for (const char* mode : {"background", "stamp"}) {
     rt.settings.setChecked(S::LHBG_Checked, std::string(mode) == "background");

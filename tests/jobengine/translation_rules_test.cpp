@@ -2,6 +2,7 @@
 // to sorted page text records and to the document name.
 #include <gtest/gtest.h>
 
+#include "core/command_table.h"
 #include "core/core_fixture.h"
 #include "jobengine/pattern_helpers.h"
 #include "jobengine/translation_rules.h"

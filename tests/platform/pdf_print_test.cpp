@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/print/queue_info.h"
+
 #include "pdf_fixtures.h"
 #include "peers/private_cupsd.h"
 
@@ -63,6 +65,23 @@ TEST_F(CupsPrinting, FindsQueuesByNameOrDescriptionAndListsTrays) {
   EXPECT_EQ(QueueForPrinter("No Such Printer"), "");
   EXPECT_EQ(QueueTrays("zq"), (std::vector<std::string>{"Auto", "Tray1", "Tray2", "Manual"}));
   EXPECT_TRUE(QueueTrays("rawq").empty());
+}
+
+TEST_F(CupsPrinting, DescribesAndFindsQueues) {
+  ASSERT_EQ(cups_->RunShell("lpadmin -p zq -L 'Head office'"), 0);
+  auto described = DescribeQueue("zq");
+  ASSERT_TRUE(described);
+  EXPECT_EQ(described->Info, "HP LaserJet 4");
+  EXPECT_EQ(described->Location, "Head office");
+  EXPECT_FALSE(DescribeQueue("No Such Printer"));
+
+  auto listed = FindListedQueue("ZQ");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->Name, "zq");
+  auto raw = FindListedQueue("rawq");
+  ASSERT_TRUE(raw);
+  EXPECT_NE(raw->Position, listed->Position);
+  EXPECT_FALSE(FindListedQueue("No Such Printer"));
 }
 
 TEST_F(CupsPrinting, PrintsWithCopiesTrayOrientationAndTitle) {

@@ -8,7 +8,6 @@
 
 #include <fstream>
 
-#include "jobengine/raw_print_spool_file.h"
 #include "peers/private_cupsd.h"
 
 namespace zorv::test {
@@ -69,23 +68,6 @@ TEST_F(RawPrint, TheQueueReceivesTheFileUnchangedTrailingFeBytesIncluded) {
     EXPECT_EQ(received, data);
     EXPECT_EQ(title, "Invoice 42");
   }
-}
-
-TEST_F(RawPrint, SpoolCopyOfTheJobWithAWindowsTitle) {
-  TempFolder dir;
-  Runtime rt;
-  rt.folders.SpoolFile = dir.file("spoolfile.txt");
-  std::ofstream(rt.folders.SpoolFile, std::ios::binary) << "\x1b" "E" "Rechnung\r\n\f";
-  int before = 0;
-  cups_job_t* jobs = nullptr;
-  int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "capq", 0, CUPS_WHICHJOBS_ALL);
-  for (int i = 0; i < count; ++i) before = std::max(before, jobs[i].id);
-  cupsFreeJobs(count, jobs);
-  RawPrintSpoolFile(rt, "capq", "Rechnung M\xe4rz");  // Windows-1252
-  std::string received, title;
-  ASSERT_TRUE(cupsd_->WaitForJob(before + 1, received, title));
-  EXPECT_EQ(received, "\x1b" "E" "Rechnung\r\n\f");
-  EXPECT_EQ(title, "Rechnung M\xc3\xa4rz");
 }
 
 TEST_F(RawPrint, HandleResults) {

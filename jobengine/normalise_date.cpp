@@ -1,11 +1,11 @@
-// Dates as the captured-variable type "$d" stores them: yyyy-mm-dd, read in
-// the day, month and year order of DefaultDateSequence.
+// The order of the fields comes from DefaultDateSequence.
+#include "jobengine/normalise_date.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
 
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 namespace {

@@ -1,9 +1,8 @@
-#include "delivery/normalise_amount.h"
+#include "jobengine/normalise_amount.h"
 
 #include <cstdio>
 
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 namespace {

@@ -1,8 +1,7 @@
-// Archive targets and other paths built from settings and document values,
-// made safe as file names. Paths written the Windows way ('\') come out with
-// the native separator.
+// Paths written the Windows way ('\') come out with the native separator.
+#include "jobengine/safe_path_name.h"
+
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "common/text_helpers.h"
-#include "core/form_templates.h"
-#include "core_fixture.h"
+#include "core/core_fixture.h"
+#include "jobengine/form_templates.h"
 
 namespace zorv::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/form_templates.h"
+#include "jobengine/form_templates.h"
 
 #include <filesystem>
 
@@ -6,11 +6,11 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/job_log.h"
+#include "core/recipient_addresses.h"
 #include "core/settings_stores.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
 #include "jobengine/command_classification.h"
-#include "jobengine/recipient_checks.h"
 
 namespace zorv {
 namespace {

@@ -1,6 +1,6 @@
 // The mail-to-fax gateway's addresses among a page's e-mail recipients.
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
+#include "jobengine/channel_routing.h"
 
 namespace zorv {
 namespace {

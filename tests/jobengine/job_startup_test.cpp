@@ -11,6 +11,7 @@
 #include "common/utf8_text.h"
 #include "core/job_log.h"
 #include "core/startup.h"
+#include "job_process_fixture.h"
 #include "test_support.h"
 
 namespace zorv {
@@ -18,29 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A job process as the port program starts it, run inside the test process.
-struct JobStartup : ::testing::Test {
-  test::TempFolder home;
-  test::TempFolder spoolArea;
-  Runtime rt;
-
-  void SetUp() override {
-    setenv("SCRIVANEZORV_HOME", home.path().c_str(), 1);
-    for (const char* v : {"REDMON_USER", "REDMON_PORT", "REDMON_JOB", "REDMON_DOCNAME", "REDMON_MACHINE",
-                          "REDMON_PRINTER", "REDMON_SESSIONID"})
-      unsetenv(v);
-    rt.settings.setValue("LogLevel.Value", 5);
-    rt.log.EchoLostRecordsToStderr = false;
-  }
-  void TearDown() override { unsetenv("SCRIVANEZORV_HOME"); }
-
-  std::string WriteJob(const std::string& body) {
-    std::string path = spoolArea.file("job.ps");
-    std::ofstream(path, std::ios::binary) << body;
-    return path;
-  }
-  std::string Log() { return test::ReadFile(home.path() + "/zorvlog/log.txt"); }
-};
+using JobStartup = test::JobProcessTest;
 
 const char* kPostScript =
     "%!PS-Adobe-3.0\n%%Title: Q3 report\n%%For: mallory\n%%Orientation: Landscape\n"
@@ -146,6 +125,7 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
 
   Runtime again;
   again.log.EchoLostRecordsToStderr = false;
+  again.services.RunJob = rt.services.RunJob;
   setenv("REDMON_DOCNAME", "Scan (PCL) | ../secret", 1);
   ASSERT_EQ(FormCreate(again, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(again.job.identity.JobForm, "01");

@@ -1,4 +1,4 @@
-#include "jobengine/form_definitions.h"
+#include "core/form_definitions.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,11 +6,10 @@
 
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "core/colour_table.h"
 #include "core/configuration_xml.h"
 #include "core/job_log.h"
-#include "jobengine/colour_table.h"
-#include "jobengine/page_lookups.h"
-#include "jobengine/pattern_helpers.h"
+#include "core/lookup_query.h"
 
 namespace zorv {
 namespace {
@@ -70,7 +69,7 @@ void FillInvoiceFieldList(Runtime& rt, bool listWasEmpty) {
   if (rt.brand.BrandMode != 3 || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
   std::vector<std::string> names;
   for (const ColorRow& row : rt.colours.Rows) names.push_back(row.Name);
-  rt.settings.setLines("BilvaneField.Items", names);
+  rt.settings.setLines(S::BilvaneField_Items, names);
 }
 
 // The text form; false when the file exists but could not be read.
@@ -158,7 +157,7 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   t.UnreadableFile.clear();
   t.Rows.clear();
   const std::string form = PadLeft(formNumberIn, 2, '0');
-  const bool fieldListWasEmpty = rt.settings.lines("BilvaneField.Items").empty();
+  const bool fieldListWasEmpty = rt.settings.lines(S::BilvaneField_Items).empty();
 
   if (rt.Storage != StorageMode::Ini) {
     const std::string path = ColoursFile(rt, form, true);

@@ -1,13 +1,20 @@
-#include "jobengine/colour_table.h"
+#include "core/colour_table.h"
 
 #include <algorithm>
 #include <tuple>
 
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
-#include "jobengine/pattern_helpers.h"
 
 namespace zorv {
+
+long ColourKey(long red, long green, long blue) { return red + 256L * green + 65536L * blue; }
+
+long CommandColourKey(const Runtime& rt) {
+  const Settings& s = rt.settings;
+  return ColourKey(s.value(S::commandred_Value), s.value(S::CommandGreen_Value), s.value(S::CommandBlue_Value));
+}
+
 namespace {
 
 struct Marker {

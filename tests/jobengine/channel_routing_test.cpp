@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core_fixture.h"
-#include "delivery/delivery_services.h"
+#include "jobengine/channel_routing.h"
 
 namespace zorv::test {
 namespace {

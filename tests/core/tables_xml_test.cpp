@@ -3,8 +3,8 @@
 
 #include "core/configuration_xml.h"
 #include "core/core_fixture.h"
-#include "jobengine/colour_table.h"
-#include "jobengine/form_definitions.h"
+#include "core/colour_table.h"
+#include "core/form_definitions.h"
 #include "peers/postgres_server.h"
 
 namespace zorv::test {

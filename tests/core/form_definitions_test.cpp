@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/core_fixture.h"
-#include "jobengine/colour_table.h"
-#include "jobengine/form_definitions.h"
+#include "core/colour_table.h"
+#include "core/form_definitions.h"
 
 namespace zorv::test {
 namespace {

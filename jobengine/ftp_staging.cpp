@@ -1,5 +1,6 @@
+#include "jobengine/ftp_staging.h"
+
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
 
 namespace zorv {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
+#include "jobengine/channel_routing.h"
 
 namespace zorv {
 namespace {

@@ -2,8 +2,9 @@
 // names of archive targets.
 #include <gtest/gtest.h>
 
-#include "delivery/delivery_services.h"
-#include "delivery/normalise_amount.h"
+#include "jobengine/normalise_amount.h"
+#include "jobengine/normalise_date.h"
+#include "jobengine/safe_path_name.h"
 
 namespace zorv {
 namespace {

@@ -12,6 +12,12 @@ namespace zorv {
 // decimals, a text that is no number returned as it is).
 inline constexpr double kPreciseAmount = std::numeric_limits<double>::lowest();
 
+// The amount with two decimals, rounded half away from zero; a text that is
+// no number gives `defaultNumber` with two decimals. With kPreciseAmount: up
+// to eight decimals without trailing zeros, and a text that is no number
+// comes back trimmed.
+std::string NormaliseAmount(std::string_view amount, double defaultNumber);
+
 // The amount in a text as NormaliseAmount reads it (one leading currency
 // mark taken off, the later of "," and "." as the decimal separator), as
 // plain decimal text: an optional "-", digits, optionally "." and digits.

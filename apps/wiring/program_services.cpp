@@ -1,0 +1,30 @@
+#include "apps/wiring/program_services.h"
+
+#include "console/console_services.h"
+#include "delivery/delivery_channels.h"
+#include "delivery/delivery_services.h"
+#include "jobengine/job_start.h"
+
+namespace zorv {
+
+void WireProgramServices(Runtime& rt) {
+  ProgramServices& s = rt.services;
+  s.RunJob = [](Runtime& job) {
+    DeliveryChannels channels;
+    RunJob(job, channels);
+  };
+
+  s.FillJobPrinterLists = FillJobPrinterLists;
+  s.DeletePrinters = DeletePrintersClick;
+  s.TerminateClientViewers = TerminateClientViewers;
+  s.RunDatabaseTask = RunDatabaseTask;
+  s.RestorePrinterChecks = FormStorage1RestorePlacement;
+  s.SavePrinterChecks = FormStorage1SavePlacement;
+
+  s.SendAdminNotification = SendAdminNotification;
+  s.NextUserPrintJobName = NextUserPrintJobName;
+  s.NextPortPrintJobName = NextPortPrintJobName;
+  s.CopyToDestination = CopyToDestination;
+}
+
+}  // namespace zorv

@@ -1,0 +1,56 @@
+// What start-up and the core services use of the layers above core: the job
+// engine runs the job, the console keeps printers and client viewers, the
+// delivery channels send alerts and take print hand-overs. Core links none of
+// them: the program fills these in (apps/), and a service it leaves as it is
+// does nothing, as in a program built without that layer.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv {
+
+struct Runtime;
+
+// A scheduled task's database run (the console's task pages).
+struct DatabaseTask {
+  std::string Connection;
+  std::string SelectQueryFile;
+  std::string Template1;
+  std::string Template2;
+  std::string UpdateQueryFile;
+  std::string JobName;
+  std::vector<std::string> Variables;  // %var1% .. %var10%
+  bool Preview = false;
+};
+
+struct ProgramServices {
+  // The job engine: runs the job a job process was started for (a scheduled
+  // task or the spooled data) once start-up has loaded everything.
+  std::function<void(Runtime&)> RunJob = [](Runtime&) {};
+
+  // The console.
+  std::function<void(Runtime&)> FillJobPrinterLists = [](Runtime&) {};
+  std::function<void(Runtime&)> DeletePrinters = [](Runtime&) {};
+  std::function<void(Runtime&)> TerminateClientViewers = [](Runtime&) {};
+  std::function<void(Runtime&, const DatabaseTask&)> RunDatabaseTask = [](Runtime&, const DatabaseTask&) {};
+  // The printer check lists of the form pages: restored with the form
+  // stores, written back before they are saved.
+  std::function<void(Runtime&)> RestorePrinterChecks = [](Runtime&) {};
+  std::function<void(Runtime&)> SavePrinterChecks = [](Runtime&) {};
+
+  // The delivery channels.
+  // Mails the administrator an alert for a record with code 84 or 98.
+  std::function<void(Runtime&, const std::string& address, const std::string& html, int recordCode)>
+      SendAdminNotification = [](Runtime&, const std::string&, const std::string&, int) {};
+  // Where the print tool hands a print request over (core/print_request.h).
+  std::function<std::string(Runtime&)> NextUserPrintJobName = [](Runtime&) { return std::string(); };
+  std::function<std::string(Runtime&)> NextPortPrintJobName = [](Runtime&) { return std::string(); };
+  std::function<bool(Runtime&, std::string_view)> CopyToDestination = [](Runtime&, std::string_view) {
+    return false;
+  };
+};
+
+}  // namespace zorv

@@ -1,0 +1,111 @@
+#include "jobengine/job_start.h"
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/system_info.h"
+#include "common/text_helpers.h"
+#include "core/command_line.h"
+#include "core/company_switch.h"
+#include "core/job_log.h"
+#include "core/job_sniffing.h"
+#include "core/path_map.h"
+#include "core/port_environment.h"
+#include "core/spool_handover.h"
+#include "core/variable_engine.h"
+#include "jobengine/form_templates.h"
+#include "jobengine/job_pipeline.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scheduled task: company, machine, user and language from the command line,
+// the document named after the form, and a database task when one is set.
+void StartTask(Runtime& rt, const TaskCommandLine& task) {
+  JobIdentity& job = rt.job.identity;
+  const Settings& s = rt.settings;
+  job.RoutedCompany = task.Company;
+  if (rt.Storage == StorageMode::Database) SelectJobCompany(rt);
+  job.MachineName = StripDoubleBackslashes(task.Computer.empty() ? ComputerName() : task.Computer);
+  job.UserName = task.User.empty() ? CurrentUserName() : task.User;
+  // The names of the form loaded at start-up, not of the form selected below.
+  const std::string formName = s.text(S::Form_Text);
+  const std::string taskJobName = s.text(S::TaskJobName_Text);
+  job.DocumentName = ApplyVariables(rt, formName, job.VariablesOwner);
+  job.JobOwnerLower = ToLower(job.UserName);
+  if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, taskJobName, job.VariablesOwner);
+  if (!task.Language.empty()) {
+    WriteLog(rt, "Current language set to " + task.Language, LogDebug5);
+    job.JobLanguage = task.Language;
+  }
+  WriteLog(rt, "REDMON_MACHINE=" + job.MachineName + " (" + task.Computer + ")", LogDebug5);
+  WriteLog(rt, "REDMON_USER=" + job.UserName + " (" + task.User + ")", LogDebug5);
+  rt.job.TaskVariables = task.Variables;
+  ReadForm(rt, task.Form, job.JobLanguage, 99);
+
+  std::error_code ec;
+  const std::string selectQuery = LocalPath(rt, s.text(S::TaskSelectQuery_Text));
+  const std::string template1 = LocalPath(rt, s.text(S::TaskRTFTemplate1_Text));
+  if (!selectQuery.empty() && fs::exists(selectQuery, ec) && !template1.empty() && fs::exists(template1, ec) &&
+      Trim(s.text(S::TaskODBCConnection_Text)).size() > 7) {
+    job.JobPrinter = rt.brand.DisplayName;
+    job.JobPort = job.JobGuid;
+    job.GuidPortJob = true;
+    SetPortTempFolders(rt);
+    job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
+    rt.services.RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), selectQuery, template1,
+                                                 LocalPath(rt, s.text(S::TaskRTFTemplate2_Text)),
+                                                 LocalPath(rt, s.text(S::TaskUpdateQuery_Text)),
+                                                 s.text(S::TaskJobName_Text), task.Variables, false});
+  }
+}
+
+}  // namespace
+
+void Timer1Timer(Runtime& rt, DeliveryPasses& passes) {
+  JobIdentity& job = rt.job.identity;
+  const CommandLine line{rt.Parameters};
+  const std::string spoolPath = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
+  const std::string remembered = rt.folders.SpoolFile;
+  if (rt.Parameters.size() > 2 || line.IsTask())
+    rt.folders.SpoolFile.clear();
+  else if (rt.Parameters.size() == 1 && line.FirstIsNumber())
+    rt.folders.SpoolFile = spoolPath;
+
+  if (rt.Parameters.size() <= 2 && !line.FirstIsNumber()) {
+    job.PostScriptCopies = ReadPostScriptCopies(spoolPath);
+    auto head = ReadJobDataHead(spoolPath);
+    rt.folders.SpoolFile = remembered;
+    if (!head) {
+      WriteLog(rt,
+               JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
+                             "Cannot access spool file at " + spoolPath +
+                                 " (access denied). Please change permissions on " +
+                                 WithTrailingSlash(rt.folders.PortTempFolder) + ".",
+                             "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
+               LogRecord);
+      job.JobDataHead = "%!PS-Adobe";
+      job.PclData = false;
+    } else {
+      job.JobDataHead = *head;
+      job.PclData = true;
+      if (IsPostScriptOrPdfHead(job.JobDataHead)) {
+        WriteLog(rt, "Data: Postscript (3)", LogDebug4);
+        job.PostScriptData = true;
+        ReadHeadComments(rt);
+        job.PclData = false;
+      }
+    }
+  }
+  Button1Click(rt, passes);
+}
+
+void RunJob(Runtime& rt, DeliveryPasses& passes) {
+  if (auto task = ParseTaskCommandLine(CommandLine{rt.Parameters})) StartTask(rt, *task);
+  Timer1Timer(rt, passes);
+}
+
+}  // namespace zorv

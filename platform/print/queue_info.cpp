@@ -1,0 +1,24 @@
+#include "platform/print/queue_info.h"
+
+#include "common/text_helpers.h"
+#include "platform/print/cups_destinations.h"
+
+namespace zorv::print {
+
+std::optional<QueueDescription> DescribeQueue(const std::string& queue) {
+  Destinations dests;
+  const cups_dest_t* dest = cupsGetDest(queue.c_str(), nullptr, dests.count, dests.list);
+  if (!dest) return std::nullopt;
+  const char* info = cupsGetOption("printer-info", dest->num_options, dest->options);
+  const char* location = cupsGetOption("printer-location", dest->num_options, dest->options);
+  return QueueDescription{info ? info : "", location ? location : ""};
+}
+
+std::optional<ListedQueue> FindListedQueue(const std::string& queue) {
+  Destinations dests;
+  for (int i = 0; i < dests.count; ++i)
+    if (EqualsIgnoreCase(dests.list[i].name, queue)) return ListedQueue{i, dests.list[i].name};
+  return std::nullopt;
+}
+
+}  // namespace zorv::print

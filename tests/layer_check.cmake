@@ -1,0 +1,50 @@
+# The layer check: fails when a file includes a header of a layer above its
+# own. Layers, lowest first; each may use itself and those before it:
+#   common, platform, core, jobengine, delivery, console, apps
+# A platform piece (platform/<piece>) uses common and itself only. Test
+# folders (tests/<layer>) keep the rules of their layer.
+#   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
+set(layers common platform core jobengine delivery console apps)
+set(problems "")
+
+foreach(layer common platform core jobengine delivery console)
+  list(FIND layers ${layer} own)
+  list(SUBLIST layers 0 ${own} below)
+  list(APPEND below ${layer})
+  string(REPLACE ";" ", " allowed "${below}")
+  foreach(root ${SOURCE_DIR}/${layer} ${SOURCE_DIR}/tests/${layer})
+    file(GLOB_RECURSE files ${root}/*.h ${root}/*.cpp ${root}/*.def)
+    foreach(file ${files})
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      # The piece a platform source belongs to.
+      set(piece "")
+      if(name MATCHES "^platform/([^/]+)/")
+        set(piece ${CMAKE_MATCH_1})
+      endif()
+      file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line ${lines})
+        if(NOT line MATCHES "\"(([a-z_]+)/[^\"]*)\"")
+          continue()
+        endif()
+        set(header ${CMAKE_MATCH_1})
+        set(top ${CMAKE_MATCH_2})
+        list(FIND layers ${top} rank)
+        if(rank EQUAL -1)
+          continue()
+        endif()
+        if(rank GREATER own)
+          list(APPEND problems "${name}: includes ${header}; ${layer} may use ${allowed}")
+        elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
+          list(APPEND problems "${name}: includes ${header}; platform/${piece} may use common and itself")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(LENGTH problems count)
+  string(REPLACE ";" "\n  " text "${problems}")
+  message(FATAL_ERROR "${count} include(s) run upward:\n  ${text}")
+endif()
+message(STATUS "every include stays within its layer or below")
