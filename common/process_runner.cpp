@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,31 @@ bool Drain(int fd, std::string& into, std::size_t limit) {
   }
 }
 
+// The limits go on the started program before it can have read much of its
+// input: posix_spawn returns only once the program has been loaded.
+bool ApplyLimits(pid_t pid, const ResourceLimits& limits, std::string& error) {
+  auto set = [&](__rlimit_resource resource, rlim_t soft, rlim_t hard, const char* what) {
+    const rlimit value{soft, hard};
+    if (::prlimit(pid, resource, &value, nullptr) == 0) return true;
+    error = std::string("cannot limit ") + what + ": " + std::strerror(errno);
+    return false;
+  };
+  if (!limits.any()) return true;
+  if (!set(RLIMIT_CORE, 0, 0, "core files")) return false;
+  if (limits.AddressSpaceBytes > 0 &&
+      !set(RLIMIT_AS, limits.AddressSpaceBytes, limits.AddressSpaceBytes, "the address space"))
+    return false;
+  // SIGXCPU at the limit, SIGKILL a second later for a program that ignores it.
+  if (limits.CpuSeconds > 0 && !set(RLIMIT_CPU, limits.CpuSeconds, limits.CpuSeconds + 1, "the CPU time"))
+    return false;
+  return true;
+}
+
+std::chrono::milliseconds CpuTimeOf(const rusage& usage) {
+  auto ms = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+  return std::chrono::milliseconds(ms(usage.ru_utime) + ms(usage.ru_stime));
+}
+
 struct SpawnParts {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -91,6 +117,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     errFd_ = std::exchange(other.errFd_, -1);
     timeout_ = other.timeout_;
     limit_ = other.limit_;
+    cpuSeconds_ = other.cpuSeconds_;
+    cpuTime_ = other.cpuTime_;
   }
   return *this;
 }
@@ -101,6 +129,7 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   ChildProcess child;
   child.timeout_ = request.Timeout;
   child.limit_ = request.OutputLimit;
+  child.cpuSeconds_ = request.Limits.CpuSeconds;
   if (request.Arguments.empty() || request.Arguments[0].empty()) {
     error = "no program given";
     return child;
@@ -156,6 +185,10 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   child.pid_ = pid;
   child.outFd_ = outPipe[0];
   child.errFd_ = errPipe[0];
+  if (!ApplyLimits(pid, request.Limits, error)) {
+    child.Stop();
+    return child;
+  }
   for (int fd : {child.outFd_, child.errFd_})
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   return child;
@@ -163,9 +196,11 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
 
 void ChildProcess::Reap(int& status, bool block) {
   while (true) {
-    pid_t got = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    rusage usage{};
+    pid_t got = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
     if (got == pid_) {
       pid_ = -1;
+      cpuTime_ = CpuTimeOf(usage);
       return;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -224,6 +259,12 @@ ProcessResult ChildProcess::Wait() {
   CloseFd(errFd_);
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  result.CpuTime = cpuTime_;
+  // The kernel's CPU limit sends SIGXCPU, and SIGKILL a second later to a
+  // program that ignores it: past its limit by then (the time reported is
+  // sampled, a little short of the kernel's own count).
+  result.CpuLimitHit = cpuSeconds_ > 0 && (result.Signal == SIGXCPU ||
+                                           (result.Signal == SIGKILL && cpuTime_ >= std::chrono::seconds(cpuSeconds_)));
   return result;
 }
 

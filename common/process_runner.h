@@ -7,10 +7,20 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zorv {
+
+// Bounds the kernel holds a started program to (0: no bound). A program over
+// its CPU time is ended by the kernel (SIGXCPU, then SIGKILL); one over its
+// address space gets its allocations refused. Limited programs dump no core.
+struct ResourceLimits {
+  std::uint64_t AddressSpaceBytes = 0;
+  unsigned CpuSeconds = 0;
+  bool any() const { return AddressSpaceBytes > 0 || CpuSeconds > 0; }
+};
 
 struct ProcessRequest {
   // [0] is the program: a path, or a bare name looked up on PATH.
@@ -29,6 +39,7 @@ struct ProcessRequest {
   bool InheritErrors = false;
   // Captured bytes kept per stream; the rest is read and dropped.
   std::size_t OutputLimit = 1 << 20;
+  ResourceLimits Limits;
 };
 
 struct ProcessResult {
@@ -36,6 +47,9 @@ struct ProcessResult {
   bool TimedOut = false;
   int ExitCode = -1;  // when the program ended by itself
   int Signal = 0;     // when a signal ended it
+  // The kernel ended it for using up its CPU time limit.
+  bool CpuLimitHit = false;
+  std::chrono::milliseconds CpuTime{0};  // user and system time it used
   std::string Output;      // standard output
   std::string Errors;      // standard error
   std::string StartError;  // why it did not start
@@ -52,7 +66,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
-  // Starts the program; `error` receives the reason when it did not start.
+  // Starts the program; `error` receives the reason when it did not start
+  // (also when its resource limits could not be set: it is not left running
+  // without them).
   static ChildProcess Start(const ProcessRequest& request, std::string& error);
 
   bool started() const { return pid_ > 0; }
@@ -73,6 +89,8 @@ class ChildProcess {
   int errFd_ = -1;
   std::chrono::milliseconds timeout_{0};
   std::size_t limit_ = 0;
+  unsigned cpuSeconds_ = 0;
+  std::chrono::milliseconds cpuTime_{0};
 };
 
 // Start and Wait in one call.

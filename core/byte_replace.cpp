@@ -1,6 +1,5 @@
 #include "core/byte_replace.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "common/path_rules.h"
+#include "common/temporary_files.h"
 
 namespace zorv {
 namespace {
@@ -110,7 +110,7 @@ ByteReplaceOutcome RunByteReplace(const std::vector<std::string>& args, const st
     return outcome;
   }
   // Whole or not at all: the caller takes the output file as the result.
-  const std::string temporary = target + ".zorv" + std::to_string(::getpid()) + ".tmp";
+  const std::string temporary = TemporaryBeside(target);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << result;
   out.close();

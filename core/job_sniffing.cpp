@@ -1,7 +1,13 @@
 #include "core/job_sniffing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
+#include "common/file_lock.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/job_log.h"
@@ -25,12 +31,23 @@ int ReadPostScriptCopies(const std::string& spoolFile) {
   return 1;
 }
 
-std::optional<std::string> ReadJobDataHead(const std::string& spoolFile) {
-  std::ifstream in(spoolFile, std::ios::binary);
-  if (!in) return std::nullopt;
+std::optional<std::string> ReadJobDataHead(const std::string& spoolFile, std::string* error) {
+  UniqueFd fd(::open(spoolFile.c_str(), O_RDONLY | O_CLOEXEC));
+  int failure = fd.valid() ? 0 : errno;
   std::string head(kJobDataHeadBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  while (failure == 0 && got < head.size()) {
+    const ssize_t n = ::read(fd.get(), head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (failure != 0) {
+    if (error) *error = std::strerror(failure);
+    return std::nullopt;
+  }
+  head.resize(got);
   for (char& c : head)
     if (c == '\n') c = '\r';
   return head;

@@ -16,8 +16,8 @@ inline constexpr std::size_t kJobDataHeadBytes = 1024;
 // 1 when it is missing, unreadable or not a number.
 int ReadPostScriptCopies(const std::string& spoolFile);
 // The first 1024 bytes with every LF stored as CR; nullopt when the file
-// cannot be opened.
-std::optional<std::string> ReadJobDataHead(const std::string& spoolFile);
+// cannot be opened, with the system's reason in `error` when given.
+std::optional<std::string> ReadJobDataHead(const std::string& spoolFile, std::string* error = nullptr);
 // PostScript anywhere in the head, or PDF at its start.
 bool IsPostScriptOrPdfHead(std::string_view head);
 // The text after `marker` up to the first CR, at most 255 characters, trimmed;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,23 +27,27 @@ bool HoldMarkerActive(const std::string& hold, int staleMs) {
   return age < std::chrono::milliseconds(staleMs);
 }
 
+using Clock = std::chrono::steady_clock;
+
 // Opens the log for appending and locks it; the descriptor is only good when
 // it still names the file at `path` (a drain may have deleted it meanwhile).
-UniqueFd OpenLocked(const std::string& path, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+// `unwritable` tells an open that failed for good from a lock still held.
+UniqueFd OpenLocked(const std::string& path, Clock::time_point deadline, bool& unwritable) {
   while (true) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664));
-    if (!fd.valid()) return {};
-    bool locked = false;
-    while (!(locked = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)) {
-      if (std::chrono::steady_clock::now() >= deadline) return {};
+    if (!fd.valid()) {
+      unwritable = errno != EINTR && errno != EAGAIN;
+      return {};
+    }
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (Clock::now() >= deadline) return {};
       SleepMs(2);
     }
     struct stat byFd, byPath;
     if (::fstat(fd.get(), &byFd) == 0 && ::stat(path.c_str(), &byPath) == 0 && byFd.st_ino == byPath.st_ino &&
         byFd.st_dev == byPath.st_dev)
       return fd;
-    if (std::chrono::steady_clock::now() >= deadline) return {};
+    if (Clock::now() >= deadline) return {};
   }
 }
 
@@ -50,18 +56,25 @@ UniqueFd OpenLocked(const std::string& path, int timeoutMs) {
 bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& lines, const AppendPolicy& policy) {
   std::string block;
   for (const auto& l : lines) block += l + "\r\n";
-  for (int attempt = 0; attempt < policy.Tries; ++attempt) {
-    if (attempt > 0) SleepMs(policy.WaitStepMs);
-    // A reader is draining: wait for it in steps, as long as the marker is fresh.
-    for (int w = 0; w < policy.Tries && HoldMarkerActive(paths.HoldFile, policy.StaleHoldMs); ++w)
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(policy.Tries, 1) * policy.WaitStepMs);
+  for (bool first = true;; first = false) {
+    if (!first) {
+      if (Clock::now() >= deadline) return false;
       SleepMs(policy.WaitStepMs);
-    UniqueFd fd = OpenLocked(paths.LogFile, policy.WaitStepMs);
+    }
+    // A reader is draining: wait for it in steps, as long as the marker is fresh.
+    while (HoldMarkerActive(paths.HoldFile, policy.StaleHoldMs) && Clock::now() < deadline)
+      SleepMs(policy.WaitStepMs);
+    bool unwritable = false;
+    const auto tryUntil = std::min(deadline, Clock::now() + std::chrono::milliseconds(policy.WaitStepMs));
+    UniqueFd fd = OpenLocked(paths.LogFile, tryUntil, unwritable);
+    if (unwritable) return false;
     if (!fd.valid()) continue;
-    bool ok = WriteAll(fd.get(), block);
+    // A write that fails (a full disk) would fail again.
+    const bool ok = WriteAll(fd.get(), block);
     ::flock(fd.get(), LOCK_UN);
-    if (ok) return true;
+    return ok;
   }
-  return false;
 }
 
 std::vector<std::string> DrainLogQueue(const LogQueuePaths& paths) {

@@ -14,6 +14,9 @@ struct LogQueuePaths {
   std::string HoldFile;  // .../holdit.txt
 };
 
+// How long a writer waits for a reader: Tries x WaitStepMs in all, hold
+// marker and lock together, so that a stuck reader costs a job at most that
+// much per line.
 struct AppendPolicy {
   int Tries = 20;        // opens before giving up
   int WaitStepMs = 101;  // wait after a failed try and while the marker exists
@@ -21,7 +24,9 @@ struct AppendPolicy {
 };
 
 // Appends the lines (each ended by CR LF) in one write. False when the file
-// could not be opened and locked within the policy's tries.
+// could not be locked within the policy's time, and at once when it cannot
+// be opened at all (a folder without write access, a full disk): waiting
+// would not change that.
 bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& lines, const AppendPolicy& policy);
 
 // Reads and deletes the queue under the hold marker; the lines without their

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -29,19 +30,31 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string("./") : native.substr(0, slash + 1);
 }
 
-// The data file opened before the process switched accounts.
-bool CopyFromFd(int fd, const std::string& target) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return false;
+// The data file opened before the process switched accounts. Empty when
+// copied, else the reason in the system's words.
+std::string CopyFromFd(int fd, const std::string& target) {
+  auto reason = [](const std::string& what) { return what + std::strerror(errno); };
+  if (::lseek(fd, 0, SEEK_SET) < 0) return reason("");
   UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!out.valid()) return false;
+  if (!out.valid()) return reason("writing " + target + ": ");
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n)))) return false;
+    if (n < 0) return reason("");
+    if (n == 0) return {};
+    if (!WriteAll(out.get(), std::string_view(buf, static_cast<std::size_t>(n))))
+      return reason("writing " + target + ": ");
   }
+}
+
+// The data file copied by its path: empty when copied, else the reason.
+std::string CopyByPath(const std::string& dataFile, const std::string& target) {
+  std::error_code ec;
+  if (!fs::is_regular_file(dataFile, ec))
+    return ec ? ec.message() : fs::exists(dataFile, ec) ? std::string("not a file") : std::strerror(ENOENT);
+  if (fs::copy_file(dataFile, target, fs::copy_options::overwrite_existing, ec) && !ec) return {};
+  return ec ? ec.message() : std::string("nothing copied");
 }
 
 }  // namespace
@@ -72,12 +85,9 @@ bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
   const std::string spool = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
   fs::create_directories(rt.folders.PortTempFolder, ec);
-  if (rt.SpoolSource.valid()) {
-    if (CopyFromFd(rt.SpoolSource.get(), spool)) return true;
-  } else if (fs::is_regular_file(dataFile, ec) &&
-             fs::copy_file(dataFile, spool, fs::copy_options::overwrite_existing, ec) && !ec) {
-    return true;
-  }
+  const std::string reason =
+      rt.SpoolSource.valid() ? CopyFromFd(rt.SpoolSource.get(), spool) : CopyByPath(dataFile, spool);
+  if (reason.empty()) return true;
 
   WriteLog(rt, "Cannot open Spool File under SYSTEM account " + dataFile + " -> " + spool, LogNormal);
   {
@@ -87,8 +97,8 @@ bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
   }
   WriteLog(rt,
            JobLogRecord({"84", Now(), job.UserName, "ALL",
-                         "Cannot access spool file at " + dataFile +
-                             " (access denied). Please change permissions on " + FolderOf(dataFile) + ".",
+                         "Cannot access spool file at " + dataFile + " (" + reason +
+                             "). Please change permissions on " + FolderOf(dataFile) + ".",
                          "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
            LogRecord);
   return fs::exists(spool, ec);

@@ -3,11 +3,14 @@
 #include <fnmatch.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "common/converter_reports.h"
 #include "common/path_rules.h"
 #include "common/process_runner.h"
 #include "common/text_helpers.h"
 #include "core/byte_replace.h"
+#include "core/converter_limits.h"
 #include "platform/pdf/pdftk_request.h"
 #include "platform/pdftext/text_tools.h"
 #include "platform/print/pdf_print.h"
@@ -30,30 +33,86 @@ void RemoveFailedOutput(const std::string& output, bool failed) {
   if (failed || (fs::is_regular_file(output, ec) && fs::file_size(output, ec) == 0)) fs::remove(output, ec);
 }
 
-ToolRun RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<std::string> args) {
-  ToolRun run;
-  std::string output;
-  if (target.Kind == ToolKind::Ghostscript || target.Kind == ToolKind::PclInterpreter) {
+bool IsConverter(ToolKind kind) { return kind == ToolKind::Ghostscript || kind == ToolKind::PclInterpreter; }
+
+// Ghostscript says "VMerror" when an allocation is refused, our renderer
+// "out of memory".
+bool RanOutOfMemory(const ProcessResult& r) {
+  if (r.ExitCode == 0 && r.Signal == 0) return false;
+  for (const std::string* text : {&r.Output, &r.Errors})
+    if (text->find("VMerror") != std::string::npos || text->find("out of memory") != std::string::npos) return true;
+  return false;
+}
+
+void JudgeLimits(const ProcessResult& r, const ConverterLimits& limits, bool converter, ToolResult& result) {
+  if (r.TimedOut) {
+    result.Limit = ToolLimit::Time;
+    result.LimitValue = limits.WallTime.count();
+  } else if (r.CpuLimitHit) {
+    result.Limit = ToolLimit::CpuTime;
+    result.LimitValue = limits.CpuSeconds;
+  } else if (converter && limits.MemoryMegabytes > 0 && RanOutOfMemory(r)) {
+    result.Limit = ToolLimit::Memory;
+    result.LimitValue = static_cast<long long>(limits.MemoryMegabytes);
+  } else if (auto cut = reports::Last(r.Output, reports::kPageLimit)) {
+    result.Limit = ToolLimit::Pages;
+    result.LimitValue = *cut;
+  }
+}
+
+ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<std::string> args) {
+  ToolResult result;
+  result.Tool = fs::path(target.Program).filename().string();
+  const bool converter = IsConverter(target.Kind);
+  if (converter) {
     if (target.Kind == ToolKind::Ghostscript) args = GhostscriptArguments(args);
-    output = InFolder(target.WorkingFolder, OutputFileSwitch(args));
+    result.OutputFile = InFolder(target.WorkingFolder, OutputFileSwitch(args));
   }
   ProcessRequest request;
   request.Arguments.push_back(target.Program);
   request.Arguments.insert(request.Arguments.end(), args.begin(), args.end());
   request.WorkingFolder = target.WorkingFolder;
-  request.Timeout = rt.ToolTimeout;
-  ProcessResult result = RunProcess(request);
-  run.Started = result.Started;
-  run.TimedOut = result.TimedOut;
-  run.Output = result.Output + result.Errors;
-  if (!result.Started) run.Output = result.StartError + "\n";
-  if (result.TimedOut)
-    run.Output += "stopped after " + std::to_string(rt.ToolTimeout.count()) + " seconds\n";
+  const ConverterLimits limits = ConverterLimitsOf(rt);
+  request.Timeout = limits.WallTime;
+  std::optional<ConverterTempFolder> temp;
+  if (converter) {
+    temp.emplace(rt.folders.PortTempFolder);
+    if (!temp->made()) {
+      result.StartError = "no temporary folder of its own: " + temp->error();
+      return result;
+    }
+    request.Environment = ConverterEnvironment(temp->path());
+    request.Limits = KernelLimits(limits);
+    if (target.Kind == ToolKind::Ghostscript) {
+      const std::vector<std::string> query = PageCountQuery();
+      request.Arguments.insert(request.Arguments.end(), query.begin(), query.end());
+    }
+  }
+  ProcessResult r = RunProcess(request);
+  result.Started = r.Started;
+  // The runner's reason starts with the program's name, which the problem
+  // text names already.
+  result.StartError = r.StartError;
+  if (StartsWith(result.StartError, target.Program + ": "))
+    result.StartError = result.StartError.substr(target.Program.size() + 2);
+  result.ExitCode = r.ExitCode;
+  result.Signal = r.Signal;
+  result.Output = r.Output + r.Errors;
+  if (!r.Started) result.Output = r.StartError + "\n";
+  JudgeLimits(r, limits, converter, result);
+  if (result.Limit != ToolLimit::None) result.Output += result.Problem() + "\n";
+  if (converter) {
+    if (auto pages = reports::Last(r.Output, reports::kPages)) result.Pages = static_cast<int>(*pages);
+  }
   // Ghostscript reports a failure only by its exit code, and still leaves a
-  // PDF (a blank page for a missing input, the pages before a PostScript
-  // error): such an output is no result.
-  RemoveFailedOutput(output, !result.Started || result.TimedOut || result.ExitCode != 0);
-  return run;
+  // PDF (a blank page for a missing input or a document without pages, the
+  // pages before a PostScript error): such an output is no result.
+  const bool noPages = result.Pages && *result.Pages == 0;
+  RemoveFailedOutput(result.OutputFile, !result.Succeeded() || noPages);
+  std::error_code ec;
+  result.OutputMissing = !result.OutputFile.empty() && result.OutputFile.find('%') == std::string::npos &&
+                         !fs::exists(result.OutputFile, ec);
+  return result;
 }
 
 }  // namespace
@@ -91,13 +150,9 @@ std::string OutputFileSwitch(const std::vector<std::string>& args) {
   return output;
 }
 
-ToolRun RunCommandShell(const std::vector<std::string>& args, const std::string& folder) {
-  ToolRun run;
-  run.Started = true;
-  if (args.size() < 3 || !EqualsIgnoreCase(args[0], "/c") || !EqualsIgnoreCase(args[1], "del")) {
-    run.Output = "only \"/c del <files>\" is carried out\n";
-    return run;
-  }
+ToolResult RunCommandShell(const std::vector<std::string>& args, const std::string& folder) {
+  if (args.size() < 3 || !EqualsIgnoreCase(args[0], "/c") || !EqualsIgnoreCase(args[1], "del"))
+    return InProcessResult("cmd", false, "only \"/c del <files>\" is carried out\n");
   for (std::size_t i = 2; i < args.size(); ++i) {
     if (StartsWith(args[i], "/")  && args[i].size() == 2) continue;  // del's own switches (/q, /f)
     fs::path pattern = InFolder(folder, NativePath(args[i]));
@@ -108,37 +163,32 @@ ToolRun RunCommandShell(const std::vector<std::string>& args, const std::string&
         fs::remove(entry.path(), ec);
     }
   }
-  return run;
+  return InProcessResult("cmd", true, "");
 }
 
-ToolRun ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vector<std::string>& args) {
-  ToolRun run;
-  run.Started = true;
+ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vector<std::string>& args) {
   switch (target.Kind) {
     case ToolKind::Pdftk: {
       pdf::PdftkOutcome r = pdf::RunPdftk(args, target.WorkingFolder);
-      run.Output = r.StandardOutput + r.Messages;
-      return run;
+      return InProcessResult("pdftk", r.Succeeded, r.StandardOutput + r.Messages);
     }
     case ToolKind::TextExtractor: {
       pdftext::TextToolOutcome r = pdftext::RunTextExtractor(args, target.WorkingFolder);
-      run.Output = r.StandardOutput + r.Messages;
-      return run;
+      return InProcessResult("pd146n", r.Succeeded, r.StandardOutput + r.Messages);
     }
     case ToolKind::PdfToText: {
       pdftext::TextToolOutcome r = pdftext::RunPdfToText(args, target.WorkingFolder);
-      run.Output = r.StandardOutput + r.Messages;
-      return run;
+      return InProcessResult("pdftotext", r.Succeeded, r.StandardOutput + r.Messages);
     }
-    case ToolKind::ByteReplace:
-      run.Output = RunByteReplace(args, target.WorkingFolder).Messages;
-      return run;
+    case ToolKind::ByteReplace: {
+      ByteReplaceOutcome r = RunByteReplace(args, target.WorkingFolder);
+      return InProcessResult("gsar", r.Succeeded, r.Messages);
+    }
     case ToolKind::CommandShell:
       return RunCommandShell(args, target.WorkingFolder);
     case ToolKind::PdfPrint: {
       print::PrintOutcome r = print::PrintPdf(print::ParsePrintToolArguments(args));
-      run.Output = r.Messages;
-      return run;
+      return InProcessResult("pdfp", r.Succeeded, r.Messages);
     }
     case ToolKind::Ghostscript:
     case ToolKind::PclInterpreter:

@@ -1,5 +1,7 @@
 // Carrying out one mapped tool request: in process, or as an outside
 // program started from an argument vector with the runtime's time limit.
+// Converters also run with their own temporary folder and the kernel's
+// bounds (core/converter_limits.h).
 #pragma once
 
 #include <string>
@@ -7,16 +9,11 @@
 
 #include "core/runtime.h"
 #include "core/tool_mapping.h"
+#include "core/tool_result.h"
 
 namespace zorv {
 
-struct ToolRun {
-  bool Started = false;
-  bool TimedOut = false;
-  std::string Output;  // everything the tool reported, standard output first
-};
-
-ToolRun ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vector<std::string>& args);
+ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vector<std::string>& args);
 
 // Ghostscript's arguments as Debian's Ghostscript 10 takes them: the
 // ".setpdfwrite" operator it no longer has is dropped from "-c" code (and
@@ -28,6 +25,6 @@ std::string OutputFileSwitch(const std::vector<std::string>& args);
 
 // "/c del <files>" of the command shell: the matching files of one folder
 // are deleted; nothing else is carried out.
-ToolRun RunCommandShell(const std::vector<std::string>& args, const std::string& folder);
+ToolResult RunCommandShell(const std::vector<std::string>& args, const std::string& folder);
 
 }  // namespace zorv

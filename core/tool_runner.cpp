@@ -54,11 +54,15 @@ void LogToolOutput(Runtime& rt, const std::string& output) {
   }
 }
 
-void Start(Runtime& rt, const ToolTarget& target, const std::string& parameters, bool trace) {
+ToolResult Start(Runtime& rt, const ToolTarget& target, const std::string& parameters, bool trace) {
   if (trace) WriteLog(rt, target.Program + " " + MaskToolSecrets(parameters), LogNormal);
-  ToolRun run = ExecuteTool(rt, target, SplitWindowsArguments(parameters));
-  if (trace) LogToolOutput(rt, run.Output);
+  ToolResult result = ExecuteTool(rt, target, SplitWindowsArguments(parameters));
+  if (trace) LogToolOutput(rt, result.Output);
+  else if (!result.Started || result.Limit != ToolLimit::None) WriteLog(rt, " - " + result.Problem(), LogNormal);
+  return result;
 }
+
+ToolResult Done(std::string tool) { return InProcessResult(std::move(tool), true, ""); }
 
 // The quoted texts of a parameter text, with their positions (quotes included).
 struct Quoted {
@@ -179,29 +183,30 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
   return true;
 }
 
-void RunTool(Runtime& rt, std::string_view tool, std::string_view parameters) {
+ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters) {
   const std::string name = tools::NormaliseToolName(tool);
   std::string p(parameters);
-  if (name == tools::Pdftk && CopySplitPage(rt, p)) return;
+  if (name == tools::Pdftk && CopySplitPage(rt, p)) return Done(name);
   ToolTarget target = MapTool(rt, name);
   if (target.Kind == ToolKind::PdfPrint) {
     std::optional<std::string> local = PreparePrintRequest(rt, p, DefaultPrintHandOver(rt));
-    if (!local) return;
+    if (!local) return Done(name);  // handed over to the viewer or the service
     p = *local;
   }
   if (target.Kind == ToolKind::Pdftk) {
-    if (StageUncPdfFiles(rt, p)) return;
+    if (StageUncPdfFiles(rt, p)) return Done(name);
     p = AddOwnerPassword(rt, p);
   }
-  Start(rt, target, p, Tracing(rt));
+  return Start(rt, target, p, Tracing(rt));
 }
 
-void RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters, std::string_view folder) {
+ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters,
+                           std::string_view folder) {
   ToolTarget target = MapTool(rt, tools::NormaliseToolName(tool));
   if (target.Kind == ToolKind::Program && !StartsWith(target.Program, "/"))
     target.Program = JoinPath(rt.folders.ProgramFolder, target.Program);
   target.WorkingFolder = NativePath(folder);
-  Start(rt, target, std::string(parameters), false);
+  return Start(rt, target, std::string(parameters), false);
 }
 
 }  // namespace zorv

@@ -4,20 +4,24 @@
 // the name, carries out print requests and pdftk's preparations, runs the
 // tool (in process, or as a program started from an argument vector with a
 // time limit) and, with "Switch tracing on", copies what the tool reported
-// into the job log. Callers judge success only by the files the tool leaves.
+// into the job log. A tool that could not be started or that a limit
+// stopped is logged whatever the tracing. Most callers judge success by the
+// files the tool leaves; the result says what happened for those that must
+// say why.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "core/runtime.h"
+#include "core/tool_result.h"
 
 namespace zorv {
 
-void RunTool(Runtime& rt, std::string_view tool, std::string_view parameters);
+ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters);
 
 // Runs the tool with relative names taken in `folder` ("*.pdf" merges).
-void RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters, std::string_view folder);
+ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters, std::string_view folder);
 
 // Inserts ` input_pw "<DefaultOwnerPassword>"` after the first input unless
 // the parameters hold "input_pw" or the password is blank. With several

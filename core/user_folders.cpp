@@ -72,4 +72,24 @@ void CompleteUserFolderTree(Runtime& rt, const std::string& user) {
   if (!IsUserFolderTreeComplete(rt, user)) CreateUserFolderTree(rt, user);
 }
 
+std::optional<std::string> EnsureUserFolder(const Runtime& rt, std::string_view user, std::string_view sub,
+                                            std::string& error) {
+  auto folder = UserFolderPath(rt, user);
+  if (!folder) {
+    error = "no folder for the user \"" + std::string(user) + "\"";
+    return std::nullopt;
+  }
+  const std::string path = JoinPath(*folder, sub);
+  std::error_code ec;
+  if (!IsInsideFolder(*folder, path)) {
+    error = "outside the user's folder";
+    return std::nullopt;
+  }
+  if (fs::is_directory(path, ec)) return path;
+  fs::create_directories(path, ec);
+  if (fs::is_directory(path, ec)) return path;
+  error = ec ? ec.message() : std::string("not a folder");
+  return std::nullopt;
+}
+
 }  // namespace zorv

@@ -29,5 +29,10 @@ bool IsUserFolderTreeComplete(const Runtime& rt, std::string_view user);
 void CreateUserFolderTree(Runtime& rt, const std::string& user);
 // Creates the tree only when it is not complete.
 void CompleteUserFolderTree(Runtime& rt, const std::string& user);
+// One folder of the user's tree that a job writes into, made again (with its
+// parents) when it has gone missing from a complete tree. Its path; nullopt
+// with the system's reason in `error` when it is not there.
+std::optional<std::string> EnsureUserFolder(const Runtime& rt, std::string_view user, std::string_view sub,
+                                            std::string& error);
 
 }  // namespace zorv

@@ -103,8 +103,8 @@ std::string StoredAttachmentName(std::string_view name) {
   return stored;
 }
 
-bool AttachmentFileExists(std::string_view name) {
-  return IsFile(TrueCaseFileName(NativePath(StoredAttachmentName(name))));
+bool AttachmentFileExists(const Runtime& rt, std::string_view name) {
+  return IsFile(TrueCaseFileName(NativePath(StoredAttachmentName(name)), rt.job.lookups.Listings));
 }
 
 AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemText) {
@@ -116,12 +116,12 @@ AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemTex
     return r;
   }
   std::string item = *local;
-  if (!AttachmentFileExists(item)) {
+  if (!AttachmentFileExists(rt, item)) {
     auto inFolder = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments), item);
-    if (inFolder && AttachmentFileExists(*inFolder)) item = *inFolder;
+    if (inFolder && AttachmentFileExists(rt, *inFolder)) item = *inFolder;
   }
   const std::string stored = StoredAttachmentName(item);
-  r.File = TrueCaseFileName(stored);
+  r.File = TrueCaseFileName(stored, rt.job.lookups.Listings);
   r.Exists = IsFile(r.File);
   r.Item = item;
   const std::string marker = Marker(item);
@@ -230,11 +230,9 @@ std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int 
   std::vector<std::string> seen;
   for (int page : PageListPages(pageList)) {
     rt.job.CurrentPage = page;
-    for (const std::string& line : rt.job.lists.ExtraAttachmentList) {
-      std::string rest = line;
-      const std::string attachment = SplitFirst(rest, "\t");
-      bool onPage = false;
-      while (!rest.empty() && !onPage) onPage = ToIntDef(SplitFirst(rest, "\t"), -1) == page;
+    for (const AttachmentRecord& record : rt.job.lists.ExtraAttachmentList) {
+      const std::string& attachment = record.Path;
+      const bool onPage = std::find(record.Pages.begin(), record.Pages.end(), page) != record.Pages.end();
       if (!onPage || attachment.empty()) continue;
       const std::string lower = ToLower(attachment);
       if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;

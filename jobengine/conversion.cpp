@@ -2,11 +2,14 @@
 
 #include <filesystem>
 
+#include "common/converter_reports.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/whole_file.h"
+#include "common/windows_arguments.h"
 #include "core/command_line.h"
+#include "core/converter_limits.h"
 #include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/job_sniffing.h"
@@ -61,7 +64,44 @@ bool TakeScannedPdf(Runtime& rt) {
   return true;
 }
 
-void ConvertPostScript(Runtime& rt, bool second) {
+bool IsPdfHead(std::string_view head) { return StartsWith(head, "%PDF-"); }
+
+// Ghostscript's words for a page of a PDF that it could not fetch.
+bool ReportsMissingPage(const std::string& output) {
+  return output.find("Couldn't get page info") != std::string::npos ||
+         output.find("page not found") != std::string::npos;
+}
+
+std::string ArgumentText(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += (text.empty() ? "" : " ") + QuoteWindowsArgument(a);
+  return text;
+}
+
+// "the converter could not read page 2" ("pages 2, 5"); empty when the
+// probe names none.
+std::string UnreadablePagesText(Runtime& rt, const std::string& pdf) {
+  const ToolResult probe = RunTool(rt, tools::Ghostscript, ArgumentText(PdfPageProbe(pdf)));
+  const std::vector<long long> pages = reports::All(probe.Output, reports::kUnreadablePage);
+  if (pages.empty()) return {};
+  std::string list;
+  for (long long page : pages) list += (list.empty() ? "" : ", ") + std::to_string(page);
+  return std::string("the converter could not read ") + (pages.size() == 1 ? "page " : "pages ") + list;
+}
+
+// A converter's run judged: the reason the JobPdf is not the whole job, or
+// empty. Whatever the reason, no JobPdf is left to be delivered.
+ConversionOutcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool pdfInput) {
+  ConversionOutcome outcome;
+  if (!run.Started || run.Limit != ToolLimit::None) outcome.Failure = run.Problem();
+  else if (run.Pages && *run.Pages == 0) outcome.Failure = "no page in the job's data";
+  else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, input);
+  if (outcome.Failure.empty() && !run.Succeeded()) outcome.Failure = run.Problem();
+  if (outcome.failed()) RemoveFile(JobPdfPath(rt));
+  return outcome;
+}
+
+ConversionOutcome ConvertPostScript(Runtime& rt, bool second) {
   rt.job.identity.PostScriptData = true;
   WriteLog(rt, second ? "Data: Postscript (2)" : "Data: Postscript (1)", LogDebug4);
   ReadHeadComments(rt);
@@ -79,20 +119,23 @@ void ConvertPostScript(Runtime& rt, bool second) {
   }
   rt.job.identity.PclData = false;
   TakePdfQuality(rt);
-  if (TakeScannedPdf(rt)) return;
-  if (!rt.job.ConversionInput.empty() && FileExists(rt.job.ConversionInput))
-    RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job.ConversionInput, second));
+  if (TakeScannedPdf(rt)) return {};
+  const std::string& input = rt.job.ConversionInput;
+  if (input.empty() || !FileExists(input)) return {};
+  const ToolResult run = RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, input, second));
+  return Judge(rt, run, input, IsPdfHead(rt.job.identity.JobDataHead));
 }
 
-void ConvertPcl(Runtime& rt, bool second) {
+ConversionOutcome ConvertPcl(Runtime& rt, bool second) {
   rt.job.PdfQualityText = "pcl6";
   const std::string spool = InPortFolder(rt, names::SpoolFileName);
-  if (!FileExists(spool)) return;
+  if (!FileExists(spool)) return {};
   if (RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings))) {
     if (auto data = ReadWholeFile(spool)) WriteWholeFile(spool, PrepareRawText(rt, *data));
   }
   if (second) WriteLog(rt, "paramstr2=" + spool, LogDebug5);
-  RunTool(rt, tools::PclInterpreter, PclConversionLine(rt, spool));
+  const ToolResult run = RunTool(rt, tools::PclInterpreter, PclConversionLine(rt, spool));
+  return Judge(rt, run, spool, false);
 }
 
 }  // namespace
@@ -126,17 +169,27 @@ void RemoveStaleJobFiles(Runtime& rt) {
   RemoveFile(InPortFolder(rt, "old.pdf"));
 }
 
-void ConvertJobData(Runtime& rt, bool second) {
+ConversionOutcome ConvertJobData(Runtime& rt, bool second) {
   JobIdentity& job = rt.job.identity;
   job.PclData = true;
   const std::string emf = InPortFolder(rt, "old.pdf");
   if (!second && FileExists(emf)) {
     CopyFileOver(emf, JobPdfPath(rt));
     job.PclData = false;
-    return;
+    return {};
   }
-  if (IsPostScriptOrPdfHead(job.JobDataHead)) ConvertPostScript(rt, second);
-  else if (!IsReadyPdf(job.JobDataHead)) ConvertPcl(rt, second);
+  if (IsPostScriptOrPdfHead(job.JobDataHead)) return ConvertPostScript(rt, second);
+  if (!IsReadyPdf(job.JobDataHead)) return ConvertPcl(rt, second);
+  return {};
+}
+
+void LogConversionFailure(Runtime& rt, const ConversionOutcome& outcome) {
+  const JobIdentity& id = rt.job.identity;
+  WriteLog(rt, " - The job's data was not converted: " + outcome.Failure, LogNormal);
+  WriteLog(rt,
+           JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),
+                         id.UserName, "ALL", outcome.Failure, "0", id.DocumentName, "", "Error", id.MachineName, ""}),
+           LogRecord);
 }
 
 }  // namespace zorv

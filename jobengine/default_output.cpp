@@ -7,6 +7,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/unique_names.h"
 #include "common/windows_arguments.h"
 #include "core/job_log.h"
 #include "core/tool_names.h"
@@ -70,13 +71,17 @@ void DefaultOutput(Runtime& rt) {
 
   CompleteUserFolderTree(rt, id.VariablesOwner);
   const std::string userFolder = UserFolderPath(rt, id.VariablesOwner).value_or(std::string());
+  // A complete tree may still have lost the folders written here.
+  std::string trayError, copyError;
+  const auto trayFolder = EnsureUserFolder(rt, id.VariablesOwner, names::OutputTray, trayError);
+  const auto copyFolder = EnsureUserFolder(rt, id.VariablesOwner, names::TemporaryDocuments, copyError);
   id.JobTime = std::chrono::system_clock::now();
   const std::string tray = TrayFolderName(id.JobTray);
   WriteLog(rt, "Tray: " + std::to_string(id.JobTray) + " - " + tray, LogDebug4);
 
   const std::string outputTray = std::string(names::OutputTray) + "/" + std::string(names::OutputPdf);
   bool appended = false;
-  if (!userFolder.empty()) {
+  if (!userFolder.empty() && trayFolder) {
     OutputRequest request;
     request.SourcePdf = jobPdf;
     request.TargetPath = JoinPath(userFolder, outputTray);
@@ -87,19 +92,26 @@ void DefaultOutput(Runtime& rt) {
     appended = ProcessSingle(rt, request);
   }
 
-  const std::string copyName = SafeFolderName(id.JobTitle + " " + SystemDateTimeText(id.JobTime)) + ".pdf";
-  const std::string copy = userFolder.empty() ? copyName : JoinPath(JoinPath(userFolder, names::TemporaryDocuments), copyName);
-  if (userFolder.empty() || !CopyFileOver(jobPdf, copy)) {
-    WriteLog(rt, " - Failed to create PDF document \"" + copy + "\"", LogDebug1);
-    Row(rt, RecordError, "ALL", copyName, std::to_string(job.JobPageCount), "Error", "");
+  // The copy's name is the title and the time; jobs ending in the same
+  // second get a numbered name each instead of overwriting one another.
+  const std::string copyStem = SafeFolderName(id.JobTitle + " " + SystemDateTimeText(id.JobTime));
+  std::string copyName = copyStem + ".pdf";
+  std::optional<std::string> copy;
+  if (copyFolder) copy = CopyUnderUniqueName(jobPdf, *copyFolder, copyStem, ".pdf", copyError);
+  if (!copy) {
+    const std::string intended = copyFolder ? JoinPath(*copyFolder, copyName) : copyName;
+    WriteLog(rt, " - Failed to create PDF document \"" + intended + "\" (" + copyError + ")", LogDebug1);
+    Row(rt, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(job.JobPageCount), "Error", "");
     return;
   }
-  WriteLog(rt, " - PDF document created \"" + copy + "\"", LogDebug1);
+  copyName = fs::path(*copy).filename().string();
+  WriteLog(rt, " - PDF document created \"" + *copy + "\"", LogDebug1);
   Row(rt, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
       std::to_string(job.JobPageCount), "Stored", "");
   if (!appended) {
     // The output tray was not written: say so instead of "Stored".
-    Row(rt, RecordError, "ALL", outputTray, std::to_string(job.JobPageCount), "Error", "");
+    Row(rt, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
+        std::to_string(job.JobPageCount), "Error", "");
     return;
   }
   job.JobPageCount = DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));

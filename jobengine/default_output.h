@@ -24,8 +24,9 @@ void LogNothingToProcess(Runtime& rt);
 // S16: when PageHasNoDestination is on and PageAlsoPrinted off: the job's
 // PDF with the letterheads of its tray appended to the user's
 // "Output Tray/Output.pdf" (appends of several jobs are serialised, none is
-// lost), a dated copy in "Temporary Documents", rows 77 and 91; row 84 when
-// the copy or the append failed.
+// lost), a dated copy in "Temporary Documents" (numbered when another job
+// took that name), rows 77 and 91; row 84 when the copy or the append failed.
+// The two folders written here are made again when they have gone.
 void DefaultOutput(Runtime& rt);
 
 // S17: the job's PDF and page files removed, the closing line; a

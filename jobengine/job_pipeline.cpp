@@ -76,8 +76,14 @@ void Button1Click(Runtime& rt, DeliveryPasses& passes) {
   ResetJobState(rt);
   RemoveStaleJobFiles(rt);
   IdentifyAndAnnounce(rt);
-  ConvertJobData(rt, false);
-  if (AnalyseDocument(rt)) ConvertJobData(rt, true);
+  ConversionOutcome converted = ConvertJobData(rt, false);
+  if (!converted.failed() && AnalyseDocument(rt)) converted = ConvertJobData(rt, true);
+  if (converted.failed()) {
+    // Nothing is delivered for data that gave no page or only some of its pages.
+    LogConversionFailure(rt, converted);
+    EndOfJob(rt);
+    return;
+  }
   if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
 
   if (!rt.job.lists.FormSwitchList.empty()) ApplyFormSwitches(rt);

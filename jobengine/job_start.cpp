@@ -77,13 +77,14 @@ void Timer1Timer(Runtime& rt, DeliveryPasses& passes) {
 
   if (rt.Parameters.size() <= 2 && !line.FirstIsNumber()) {
     job.PostScriptCopies = ReadPostScriptCopies(spoolPath);
-    auto head = ReadJobDataHead(spoolPath);
+    std::string reason;
+    auto head = ReadJobDataHead(spoolPath, &reason);
     rt.folders.SpoolFile = remembered;
     if (!head) {
       WriteLog(rt,
                JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
-                             "Cannot access spool file at " + spoolPath +
-                                 " (access denied). Please change permissions on " +
+                             "Cannot access spool file at " + spoolPath + " (" + reason +
+                                 "). Please change permissions on " +
                                  WithTrailingSlash(rt.folders.PortTempFolder) + ".",
                              "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
                LogRecord);

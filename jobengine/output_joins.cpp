@@ -11,6 +11,7 @@
 #include "jobengine/allowed_folders.h"
 #include "jobengine/attachment_helpers.h"
 #include "jobengine/output_assembly_steps.h"
+#include "jobengine/output_target_repair.h"
 
 namespace zorv::assembly {
 namespace {
@@ -55,6 +56,8 @@ bool JoinStoreMode(Assembly& a) {
     const std::string password = a.Owner().empty() ? std::string() : " input_pw " + Q(a.Owner());
     const std::string inputs = r.StoreMode == 1 ? Q(source) + " " + Q(a.WorkFile) : Q(a.WorkFile) + " " + Q(source);
     a.Pdftk(inputs + password + " cat output " + Q(x) + (r.StoreMode == 1 ? "  dont_ask" : " dont_ask"));
+    // A damaged target goes aside and the new pages start a new one.
+    if (!Exists(x) && SetAsideDamagedTarget(a.rt, r.TargetPath, a.Owner())) CopyFileOver(a.WorkFile, x);
   } else {
     CopyFileOver(a.WorkFile, x);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/temporary_files.h"
 #include "core/job_log.h"
 
 namespace zorv {
@@ -18,6 +19,13 @@ bool CanOpen(const std::string& folder) {
   return fd.valid();
 }
 
+// With the lock held, whatever a writer killed during its final write left
+// beside the target goes.
+FileLock Taken(FileLock lock, const std::string& target) {
+  RemoveStaleTemporaries(target);
+  return lock;
+}
+
 }  // namespace
 
 std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait) {
@@ -27,7 +35,7 @@ std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target,
   if (!fs::is_directory(folder, ec) || !CanOpen(folder)) return FileLock();
 
   FileLock lock(folder, FileLock::Mode::Exclusive, 0, false);
-  if (lock.locked()) return lock;
+  if (lock.locked()) return Taken(std::move(lock), target);
 
   const std::string name = fs::path(target).filename().string();
   WriteLog(rt, " - File \"" + target + "\" is locked, closing will continue processing", LogDebug1);
@@ -38,7 +46,7 @@ std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target,
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     lock = FileLock(folder, FileLock::Mode::Exclusive, static_cast<int>(std::clamp<long long>(left.count(), 0, 500)),
                     false);
-    if (lock.locked()) return lock;
+    if (lock.locked()) return Taken(std::move(lock), target);
     if (std::chrono::steady_clock::now() >= deadline) break;
   }
   WriteLog(rt, " - File \"" + target + "\" is still locked, it was not written", LogNormal);

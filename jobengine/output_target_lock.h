@@ -3,6 +3,8 @@
 // one file (a user's Output Tray/Output.pdf) never lose each other's pages.
 // The client viewer takes the same lock before it empties or replaces the
 // output tray's PDF. A folder lock also covers a file that does not exist yet.
+// Taking the lock removes the target's temporaries left by writers that have
+// ended (common/temporary_files.h).
 #pragma once
 
 #include <chrono>

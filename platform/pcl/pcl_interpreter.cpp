@@ -32,6 +32,7 @@ InterpretResult Interpreter::Run(std::string_view data) {
     BeginPage();
     sink_.EmitPage(page_);
     result_.pages = 1;
+    result_.onlyFiller = true;
   }
   return result_;
 }
@@ -193,6 +194,7 @@ void Interpreter::EjectPage(bool always) {
   }
   if (result_.pages >= limits_.maxPages) {
     Note("Page limit reached: later pages are not rendered");
+    result_.pageLimitReached = true;
     stopped_ = true;
     return;
   }

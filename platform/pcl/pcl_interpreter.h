@@ -25,6 +25,8 @@ struct RenderLimits {
 struct InterpretResult {
   int pages = 0;
   int copies = 1;                  // the largest copy count the job asked for
+  bool pageLimitReached = false;   // the job had pages beyond maxPages
+  bool onlyFiller = false;         // the data made no page: the one page is a blank filler
   std::vector<std::string> notes;  // what was passed over, once each
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/pcl/pcl_font_book.h"
 #include "platform/pcl/pcl_pdf_writer.h"
@@ -25,6 +26,8 @@ PclRenderResult RenderPclToPdfStream(std::string_view data, const PclRenderOptio
   InterpretResult interpreted = InterpretPcl(data, options.defaults, options.limits, fonts, writer);
   result.pages = interpreted.pages;
   result.copies = interpreted.copies;
+  result.pageLimitReached = interpreted.pageLimitReached;
+  result.onlyFiller = interpreted.onlyFiller;
   result.notes = std::move(interpreted.notes);
   result.written = writer.Finish();
   if (!result.written) result.error = "the PDF could not be written";
@@ -41,9 +44,15 @@ PclRenderResult RenderPclToPdf(std::string_view data, const PclRenderOptions& op
       return result;
     }
     std::FILE* f = file.get();
-    result = RenderPclToPdfStream(data, options, [f](const unsigned char* bytes, unsigned int length) {
-      return std::fwrite(bytes, 1, length, f) == length;
-    });
+    try {
+      result = RenderPclToPdfStream(data, options, [f](const unsigned char* bytes, unsigned int length) {
+        return std::fwrite(bytes, 1, length, f) == length;
+      });
+    } catch (const std::bad_alloc&) {
+      // A memory limit refused an allocation: no PDF, and the partial file goes.
+      result = PclRenderResult{};
+      result.error = "out of memory";
+    }
     if (std::fflush(f) != 0) result.written = false;
     if (std::fclose(file.release()) != 0) result.written = false;
   }

@@ -20,6 +20,8 @@ struct PclRenderResult {
   bool written = false;  // the PDF is complete
   int pages = 0;
   int copies = 1;
+  bool pageLimitReached = false;  // the job was cut at options.limits.maxPages
+  bool onlyFiller = false;        // the data made no page; the PDF holds one blank page
   std::vector<std::string> notes;
   std::string error;     // why the PDF could not be written
 };

@@ -4,7 +4,6 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,12 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/temporary_files.h"
+
 namespace zorv::pdf {
 namespace {
-
-std::string TemporaryBeside(const std::string& output) {
-  return output + ".zorv" + std::to_string(::getpid()) + ".tmp";
-}
 
 void ReplaceWith(const std::string& temporary, const std::string& output) {
   std::error_code ec;
@@ -52,7 +49,8 @@ std::unique_ptr<QPDF> OpenPdf(const InputPdf& input) {
                             input.Password.empty() ? nullptr : password.c_str());
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)
-      throw PdfError("Failed to open PDF file: " + input.Path + " (a password is needed, or the one given is wrong)");
+      throw PdfPasswordError("Failed to open PDF file: " + input.Path +
+                             " (a password is needed, or the one given is wrong)");
     throw PdfError("Failed to open PDF file: " + input.Path + ": " + e.getMessageDetail());
   } catch (const std::exception& e) {
     throw PdfError("Failed to open PDF file: " + input.Path + ": " + e.what());

@@ -105,6 +105,16 @@ int PageCount(const InputPdf& input) {
   return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());
 }
 
+PdfCondition CheckPdf(const InputPdf& input) {
+  try {
+    return PageCount(input) > 0 ? PdfCondition::Readable : PdfCondition::Damaged;
+  } catch (const PdfPasswordError&) {
+    return PdfCondition::NeedsPassword;
+  } catch (const std::exception&) {
+    return PdfCondition::Damaged;
+  }
+}
+
 void Cat(const std::vector<InputPdf>& inputs, const std::vector<PageRange>& ranges, const std::string& output,
          const OutputOptions& options) {
   if (inputs.empty()) throw PdfError("No input PDF given");

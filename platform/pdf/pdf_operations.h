@@ -17,6 +17,11 @@ class PdfError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// The document is whole, but the password given does not open it.
+class PdfPasswordError : public PdfError {
+ public:
+  using PdfError::PdfError;
+};
 
 struct InputPdf {
   std::string Path;
@@ -67,6 +72,11 @@ struct PageRange {
 };
 
 int PageCount(const InputPdf& input);
+
+// Whether a document can be read: it opens and lists at least one page.
+// A document that needs another password is not damaged.
+enum class PdfCondition { Readable, NeedsPassword, Damaged };
+PdfCondition CheckPdf(const InputPdf& input);
 
 // Pages of the inputs in the order of the ranges; no ranges: every page of
 // every input. A page number outside its document fails the whole request.

@@ -1,12 +1,12 @@
 #include "platform/pdftext/text_tools.h"
 
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
+#include "common/temporary_files.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"
@@ -29,7 +29,7 @@ bool EndsWithPdf(const std::string& name) {
 }
 
 void WriteWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".zorv" + std::to_string(::getpid()) + ".tmp";
+  const std::string temporary = TemporaryBeside(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;

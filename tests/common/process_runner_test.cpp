@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/process_runner.h"
@@ -86,6 +87,44 @@ TEST(ChildProcess, StopsTheChildWhenItGoesOutOfScope) {
     pid = child.pid();
   }
   EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+}
+
+// The kernel's bounds: a busy loop is ended for its CPU time, an allocation
+// beyond the address space is refused, a run within both is untouched.
+TEST(RunProcess, ResourceLimitsBoundCpuTimeAndMemory) {
+  ProcessRequest loop;
+  loop.Arguments = {"/bin/sh", "-c", "while :; do :; done"};
+  loop.Limits.CpuSeconds = 1;
+  ProcessResult looped = RunProcess(loop);
+  EXPECT_TRUE(looped.Started);
+  EXPECT_FALSE(looped.TimedOut);
+  EXPECT_TRUE(looped.CpuLimitHit);
+  EXPECT_EQ(looped.Signal, SIGXCPU);
+  EXPECT_GE(looped.CpuTime, std::chrono::milliseconds(900));
+
+  ProcessRequest bomb;
+  bomb.Arguments = {"/usr/bin/python3", "-c", "x = bytearray(400 << 20)"};
+  bomb.Limits.AddressSpaceBytes = 200ull << 20;
+  ProcessResult bombed = RunProcess(bomb);
+  EXPECT_NE(bombed.ExitCode, 0);
+  EXPECT_NE(bombed.Errors.find("MemoryError"), std::string::npos) << bombed.Errors;
+  EXPECT_FALSE(bombed.CpuLimitHit);
+
+  ProcessRequest small = bomb;
+  small.Arguments = {"/usr/bin/python3", "-c", "x = bytearray(10 << 20); print(len(x))"};
+  small.Limits.CpuSeconds = 30;
+  ProcessResult fine = RunProcess(small);
+  EXPECT_EQ(fine.ExitCode, 0) << fine.Errors;
+  EXPECT_FALSE(fine.CpuLimitHit);
+  EXPECT_EQ(fine.Output, "10485760\n");
+
+  // A killed process that had not used its seconds is no CPU limit.
+  ProcessRequest killed;
+  killed.Arguments = {"/bin/sh", "-c", "kill -9 $$"};
+  killed.Limits.CpuSeconds = 30;
+  ProcessResult k = RunProcess(killed);
+  EXPECT_EQ(k.Signal, SIGKILL);
+  EXPECT_FALSE(k.CpuLimitHit);
 }
 
 }  // namespace

@@ -184,6 +184,18 @@ TEST_F(LogFixture, UnwritableLogIsBoundedAndReported) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("4lost line"), std::string::npos);
 }
 
+// A log that can never be opened is not waited for: with a policy that
+// would wait for days, the writer still gives up at once.
+TEST_F(LogFixture, UnopenableLogIsNotWaitedFor) {
+  fs::create_directories(LogQueueFile(rt));
+  AppendPolicy patient;
+  patient.Tries = 1000000;
+  patient.WaitStepMs = 60000;
+  EXPECT_FALSE(AppendLogLines({LogQueueFile(rt), HoldLockFile(rt)}, {"1x"}, patient));
+  const std::string missing = home.path() + "/no such folder";
+  EXPECT_FALSE(AppendLogLines({missing + "/log.txt", missing + "/holdit.txt"}, {"1x"}, patient));
+}
+
 // Several writer processes and a draining reader: every line arrives once.
 TEST(LogQueue, ConcurrentWritersAndDrainLoseNothing) {
   test::TempFolder home;

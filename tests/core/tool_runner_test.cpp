@@ -212,6 +212,41 @@ TEST_F(ToolRunner, AMissingOrSilentToolLeavesNoOutput) {
   SUCCEED();
 }
 
+// What a run came to: the missing program named, the limit reached, the
+// output that is not there. A tool that did not start is logged without tracing.
+TEST_F(ToolRunner, TheResultSaysWhatHappened) {
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", Home("no programs here").c_str(), 1);
+  const ToolResult missing =
+      RunTool(rt, "gswin32x.exe", "-q -sDEVICE#pdfwrite -sOutputFile#\"" + Temp("out.pdf") + "\" \"x.ps\"");
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(missing.Started);
+  EXPECT_EQ(missing.Problem(), "gs could not be started (No such file or directory)");
+  EXPECT_TRUE(missing.OutputMissing);
+  EXPECT_NE(LogText().find(" - gs could not be started (No such file or directory)"), std::string::npos);
+
+  rt.ToolTimeout = std::chrono::seconds(1);
+  rt.settings.set("PclInterpreter.Text", Script("hang", "sleep 30"));
+  const ToolResult hung = RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
+  EXPECT_EQ(hung.Limit, ToolLimit::Time);
+  EXPECT_EQ(hung.Problem(), "hang stopped: time limit of 1 s reached");
+
+  rt.settings.set("PclInterpreter.Text", Script("fails", "echo broken >&2; exit 3"));
+  const ToolResult failed = RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
+  EXPECT_TRUE(failed.Started);
+  EXPECT_EQ(failed.ExitCode, 3);
+  EXPECT_EQ(failed.Output, "broken\n");
+  EXPECT_EQ(failed.Problem(), "fails failed (exit status 3)");
+
+  test::WriteFile(Home("job.ps"), test::NumberedPagesPostScript(2));
+  const ToolResult made = RunTool(rt, "gswin32x.exe", "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" +
+                                                          Temp("job.pdf") + "\" \"" + Home("job.ps") + "\"");
+  EXPECT_TRUE(made.Succeeded()) << made.Output;
+  EXPECT_EQ(made.Pages, 2);
+  EXPECT_EQ(made.Problem(), "");
+}
+
 TEST_F(ToolRunner, CommandShellDeletesOnlyTheNamedFiles) {
   for (const char* name : {"page_1.pdf", "page_12.pdf", "page_1.txt", "keep.pdf"}) test::WriteFile(Temp(name), "x");
   RunTool(rt, "cmd.exe", "/c del \"" + Temp("page_*.pdf") + "\"");

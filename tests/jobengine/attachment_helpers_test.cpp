@@ -186,7 +186,7 @@ TEST_F(Helpers, AttachmentsNamedByTheDocumentOnTheRecordsPages) {
   const std::string terms = Attachments("terms.pdf");
   test::WriteFile(terms, "x");
   const std::string outside = Touch("elsewhere/secret.pdf");
-  rt.job.lists.ExtraAttachmentList = {terms + "\t1\t3", "prices(s).pdf\t2", outside + "\t1", "terms.pdf\t3"};
+  rt.job.lists.ExtraAttachmentList = {{terms, {1, 3}}, {"prices(s).pdf", {2}}, {outside, {1}}, {"terms.pdf", {3}}};
   EXPECT_EQ(CollectExtraAttachments(rt, "1\t2\t", 1), terms + "\tprices(s).pdf\t");
   EXPECT_TRUE(LogHas("Extra file attachment # 1 " + terms));
   EXPECT_TRUE(LogHas("Attachment refused, outside the allowed folders: " + outside));
@@ -210,8 +210,8 @@ TEST_F(Helpers, FiltersSplitAppendedFromSeparateFiles) {
             plain + "\r\n" + sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
   EXPECT_EQ(TakeOutUnattachedFiles(rt, list), sep + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
   EXPECT_EQ(KeepAppendBeforeAttachments(rt, list), "app(a).pdf\r\n\"front appendbefore.pdf\"\r\n");
-  EXPECT_TRUE(AttachmentFileExists(app));
-  EXPECT_FALSE(AttachmentFileExists(Attachments("none(a).pdf")));
+  EXPECT_TRUE(AttachmentFileExists(rt, app));
+  EXPECT_FALSE(AttachmentFileExists(rt, Attachments("none(a).pdf")));
 
   // After a failed join everything travels on its own.
   rt.job.AttachmentsMerged = false;

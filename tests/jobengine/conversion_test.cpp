@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
+#include "hostile_documents.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"
 
@@ -148,6 +149,53 @@ TEST_F(Conversion, EmfPdfIsNeverConverted) {
   RemoveStaleJobFiles(rt);
   EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder + "/old.pdf"));
   EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+}
+
+// Data that yields no page, or not all of its pages, leaves no JobPdf and
+// says why.
+TEST_F(Conversion, DataWithoutItsPagesLeavesNoJobPdfAndSaysWhy) {
+  setenv("ZORV_BIN_DIR", ZORV_BIN_DIR, 0);
+  rt.settings.set("PclInterpreter.Text", test::BinPath("zorvpcl"));
+  const struct {
+    const char* name;
+    std::string data;
+    std::string failure;
+  } cases[] = {
+      {"empty", "", "no page in the job's data"},
+      {"one escape byte", "\x1b", "no page in the job's data"},
+      {"PostScript without a page", "%!PS-Adobe-3.0\n/x 1 def\n", "no page in the job's data"},
+      {"truncated PDF", test::TruncatedPdf(home.path()), "no page in the job's data"},
+      {"self-referencing PDF", test::SelfReferencingPdf(), "no page in the job's data"},
+      {"PDF with an unreadable page", test::PdfWithUnreadablePage2(), "the converter could not read page 2"},
+      {"PostScript for the PCL renderer", "%!PS\n%%garbage\n/a { a } def\n", "no page in the job's data"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.data.empty() && std::string(c.name) != "empty") << c.name;
+    Spool(c.data);
+    test::WriteFile(JobPdfPath(rt), "from an earlier step");
+    const ConversionOutcome outcome = ConvertJobData(rt, false);
+    EXPECT_EQ(outcome.Failure, c.failure) << c.name;
+    EXPECT_FALSE(fs::exists(JobPdfPath(rt))) << c.name;
+  }
+}
+
+TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
+  rt.settings.setValue("ConverterCPUSeconds.Value", 1);
+  Spool("%!PS-Adobe-3.0\n{ } loop\n");
+  EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: CPU time limit of 1 s reached");
+  EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+
+  rt.settings.setValue("ConverterMemoryMB.Value", 300);
+  Spool("%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n");
+  EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: memory limit of 300 MB reached");
+  EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+
+  // Within the limits the job converts as before, and no temporary folder stays.
+  Spool("%!PS-Adobe-3.0\nshowpage\n");
+  EXPECT_FALSE(ConvertJobData(rt, false).failed());
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 1);
+  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder))
+    EXPECT_FALSE(e.path().filename().string().starts_with("converter.")) << e.path();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "core/job_log.h"
+#include "core/user_folders.h"
 #include "jobengine/form_overlays.h"
 #include "output_fixture.h"
 #include "platform/pdf/pdf_operations.h"
@@ -242,6 +243,56 @@ TEST_F(DefaultOutputTest, AJobWaitsForTheHeldOutputTray) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_EQ(test::PageTexts(OutputPdf()),
             (std::vector<std::string>{"Old 1", "Page 1", "Page 2", "Page 3", "Page 1", "Page 2"}));
+}
+
+// A complete tree that lost the folders written here gets them back.
+TEST_F(DefaultOutputTest, LostTrayFoldersOfAKnownUserAreMadeAgain) {
+  CreateUserFolderTree(rt, "demo");
+  fs::remove_all(User("Output Tray"));
+  fs::remove_all(User("Temporary Documents"));
+  CopyOf("one.pdf", JobPdf());
+  DefaultOutput(rt);
+  EXPECT_EQ(test::PageTexts(OutputPdf()), std::vector<std::string>{"Page 1"});
+  EXPECT_EQ(RowsOf("77").size(), 1u);
+  EXPECT_EQ(RowsOf("91").size(), 1u);
+  EXPECT_TRUE(RowsOf("84").empty());
+}
+
+// What a job killed during its final write left beside the tray goes with
+// the next job; a temporary of a writer still running stays.
+TEST_F(DefaultOutputTest, TheNextJobRemovesTemporariesOfEndedWriters) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string stale = OutputPdf() + ".zorv" + std::to_string(ended) + ".tmp";
+  const std::string running = OutputPdf() + ".zorv1.tmp";  // init never ends
+  test::WriteFile(stale, "half a PDF");
+  test::WriteFile(running, "being written");
+  CopyOf("one.pdf", JobPdf());
+  DefaultOutput(rt);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(RowsOf("91").size(), 1u);
+}
+
+// Only a target that cannot be read goes aside: one protected by a password
+// it was not given is left as it is, and the job says it was not written.
+TEST_F(DefaultOutputTest, AProtectedOutputTrayIsNotTakenForDamaged) {
+  CopyOf("old.pdf", User("plain.pdf"));
+  fs::create_directories(User("Output Tray"));
+  pdf::OutputOptions locked;
+  locked.encryption = pdf::Encryption::Rc4Bits128;
+  locked.UserPassword = "open";
+  locked.OwnerPassword = "owner";
+  pdf::Cat({{User("plain.pdf"), ""}}, {}, OutputPdf(), locked);
+  const std::string before = test::ReadFile(OutputPdf());
+  CopyOf("one.pdf", JobPdf());
+  DefaultOutput(rt);
+  EXPECT_EQ(test::ReadFile(OutputPdf()), before);
+  for (const auto& e : fs::directory_iterator(User("Output Tray")))
+    EXPECT_FALSE(e.path().filename().string().starts_with("Output.damaged-")) << e.path();
+  EXPECT_EQ(RowsOf("84").size(), 1u);
+  EXPECT_TRUE(RowsOf("91").empty());
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(JobStartup, UnreadableDataFileBecomesAnExplainedJob) {
       << log;
   EXPECT_NE(log.find("384\t"), std::string::npos);
   EXPECT_NE(log.find("\talice\tALL\tCannot access spool file at " + missing +
-                     " (access denied). Please change permissions on " + spoolArea.path() + "/.\t-\t"),
+                     " (No such file or directory). Please change permissions on " + spoolArea.path() + "/.\t-\t"),
             std::string::npos)
       << log;
   // The explanation is the job's data: plain text, not PostScript.

@@ -145,13 +145,21 @@ TEST_F(Assembly, StoreModesPlaceTheNewPages) {
   }
 }
 
-TEST_F(Assembly, AnUnreadableTargetIsNotReplacedByTheOldPagesAlone) {
+// A target to append to that is no PDF would refuse every later job: it is
+// kept beside under a name of its own and the pages start a new target.
+TEST_F(Assembly, AnUnreadableTargetIsSetAsideAndStartedAgain) {
   OutputRequest r = Request("two.pdf");
   test::WriteFile(r.TargetPath, "not a pdf");
   r.StoreMode = 1;
-  EXPECT_FALSE(ProcessSingle(rt, r));
-  EXPECT_EQ(test::ReadFile(r.TargetPath), "not a pdf");
-  EXPECT_TRUE(LogHas("could not be made, it was not written"));
+  EXPECT_TRUE(ProcessSingle(rt, r));
+  EXPECT_EQ(test::PageTexts(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2"}));
+  const fs::path target(r.TargetPath);
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(target.parent_path()))
+    if (e.path().filename().string().starts_with(target.stem().string() + ".damaged-")) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::ReadFile(aside[0]), "not a pdf");
+  EXPECT_TRUE(LogHas("was damaged: it was moved aside as \"" + aside[0] + "\""));
   EXPECT_TRUE(Leftovers().empty());
 }
 
