@@ -71,6 +71,12 @@ std::string UserPathOrDefault(Runtime& rt) {
   return UserRootFolder(rt);
 }
 
+// The code of a main log row: its first field.
+long long RecordCodeOf(std::string_view row) {
+  std::string rest(row);
+  return ToIntDef(SplitFirst(rest, "\t"), 0);
+}
+
 }  // namespace
 
 bool IsLogSeparator(std::string_view text) {
@@ -146,6 +152,8 @@ std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vecto
 }
 
 void WriteLog(Runtime& rt, std::string_view textIn, int code) {
+  // An error row marks the job failed, whether or not any file takes it.
+  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.log.ErrorRows;
   if (rt.log.InWriteLog) return;  // a nested call (from an alert's failure) is dropped
   rt.log.InWriteLog = true;
   struct Clear {
@@ -188,7 +196,8 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
     WriteUserLog(rt, plain, code);
 
   std::string rest = plain;
-  long long recordCode = ToIntDef(SplitFirst(rest, "\t"), 0);
+  SplitFirst(rest, "\t");
+  const long long recordCode = RecordCodeOf(plain);
   if (recordCode == RecordError || recordCode == RecordWarning) {
     std::vector<std::string> fields;
     while (!rest.empty()) fields.push_back(SplitFirst(rest, "\t"));

@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/job_log.h"
+#include "core/job_user.h"
 
 namespace zorv {
 
@@ -80,6 +81,7 @@ void ReadHeadComments(Runtime& rt) {
     if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
       job.UserName = *user;
       WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
+      UseFallbackUserWhenUnusable(rt);
     }
   }
 }

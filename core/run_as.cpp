@@ -53,8 +53,8 @@ void SwitchToRunAsAccount(Runtime& rt) {
       WriteLog(rt, "Impersonating User \"" + user + "\" Ok", LogDebug3);
       JobIdentity& job = rt.job.identity;
       if (job.UserName.empty() || job.MachineName.empty()) {
-        if (job.UserName.empty()) job.UserName = GetEnvOrDefault("REDMON_USER");
-        if (job.MachineName.empty()) job.MachineName = GetEnvOrDefault("REDMON_MACHINE");
+        if (job.UserName.empty()) job.UserName = PortUserOrAccount();
+        if (job.MachineName.empty()) job.MachineName = PortMachineOrComputer();
         BuildJobDescription(job);
         job.VariablesOwner = job.UserName;
       }
