@@ -77,7 +77,7 @@ void ReadHeadComments(Runtime& rt) {
     job.JobOrientation = ToUpper(*orientation);
     WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
   }
-  if (rt.settings.checked("UserFromPostscript.Checked")) {
+  if (rt.settings.checked(S::UserFromPostscript_Checked)) {
     if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
       job.UserName = *user;
       WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);

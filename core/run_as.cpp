@@ -35,14 +35,14 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
 namespace {
 
 void SwitchToRunAsAccount(Runtime& rt) {
-  const std::string user = Trim(rt.settings.text("RunAsUserUserName.Text"));
+  const std::string user = Trim(rt.settings.text(S::RunAsUserUserName_Text));
   if (user.empty()) return;
   rt.Impersonating = false;
   try {
     auto current = LookupAccount(geteuid());
     if (geteuid() == 0) {
       auto account = LookupAccount(user);
-      if (account && account->Uid != 0 && CheckPassword(account->Name, rt.settings.text("RunAsUserPassword.Text")) &&
+      if (account && account->Uid != 0 && CheckPassword(account->Name, rt.settings.text(S::RunAsUserPassword_Text)) &&
           SwitchToAccount(*account))
         rt.Impersonating = true;
     } else {

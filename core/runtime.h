@@ -83,16 +83,10 @@ struct Runtime {
   bool SwitchInProgress = false;
   bool ServiceInstalled = false;
 
-  std::string LetterheadMode = "stamp";
-  std::string WatermarkMode = "stamp";
-  std::string XmlTextEncoding;
   std::string DesktopFolder;
   std::string DocumentsFolder;
   std::string GhostscriptBinFolder = "NA";
   std::string GhostscriptLibFolder = "NA";
-  std::string GhostscriptFitOption;  // "-dPDFFitPage " or empty
-  std::string PdfxOption;            // "-dPDFX=true", "-dPDFA" or empty
-  std::string PDFEmbedX;             // " -dEmbedAllFonts=true " or empty
   // The longest wait for one outside tool; a tool still running then is
   // stopped and its output removed.
   std::chrono::seconds ToolTimeout{600};

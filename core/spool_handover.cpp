@@ -144,7 +144,7 @@ void TakeScanDocument(Runtime& rt) {
                     fs::copy_options::overwrite_existing, ec)) {
     fs::remove(*scan, ec);
     job.JobForm = "99";
-    job.JobLanguage = rt.settings.text("DefaultLanguage.Text");
+    job.JobLanguage = rt.settings.text(S::DefaultLanguage_Text);
   }
 }
 

@@ -61,13 +61,13 @@ void ReadSetupUser(Runtime& rt) {
   if (job.UserName.empty()) job.UserName = port.User;
   if (job.JobPort.empty()) job.JobPort = port.Port;
   if (Trim(job.UserName).empty()) return;
-  s.set("RunAsUserUserName.Text", setup->UserName);
-  s.set("RunAsUserPassword.Text", setup->Password);
-  s.set("RunAsUserDomain.Text", setup->Domain);
+  s.set(S::RunAsUserUserName_Text, setup->UserName);
+  s.set(S::RunAsUserPassword_Text, setup->Password);
+  s.set(S::RunAsUserDomain_Text, setup->Domain);
   ImpersonateSetupUser(rt);
-  s.set("RunAsUserUserName.Text", "");
-  s.set("RunAsUserPassword.Text", "");
-  s.set("RunAsUserDomain.Text", "");
+  s.set(S::RunAsUserUserName_Text, "");
+  s.set(S::RunAsUserPassword_Text, "");
+  s.set(S::RunAsUserDomain_Text, "");
 }
 
 void ReadRoutedJob(Runtime& rt) {
@@ -93,12 +93,12 @@ void LoadJobContext(Runtime& rt) {
   s.clearDirty();
   ReadGlobalSettings(rt);
   ReadFormNames(rt);
-  DeriveGlobalOptions(rt);
+  NormaliseSeparatorSetting(rt.settings);
   FillLocaleDefaults(rt);
 
   ReadPortMonitorEnvironmentSecondPass(job);
   if (IsRoutedDocumentName(job.DocumentName)) ReadRoutedJob(rt);
-  if (!Trim(job.UserName).empty() && s.text("JobOwnerSource.Text") == "Machine Name")
+  if (!Trim(job.UserName).empty() && s.text(S::JobOwnerSource_Text) == "Machine Name")
     job.UserName = StripFolderName(job.MachineName);
   UseFallbackUserWhenUnusable(rt);
 
@@ -117,14 +117,12 @@ void LoadJobContext(Runtime& rt) {
   job.JobDataHead.clear();
   rt.services.FillJobPrinterLists(rt);
 
-  SetFormStoreFiles(rt, "01", s.text("DefaultLanguage.Text"));
+  SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
     ReadFormSettings(rt);
     ReadFormLanguageSettings(rt);
   }
   DefaultUserFolders(rt);
-  rt.LetterheadMode = (s.checked("LHBG.Checked") || s.checked("LHBGTrans.Checked")) ? "background" : "stamp";
-  rt.WatermarkMode = s.checked("WMBG.Checked") ? "background" : "stamp";
 
   LoadCompany(rt);
   SetDefaultUserFromMailAccount(rt);
@@ -133,12 +131,10 @@ void LoadJobContext(Runtime& rt) {
 
   if (!Trim(job.UserName).empty()) {
     EnsureUserFolderTree(rt, job.UserName);
-    if (s.text("JobOwnerSource.Text") == "Machine Name" && !Trim(job.MachineName).empty())
+    if (s.text(S::JobOwnerSource_Text) == "Machine Name" && !Trim(job.MachineName).empty())
       EnsureUserFolderTree(rt, StripFolderName(job.MachineName));
   }
   rt.SettingsLoading = false;
-  std::string charTable = s.text("CharacterTable.Text");
-  rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 }
 
 }  // namespace
@@ -158,8 +154,6 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   job.JobForm = "01";
   job.JobGuid = NewGuidText();
   ResetFormSettings(rt);
-  std::string charTable = rt.settings.text("CharacterTable.Text");
-  rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 
   rt.folders.ProgramFolder = ProgramFolder();
   // Outside tools are named relative to the program folder. A fresh

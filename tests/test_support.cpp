@@ -54,9 +54,16 @@ std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry) {
     if (environment.find('\0' + wanted) == std::string::npos) continue;
     std::string name = ReadFile(base + "/comm");
     if (!name.empty() && name.back() == '\n') name.pop_back();
-    found.push_back({static_cast<int>(pid), name});
+    found.push_back({static_cast<int>(pid), static_cast<int>(getsid(static_cast<pid_t>(pid))), name});
   }
   closedir(proc);
+  return found;
+}
+
+std::vector<RunningProcess> JobProcessesOf(const std::string& home) {
+  std::vector<RunningProcess> found;
+  for (const RunningProcess& p : ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home))
+    if (p.Session == getsid(0)) found.push_back(p);
   return found;
 }
 
