@@ -242,4 +242,13 @@ void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
   }
 }
 
+void WriteErrorRow(Runtime& rt, std::string_view info) {
+  const JobIdentity& job = rt.job.identity;
+  WriteLog(rt,
+           JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),
+                         job.UserName, "ALL", std::string(info), "-", job.DocumentName, job.JobPort, "Error",
+                         job.MachineName, ""}),
+           LogRecord);
+}
+
 }  // namespace zorv

@@ -7,6 +7,7 @@
 #include "core/command_table.h"
 #include "core/company_table.h"
 #include "core/job_log.h"
+#include "core/stage_guard.h"
 #include "core/user_folders.h"
 #include "core/users_table.h"
 #include "jobengine/conversion.h"
@@ -56,50 +57,60 @@ void IdentifyAndAnnounce(Runtime& rt) {
   rt.job.LandscapeSetPageDevice = job.JobOrientation == "LANDSCAPE" ? " -c \"<</Orientation 3>> setpagedevice\" " : "";
 }
 
-void RunArchiveAndPrintPasses(Runtime& rt, DeliveryPasses& passes) {
-  rt.job.NoPassRan = true;
-  const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
-  for (int round = 0; round < 2; ++round) {
-    if ((round == 0) != printFirst) {
-      if (!rt.job.lists.ArchiveCommandList.empty()) passes.ArchivePass(rt);
-    } else {
-      if (!rt.job.lists.PrintCommandList.empty()) passes.PrintPass(rt);
-      if (!rt.job.lists.ReducedPrintCommandList.empty()) passes.ReducedPrintPass(rt);
-      passes.UserPrinterPass(rt);
-    }
-  }
+// The document made ready for delivery: each step needs the one before it,
+// so the first that fails leaves nothing to deliver.
+bool PrepareDocument(Runtime& rt) {
+  if (!RunStage(rt, "Job identification", [&] {
+        ResetJobState(rt);
+        RemoveStaleJobFiles(rt);
+        IdentifyAndAnnounce(rt);
+      }))
+    return false;
+  // Nothing is delivered for data that gave no page or only some of its pages.
+  if (!RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, false); })) return false;
+  bool patched = false;
+  if (!RunStage(rt, "Document analysis", [&] { patched = AnalyseDocument(rt); })) return false;
+  if (patched && !RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, true); })) return false;
+  if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
+
+  if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt); }))
+    return false;
+  if (rt.brand.BrandMode == 3) rt.job.lists.OverlayCommandList.clear();
+  if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))
+    return false;
+  if (!RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return false;
+  if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
+  return true;
 }
 
 }  // namespace
 
-void Button1Click(Runtime& rt, DeliveryPasses& passes) {
-  ResetJobState(rt);
-  RemoveStaleJobFiles(rt);
-  IdentifyAndAnnounce(rt);
-  ConversionOutcome converted = ConvertJobData(rt, false);
-  if (!converted.failed() && AnalyseDocument(rt)) converted = ConvertJobData(rt, true);
-  if (converted.failed()) {
-    // Nothing is delivered for data that gave no page or only some of its pages.
-    LogConversionFailure(rt, converted);
-    EndOfJob(rt);
-    return;
+void RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
+  const CommandLists& lists = rt.job.lists;
+  rt.job.NoPassRan = true;
+  const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
+  for (int round = 0; round < 2; ++round) {
+    if ((round == 0) != printFirst) {
+      if (!lists.ArchiveCommandList.empty()) RunStage(rt, "Archive pass", [&] { passes.ArchivePass(rt); });
+    } else {
+      if (!lists.PrintCommandList.empty()) RunStage(rt, "Print pass", [&] { passes.PrintPass(rt); });
+      if (!lists.ReducedPrintCommandList.empty())
+        RunStage(rt, "Reduced print pass", [&] { passes.ReducedPrintPass(rt); });
+      RunStage(rt, "User printer pass", [&] { passes.UserPrinterPass(rt); });
+    }
   }
-  if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
+  if (!lists.EmailCommandList.empty()) RunStage(rt, "E-mail pass", [&] { passes.EmailPass(rt); });
+  if (!lists.FaxCommandList.empty()) RunStage(rt, "Fax pass", [&] { passes.FaxPass(rt); });
+}
 
-  if (!rt.job.lists.FormSwitchList.empty()) ApplyFormSwitches(rt);
-  if (rt.brand.BrandMode == 3) rt.job.lists.OverlayCommandList.clear();
-  if (!rt.job.lists.OverlayCommandList.empty()) ApplyOverlays(rt);
-  BurstJobPdf(rt);
-  if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
-
-  RunArchiveAndPrintPasses(rt, passes);
-  if (!rt.job.lists.EmailCommandList.empty()) passes.EmailPass(rt);
-  if (!rt.job.lists.FaxCommandList.empty()) passes.FaxPass(rt);
-
-  // The end decision: each stage tests its own condition.
-  LogNothingToProcess(rt);
-  DefaultOutput(rt);
-  EndOfJob(rt);
+void Button1Click(Runtime& rt, DeliveryPasses& passes) {
+  if (PrepareDocument(rt)) {
+    RunDeliveryPasses(rt, passes);
+    // The end decision: each stage tests its own condition.
+    RunStage(rt, "Nothing-to-process check", [&] { LogNothingToProcess(rt); });
+    RunStage(rt, "Default output", [&] { DefaultOutput(rt); });
+  }
+  RunStage(rt, "End of job", [&] { EndOfJob(rt); });
 }
 
 }  // namespace zorv

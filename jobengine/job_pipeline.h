@@ -6,7 +6,16 @@
 
 namespace zorv {
 
-// Runs the job whose data lies in the spool copy; `passes` delivers it.
+// Runs the job whose data lies in the spool copy; `passes` delivers it. Each
+// stage and each pass runs inside the stage guard (core/stage_guard.h): a
+// stage that fails is logged with row 84; a failure while the document is
+// prepared leaves nothing to deliver, a failing pass leaves the other passes
+// to run, and the job always comes to its end.
 void Button1Click(Runtime& rt, DeliveryPasses& passes);
+
+// The passes of the command lists that hold records, archive and print in
+// the order PrintBeforeArchive chooses, then e-mail and fax; the user
+// printer pass always runs.
+void RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes);
 
 }  // namespace zorv

@@ -173,7 +173,7 @@ TEST_F(Conversion, DataWithoutItsPagesLeavesNoJobPdfAndSaysWhy) {
     ASSERT_FALSE(c.data.empty() && std::string(c.name) != "empty") << c.name;
     Spool(c.data);
     test::WriteFile(JobPdfPath(rt), "from an earlier step");
-    const ConversionOutcome outcome = ConvertJobData(rt, false);
+    const Outcome outcome = ConvertJobData(rt, false);
     EXPECT_EQ(outcome.Failure, c.failure) << c.name;
     EXPECT_FALSE(fs::exists(JobPdfPath(rt))) << c.name;
   }
