@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/command_records.h"
 #include "core/job_identity.h"
 
 namespace zorv {
@@ -30,18 +31,18 @@ inline constexpr int kFormVariables = 199;
 inline constexpr int kCapturedSlots = 202;
 
 // The results of document analysis that the delivery passes carry out: one
-// record per destination, head TAB page TAB page ... (see command_lists.h).
+// record per destination with its pages (core/command_records.h).
 struct CommandLists {
   // Line p-1 holds slot TAB value TAB ... of page p.
   std::vector<std::string> PageVariableValues;
-  std::vector<std::string> OverlayCommandList;
-  std::vector<std::string> ExtraAttachmentList;
-  std::vector<std::string> EmailCommandList;
-  std::vector<std::string> FaxCommandList;
-  std::vector<std::string> FormSwitchList;
-  std::vector<std::string> PrintCommandList;
-  std::vector<std::string> ReducedPrintCommandList;
-  std::vector<std::string> ArchiveCommandList;
+  std::vector<OverlayRecord> OverlayCommandList;
+  std::vector<AttachmentRecord> ExtraAttachmentList;
+  std::vector<EmailRecord> EmailCommandList;
+  std::vector<FaxRecord> FaxCommandList;
+  std::vector<FormRunRecord> FormSwitchList;
+  std::vector<PrintRecord> PrintCommandList;
+  std::vector<PrintRecord> ReducedPrintCommandList;
+  std::vector<ArchiveRecord> ArchiveCommandList;
 };
 
 struct JobState {
@@ -76,8 +77,8 @@ struct JobState {
   // Document analysis reads barcodes (a barcode type is checked in the form).
   bool ReadBarcodes = false;
   CommandLists lists;
-  // Barcodes to draw over the document: kind:page TAB left TAB top ... lines.
-  std::vector<std::string> BarcodeCommandList;
+  // Barcodes to draw over the document.
+  std::vector<BarcodeCommand> BarcodeCommandList;
   // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
   std::string MailToFaxDomain;
   // Command detection's page state and the captured values' history.

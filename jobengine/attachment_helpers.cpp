@@ -230,11 +230,9 @@ std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int 
   std::vector<std::string> seen;
   for (int page : PageListPages(pageList)) {
     rt.job.CurrentPage = page;
-    for (const std::string& line : rt.job.lists.ExtraAttachmentList) {
-      std::string rest = line;
-      const std::string attachment = SplitFirst(rest, "\t");
-      bool onPage = false;
-      while (!rest.empty() && !onPage) onPage = ToIntDef(SplitFirst(rest, "\t"), -1) == page;
+    for (const AttachmentRecord& record : rt.job.lists.ExtraAttachmentList) {
+      const std::string& attachment = record.Path;
+      const bool onPage = std::find(record.Pages.begin(), record.Pages.end(), page) != record.Pages.end();
       if (!onPage || attachment.empty()) continue;
       const std::string lower = ToLower(attachment);
       if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;

@@ -168,10 +168,8 @@ class ValueAcceptor {
     const std::string box = std::to_string(rect_.Left) + "," + std::to_string(rect_.Top) + "," +
                             std::to_string(rect_.Right) + "," + std::to_string(rect_.Bottom);
     WriteLog(rt_, "Barcode " + def.Name + "@(" + box + ")=" + value, LogDebug5);
-    std::string fields = box;
-    ReplaceAllExact(fields, ",", "\t");
-    job_.BarcodeCommandList.push_back(kind + ":" + std::to_string(page_) + "\t" + fields + "\t%" + def.Name + "%\t" +
-                                      rest + "\t" + value);
+    job_.BarcodeCommandList.push_back(
+        {kind, page_, rect_.Left, rect_.Top, rect_.Right, rect_.Bottom, def.Name, rest, value});
   }
 
   void History(int n, const std::string& value) {

@@ -3,186 +3,155 @@
 #include <algorithm>
 
 #include "common/text_helpers.h"
+#include "jobengine/attachment_helpers.h"
 #include "jobengine/page_text_records.h"
 
 namespace zorv {
 namespace {
 
-const std::string kTab = "\t";
-
-// Whether `page` is already among the pages that follow the head (the
-// head's own fields, such as a fax attention of "5", never count).
-bool HasPage(const std::string& record, std::size_t headLength, int page) {
-  headLength = std::min(headLength, record.size());
-  const bool headEndsInTab = headLength > 0 && record[headLength - 1] == '\t';
-  const std::string pages = (headEndsInTab ? kTab : std::string()) + record.substr(headLength) + kTab;
-  return pages.find(kTab + std::to_string(page) + kTab) != std::string::npos;
+// Every field but the pages equal.
+template <class Record>
+bool SameHead(const Record& entry, const Record& head) {
+  Record key = head;
+  key.Pages = entry.Pages;
+  return key == entry;
 }
 
-void AppendPage(std::string& record, std::size_t headLength, int page) {
-  if (!HasPage(record, headLength, page)) record += kTab + std::to_string(page);
+bool HasPage(const std::vector<int>& pages, int page) {
+  return std::find(pages.begin(), pages.end(), page) != pages.end();
 }
 
-std::string Lower(std::string_view text) { return ToLower(text); }
+bool HasPage(const std::vector<RecordPage>& pages, int page) {
+  return std::any_of(pages.begin(), pages.end(), [page](const RecordPage& p) { return p.Number == page; });
+}
 
-// Everything after `fields` TAB-separated head fields.
-std::string_view PageList(std::string_view record, int fields) {
-  std::size_t at = 0;
-  for (int i = 0; i < fields; ++i) {
-    at = record.find('\t', at);
-    if (at == std::string_view::npos) return {};
-    ++at;
+void AddPage(std::vector<int>& pages, int page) {
+  if (!HasPage(pages, page)) pages.push_back(page);
+}
+
+// The mark goes behind the record's last page, as the page being filed is
+// always the last one analysed.
+void AddPage(std::vector<RecordPage>& pages, int page, bool eop) {
+  if (!HasPage(pages, page)) pages.push_back({page, false});
+  if (eop) pages.back().EndsDocument = true;
+}
+
+template <class Record>
+void FileRecipient(std::vector<Record>& list, const Record& head, int page, bool eop) {
+  for (Record& entry : list) {
+    if (IsClosed(entry.Pages) || !SameHead(entry, head)) continue;
+    AddPage(entry.Pages, page, eop);
+    return;
   }
-  return record.substr(at);
-}
-
-std::vector<int> Pages(std::string_view list) {
-  std::vector<int> pages;
-  std::string rest(list);
-  while (!rest.empty()) {
-    const std::string field = SplitFirst(rest, "\t");
-    if (IsInteger(field)) pages.push_back(static_cast<int>(ToIntDef(field, 0)));
-  }
-  return pages;
+  list.push_back(head);
+  list.back().Pages.clear();
+  AddPage(list.back().Pages, page, eop);
 }
 
 }  // namespace
 
 void ClearCommandLists(CommandLists& l) { l = CommandLists{}; }
 
-std::string FormSwitchHead(bool allPages, std::string_view form, std::string_view language) {
-  return std::string(allPages ? "1" : "0") + std::string(form) + std::string(language);
+FormRunRecord FormSwitchHead(bool allPages, std::string_view form, std::string_view language) {
+  return {allPages, std::string(form), std::string(language), {}};
 }
 
-std::string EmailRecordHead(std::string_view form, std::string_view language, std::string_view recipients) {
-  std::string value = Lower(recipients);
+EmailRecord EmailRecordHead(std::string_view form, std::string_view language, std::string_view recipients) {
+  std::string value = ToLower(recipients);
   ReplaceAllExact(value, "/", "{079}");
-  return std::string(form) + std::string(language) + value + kTab;
+  return {std::string(form), std::string(language), value, {}};
 }
 
-std::string FaxRecordHead(std::string_view form, std::string_view language, std::string_view number,
-                          std::string_view company, std::string_view attention, std::string_view subject) {
-  return std::string(form) + std::string(language) + Lower(number) + kTab + std::string(company) + kTab +
-         std::string(attention) + kTab + std::string(subject) + kTab;
+FaxRecord FaxRecordHead(std::string_view form, std::string_view language, std::string_view number,
+                        std::string_view company, std::string_view attention, std::string_view subject) {
+  return {std::string(form),    std::string(language),  ToLower(number), std::string(company),
+          std::string(attention), std::string(subject), {}};
 }
 
-std::string OverlayRecordHead(int order, std::string_view overlay) {
-  return std::to_string(10000 + order).substr(1) + std::string(overlay);
-}
-
-std::string AttachmentRecordHead(std::string_view path) { return std::string(path) + kTab; }
-
-std::string PrintRecordHead(std::string_view form, std::string_view language, std::string_view printerEntry,
-                            int formRunIndex, std::string_view letterhead1, std::string_view letterhead2,
-                            std::string_view letterhead3, int copies) {
-  const std::string bar(1, kRecordFieldSeparator);
-  return std::string(form) + std::string(language) + std::string(printerEntry) + kPrintRunSeparator +
-         std::to_string(formRunIndex) + bar + std::string(letterhead1) + bar + std::string(letterhead2) + bar +
-         std::string(letterhead3) + bar + std::to_string(copies);
-}
-
-std::string ArchiveRecordHead(std::string_view form, std::string_view language, std::string_view target,
-                              std::string_view program, std::string_view parameters, std::string_view letterhead1,
-                              std::string_view letterhead2, std::string_view letterhead3, bool append) {
-  const std::string bar(1, kRecordFieldSeparator);
-  return std::string(form) + std::string(language) + std::string(target) + bar + std::string(program) + bar +
-         std::string(parameters) + bar + std::string(letterhead1) + bar + std::string(letterhead2) + bar +
-         std::string(letterhead3) + bar + (append ? "1" : "0");
-}
-
-void FileFormSwitchPage(std::vector<std::string>& list, const std::string& head, int page, bool eop) {
-  const std::size_t n = head.size();
-  for (std::string& entry : list) {
-    bool use = entry.compare(0, n, head) == 0 && (entry.size() == n || entry[n] == '\t');
-    if (!use && !head.empty() && entry.compare(0, 1, head, 0, 1) == 0) {
-      std::string rest = entry;
-      SplitFirst(rest, "\t");
-      if (ToIntDef(SplitFirst(rest, "\t"), -1) == page) {
-        entry = head + entry.substr(entry.find('\t'));
-        use = true;
-      }
+void FileFormSwitchPage(std::vector<FormRunRecord>& list, const FormRunRecord& head, int page, bool eop) {
+  for (FormRunRecord& entry : list) {
+    bool use = SameHead(entry, head);
+    if (!use && entry.AllPages == head.AllPages && !entry.Pages.empty() && entry.Pages.front().Number == page) {
+      entry.Form = head.Form;
+      entry.Language = head.Language;
+      use = true;
     }
     if (!use) continue;
-    AppendPage(entry, n, page);
-    if (eop) entry += kEopMark;
+    AddPage(entry.Pages, page, eop);
     return;
   }
-  list.push_back(head + kTab + std::to_string(page) + (eop ? std::string(kEopMark) : std::string()));
+  list.push_back(head);
+  list.back().Pages.clear();
+  AddPage(list.back().Pages, page, eop);
 }
 
-void FileRecipientPage(std::vector<std::string>& list, const std::string& head, int page, bool eop) {
-  for (std::string& entry : list) {
-    if (!entry.starts_with(head) || HasEopMark(entry)) continue;
-    AppendPage(entry, head.size(), page);
-    if (eop) entry += kEopMark;
-    return;
-  }
-  list.push_back(head + std::to_string(page) + (eop ? std::string(kEopMark) : std::string()));
+void FileRecipientPage(std::vector<EmailRecord>& list, const EmailRecord& head, int page, bool eop) {
+  FileRecipient(list, head, page, eop);
 }
 
-void FileAttachmentPage(std::vector<std::string>& list, const std::string& path, int page) {
-  const std::string head = AttachmentRecordHead(path);
+void FileRecipientPage(std::vector<FaxRecord>& list, const FaxRecord& head, int page, bool eop) {
+  FileRecipient(list, head, page, eop);
+}
+
+void FileAttachmentPage(std::vector<AttachmentRecord>& list, const std::string& path, int page) {
   // One record per file, whatever case the document spelled it in; the path
   // itself keeps the case it came with.
-  const std::string key = Lower(head);
-  for (std::string& entry : list) {
-    std::string plain = Lower(entry);
-    ReplaceAllExact(plain, "(s).", ".");
-    ReplaceAllExact(plain, "(a).", ".");
-    if (!plain.starts_with(key)) continue;
-    AppendPage(entry, entry.find('\t') + 1, page);
+  const std::string key = ToLower(path);
+  for (AttachmentRecord& entry : list) {
+    if (ToLower(StoredAttachmentName(entry.Path)) != key) continue;
+    AddPage(entry.Pages, page);
     return;
   }
-  list.push_back(head + std::to_string(page));
+  list.push_back({path, {page}});
 }
 
-void FileOverlayPage(std::vector<std::string>& list, int order, const std::string& overlay, int page) {
-  const std::string head = OverlayRecordHead(order, overlay);
-  for (std::string& entry : list) {
-    const std::size_t at = entry.find(head + kTab);
-    if (at == std::string::npos) continue;
-    AppendPage(entry, entry.find('\t'), page);
+void FileOverlayPage(std::vector<OverlayRecord>& list, int order, const std::string& overlay, int page) {
+  for (OverlayRecord& entry : list) {
+    if (entry.Order != order || entry.Overlay != overlay) continue;
+    AddPage(entry.Pages, page);
     return;
   }
-  list.push_back(head + kTab + std::to_string(page));
+  list.push_back({order, overlay, {page}});
 }
 
-void FileArchivePage(std::vector<std::string>& list, const std::string& head, int page) {
-  for (std::string& entry : list) {
-    if (RecordHead(entry) != head) continue;
-    AppendPage(entry, head.size(), page);
+void FileArchivePage(std::vector<ArchiveRecord>& list, const ArchiveRecord& head, int page) {
+  for (ArchiveRecord& entry : list) {
+    if (!SameHead(entry, head)) continue;
+    AddPage(entry.Pages, page);
     return;
   }
-  list.push_back(head + kTab + std::to_string(page));
+  list.push_back(head);
+  list.back().Pages = {page};
 }
 
-void FilePrintPage(std::vector<std::string>& list, const std::string& head, int page, bool& eopPassed) {
-  if (!list.empty() && !eopPassed && RecordHead(list.back()) == head) {
-    AppendPage(list.back(), head.size(), page);
+void FilePrintPage(std::vector<PrintRecord>& list, const PrintRecord& head, int page, bool& eopPassed) {
+  if (!list.empty() && !eopPassed && SameHead(list.back(), head)) {
+    AddPage(list.back().Pages, page);
     return;
   }
-  list.push_back(head + kTab + std::to_string(page));
+  list.push_back(head);
+  list.back().Pages = {page};
   eopPassed = false;
 }
 
-std::string RecordHead(std::string_view record) { return std::string(record.substr(0, record.find('\t'))); }
-
-bool HasEopMark(std::string_view record) { return record.find(kEopMark) != std::string_view::npos; }
-
-std::vector<int> RecordPages(std::string_view record, int headFields) {
-  std::string list(PageList(record, headFields));
-  ReplaceAllExact(list, kEopMark, kTab);
-  return Pages(list);
+std::vector<int> PageNumbers(const std::vector<RecordPage>& pages) {
+  std::vector<int> numbers;
+  for (const RecordPage& p : pages) numbers.push_back(p.Number);
+  return numbers;
 }
 
-std::vector<std::vector<int>> RecordDocuments(std::string_view record, int headFields) {
-  std::vector<std::vector<int>> documents;
-  std::string rest(PageList(record, headFields));
-  while (!rest.empty()) {
-    std::vector<int> pages = Pages(SplitFirst(rest, kEopMark));
-    if (!pages.empty()) documents.push_back(std::move(pages));
+std::vector<std::vector<int>> PageDocuments(const std::vector<RecordPage>& pages) {
+  std::vector<std::vector<int>> documents(1);
+  for (const RecordPage& p : pages) {
+    documents.back().push_back(p.Number);
+    if (p.EndsDocument) documents.emplace_back();
   }
+  if (documents.back().empty()) documents.pop_back();
   return documents;
+}
+
+bool IsClosed(const std::vector<RecordPage>& pages) {
+  return std::any_of(pages.begin(), pages.end(), [](const RecordPage& p) { return p.EndsDocument; });
 }
 
 std::vector<std::string> LoadTextList(const std::string& path) { return ReadRecordLines(path); }

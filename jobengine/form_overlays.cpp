@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
@@ -43,15 +44,12 @@ std::string PageFilePath(const Runtime& rt, int page) {
 void ApplyFormSwitches(Runtime& rt) {
   JobState& job = rt.job;
   const std::vector<std::string>& lines = job.lists.PageVariableValues;
-  for (std::string entry : job.lists.FormSwitchList) {
-    ReplaceAllExact(entry, kEopMark, "");
-    SplitFirst(entry, "\t");
+  for (const FormRunRecord& entry : job.lists.FormSwitchList) {
     job.CapturedVariables.assign(static_cast<std::size_t>(kCapturedSlots), std::string());
-    while (!entry.empty()) {
-      const long long page = ToIntDef(SplitFirst(entry, "\t"), 0);
+    for (const RecordPage& page : entry.Pages) {
       // Pages without a line and slots outside 0..201 carry nothing.
-      if (page < 1 || static_cast<std::size_t>(page) > lines.size()) continue;
-      std::string pairs = lines[static_cast<std::size_t>(page) - 1];
+      if (page.Number < 1 || static_cast<std::size_t>(page.Number) > lines.size()) continue;
+      std::string pairs = lines[static_cast<std::size_t>(page.Number) - 1];
       while (!pairs.empty()) {
         const long long slot = ToIntDef(SplitFirst(pairs, "\t"), -1);
         std::string value = SplitFirst(pairs, "\t");
@@ -86,16 +84,17 @@ std::string OverlayCatSpecification(std::string_view ranges, int documentPageCou
 }
 
 void ApplyOverlays(Runtime& rt) {
-  std::vector<std::string>& list = rt.job.lists.OverlayCommandList;
+  std::vector<OverlayRecord>& list = rt.job.lists.OverlayCommandList;
   if (rt.brand.BrandMode == 3) list.clear();
-  std::sort(list.begin(), list.end());
+  std::sort(list.begin(), list.end(), [](const OverlayRecord& a, const OverlayRecord& b) {
+    return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
+  });
   const std::string jobPdf = JobPdfPath(rt);
   const std::string overlaid = JoinPath(rt.folders.PortTempFolder, "tempoverlay.pdf");
   const std::string combined = JoinPath(rt.folders.PortTempFolder, "tempnew.pdf");
   const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
-  for (const std::string& entry : list) {
-    std::string rest = entry.size() > 4 ? entry.substr(4) : std::string();
-    const std::string name = SplitFirst(rest, "\t");
+  for (const OverlayRecord& entry : list) {
+    const std::string& name = entry.Overlay;
     auto overlay = ConfinedPath(overlayFolder, name);
     if (!overlay) {
       WriteLog(rt, "Overlay refused, outside the overlay folder: " + name, LogNormal);
@@ -104,7 +103,7 @@ void ApplyOverlays(Runtime& rt) {
     std::error_code ec;
     fs::remove(combined, ec);
     RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
-    const std::string spec = OverlayCatSpecification(PageListToRanges(rt, rest), rt.job.DocumentPageCount);
+    const std::string spec = OverlayCatSpecification(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
     RunTool(rt, tools::Pdftk,
             "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
     fs::remove(overlaid, ec);

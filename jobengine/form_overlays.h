@@ -17,8 +17,8 @@ std::string PageFilePath(const Runtime& rt, int page);
 // from the PageVariableValues lines of its pages; the last entry's stay.
 void ApplyFormSwitches(Runtime& rt);
 
-// S7: each overlay of OverlayCommandList, in the order of its 4-digit
-// number, as background of its pages of the job's PDF. Overlay names lie
+// S7: each overlay of OverlayCommandList, by its order number, as
+// background of its pages of the job's PDF. Overlay names lie
 // in the overlay folder; a name leading elsewhere is refused. A failed step
 // leaves the job's PDF as it was.
 void ApplyOverlays(Runtime& rt);

@@ -1,5 +1,7 @@
 // The end of a page: its form, language and destinations filed into the
 // command lists; and the form and language a page starts with.
+#include <algorithm>
+
 #include "common/text_helpers.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
@@ -24,7 +26,7 @@ int FormNumber(const std::string& form) { return static_cast<int>(ToIntDef(form,
 // also printed) when that holds, and the run of all pages.
 void FileFormRuns(Runtime& rt, const std::string& form) {
   JobState& job = rt.job;
-  std::vector<std::string>& list = job.lists.FormSwitchList;
+  std::vector<FormRunRecord>& list = job.lists.FormSwitchList;
   const int page = job.AnalysisPage;
   if (job.PageHasNoDestination || job.PageAlsoPrinted)
     FileFormSwitchPage(list, FormSwitchHead(false, form, job.CurrentLanguage), page, job.detection.EopSeen);
@@ -44,9 +46,10 @@ void FileOverlay(Runtime& rt, const std::string& name) {
     state.LastOverlayPage = page;
   }
   ++state.OverlayCounter;
-  const std::string key = OverlayRecordHead(state.OverlayCounter, name) + "\t";
-  bool known = false;
-  for (const std::string& entry : job.lists.OverlayCommandList) known = known || entry.find(key) != std::string::npos;
+  const auto& overlays = job.lists.OverlayCommandList;
+  const bool known = std::any_of(overlays.begin(), overlays.end(), [&](const OverlayRecord& entry) {
+    return entry.Order == state.OverlayCounter && entry.Overlay == name;
+  });
   if (!known) WriteLog(rt, "PDF overlay found \"" + name + "\"  on page " + std::to_string(page), LogDebug2);
   FileOverlayPage(job.lists.OverlayCommandList, state.OverlayCounter, name, page);
 }
@@ -84,7 +87,7 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
     return;
   }
   if (IsFaxNumber(value)) {
-    const std::string head =
+    const FaxRecord head =
         FaxRecordHead(job.CurrentForm, job.CurrentLanguage, KeepPhoneCharacters(value), Expanded(rt, "FaxCompany.Text"),
                       Expanded(rt, "FaxAttn.Text"), Expanded(rt, "FaxSubject.Text"));
     FileRecipientPage(job.lists.FaxCommandList, head, page, eop);

@@ -19,7 +19,10 @@ std::vector<int> PageListPages(std::string_view pageList) {
 }
 
 std::string PageListToRanges(Runtime& rt, std::string_view pageList) {
-  std::vector<int> pages = PageListPages(pageList);
+  return PageListToRanges(rt, PageListPages(pageList));
+}
+
+std::string PageListToRanges(Runtime& rt, std::vector<int> pages) {
   if (StartsWith(rt.settings.text("BarcodesTakeOutPages.Checked"), "1")) {
     const std::vector<int> barcodes = PageListPages(rt.job.BarcodePages);
     std::vector<int> kept;

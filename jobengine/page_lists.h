@@ -20,6 +20,8 @@ std::vector<int> PageListPages(std::string_view pageList);
 // BarcodePages are left out first; when no page is left the result is empty.
 // %page% follows the runs.
 std::string PageListToRanges(Runtime& rt, std::string_view pageList);
+// The same for the pages of a record.
+std::string PageListToRanges(Runtime& rt, std::vector<int> pages);
 
 // The ranges with every blank turned into ",".
 std::string PageListToCsv(Runtime& rt, std::string_view pageList);

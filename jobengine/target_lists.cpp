@@ -52,24 +52,21 @@ std::string Extension(std::string_view path) {
   return ToLower(path.substr(dot));
 }
 
-// A form run entry of FormSwitchList: "1" or "0", form, language, pages.
+// A form run of FormSwitchList and its place in the list.
 struct FormRun {
   int Index = 0;
-  std::string Form, Language, Entry;
+  const FormRunRecord* Record = nullptr;
 };
 
-std::vector<FormRun> FormRuns(const JobState& job, char prefix) {
+std::vector<FormRun> FormRuns(const JobState& job, bool allPages) {
   std::vector<FormRun> runs;
   const auto& list = job.lists.FormSwitchList;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].empty() || list[i][0] != prefix) continue;
-    const std::string head = RecordHead(list[i]);
-    runs.push_back({static_cast<int>(i), head.substr(1, 2), head.size() > 3 ? head.substr(3) : std::string(), list[i]});
-  }
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].AllPages == allPages) runs.push_back({static_cast<int>(i), &list[i]});
   return runs;
 }
 
-void StartRun(Runtime& rt, const FormRun& run, int reason) {
+void StartRun(Runtime& rt, const FormRunRecord& run, int reason) {
   ReadForm(rt, static_cast<int>(ToIntDef(run.Form, 1)), run.Language, reason);
   ResolveUserPrinterPlaceholders(rt);
 }
@@ -86,10 +83,6 @@ bool IsTemplate(const std::string& file) {
 }
 
 // --- archive list ---------------------------------------------------------
-
-struct ArchiveTarget {
-  std::string Target, Program, Letterheads;
-};
 
 void DefaultXmlPaths(Runtime& rt) {
   const std::string folder = TemporaryDocuments(rt);
@@ -117,47 +110,57 @@ std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
   return paths;
 }
 
-std::string Letterheads(Runtime& rt) {
-  std::string out;
-  for (int n = 1; n <= 3; ++n) {
-    std::string letterhead = Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text")));
-    out += (n > 1 ? "|" : "") + letterhead;
-  }
-  return out;
+// The form's three letterheads, expanded and trimmed, without double quotes.
+template <class Record>
+void SetLetterheads(Runtime& rt, Record& record) {
+  std::string* fields[] = {&record.Letterhead1, &record.Letterhead2, &record.Letterhead3};
+  for (int n = 1; n <= 3; ++n)
+    *fields[n - 1] = WithoutQuotes(Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text"))));
 }
 
-ArchiveTarget PdfTarget(Runtime& rt, int n) {
+ArchiveRecord RunHead(const FormRunRecord& run) {
+  ArchiveRecord head;
+  head.Form = run.Form;
+  head.Language = run.Language;
+  return head;
+}
+
+// Each field is expanded on its own: a value cannot reach the next field.
+ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
   const Settings& s = rt.settings;
   const std::string path = "PDFPath" + N(n);
-  ArchiveTarget t;
+  ArchiveRecord t = RunHead(run);
   t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")));
-  t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text") + "|" + s.text("PDFParam" + N(n) + ".Text"));
-  t.Letterheads = s.checked(path + "Letterhead.Checked") ? Letterheads(rt) : "||";
-  t.Letterheads = WithoutQuotes(t.Letterheads + (s.checked(path + "Overwrite.Checked") ? "|0" : "|1"));
+  t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text"));
+  t.Parameters = Expand(rt, s.text("PDFParam" + N(n) + ".Text"));
+  if (s.checked(path + "Letterhead.Checked")) SetLetterheads(rt, t);
+  t.Append = !s.checked(path + "Overwrite.Checked");
   return t;
 }
 
-ArchiveTarget XmlTarget(Runtime& rt, int n) {
+ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
   Settings& s = rt.settings;
   const std::string path = "XMLPath" + N(n) + ".Text";
   s.set(path, StripDoubleQuotes(s.text(path)));
-  ArchiveTarget t;
+  ArchiveRecord t = RunHead(run);
   t.Target = ExpandPath(rt, s.text(path));
-  const std::string& run = s.text("XMLRun" + N(n) + ".Text");
+  const std::string& program = s.text("XMLRun" + N(n) + ".Text");
   const std::string& parameters = s.text("XMLParam" + N(n) + ".Text");
-  // An RTF merge of the export is saved as PDF beside it.
-  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(run)) == ".rtf" && Trim(parameters).empty())
-    t.Program = Expand(rt, run + "|" + t.Target.substr(0, t.Target.size() - 4) + ".pdf");
+  t.Program = Expand(rt, program);
+  // An RTF merge of the export is saved as PDF beside it; the target is
+  // expanded already and is not expanded a second time.
+  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(program)) == ".rtf" && Trim(parameters).empty())
+    t.Parameters = t.Target.substr(0, t.Target.size() - 4) + ".pdf";
   else
-    t.Program = Expand(rt, run + "|" + parameters);
-  t.Letterheads = "|||0";
+    t.Parameters = Expand(rt, parameters);
   return t;
 }
 
-ArchiveTarget ExtraTarget(Runtime& rt, int n, const std::string& path) {
+ArchiveRecord ExtraTarget(Runtime& rt, const FormRunRecord& run, int n, const std::string& path) {
   const Settings& s = rt.settings;
-  ArchiveTarget t;
+  ArchiveRecord t = RunHead(run);
   t.Target = ExpandPath(rt, path);
+  t.Program = Expand(rt, Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text"));
   // The printer as its index among the list's placeholders, or by name.
   const std::string& printer = s.text("PrinterListExtra" + N(n) + ".Text");
   std::string printerField = printer;
@@ -165,10 +168,9 @@ ArchiveTarget ExtraTarget(Runtime& rt, int n, const std::string& path) {
                                UserPrinterPlaceholder(3), UserPrinterPlaceholder(4)};
   for (int i = 0; i < 5; ++i)
     if (printer == items[i]) printerField = N(i);
-  t.Program = Expand(rt, Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text") + "|" + printerField + "\x07" +
-                             std::to_string(s.value("PrintCopiesExtra" + N(n) + ".Value")) + "\x07" +
-                             s.text("PrinterListExtraTray" + N(n) + ".Text"));
-  t.Letterheads = "|||0";
+  t.ExtraDocument = ExtraDocumentPrinting{Expand(rt, printerField),
+                                          static_cast<int>(s.value("PrintCopiesExtra" + N(n) + ".Value")),
+                                          Expand(rt, s.text("PrinterListExtraTray" + N(n) + ".Text"))};
   return t;
 }
 
@@ -182,25 +184,24 @@ bool TargetFolderReady(const std::string& target) {
   return fs::is_directory(folder, ec);
 }
 
-void FileArchiveTarget(Runtime& rt, const FormRun& run, const ArchiveTarget& t, int page) {
-  if (CharCount(t.Target) < 5 || !TargetFolderReady(t.Target)) return;
-  FileArchivePage(rt.job.lists.ArchiveCommandList,
-                  run.Form + run.Language + t.Target + "|" + t.Program + "|" + t.Letterheads, page);
+void FileArchiveTarget(Runtime& rt, const ArchiveRecord& target, int page) {
+  if (CharCount(target.Target) < 5 || !TargetFolderReady(target.Target)) return;
+  FileArchivePage(rt.job.lists.ArchiveCommandList, target, page);
 }
 
 // --- print lists ----------------------------------------------------------
 
 // The controls of the print list and of the reduced printer output.
 struct PrintListKind {
-  char Prefix;
+  bool AllPages;  // the form runs of every page, or of the pages without destination
   int Reason;
   std::string EmailCopy, Selection, ListLetterhead, Line, Tray, LineLetterhead, Attachments, Copies, Eop;
   bool CopyMarkers;  // "[L1C1]".. for the print list, "[L1]" or "[L0]" alone for the reduced output
   bool Reduced;
-  std::vector<std::string> CommandLists::*List;
+  std::vector<PrintRecord> CommandLists::*List;
 };
 
-const PrintListKind kPrintList{'1',
+const PrintListKind kPrintList{true,
                                7,
                                "EmailToPrintAll.Text",
                                "PDFSelectedPrinters.Text",
@@ -215,7 +216,7 @@ const PrintListKind kPrintList{'1',
                                false,
                                &CommandLists::PrintCommandList};
 
-const PrintListKind kReducedList{'0',
+const PrintListKind kReducedList{false,
                                  8,
                                  "EmailToPrint.Text",
                                  "pdfselectedprintersreduce.Text",
@@ -237,17 +238,17 @@ std::string CopyBox(int line, int box) {
 }
 
 // The e-mail copy of the run's printed pages: one mail per document.
-void EmailCopies(Runtime& rt, const PrintListKind& kind, const FormRun& run) {
+void EmailCopies(Runtime& rt, const PrintListKind& kind, const FormRunRecord& run) {
   const std::string text = rt.settings.text(kind.EmailCopy);
   if (Trim(text) == "NO TO" || Trim(text).empty()) return;
   std::string recipients = Expand(rt, text);
   if (!IsRecipientList(recipients)) recipients = GetUserField(rt, text, "emailaddress");
   recipients = Trim(recipients);
   if (recipients.empty()) return;
-  for (const std::vector<int>& pages : RecordDocuments(run.Entry)) {
-    std::string record = run.Form + run.Language + recipients;
-    for (int p : pages) record += "\t" + N(p);
-    rt.job.lists.EmailCommandList.push_back(record);
+  for (const std::vector<int>& pages : PageDocuments(run.Pages)) {
+    EmailRecord record{run.Form, run.Language, recipients, {}};
+    for (int p : pages) record.Pages.push_back({p, false});
+    rt.job.lists.EmailCommandList.push_back(std::move(record));
   }
 }
 
@@ -291,36 +292,30 @@ bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const Printer
 
 void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const PrinterSlot& slot) {
   JobState& job = rt.job;
-  std::string pages = run.Entry.substr(std::min(run.Entry.size(), run.Entry.find('\t')));
+  const FormRunRecord& entry = *run.Record;
   const bool keepEop = slot.Line != 0 && rt.settings.checked(kind.Eop + N(slot.Line) + ".Checked");
-  if (!keepEop) ReplaceAllExact(pages, kEopMark, "\t");
   bool eopPassed = false;
-  std::string rest = pages;
-  while (!rest.empty()) {
-    const std::string item = SplitFirst(rest, "\t");
-    if (item == "\xFF") {
-      eopPassed = true;
-      continue;
-    }
-    if (item.empty() || !IsInteger(item)) continue;
-    const int page = static_cast<int>(ToIntDef(item, 0));
+  for (const RecordPage& page : entry.Pages) {
     ClearCapturedVariables(job);
-    LoadPageValues(job, page);
+    LoadPageValues(job, page.Number);
     int copies = 1;
-    std::string entry = slot.Line == 0 ? slot.Item : LineEntry(rt, kind, slot.Line, copies);
-    entry += kPrintRunSeparator + N(run.Index);
-    std::string letterheads = UsesLetterheads(rt, kind, slot, entry) ? Letterheads(rt) + "|" : "|||";
-    if (copies == 0) copies = job.identity.JobCopies;
-    letterheads = WithoutQuotes(letterheads + N(copies));
-    FilePrintPage(job.lists.*kind.List, run.Form + run.Language + entry + "|" + letterheads, page, eopPassed);
+    PrintRecord head;
+    head.Form = entry.Form;
+    head.Language = entry.Language;
+    head.PrinterEntry = slot.Line == 0 ? slot.Item : LineEntry(rt, kind, slot.Line, copies);
+    head.FormRun = run.Index;
+    if (UsesLetterheads(rt, kind, slot, head.PrinterEntry)) SetLetterheads(rt, head);
+    head.Copies = copies == 0 ? job.identity.JobCopies : copies;
+    FilePrintPage(job.lists.*kind.List, head, page.Number, eopPassed);
+    if (keepEop && page.EndsDocument) eopPassed = true;
   }
 }
 
 void BuildPrintList(Runtime& rt, const PrintListKind& kind) {
   (rt.job.lists.*kind.List).clear();
-  for (const FormRun& run : FormRuns(rt.job, kind.Prefix)) {
-    StartRun(rt, run, kind.Reason);
-    EmailCopies(rt, kind, run);
+  for (const FormRun& run : FormRuns(rt.job, kind.AllPages)) {
+    StartRun(rt, *run.Record, kind.Reason);
+    EmailCopies(rt, kind, *run.Record);
     for (const PrinterSlot& slot : PrinterSlots(rt, kind)) FileSlot(rt, kind, run, slot);
   }
 }
@@ -330,19 +325,20 @@ void BuildPrintList(Runtime& rt, const PrintListKind& kind) {
 void BuildArchiveCommandList(Runtime& rt) {
   JobState& job = rt.job;
   job.lists.ArchiveCommandList.clear();
-  for (const FormRun& run : FormRuns(job, '1')) {
-    StartRun(rt, run, 6);
+  for (const FormRun& run : FormRuns(job, true)) {
+    const FormRunRecord& entry = *run.Record;
+    StartRun(rt, entry, 6);
     // A value found on an earlier page of the run stays in force on later
     // pages that lack it.
     ClearCapturedVariables(job);
     DefaultXmlPaths(rt);
     const std::vector<std::string> extraPaths = ExtraDocumentPaths(rt);
-    for (int page : RecordPages(run.Entry)) {
+    for (int page : PageNumbers(entry.Pages)) {
       LoadPageValues(job, page);
-      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, run, PdfTarget(rt, n), page);
-      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, run, XmlTarget(rt, n), page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, PdfTarget(rt, entry, n), page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, XmlTarget(rt, entry, n), page);
       for (int n = 1; n <= 4; ++n)
-        if (!extraPaths[n].empty()) FileArchiveTarget(rt, run, ExtraTarget(rt, n, extraPaths[n]), page);
+        if (!extraPaths[n].empty()) FileArchiveTarget(rt, ExtraTarget(rt, entry, n, extraPaths[n]), page);
     }
   }
 }

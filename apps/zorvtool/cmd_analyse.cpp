@@ -8,10 +8,10 @@
 #include "apps/zorvtool/tool_commands.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
+#include "core/command_record_text.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
 #include "core/users_table.h"
-#include "jobengine/command_lists.h"
 #include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"
@@ -40,75 +40,50 @@ class PortFolder {
   std::string path_;
 };
 
-// Separators that are no text of their own shown by name.
+// The page values with their separators shown by name.
 std::string Visible(std::string text) {
-  ReplaceAllExact(text, std::string(kEopMark), "\t[EOP]\t");
   ReplaceAllExact(text, "\xFF", "[FF]");
   ReplaceAllExact(text, "\x07", "[BEL]");
   return text;
 }
 
-void PrintList(const char* name, const std::vector<std::string>& list) {
+// Each record in its text form, which ReadRecordText reads back.
+template <class Record>
+void PrintList(const char* name, const std::vector<Record>& list) {
   std::cout << name << " (" << list.size() << ")\n";
-  for (const std::string& record : list) std::cout << "  " << Visible(record) << "\n";
+  for (const Record& record : list) std::cout << "  " << RecordText(record) << "\n";
 }
 
-std::string Quoted(const std::string& text) { return "\"" + Visible(text) + "\""; }
+std::string Quoted(std::string_view value) { return "\"" + RecordFieldText(value) + "\""; }
 
-std::string PageText(const std::string& record, int headFields = 1) {
+std::string PageText(const std::vector<int>& pages) {
   std::string out;
-  for (const std::vector<int>& document : RecordDocuments(record, headFields)) {
-    if (!out.empty()) out += " /";
-    for (int page : document) out += " " + std::to_string(page);
-  }
+  for (int page : pages) out += " " + std::to_string(page);
   return out;
 }
 
-// The fields of a record's head split at "|", the last `tail` of them taken
-// from the right so that a middle field may hold "|" itself.
-std::vector<std::string> HeadFields(std::string head, std::size_t tail) {
-  std::vector<std::string> fields;
-  for (std::size_t i = 0; i < tail; ++i) {
-    const std::size_t bar = head.rfind('|');
-    if (bar == std::string::npos) break;
-    fields.insert(fields.begin(), head.substr(bar + 1));
-    head.erase(bar);
-  }
-  fields.insert(fields.begin(), head);
-  return fields;
+std::string FormAndLanguage(const std::string& form, const std::string& language) {
+  return "form " + RecordFieldText(form) + " " + RecordFieldText(language);
 }
 
 // Print records: printer entry, form run, letterheads, copies and pages.
-void PrintPrintRecords(const char* name, const std::vector<std::string>& list) {
+void PrintPrintRecords(const char* name, const std::vector<PrintRecord>& list) {
   PrintList(name, list);
-  for (const std::string& record : list) {
-    const std::string head = RecordHead(record);
-    const std::vector<std::string> f = HeadFields(head.substr(std::min<std::size_t>(4, head.size())), 4);
-    if (f.size() != 5) continue;
-    const std::size_t run = f[0].rfind(kPrintRunSeparator);
-    std::cout << "    form " << head.substr(0, 2) << " " << head.substr(2, 2) << ", printer "
-              << Quoted(f[0].substr(0, run)) << ", form run "
-              << (run == std::string::npos ? std::string("?") : f[0].substr(run + 1)) << ", letterheads "
-              << Quoted(f[1]) << " " << Quoted(f[2]) << " " << Quoted(f[3]) << ", copies " << f[4] << ", pages"
-              << PageText(record) << "\n";
-  }
+  for (const PrintRecord& r : list)
+    std::cout << "    " << FormAndLanguage(r.Form, r.Language) << ", printer " << Quoted(r.PrinterEntry)
+              << ", form run " << r.FormRun << ", letterheads " << Quoted(r.Letterhead1) << " "
+              << Quoted(r.Letterhead2) << " " << Quoted(r.Letterhead3) << ", copies " << r.Copies << ", pages"
+              << PageText(r.Pages) << "\n";
 }
 
 // Archive records: target, program and parameters, letterheads, store mode.
-void PrintArchiveRecords(const std::vector<std::string>& list) {
+void PrintArchiveRecords(const std::vector<ArchiveRecord>& list) {
   PrintList("ArchiveCommandList", list);
-  for (const std::string& record : list) {
-    const std::string head = RecordHead(record);
-    const std::vector<std::string> f = HeadFields(head.substr(std::min<std::size_t>(4, head.size())), 4);
-    if (f.size() != 5) continue;
-    std::string parameters = f[0];
-    const std::string target = SplitFirst(parameters, "|");
-    const std::string program = SplitFirst(parameters, "|");
-    std::cout << "    form " << head.substr(0, 2) << " " << head.substr(2, 2) << ", target " << Quoted(target)
-              << ", program " << Quoted(program) << ", parameters " << Quoted(parameters) << ", letterheads "
-              << Quoted(f[1]) << " " << Quoted(f[2]) << " " << Quoted(f[3]) << ", "
-              << (f[4] == "1" ? "append" : "replace") << ", pages" << PageText(record) << "\n";
-  }
+  for (const ArchiveRecord& r : list)
+    std::cout << "    " << FormAndLanguage(r.Form, r.Language) << ", target " << Quoted(r.Target) << ", program "
+              << Quoted(r.Program) << ", parameters \"" << ArchiveParametersText(r) << "\", letterheads "
+              << Quoted(r.Letterhead1) << " " << Quoted(r.Letterhead2) << " " << Quoted(r.Letterhead3) << ", "
+              << (r.Append ? "append" : "replace") << ", pages" << PageText(r.Pages) << "\n";
 }
 
 void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {

@@ -19,8 +19,8 @@ TEST_F(AnalysisDocumentsTest, InvoiceRunGivesItsDeliveryRecords) {
 
   EXPECT_FALSE(AnalyseDocument(rt));
   EXPECT_EQ(rt.job.DocumentPageCount, 4);
-  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[FF]^", "01ENanna@example.com^3"}));
-  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"101EN^1^2^[FF]^^3^4", "001EN^4"}));
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[EOP]^", "01ENanna@example.com^3"}));
+  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"101EN^1^2^[EOP]^^3^4", "001EN^4"}));
   ASSERT_GE(lists().PageVariableValues.size(), 4u);
   EXPECT_EQ(lists().PageVariableValues[0], "1\tINV-4711\t");
   EXPECT_EQ(Shown(lists().ArchiveCommandList),

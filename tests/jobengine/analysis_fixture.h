@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/text_helpers.h"
+#include "core/command_record_text.h"
 #include "core/core_fixture.h"
 #include "core/settings_store_files.h"
 #include "core/settings_store_ini.h"
@@ -158,6 +161,29 @@ inline Lines Shown(const std::vector<std::string>& list) {
   Lines out;
   for (const std::string& s : list) out.push_back(Shown(s));
   return out;
+}
+// Records in their text form, TABs shown as "^".
+template <class Record>
+std::string Shown(const Record& record) {
+  return Shown(RecordText(record));
+}
+template <class Record>
+Lines Shown(const std::vector<Record>& list) {
+  Lines out;
+  for (const Record& record : list) out.push_back(Shown(record));
+  return out;
+}
+
+// Records read from their text form, for lists a test sets up.
+template <class Record>
+std::vector<Record> Records(const Lines& texts) {
+  std::vector<Record> list;
+  for (const std::string& text : texts) {
+    Record record;
+    EXPECT_TRUE(ReadRecordText(text, record)) << text;
+    list.push_back(std::move(record));
+  }
+  return list;
 }
 
 }  // namespace zorv::test

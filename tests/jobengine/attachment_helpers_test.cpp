@@ -186,7 +186,7 @@ TEST_F(Helpers, AttachmentsNamedByTheDocumentOnTheRecordsPages) {
   const std::string terms = Attachments("terms.pdf");
   test::WriteFile(terms, "x");
   const std::string outside = Touch("elsewhere/secret.pdf");
-  rt.job.lists.ExtraAttachmentList = {terms + "\t1\t3", "prices(s).pdf\t2", outside + "\t1", "terms.pdf\t3"};
+  rt.job.lists.ExtraAttachmentList = {{terms, {1, 3}}, {"prices(s).pdf", {2}}, {outside, {1}}, {"terms.pdf", {3}}};
   EXPECT_EQ(CollectExtraAttachments(rt, "1\t2\t", 1), terms + "\tprices(s).pdf\t");
   EXPECT_TRUE(LogHas("Extra file attachment # 1 " + terms));
   EXPECT_TRUE(LogHas("Attachment refused, outside the allowed folders: " + outside));

@@ -115,8 +115,7 @@ TEST_F(CapturedVariablesTest, ExportedVariablesBringInTheirDefaults) {
 TEST_F(CapturedVariablesTest, BarcodeVariablesRequestABarcode) {
   Colours("01", {{"Code:bar:QRCODE:Size3", 10, 20, 30}, {"Other:barmain:NOSUCH:x", 40, 40, 40}});
   Detect({"PAGE:1", Rec(kBlue, "https://example.com/4711"), Rec("RGB(40,40,40)", "skipped", 200)});
-  EXPECT_EQ(rt.job.BarcodeCommandList,
-            (Lines{"bar:1\t100\t100\t400\t120\t%Code%\tqrcode:size3\thttps://example.com/4711"}));
+  EXPECT_EQ(Shown(rt.job.BarcodeCommandList), (Lines{"bar:1^100^100^400^120^%Code%^qrcode:size3^https://example.com/4711"}));
 }
 
 TEST_F(CapturedVariablesTest, PclLettersWithoutTypeChecks) {

@@ -198,7 +198,7 @@ TEST_F(ClassifyTest, PageItemsBecomeRecords) {
   rt.job.detection.EopSeen = false;
   ClassifyPageCommandValue(rt, "a/b@example.com", false);
   EXPECT_EQ(Shown(lists().EmailCommandList),
-            (Lines{"01ENa{079}b@example.com^1^2^[FF]^", "01ENa{079}b@example.com^3"}));
+            (Lines{"01ENa{079}b@example.com^1^2^[EOP]^", "01ENa{079}b@example.com^3"}));
   EXPECT_EQ(Shown(lists().FaxCommandList), (Lines{"01EN+31 (20) 123-4567^anna Ltd^Sales^^1"}));
 }
 
@@ -212,7 +212,7 @@ TEST_F(ClassifyTest, FormRunsOfPages) {
   rt.job.detection.EopSeen = false;
   rt.job.PageAlsoPrinted = true;
   ClassifyPageCommandValue(rt, "2", false);
-  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"001EN^1", "101EN^1^2^[FF]^", "002EN^3", "102EN^3"}));
+  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"001EN^1", "101EN^1^2^[EOP]^", "002EN^3", "102EN^3"}));
   EXPECT_EQ(rt.job.CurrentForm, "02");
 }
 

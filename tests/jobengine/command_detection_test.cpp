@@ -26,8 +26,8 @@ using CommandDetectionTest = AnalysisTest;
 TEST_F(CommandDetectionTest, EopClosesTheMailOfItsPage) {
   Detect({"PAGE:1", Red("anna@example.com"), "PAGE:2", Red("anna@example.com"), Red("EOP", 200), "PAGE:3",
           Red("Anna@Example.com")});
-  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[FF]^", "01ENanna@example.com^3"}));
-  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"101EN^1^2^[FF]^^3"}));
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[EOP]^", "01ENanna@example.com^3"}));
+  EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"101EN^1^2^[EOP]^^3"}));
 }
 
 TEST_F(CommandDetectionTest, RepCarriesRecipientsToLaterPages) {
@@ -41,7 +41,7 @@ TEST_F(CommandDetectionTest, RepCarriesRecipientsToLaterPages) {
 TEST_F(CommandDetectionTest, EopEndsTheRepetition) {
   Detect({"PAGE:1", Red("REP"), Red("a@example.com", 200), "PAGE:2", Red("EOP"), "PAGE:3", Red("b@example.com"),
           "PAGE:4"});
-  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENa@example.com^1^2^[FF]^", "01ENb@example.com^3^4"}));
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENa@example.com^1^2^[EOP]^", "01ENb@example.com^3^4"}));
 }
 
 TEST_F(CommandDetectionTest, PrintedPagesHaveNoMail) {

@@ -44,7 +44,7 @@ TEST_F(Overlays, OverlaysLieUnderTheirPagesInOrder) {
   Overlay("overlay1.pdf", "one.pdf");
   Overlay("overlay2.pdf", "forms/two.pdf");
   // Listed out of order: the 4-digit numbers decide.
-  rt.job.lists.OverlayCommandList = {"0002forms/two.pdf\t2", "0001one.pdf\t2\t3\t4\t5\t7"};
+  rt.job.lists.OverlayCommandList = {{2, "forms/two.pdf", {2}}, {1, "one.pdf", {2, 3, 4, 5, 7}}};
   ApplyOverlays(rt);
   const std::vector<std::string> pages = test::PageTexts(JobPdf());
   ASSERT_EQ(pages.size(), 10u);
@@ -65,7 +65,7 @@ TEST_F(Overlays, AFailedOverlayKeepsTheJobPdf) {
   rt.job.DocumentPageCount = 3;
   const std::string before = test::ReadFile(JobPdf());
   test::WriteFile(JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), "broken.pdf"), "garbage");
-  rt.job.lists.OverlayCommandList = {"0001missing.pdf\t1", "0002broken.pdf\t2"};
+  rt.job.lists.OverlayCommandList = {{1, "missing.pdf", {1}}, {2, "broken.pdf", {2}}};
   ApplyOverlays(rt);
   EXPECT_EQ(test::ReadFile(JobPdf()), before);
   EXPECT_TRUE(LogHas("Overlay not applied, the document stays as it was: "));
@@ -77,8 +77,8 @@ TEST_F(Overlays, OverlayNamesStayInTheOverlayFolder) {
   rt.job.DocumentPageCount = 3;
   CopyOf("overlay1.pdf", Home("secret/outside.pdf"));
   const std::string before = test::ReadFile(JobPdf());
-  rt.job.lists.OverlayCommandList = {"0001../secret/outside.pdf\t1", "0002" + Home("secret/outside.pdf") + "\t2",
-                                     "0003..\\secret\\outside.pdf\t3"};
+  rt.job.lists.OverlayCommandList = {
+      {1, "../secret/outside.pdf", {1}}, {2, Home("secret/outside.pdf"), {2}}, {3, "..\\secret\\outside.pdf", {3}}};
   ApplyOverlays(rt);
   EXPECT_EQ(test::ReadFile(JobPdf()), before);
   EXPECT_TRUE(LogHas("Overlay refused, outside the overlay folder: ../secret/outside.pdf"));
@@ -90,7 +90,7 @@ TEST_F(Overlays, TheInvoiceBrandAppliesNoOverlay) {
   rt.job.DocumentPageCount = 2;
   Overlay("overlay1.pdf", "one.pdf");
   rt.brand.BrandMode = 3;
-  rt.job.lists.OverlayCommandList = {"0001one.pdf\t1"};
+  rt.job.lists.OverlayCommandList = {{1, "one.pdf", {1}}};
   ApplyOverlays(rt);
   EXPECT_TRUE(rt.job.lists.OverlayCommandList.empty());
   EXPECT_EQ(test::PagesWith(test::PageTexts(JobPdf()), "OVERLAYONE"), (std::vector<bool>{false, false}));
@@ -114,7 +114,7 @@ TEST_F(Overlays, TheJobPdfIsSplitIntoPageFiles) {
 
 TEST_F(Overlays, FormSwitchesLoadTheValuesOfTheirPages) {
   rt.job.lists.PageVariableValues = {"1\tA1\t2\tB1\t", "1\tA2\t", "3\tC3\t201\tlast\t500\tignored\t", "1\tA4\t"};
-  rt.job.lists.FormSwitchList = {"101NL\t1\t2\t\xFF\t", "002EN\t3\t4\t9"};
+  rt.job.lists.FormSwitchList = {{true, "01", "NL", {{1}, {2, true}}}, {false, "02", "EN", {{3}, {4}, {9}}}};
   ApplyFormSwitches(rt);
   ASSERT_EQ(rt.job.CapturedVariables.size(), 202u);
   // The last entry's pages: 3 then 4; the first entry's values are gone.
@@ -123,7 +123,7 @@ TEST_F(Overlays, FormSwitchesLoadTheValuesOfTheirPages) {
   EXPECT_EQ(rt.job.CapturedVariables[3], "C3");
   EXPECT_EQ(rt.job.CapturedVariables[201], "last");
 
-  rt.job.lists.FormSwitchList = {"101NL\t1\t2\t\xFF\t\t3"};
+  rt.job.lists.FormSwitchList = {{true, "01", "NL", {{1}, {2, true}, {3}}}};
   ApplyFormSwitches(rt);
   EXPECT_EQ(rt.job.CapturedVariables[1], "A2");
   EXPECT_EQ(rt.job.CapturedVariables[2], "B1");

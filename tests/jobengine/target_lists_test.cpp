@@ -17,7 +17,7 @@ class TargetListsTest : public AnalysisTest {
  protected:
   TargetListsTest() { Colours("01", {{"invoice", 10, 20, 30}}); }
   void Runs(const Lines& formRuns, const Lines& pageValues) {
-    rt.job.lists.FormSwitchList = formRuns;
+    rt.job.lists.FormSwitchList = Records<FormRunRecord>(formRuns);
     rt.job.lists.PageVariableValues = pageValues;
   }
   std::string Archive() const { return home.file("archive"); }
@@ -33,7 +33,7 @@ TEST_F(TargetListsTest, ArchivePagesGroupedByTheirExpandedTarget) {
                       {"PDFParam1.Text", "%invoice% x"},
                       {"PDFPath2.Text", Archive() + "/all.pdf"}});
   // A value found on page 1 only stays in force for the run's later pages.
-  Runs({"101EN\t1\t2\t\xFF\t\t3"}, {"1\tA1\t", "", "", ""});
+  Runs({"101EN\t1\t2\t[EOP]\t\t3"}, {"1\tA1\t", "", "", ""});
   BuildArchiveCommandList(rt);
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
             (Lines{"01EN" + Archive() + "/A1.pdf|/usr/bin/post|A1 x|/LH/First.pdf|||0^1^2^3",
@@ -87,9 +87,57 @@ TEST_F(TargetListsTest, ExportsAndExtraDocuments) {
   EXPECT_EQ(rt.settings.text("XMLPath1.Text"), folder + "temp1.xml");
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
             (Lines{"01EN" + folder + "temp1.xml|\"/tpl/merge.rtf\"|" + folder + "temp1.pdf||||0^1^2",
-                   "01EN" + folder + "TempPrint1.xml|/tpl/label.rtf|2\x07" "3\x07Tray 2||||0^1^2",
-                   "01EN" + folder + "TempPrint A1.xml|/tpl/list.txt|Label Printer\x07" "1\x07||||0^1",
-                   "01EN" + folder + "TempPrint A2.xml|/tpl/list.txt|Label Printer\x07" "1\x07||||0^2"}));
+                   "01EN" + folder + "TempPrint1.xml|/tpl/label.rtf|2[BEL]3[BEL]Tray 2||||0^1^2",
+                   "01EN" + folder + "TempPrint A1.xml|/tpl/list.txt|Label Printer[BEL]1[BEL]||||0^1",
+                   "01EN" + folder + "TempPrint A2.xml|/tpl/list.txt|Label Printer[BEL]1[BEL]||||0^2"}));
+}
+
+// A value found in the document stays inside the fields it was put in, whatever
+// separators it holds; the text form reads back the same record.
+TEST_F(TargetListsTest, CapturedSeparatorsStayInTheirFields) {
+  FormSettings("01", {{"PDFPath1.Text", Archive() + "/%invoice%"},
+                      {"PDFRun1.Text", "/usr/bin/post"},
+                      {"PDFParam1.Text", "%invoice% x"},
+                      {"PDFPath1Letterhead.Checked", "1"},
+                      {"Watermark2.Text", "/lh/%invoice%.pdf"},
+                      {"PrinterList1.Text", "HP"},
+                      {"PrinterListTray1.Text", "Tray %invoice%"},
+                      {"PrintCopies1.Value", "2"}});
+  const std::string values[] = {"A|/bin/sh|-c evil", "B\t7|x", "C\xFF" "1|2", "D[FF]9||||5\t6", "E\\|\\t[EOP]"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(testing::PrintToString(value));
+    Detect({"PAGE:1", Rec("RGB(10,20,30)", value)});
+    BuildArchiveCommandList(rt);
+    BuildPrintCommandList(rt);
+    std::string kept = value;  // page values hold no TAB
+    ReplaceAllExact(kept, "\t", " ");
+
+    ASSERT_EQ(lists().ArchiveCommandList.size(), 1u);
+    const ArchiveRecord& archive = lists().ArchiveCommandList[0];
+    EXPECT_EQ(archive.Target.rfind('/'), Archive().size()) << archive.Target;
+    EXPECT_TRUE(archive.Target.ends_with(".pdf")) << archive.Target;
+    EXPECT_EQ(archive.Program, "/usr/bin/post");
+    EXPECT_EQ(archive.Parameters, kept + " x");
+    EXPECT_FALSE(archive.ExtraDocument);
+    EXPECT_EQ(archive.Letterhead1, "");
+    EXPECT_EQ(archive.Letterhead2, "/lh/" + kept + ".pdf");
+    EXPECT_EQ(archive.Letterhead3, "");
+    EXPECT_TRUE(archive.Append);
+    EXPECT_EQ(archive.Pages, std::vector<int>{1});
+
+    ASSERT_EQ(lists().PrintCommandList.size(), 1u);
+    const PrintRecord& print = lists().PrintCommandList[0];
+    EXPECT_EQ(print.PrinterEntry, "HP [L0]~TTray " + kept + "~");
+    EXPECT_EQ(print.FormRun, 1);  // the run of every page follows the run of pages without destination
+    EXPECT_EQ(print.Letterhead1 + print.Letterhead2 + print.Letterhead3, "");
+    EXPECT_EQ(print.Copies, 2);
+    EXPECT_EQ(print.Pages, std::vector<int>{1});
+
+    ArchiveRecord archiveBack;
+    PrintRecord printBack;
+    EXPECT_TRUE(ReadRecordText(RecordText(archive), archiveBack) && archiveBack == archive) << RecordText(archive);
+    EXPECT_TRUE(ReadRecordText(RecordText(print), printBack) && printBack == print) << RecordText(print);
+  }
 }
 
 class PrintListsTest : public TargetListsTest {
@@ -116,7 +164,7 @@ class PrintListsTest : public TargetListsTest {
                         {"PrintReduceCopies1.Value", "0"},
                         {"EOP11.Checked", "1"}});
     FormSettings("02", {{"PrinterList1.Text", "HP LaserJet"}});
-    Runs({"101EN\t1\t2\t\xFF\t\t3", "102EN\t4", "001EN\t2\t\xFF\t\t3"}, {"1\t2\t", "", "", "", ""});
+    Runs({"101EN\t1\t2\t[EOP]\t\t3", "102EN\t4", "001EN\t2\t[EOP]\t\t3"}, {"1\t2\t", "", "", "", ""});
   }
 };
 

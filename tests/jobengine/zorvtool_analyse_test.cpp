@@ -6,6 +6,7 @@
 
 #include "core/core_fixture.h"
 #include "analysis_fixture.h"
+#include "core/command_record_text.h"
 #include "pdf_fixtures.h"
 
 namespace zorv::test {
@@ -148,6 +149,96 @@ TEST_F(ZorvtoolAnalyseTest, FreshInstallationTakesNoBlackTextForCommands) {
   ASSERT_EQ(run.exit, 0) << run.out;
   EXPECT_NE(run.out.find(":RGB(0,0,0):bob@example.com\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("EmailCommandList (0)\n"), std::string::npos) << run.out;
+}
+
+// The record lines of one list in the tool's output.
+Lines ListRecords(const std::string& out, const std::string& name) {
+  Lines records;
+  const std::size_t at = out.find("\n" + name + " (");
+  if (at == std::string::npos) return records;
+  std::size_t line = out.find('\n', at + 1);
+  const int count = std::stoi(out.substr(at + name.size() + 3));
+  while (static_cast<int>(records.size()) < count && line != std::string::npos) {
+    const std::size_t end = out.find('\n', line + 1);
+    const std::string text = out.substr(line + 1, end - line - 1);
+    if (text.starts_with("  ") && !text.starts_with("    ")) records.push_back(text.substr(2));
+    line = end;
+  }
+  return records;
+}
+
+template <class Record>
+Record OnlyRecord(const std::string& out, const std::string& name) {
+  Record record;
+  const Lines lines = ListRecords(out, name);
+  EXPECT_EQ(lines.size(), 1u) << name << "\n" << out;
+  if (lines.size() == 1) EXPECT_TRUE(ReadRecordText(lines[0], record)) << lines[0];
+  return record;
+}
+
+// What the tool shows of a document whose values hold the separators of the
+// records reads back, field for field, as the analysis made it.
+TEST_F(ZorvtoolAnalyseTest, RecordLinesReadBackFieldForField) {
+  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"),
+                   {{"commandred.Value", "255"},
+                    {"CommandGreen.Value", "0"},
+                    {"CommandBlue.Value", "0"},
+                    {"DefaultLanguage.Text", "EN"},
+                    {"Form.Items", "01. Invoice"}});
+  WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), {{"PDFPath1.Text", home.file("archive") + "/%invoice%"},
+                                                                  {"PDFRun1.Text", "/usr/bin/post"},
+                                                                  {"PDFParam1.Text", "%invoice% x"},
+                                                                  {"PDFPath1Letterhead.Checked", "1"},
+                                                                  {"Watermark2.Text", "/lh/%invoice%.pdf"},
+                                                                  {"PrinterList1.Text", "HP"},
+                                                                  {"PrinterListTray1.Text", "Tray %invoice%"},
+                                                                  {"PrintCopies1.Value", "2"}});
+  WriteSettingsIni(home.file("zorvdata/scrivanezorvform01EN.ini"), {{"FaxCompany.Text", "Acme\tLtd|[FF]\\"}});
+  WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"), "invoice\t0\t0\t255\tFALSE\tFALSE\t0\t0\t0\t0\t\t\r\n");
+  struct Case {
+    std::string found;  // the text in the document
+    std::string kept;   // the value the analysis keeps of it
+  };
+  const Case cases[] = {
+      {"A|/bin/sh|-c evil", "A|/bin/sh|-c evil"},
+      {"B\t7|x", "B 7|x"},                       // page values hold no TAB
+      {"C\xFF" "1|2", "C\xC3\xBF" "1|2"},          // a records file that is no UTF-8 is read as Windows-1252
+      {"D[FF]9||||5", "D[FF]9||||5"},
+      {"E\\|\\t[EOP] [BEL]", "E\\|\\t[EOP] [BEL]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.found));
+    WriteFile(home.file("records.xml"), "PAGE:1\r\nREC(100,100,400,120):RGB(0,0,255):" + c.found +
+                                            "\r\nREC(100,200,400,220):RGB(255,0,0):+31 20 1234567\r\n");
+    const ToolRun run = Analyse({"analyse", "--records", home.file("records.xml")});
+    ASSERT_EQ(run.exit, 0) << run.out;
+
+    const auto archive = OnlyRecord<ArchiveRecord>(run.out, "ArchiveCommandList");
+    EXPECT_EQ(archive.Form + archive.Language, "01EN");
+    EXPECT_EQ(archive.Target.rfind('/'), home.file("archive").size()) << archive.Target;
+    EXPECT_EQ(archive.Program, "/usr/bin/post");
+    EXPECT_EQ(archive.Parameters, c.kept + " x");
+    EXPECT_EQ(archive.Letterhead1 + "|" + archive.Letterhead3, "|");
+    EXPECT_EQ(archive.Letterhead2, "/lh/" + c.kept + ".pdf");
+    EXPECT_TRUE(archive.Append);
+    EXPECT_EQ(archive.Pages, std::vector<int>{1});
+
+    const auto print = OnlyRecord<PrintRecord>(run.out, "PrintCommandList");
+    EXPECT_EQ(print.PrinterEntry, "HP [L0]~TTray " + c.kept + "~");
+    EXPECT_EQ(print.FormRun, 0);
+    EXPECT_EQ(print.Letterhead1 + print.Letterhead2 + print.Letterhead3, "");
+    EXPECT_EQ(print.Copies, 2);
+    EXPECT_EQ(print.Pages, std::vector<int>{1});
+
+    const auto fax = OnlyRecord<FaxRecord>(run.out, "FaxCommandList");
+    EXPECT_EQ(fax.Number, "+31 20 1234567");
+    EXPECT_EQ(fax.Company, "Acme\tLtd|[FF]\\");
+    EXPECT_EQ(fax.Attention + fax.Subject, "");
+    EXPECT_EQ(fax.Pages, (std::vector<RecordPage>{{1}}));
+
+    const auto run1 = OnlyRecord<FormRunRecord>(run.out, "FormSwitchList");
+    EXPECT_EQ(run1, (FormRunRecord{true, "01", "EN", {{1}}}));
+  }
 }
 
 TEST_F(ZorvtoolAnalyseTest, RefusesWhatItCannotRead) {
