@@ -70,9 +70,11 @@ TEST_F(PassGuard, AFailingPassLeavesTheOthersToRun) {
       {"fax", "Fax pass stopped: the fax server went away"},
   };
   CommandLists& lists = rt.job.lists;
-  for (auto* list : {&lists.ArchiveCommandList, &lists.PrintCommandList, &lists.ReducedPrintCommandList,
-                     &lists.EmailCommandList, &lists.FaxCommandList})
-    list->push_back("a record");
+  lists.ArchiveCommandList.emplace_back();
+  lists.PrintCommandList.emplace_back();
+  lists.ReducedPrintCommandList.emplace_back();
+  lists.EmailCommandList.emplace_back();
+  lists.FaxCommandList.emplace_back();
   rt.job.identity.UserName = "alice";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
