@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/colour_table.h"
@@ -149,8 +150,7 @@ void CompileColorTable(Runtime& rt) {
 }
 
 void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
-  const bool wasLoading = rt.SettingsLoading;
-  rt.SettingsLoading = true;
+  const ScopedFlag loading(rt.SettingsLoading);
   ColorTable& t = rt.colours;
   t.SystemVariablesHelpText = SystemVariablesHelpText();
   t.VariablesHelpText = std::string(kVariablesHelpHint) + "\r\n";
@@ -163,17 +163,11 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
     const std::string path = ColoursFile(rt, form, true);
     std::string error;
     const std::optional<bool> read = ReadXmlColoursFile(rt, path, error);
-    if (read && *read) {
-      rt.SettingsLoading = wasLoading;
-      return;
-    }
+    if (read && *read) return;
     if (read) {
       WarnUnreadable(rt, form, path, error);
       // A table that was read in part keeps what could be read.
-      if (!t.Rows.empty()) {
-        rt.SettingsLoading = wasLoading;
-        return;
-      }
+      if (!t.Rows.empty()) return;
     }
   }
 
@@ -191,7 +185,6 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   if (read < kFormVariables) SaveColorTable(rt, form);
   SetCommandColourSlot(rt);
   if (rt.brand.BrandMode == 1) ParseLookupQueryColumns(rt, form);
-  rt.SettingsLoading = wasLoading;
 }
 
 void SaveColorTable(Runtime& rt, const std::string& formNumberIn) {

@@ -4,6 +4,7 @@
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
+#include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "core/job_log.h"
 #include "core/recipient_addresses.h"
@@ -71,16 +72,17 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   ReapplyFormStorage1(rt);
   ReapplyFormStorage3(rt);
 
-  rt.SwitchInProgress = true;
-  ReadFormSettings(rt);
-  ReadFormLanguageSettings(rt);
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
-  if (Trim(s.text("UserPath.Text")).empty())
-    s.set("UserPath.Text", JoinPath(rt.folders.DataRoot, names::UserData));
-  if (Trim(s.text("BilvaneAttachments.Text")).empty())
-    s.set("BilvaneAttachments.Text", JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
-  rt.SwitchInProgress = false;
+  {
+    const ScopedFlag switching(rt.SwitchInProgress);
+    ReadFormSettings(rt);
+    ReadFormLanguageSettings(rt);
+    ReadGlobalSettings(rt);
+    ReadFormNames(rt);
+    if (Trim(s.text("UserPath.Text")).empty())
+      s.set("UserPath.Text", JoinPath(rt.folders.DataRoot, names::UserData));
+    if (Trim(s.text("BilvaneAttachments.Text")).empty())
+      s.set("BilvaneAttachments.Text", JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
+  }
 
   rt.LastReadForm = TwoDigits(formNumber);
   rt.LastReadLanguage = language;
