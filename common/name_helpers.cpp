@@ -38,7 +38,7 @@ std::string StripFolderName(std::string_view name) {
   return out;
 }
 
-std::string TrueCaseFileName(std::string_view path) {
+std::string TrueCaseFileName(std::string_view path, const FolderListings& listings) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path given{std::string(path)};
@@ -52,18 +52,14 @@ std::string TrueCaseFileName(std::string_view path) {
       found = std::move(next);
       continue;
     }
-    // The first of the differently cased twins in name order, so that the
-    // choice does not depend on the order the folder lists its entries.
-    std::string twin;
-    for (const auto& entry : fs::directory_iterator(found.empty() ? fs::path(".") : found, ec)) {
-      const std::string candidate = entry.path().filename().string();
-      if (EqualsIgnoreCase(candidate, name) && (twin.empty() || candidate < twin)) twin = candidate;
-    }
-    if (twin.empty()) return std::string(path);
-    found /= twin;
+    auto twin = listings.FindIgnoringCase(found.empty() ? std::string(".") : found.string(), name);
+    if (!twin) return std::string(path);
+    found /= *twin;
   }
   return found.string();
 }
+
+std::string TrueCaseFileName(std::string_view path) { return TrueCaseFileName(path, FolderListings()); }
 
 }  // namespace zorv
 

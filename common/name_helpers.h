@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/folder_listings.h"
+
 namespace zorv {
 
 // Forbidden folder-name characters: bytes 0-31 and " * / : < > ? \ |.
@@ -14,8 +16,10 @@ std::string StripFolderName(std::string_view name);    // forbidden characters r
 // The look-up of a name an administrator or a document supplied: the path as
 // given when it exists; else each folder and file name that does not exist as
 // written is matched in its folder without regard to letter case. A path with
-// no such match is returned unchanged.
+// no such match is returned unchanged. With `listings`, folders already read
+// for earlier names are not read again.
 std::string TrueCaseFileName(std::string_view path);
+std::string TrueCaseFileName(std::string_view path, const FolderListings& listings);
 
 }  // namespace zorv
 

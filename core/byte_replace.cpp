@@ -1,6 +1,5 @@
 #include "core/byte_replace.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/folder_listings.h"
 #include "core/analysis_state.h"
 #include "core/command_records.h"
 #include "core/job_identity.h"
@@ -43,6 +44,16 @@ struct CommandLists {
   std::vector<PrintRecord> PrintCommandList;
   std::vector<PrintRecord> ReducedPrintCommandList;
   std::vector<ArchiveRecord> ArchiveCommandList;
+};
+
+// What a job looks up again and again while it classifies document text:
+// the folders it read for case-insensitive names, and the folders
+// attachments may come from with what they were made of. Only a cache:
+// look-ups fill it through a const job.
+struct JobLookups {
+  FolderListings Listings;
+  std::string AllowedFoldersMadeOf;
+  std::vector<std::string> AllowedFolders;
 };
 
 struct JobState {
@@ -103,6 +114,8 @@ struct JobState {
   int ExportDocumentPages = 0;
   int ExportAttachmentCount = 0;
   int ExportAttachmentPages = 0;
+
+  mutable JobLookups lookups;
 };
 
 }  // namespace zorv

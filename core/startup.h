@@ -14,7 +14,7 @@ namespace zorv {
 void BuildJobDescription(JobIdentity& job);
 
 // The whole start-up; returns the process exit code. In job mode the job
-// runs inside this call.
+// runs inside this call, through rt.services.RunJob.
 // `executable` is the program as it was started (argv[0]): its name chooses
 // the brand.
 int FormCreate(Runtime& rt, const std::vector<std::string>& parameters,

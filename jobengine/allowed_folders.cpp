@@ -8,7 +8,11 @@
 
 namespace zorv {
 
-std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
+namespace {
+
+// The folders from what they are made of; listed once and again only when
+// one of the parts changed (a company switch loads other settings).
+std::vector<std::string> MakeAllowedFolders(const Runtime& rt, const std::vector<std::string>& configured) {
   std::vector<std::string> folders;
   auto add = [&](const std::string& folder) {
     if (!Trim(folder).empty()) folders.push_back(folder);
@@ -20,9 +24,27 @@ std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
   add(rt.folders.FaxTempFolder);
   if (auto user = UserFolderPath(rt, rt.job.identity.VariablesOwner)) add(*user);
   // A Windows share the path map does not name allows nothing.
-  for (const std::string& line : rt.settings.lines("AllowedAttachmentFolders.Lines"))
-    add(MapWindowsPath(rt.DrivePathMap, Trim(line)).value_or(std::string()));
+  for (const std::string& line : configured) add(MapWindowsPath(rt.DrivePathMap, Trim(line)).value_or(std::string()));
   return folders;
+}
+
+}  // namespace
+
+std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
+  const std::vector<std::string> configured = rt.settings.lines("AllowedAttachmentFolders.Lines");
+  std::string madeOf;
+  for (const std::string* part : {&rt.folders.ProgramFolder, &rt.folders.DataRoot, &rt.folders.PortTempFolder,
+                                  &rt.folders.EmailTempFolder, &rt.folders.FaxTempFolder,
+                                  &rt.job.identity.VariablesOwner})
+    madeOf += *part + '\0';
+  madeOf += rt.settings.text("UserPath.Text") + '\0';
+  for (const std::string& line : configured) madeOf += line + '\n';
+  JobLookups& lookups = rt.job.lookups;
+  if (lookups.AllowedFoldersMadeOf != madeOf) {
+    lookups.AllowedFolders = MakeAllowedFolders(rt, configured);
+    lookups.AllowedFoldersMadeOf = madeOf;
+  }
+  return lookups.AllowedFolders;
 }
 
 bool IsAllowedAttachmentFile(const Runtime& rt, std::string_view path) {

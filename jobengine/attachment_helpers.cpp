@@ -103,8 +103,8 @@ std::string StoredAttachmentName(std::string_view name) {
   return stored;
 }
 
-bool AttachmentFileExists(std::string_view name) {
-  return IsFile(TrueCaseFileName(NativePath(StoredAttachmentName(name))));
+bool AttachmentFileExists(const Runtime& rt, std::string_view name) {
+  return IsFile(TrueCaseFileName(NativePath(StoredAttachmentName(name)), rt.job.lookups.Listings));
 }
 
 AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemText) {
@@ -116,12 +116,12 @@ AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemTex
     return r;
   }
   std::string item = *local;
-  if (!AttachmentFileExists(item)) {
+  if (!AttachmentFileExists(rt, item)) {
     auto inFolder = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments), item);
-    if (inFolder && AttachmentFileExists(*inFolder)) item = *inFolder;
+    if (inFolder && AttachmentFileExists(rt, *inFolder)) item = *inFolder;
   }
   const std::string stored = StoredAttachmentName(item);
-  r.File = TrueCaseFileName(stored);
+  r.File = TrueCaseFileName(stored, rt.job.lookups.Listings);
   r.Exists = IsFile(r.File);
   r.Item = item;
   const std::string marker = Marker(item);

@@ -17,7 +17,7 @@ namespace zorv {
 std::string StoredAttachmentName(std::string_view name);
 
 // True when the stored file of the name exists (its letter case may differ).
-bool AttachmentFileExists(std::string_view name);
+bool AttachmentFileExists(const Runtime& rt, std::string_view name);
 
 // One item of an attachment list, resolved: quotes removed; a name that does
 // not exist as given but lies in the attachment folder taken from there.

@@ -22,10 +22,14 @@ bool IsFile(const std::string& path) {
 }
 
 // A file under `root` by a name relative to it, its letter case as on disk.
-std::optional<std::string> FileUnder(const std::string& root, const std::string& name) {
-  auto path = ConfinedPath(root, name);
+// Most texts name no file: whether one exists at all, in any letter case,
+// is asked first, being far cheaper than the confinement check.
+std::optional<std::string> FileUnder(const FolderListings& listings, const std::string& root, const std::string& name) {
+  const std::string rel = NativePath(name);
+  if (rel.empty() || rel[0] == '/' || !IsFile(TrueCaseFileName(JoinPath(root, rel), listings))) return std::nullopt;
+  auto path = ConfinedPath(root, rel);
   if (!path) return std::nullopt;
-  std::string found = TrueCaseFileName(*path);
+  std::string found = TrueCaseFileName(*path, listings);
   if (!IsFile(found) || !IsInsideFolder(root, found)) return std::nullopt;
   return found;
 }
@@ -44,7 +48,8 @@ bool ResolveOverlay(Runtime& rt, std::string& name) {
   const std::string expanded = ApplyVariables(rt, name, rt.job.identity.JobOwnerLower);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   if (ToLower(expanded).find(".pdf") == std::string::npos) return false;
-  if (!FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), LocalPath(rt, expanded))) return false;
+  const std::string overlays = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
+  if (!FileUnder(rt.job.lookups.Listings, overlays, LocalPath(rt, expanded))) return false;
   name = expanded;
   return true;
 }
@@ -56,15 +61,17 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string native = LocalPath(rt, expanded);
   if (native.empty()) return false;
   const std::string stored = StoredAttachmentName(native);
-  if (AttachmentFileExists(native) && AllowedFile(rt, TrueCaseFileName(stored))) {
+  if (AttachmentFileExists(rt, native) && AllowedFile(rt, TrueCaseFileName(stored, rt.job.lookups.Listings))) {
     name = expanded;
     return true;
   }
-  if (auto path = FileUnder(JoinPath(rt.folders.DataRoot, names::ZorvAttachments), native)) {
+  const FolderListings& listings = rt.job.lookups.Listings;
+  if (auto path = FileUnder(listings, JoinPath(rt.folders.DataRoot, names::ZorvAttachments), native)) {
     name = *path;
     return true;
   }
-  if (auto path = Trim(rt.folders.PortTempFolder).empty() ? std::nullopt : FileUnder(rt.folders.PortTempFolder, native)) {
+  const std::string& port = rt.folders.PortTempFolder;
+  if (auto path = Trim(port).empty() ? std::nullopt : FileUnder(listings, port, native)) {
     name = *path;
     return true;
   }

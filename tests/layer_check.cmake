@@ -2,7 +2,8 @@
 # own. Layers, lowest first; each may use itself and those before it:
 #   common, platform, core, jobengine, delivery, console, apps
 # A platform piece (platform/<piece>) uses common and itself only. Test
-# folders (tests/<layer>) keep the rules of their layer.
+# folders (tests/<layer>) keep the rules of their layer. Above platform/,
+# nothing includes libcups: the layers ask platform/print.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
 set(layers common platform core jobengine delivery console apps)
 set(problems "")
@@ -21,6 +22,12 @@ foreach(layer common platform core jobengine delivery console)
       if(name MATCHES "^platform/([^/]+)/")
         set(piece ${CMAKE_MATCH_1})
       endif()
+      if(own GREATER 1 AND NOT name MATCHES "^tests/")
+        file(STRINGS ${file} cups REGEX "^[ \t]*#[ \t]*include[ \t]*<cups/")
+        if(cups)
+          list(APPEND problems "${name}: includes libcups but ${layer} prints through platform/print")
+        endif()
+      endif()
       file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
       foreach(line ${lines})
         if(NOT line MATCHES "\"(([a-z_]+)/[^\"]*)\"")
@@ -33,9 +40,9 @@ foreach(layer common platform core jobengine delivery console)
           continue()
         endif()
         if(rank GREATER own)
-          list(APPEND problems "${name}: includes ${header}; ${layer} may use ${allowed}")
+          list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
-          list(APPEND problems "${name}: includes ${header}; platform/${piece} may use common and itself")
+          list(APPEND problems "${name}: includes ${header} but platform/${piece} may use only common and itself")
         endif()
       endforeach()
     endforeach()
@@ -45,6 +52,6 @@ endforeach()
 if(problems)
   list(LENGTH problems count)
   string(REPLACE ";" "\n  " text "${problems}")
-  message(FATAL_ERROR "${count} include(s) run upward:\n  ${text}")
+  message(FATAL_ERROR "${count} include(s) break the layers:\n  ${text}")
 endif()
 message(STATUS "every include stays within its layer or below")

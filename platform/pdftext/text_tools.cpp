@@ -1,7 +1,6 @@
 #include "platform/pdftext/text_tools.h"
 
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>

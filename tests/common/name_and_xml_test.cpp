@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
@@ -43,6 +45,22 @@ TEST(Paths, TrueCaseFindsTheStoredName) {
   std::ofstream(root.file("Letter.PDF")) << "x";
   EXPECT_EQ(TrueCaseFileName(root.path() + "/letter.pdf"), root.path() + "/Letter.PDF");
   EXPECT_EQ(TrueCaseFileName(root.path() + "/missing.pdf"), root.path() + "/missing.pdf");
+}
+
+TEST(Paths, FolderListingsSeeFilesMadeOrRenamedAfterTheyWereRead) {
+  test::TempFolder root;
+  std::filesystem::create_directory(root.file("sub"));
+  FolderListings listings;
+  const std::string wanted = root.file("sub") + "/invoice.pdf";
+  // Read early (the folder still in its first clock tick) and again once settled.
+  EXPECT_EQ(TrueCaseFileName(wanted, listings), wanted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(TrueCaseFileName(wanted, listings), wanted);
+  std::ofstream(root.file("sub/Invoice.PDF")) << "x";
+  EXPECT_EQ(TrueCaseFileName(wanted, listings), root.file("sub/Invoice.PDF"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::filesystem::rename(root.file("sub/Invoice.PDF"), root.file("sub/INVOICE.pdf"));
+  EXPECT_EQ(TrueCaseFileName(wanted, listings), root.file("sub/INVOICE.pdf"));
 }
 
 TEST(XmlText, Escaping) {

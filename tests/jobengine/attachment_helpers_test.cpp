@@ -210,8 +210,8 @@ TEST_F(Helpers, FiltersSplitAppendedFromSeparateFiles) {
             plain + "\r\n" + sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
   EXPECT_EQ(TakeOutUnattachedFiles(rt, list), sep + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
   EXPECT_EQ(KeepAppendBeforeAttachments(rt, list), "app(a).pdf\r\n\"front appendbefore.pdf\"\r\n");
-  EXPECT_TRUE(AttachmentFileExists(app));
-  EXPECT_FALSE(AttachmentFileExists(Attachments("none(a).pdf")));
+  EXPECT_TRUE(AttachmentFileExists(rt, app));
+  EXPECT_FALSE(AttachmentFileExists(rt, Attachments("none(a).pdf")));
 
   // After a failed join everything travels on its own.
   rt.job.AttachmentsMerged = false;

@@ -258,6 +258,23 @@ TEST_F(DefaultOutputTest, LostTrayFoldersOfAKnownUserAreMadeAgain) {
   EXPECT_TRUE(RowsOf("84").empty());
 }
 
+// What a job killed during its final write left beside the tray goes with
+// the next job; a temporary of a writer still running stays.
+TEST_F(DefaultOutputTest, TheNextJobRemovesTemporariesOfEndedWriters) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string stale = OutputPdf() + ".zorv" + std::to_string(ended) + ".tmp";
+  const std::string running = OutputPdf() + ".zorv1.tmp";  // init never ends
+  test::WriteFile(stale, "half a PDF");
+  test::WriteFile(running, "being written");
+  CopyOf("one.pdf", JobPdf());
+  DefaultOutput(rt);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(RowsOf("91").size(), 1u);
+}
+
 // Only a target that cannot be read goes aside: one protected by a password
 // it was not given is left as it is, and the job says it was not written.
 TEST_F(DefaultOutputTest, AProtectedOutputTrayIsNotTakenForDamaged) {

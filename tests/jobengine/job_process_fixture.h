@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "analysis_fixture.h"
 #include "core/runtime.h"
 #include "jobengine/delivery_passes.h"
 #include "jobengine/job_start.h"
@@ -53,6 +55,20 @@ class JobProcessTest : public ::testing::Test {
     return path;
   }
   std::string Log() { return ReadFile(home.path() + "/zorvlog/log.txt"); }
+
+  // Settings of a four-page invoice run (analysis_fixture.h) whose form 01
+  // names an archive file, a printer and a reduced output printer, and whose
+  // pages name an e-mail recipient; `global` adds global settings.
+  void WriteInvoiceRunSettings(const std::map<std::string, std::string>& global = {}) {
+    std::map<std::string, std::string> values = {{"commandred.Value", "255"},   {"CommandGreen.Value", "0"},
+                                                 {"CommandBlue.Value", "0"},    {"LogLevel.Value", "5"},
+                                                 {"DefaultLanguage.Text", "EN"}, {"Form.Items", "01. Invoice"}};
+    for (const auto& [name, value] : global) values[name] = value;
+    WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), values);
+    WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), InvoiceRunFormSettings(home.file("archive")));
+    WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"),
+              "invoice\t0\t0\t255\tFALSE\tFALSE\t0\t0\t0\t0\t\t\r\n");
+  }
 };
 
 }  // namespace zorv::test

@@ -1,0 +1,74 @@
+#include "platform/gsresident/resident_client.h"
+
+#include <thread>
+
+#include "common/process_runner.h"
+#include "platform/gsresident/resident_socket.h"
+
+namespace zorv::gsresident {
+namespace {
+
+constexpr auto kStartWait = std::chrono::seconds(5);
+constexpr auto kSendWait = std::chrono::seconds(10);
+// Beyond the conversion's own time limit: the converter's own bookkeeping.
+constexpr auto kReplyMargin = std::chrono::seconds(30);
+
+// Starts a converter and connects to it once it listens.
+UniqueFd StartAndConnect(const ResidentConverter& converter, std::string& reason) {
+  ProcessRequest start;
+  start.Arguments = {converter.Program};
+  for (const std::string& a : converter.Setup.ProgramArguments()) start.Arguments.push_back(a);
+  start.Environment = converter.Environment;
+  start.CaptureOutput = false;
+  std::string error;
+  ChildProcess child = ChildProcess::Start(start, error);
+  if (!child.started()) {
+    reason = "the resident converter did not start: " + error;
+    return {};
+  }
+  // It outlives this job: the port's next jobs use it.
+  child.Detach();
+  const Clock::time_point deadline = Clock::now() + kStartWait;
+  auto pause = std::chrono::milliseconds(1);
+  while (Clock::now() < deadline) {
+    UniqueFd connection = ConnectInFolder(converter.Setup.Folder, kSocketName);
+    if (connection.valid()) return connection;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+  reason = "the resident converter did not answer within " + std::to_string(kStartWait.count()) + " seconds";
+  return {};
+}
+
+}  // namespace
+
+std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& converter, ConversionRequest request,
+                                                   std::string& reason) {
+  request.Setup = converter.Setup.Fingerprint();
+  // A second turn only after a converter with another set-up made way.
+  for (int turn = 0; turn < 2; ++turn) {
+    UniqueFd connection = ConnectInFolder(converter.Setup.Folder, kSocketName);
+    if (!connection.valid()) connection = StartAndConnect(converter, reason);
+    if (!connection.valid()) return std::nullopt;
+    if (!SendMessage(connection.get(), EncodeRequest(request), Clock::now() + kSendWait)) {
+      reason = "the resident converter did not take the job";
+      return std::nullopt;
+    }
+    auto body = ReceiveMessage(connection.get(), Clock::now() + request.Timeout + kReplyMargin);
+    auto reply = body ? DecodeReply(*body) : std::nullopt;
+    if (!reply) {
+      reason = "the resident converter went away without an answer";
+      return std::nullopt;
+    }
+    if (reply->outcome == Outcome::Restart) continue;
+    if (reply->outcome == Outcome::Declined) {
+      reason = "the resident converter declined the arguments (" + reply->Messages + ")";
+      return std::nullopt;
+    }
+    return reply;
+  }
+  reason = "the resident converter kept another set-up";
+  return std::nullopt;
+}
+
+}  // namespace zorv::gsresident

@@ -1,0 +1,175 @@
+#include "platform/gsresident/resident_protocol.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+
+namespace zorv::gsresident {
+namespace {
+
+constexpr std::string_view kRequestTag = "convert/1";
+constexpr std::string_view kReplyTag = "result/1";
+
+void PutLength(std::string& out, std::size_t n) {
+  const auto v = static_cast<std::uint32_t>(n);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+std::uint32_t GetLength(std::string_view bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+  return v;
+}
+
+std::optional<long long> Number(std::string_view text) {
+  long long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+constexpr Outcome kOutcomes[] = {Outcome::Converted, Outcome::Failed,      Outcome::TimedOut, Outcome::CpuLimit,
+                                 Outcome::MemoryLimit, Outcome::Declined, Outcome::Restart};
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1000 * 60 * 60));
+}
+
+// Waits until the descriptor is ready for `events`; false at the deadline or on hang-up.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  while (true) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, MillisecondsLeft(deadline));
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && Clock::now() < deadline) continue;  // a wait longer than one poll
+    if (n <= 0) return false;
+    return (p.revents & events) != 0;
+  }
+}
+
+bool ReadExactly(int fd, char* into, std::size_t size, Clock::time_point deadline) {
+  std::size_t got = 0;
+  while (got < size) {
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    const ssize_t n = ::read(fd, into + got, size - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Converted: return "converted";
+    case Outcome::Failed: return "failed";
+    case Outcome::TimedOut: return "timed out";
+    case Outcome::CpuLimit: return "cpu limit";
+    case Outcome::MemoryLimit: return "memory limit";
+    case Outcome::Declined: return "declined";
+    case Outcome::Restart: return "restart";
+  }
+  return "failed";
+}
+
+std::string EncodeFields(const std::vector<std::string>& fields) {
+  std::string out;
+  for (const std::string& field : fields) {
+    PutLength(out, field.size());
+    out += field;
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> DecodeFields(std::string_view body) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    if (body.size() - at < 4) return std::nullopt;
+    const std::uint32_t n = GetLength(body.substr(at, 4));
+    at += 4;
+    if (n > body.size() - at) return std::nullopt;
+    fields.emplace_back(body.substr(at, n));
+    at += n;
+  }
+  return fields;
+}
+
+std::string EncodeRequest(const ConversionRequest& request) {
+  std::vector<std::string> fields = {std::string(kRequestTag), request.Setup, request.WorkingFolder,
+                                     std::to_string(request.Timeout.count())};
+  fields.insert(fields.end(), request.Arguments.begin(), request.Arguments.end());
+  return EncodeFields(fields);
+}
+
+std::optional<ConversionRequest> DecodeRequest(std::string_view body) {
+  auto fields = DecodeFields(body);
+  if (!fields || fields->size() < 4 || (*fields)[0] != kRequestTag) return std::nullopt;
+  const auto timeout = Number((*fields)[3]);
+  if (!timeout || *timeout < 0) return std::nullopt;
+  ConversionRequest r;
+  r.Setup = (*fields)[1];
+  r.WorkingFolder = (*fields)[2];
+  r.Timeout = std::chrono::seconds(*timeout);
+  r.Arguments.assign(fields->begin() + 4, fields->end());
+  return r;
+}
+
+std::string EncodeReply(const ConversionReply& reply) {
+  return EncodeFields({std::string(kReplyTag), std::string(OutcomeName(reply.outcome)), std::to_string(reply.ExitCode),
+                       reply.Messages});
+}
+
+std::optional<ConversionReply> DecodeReply(std::string_view body) {
+  auto fields = DecodeFields(body);
+  if (!fields || fields->size() != 4 || (*fields)[0] != kReplyTag) return std::nullopt;
+  const auto code = Number((*fields)[2]);
+  if (!code) return std::nullopt;
+  ConversionReply r;
+  bool known = false;
+  for (Outcome o : kOutcomes)
+    if (OutcomeName(o) == (*fields)[1]) {
+      r.outcome = o;
+      known = true;
+    }
+  if (!known) return std::nullopt;
+  r.ExitCode = static_cast<int>(*code);
+  r.Messages = (*fields)[3];
+  return r;
+}
+
+bool SendMessage(int fd, std::string_view body, Clock::time_point deadline) {
+  std::string frame;
+  PutLength(frame, body.size());
+  frame += body;
+  std::size_t sent = 0;
+  while (sent < frame.size()) {
+    if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    // MSG_NOSIGNAL: a peer that went away is an error here, not a signal.
+    ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, frame.data() + sent, frame.size() - sent);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::string> ReceiveMessage(int fd, Clock::time_point deadline, std::size_t largest) {
+  char head[4];
+  if (!ReadExactly(fd, head, 4, deadline)) return std::nullopt;
+  const std::uint32_t n = GetLength(std::string_view(head, 4));
+  if (n > largest) return std::nullopt;
+  std::string body(n, '\0');
+  if (n > 0 && !ReadExactly(fd, body.data(), n, deadline)) return std::nullopt;
+  return body;
+}
+
+}  // namespace zorv::gsresident

@@ -1,0 +1,178 @@
+#include "platform/gsresident/resident_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "common/file_lock.h"
+#include "platform/gsresident/conversion_plan.h"
+#include "platform/gsresident/gs_worker.h"
+#include "platform/gsresident/resident_protocol.h"
+#include "platform/gsresident/resident_socket.h"
+
+namespace zorv::gsresident {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kRequestWait = std::chrono::seconds(10);
+constexpr auto kReplyWait = std::chrono::seconds(10);
+
+// The socket file we listen on; the server ends when it is gone or replaced.
+struct SocketIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+std::optional<SocketIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return SocketIdentity{st.st_dev, st.st_ino};
+}
+
+// The output as Ghostscript would have opened it: relative to the working folder.
+std::string OutputPath(const std::string& output, const std::string& folder) {
+  if (output.empty() || output[0] == '/' || folder.empty()) return output;
+  return (fs::path(folder) / output).string();
+}
+
+// The worker's file becomes the job's output; false when it cannot.
+bool PlaceOutput(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  // Another file system: copied beside the target, then renamed over it.
+  const std::string temporary = to + ".zorv" + std::to_string(::getpid()) + ".tmp";
+  if (!fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec)) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  fs::rename(temporary, to, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+class Server {
+ public:
+  explicit Server(const ServerSetup& setup) : setup_(setup), fingerprint_(setup.Fingerprint()) {}
+
+  int Run() {
+    std::error_code ec;
+    fs::create_directories(setup_.Folder, ec);
+    fs::permissions(setup_.Folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    lock_ = FileLock((fs::path(setup_.Folder) / kLockName).string(), FileLock::Mode::Exclusive, 0);
+    if (!lock_.locked()) return 0;  // another server has the folder
+    RemoveLeftovers();
+    std::string error;
+    listener_ = ListenInFolder(setup_.Folder, kSocketName, error);
+    if (!listener_.valid()) return 1;
+    socketPath_ = (fs::path(setup_.Folder) / kSocketName).string();
+    identity_ = IdentityOf(socketPath_);
+    lastWork_ = Clock::now();
+    while (Serve()) {
+    }
+    Close();
+    return 0;
+  }
+
+ private:
+  // Workers killed with the server they belong to left their folders.
+  void RemoveLeftovers() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(setup_.Folder, ec))
+      if (entry.path().filename().string().rfind("job-", 0) == 0) fs::remove_all(entry.path(), ec);
+  }
+
+  bool SocketStillOurs() const {
+    auto now = IdentityOf(socketPath_);
+    return now && identity_ && now->device == identity_->device && now->inode == identity_->inode;
+  }
+
+  // The socket goes before the lock, so a new server never finds an old socket in use.
+  void Close() {
+    warm_.reset();
+    if (SocketStillOurs()) ::unlink(socketPath_.c_str());
+    listener_ = UniqueFd();
+    lock_.release();
+  }
+
+  // One turn of the loop; false when the server ends.
+  bool Serve() {
+    pollfd p{listener_.get(), POLLIN, 0};
+    const int n = ::poll(&p, 1, 1000);
+    if (n < 0 && errno != EINTR) return false;
+    if (n <= 0) return Clock::now() - lastWork_ < setup_.IdleExit && SocketStillOurs();
+    UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.valid() || !PeerIsSameUser(client.get())) return true;
+    auto body = ReceiveMessage(client.get(), Clock::now() + kRequestWait);
+    auto request = body ? DecodeRequest(*body) : std::nullopt;
+    if (!request) return true;
+    if (request->Setup != fingerprint_) {
+      // The job wants another set-up: this server makes way before it answers.
+      Close();
+      ConversionReply restart;
+      restart.outcome = Outcome::Restart;
+      SendMessage(client.get(), EncodeReply(restart), Clock::now() + kReplyWait);
+      return false;
+    }
+    std::optional<WorkerKey> next;
+    ConversionReply reply = Convert(*request, client.get(), next);
+    SendMessage(client.get(), EncodeReply(reply), Clock::now() + kReplyWait);
+    client = UniqueFd();
+    lastWork_ = Clock::now();
+    if (++jobs_ >= setup_.JobsPerStart) return false;
+    if (next) warm_.emplace(Worker::Start(*next, setup_, true));
+    return true;
+  }
+
+  ConversionReply Convert(const ConversionRequest& request, int client, std::optional<WorkerKey>& next) {
+    ConversionReply reply;
+    std::string reason;
+    auto plan = PlanConversion(request.Arguments, reason);
+    if (!plan) {
+      reply.outcome = Outcome::Declined;
+      reply.Messages = reason;
+      return reply;
+    }
+    const WorkerKey key{plan->Switches, request.WorkingFolder};
+    Worker worker;
+    // A worker whose start-up has not finished would run it at idle
+    // priority while the job waits: a new one starts at full speed instead.
+    if (warm_ && warm_->key() == key && warm_->Ready()) worker = std::move(*warm_);
+    warm_.reset();
+    if (!worker.started()) worker = Worker::Start(key, setup_, false);
+    reply = worker.Run(plan->Steps, request.Timeout, client);
+    if (reply.outcome == Outcome::Converted &&
+        !PlaceOutput(worker.OutputPath(), OutputPath(plan->OutputFile, request.WorkingFolder))) {
+      reply.outcome = Outcome::Failed;
+      reply.ExitCode = 1;
+      reply.Messages += "**** Could not open the file " + plan->OutputFile + " .\n";
+    }
+    next = key;
+    return reply;
+  }
+
+  const ServerSetup setup_;
+  const std::string fingerprint_;
+  FileLock lock_;
+  UniqueFd listener_;
+  std::string socketPath_;
+  std::optional<SocketIdentity> identity_;
+  std::optional<Worker> warm_;
+  int jobs_ = 0;
+  Clock::time_point lastWork_;
+};
+
+}  // namespace
+
+int RunServer(const ServerSetup& setup) {
+  ::signal(SIGPIPE, SIG_IGN);
+  return Server(setup).Run();
+}
+
+}  // namespace zorv::gsresident

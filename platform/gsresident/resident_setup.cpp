@@ -1,0 +1,55 @@
+#include "platform/gsresident/resident_setup.h"
+
+#include <charconv>
+
+namespace zorv::gsresident {
+namespace {
+
+std::optional<std::uint64_t> Unsigned(const std::string& text) {
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> ServerSetup::ProgramArguments() const {
+  return {"--folder",    Folder,
+          "--address-space", std::to_string(AddressSpaceBytes),
+          "--cpu-seconds", std::to_string(CpuSeconds),
+          "--jobs",      std::to_string(JobsPerStart),
+          "--idle-exit", std::to_string(IdleExit.count())};
+}
+
+std::string ServerSetup::Fingerprint() const {
+  std::string text;
+  for (const std::string& a : ProgramArguments()) text += a + '\n';
+  return text;
+}
+
+std::optional<ServerSetup> ServerSetup::FromProgramArguments(const std::vector<std::string>& args) {
+  ServerSetup s;
+  bool folder = false;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return std::nullopt;
+    const std::string& name = args[i];
+    const std::string& value = args[i + 1];
+    if (name == "--folder") {
+      s.Folder = value;
+      folder = !value.empty();
+      continue;
+    }
+    const auto n = Unsigned(value);
+    if (!n) return std::nullopt;
+    if (name == "--address-space") s.AddressSpaceBytes = *n;
+    else if (name == "--cpu-seconds") s.CpuSeconds = *n;
+    else if (name == "--jobs" && *n > 0 && *n < 1000000) s.JobsPerStart = static_cast<int>(*n);
+    else if (name == "--idle-exit" && *n > 0) s.IdleExit = std::chrono::seconds(*n);
+    else return std::nullopt;
+  }
+  if (!folder) return std::nullopt;
+  return s;
+}
+
+}  // namespace zorv::gsresident

@@ -1,0 +1,34 @@
+// How a resident converter runs: its folder, the limits of each conversion
+// and when it ends by itself. The client starts the converter program with
+// these values as arguments and sends their fingerprint with every request;
+// a converter started with other values ends and is started again.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorv::gsresident {
+
+struct ServerSetup {
+  // The converter's own folder (its socket, lock and each conversion's
+  // temporary folder); private to the job account.
+  std::string Folder;
+  std::uint64_t AddressSpaceBytes = 0;  // per conversion; 0: no limit
+  std::uint64_t CpuSeconds = 0;         // per conversion; 0: no limit
+  int JobsPerStart = 200;               // then the converter ends; the next job starts a new one
+  std::chrono::seconds IdleExit{600};   // a converter without work ends after this
+
+  std::string Fingerprint() const;
+  // The converter program's arguments after its name, and back.
+  std::vector<std::string> ProgramArguments() const;
+  static std::optional<ServerSetup> FromProgramArguments(const std::vector<std::string>& args);
+};
+
+// Names inside the converter's folder.
+inline constexpr const char* kSocketName = "socket";
+inline constexpr const char* kLockName = "server.lock";
+
+}  // namespace zorv::gsresident

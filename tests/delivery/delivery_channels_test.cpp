@@ -1,0 +1,37 @@
+// The delivery channels as the program wires them: until a channel is built
+// its pass takes no record, so a document whose commands name targets ends
+// with "Nothing to process!" and nothing is delivered.
+#include "delivery/delivery_channels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/startup.h"
+#include "jobengine/job_process_fixture.h"
+
+namespace zorv::test {
+namespace {
+
+using DeliveryChannelsJob = JobProcessTest;
+
+TEST_F(DeliveryChannelsJob, NamedTargetsAreNothingToProcessUntilTheChannelsAreBuilt) {
+  setenv("REDMON_USER", "anna", 1);
+  setenv("REDMON_PORT", "ScrivaneZORVThread03", 1);
+  setenv("REDMON_DOCNAME", "Invoice 4711", 1);
+  WriteInvoiceRunSettings();
+  DeliveryChannels channels;
+  rt.services.RunJob = [&channels](Runtime& job) { RunJob(job, channels); };
+  // The invoice run, whose first page names form 1 in the command colour.
+  const std::string job = "%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
+                          "1 0 0 setrgbcolor 400 750 moveto (1) show\n" +
+                          InvoiceRunPostScript().substr(5);
+  ASSERT_EQ(FormCreate(rt, {WriteJob(job)}), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t01/EN\tNothing to process!\t4\t"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(home.file("archive/INV-4711.pdf")));
+}
+
+}  // namespace
+}  // namespace zorv::test

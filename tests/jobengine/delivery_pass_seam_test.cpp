@@ -1,0 +1,51 @@
+// The job engine delivers through the passes the program hands it, each pass
+// only when its list holds records, in the order the settings ask for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/startup.h"
+#include "job_process_fixture.h"
+
+namespace zorv::test {
+namespace {
+
+class DeliveryPassSeam : public JobProcessTest {
+ protected:
+  // The invoice run as a PostScript job.
+  static std::string InvoiceRunJob() { return "%!PS-Adobe-3.0\n" + InvoiceRunPostScript(); }
+
+  void SetUp() override {
+    JobProcessTest::SetUp();
+    setenv("REDMON_USER", "anna", 1);
+    setenv("REDMON_PORT", "ScrivaneZORVThread02", 1);
+    setenv("REDMON_DOCNAME", "Invoice 4711", 1);
+  }
+};
+
+TEST_F(DeliveryPassSeam, TheJobRunsThePassesItWasGiven) {
+  const std::vector<std::string> archiveFirst = {"archive", "print", "reduced print", "user printers", "e-mail"};
+  const std::vector<std::string> printFirst = {"print", "reduced print", "user printers", "archive", "e-mail"};
+  for (const bool printBeforeArchive : {false, true}) {
+    SCOPED_TRACE(printBeforeArchive);
+    WriteInvoiceRunSettings({{"PrintBeforeArchive.Checked", printBeforeArchive ? "1" : "0"}});
+    Runtime job;
+    job.log.EchoLostRecordsToStderr = false;
+    job.services.RunJob = rt.services.RunJob;
+    passes.Ran.clear();
+    ASSERT_EQ(FormCreate(job, {WriteJob(InvoiceRunJob())}), 0);
+    EXPECT_EQ(passes.Ran, printBeforeArchive ? printFirst : archiveFirst);
+  }
+}
+
+TEST_F(DeliveryPassSeam, AFormWithoutTargetsRunsOnlyTheUserPrinters) {
+  WriteInvoiceRunSettings();
+  WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), {});
+  ASSERT_EQ(FormCreate(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
+                                     "72 700 moveto (Nothing in colour) show showpage\n")}),
+            0);
+  EXPECT_EQ(passes.Ran, std::vector<std::string>{"user printers"});
+}
+
+}  // namespace
+}  // namespace zorv::test

@@ -1,0 +1,326 @@
+// The resident converter program against Ghostscript processes: the same
+// pages, texts and page sizes for a table of documents; documents that try
+// to change the interpreter leave the next job unchanged; loops, memory
+// bombs and errors end within their limits and the next job converts.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "pdf_fixtures.h"
+#include "platform/gsresident/resident_client.h"
+#include "test_support.h"
+
+namespace zorv::gsresident {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PageTexts;
+using test::ProgramOutput;
+using test::QpdfPageCount;
+using test::TempFolder;
+using test::WriteFile;
+
+// The job's conversion line, as the job process hands it over.
+std::vector<std::string> JobLine(const std::string& input, const std::string& output, const std::string& paper = "a4") {
+  return {"-q", "-dSAFER", "-dPDFFitPage", "-dNOPAUSE", "-dBATCH", "-dPDFSETTINGS#/printer", "-sDEVICE#pdfwrite",
+          "-sORIENTATION=portrait", "-sPAPERSIZE=" + paper, "-sOutputFile#" + output, "-sAutoRotatePages#All",
+          "-dCompatibilityLevel#1.4", "-dHaveTransparency=true", "-f", input};
+}
+
+// "W x H" of every page, as pdfinfo gives them.
+std::vector<std::string> PageSizes(const std::string& pdf) {
+  std::istringstream in(ProgramOutput({"pdfinfo", "-f", "1", "-l", "9999", pdf}));
+  std::vector<std::string> sizes;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find(" size: ");
+    if (line.rfind("Page ", 0) == 0 && at != std::string::npos) sizes.push_back(line.substr(at + 7));
+  }
+  return sizes;
+}
+
+struct Content {
+  int pages = -1;
+  std::vector<std::string> texts;
+  std::vector<std::string> sizes;
+  bool operator==(const Content&) const = default;
+};
+
+Content ContentOf(const std::string& pdf) { return {QpdfPageCount(pdf), PageTexts(pdf), PageSizes(pdf)}; }
+
+std::ostream& operator<<(std::ostream& out, const Content& c) {
+  out << c.pages << " pages:";
+  for (std::size_t i = 0; i < c.texts.size(); ++i)
+    out << " [" << (i < c.sizes.size() ? c.sizes[i] : "?") << "] " << c.texts[i];
+  return out;
+}
+
+int RunGhostscriptProcess(const std::vector<std::string>& args) {
+  ProcessRequest request;
+  request.Arguments = {"gs"};
+  request.Arguments.insert(request.Arguments.end(), args.begin(), args.end());
+  request.Timeout = std::chrono::seconds(60);
+  return RunProcess(request).ExitCode;
+}
+
+// The command lines (arguments joined by blanks) of the converters serving
+// `folder`; their workers (children of a converter) are not counted.
+std::vector<std::string> ConvertersOf(const std::string& folder) {
+  std::map<std::string, std::string> found;  // pid -> command line
+  std::map<std::string, std::string> parents;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = test::ReadFile(entry.path().string() + "/cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    if (cmdline.find("zorvconverter") == std::string::npos || cmdline.find(" " + folder + " ") == std::string::npos)
+      continue;
+    found[pid] = cmdline;
+    std::istringstream stat(test::ReadFile(entry.path().string() + "/stat").substr(0, 200));
+    std::string skip, parent;
+    stat >> skip >> skip >> skip >> parent;
+    parents[pid] = parent;
+  }
+  std::vector<std::string> servers;
+  for (const auto& [pid, cmdline] : found)
+    if (!found.count(parents[pid])) servers.push_back(cmdline);
+  return servers;
+}
+
+// Waits (bounded) until `count` converters serve the folder.
+bool AwaitConverters(const std::string& folder, std::size_t count) {
+  for (int i = 0; i < 100; ++i) {
+    if (ConvertersOf(folder).size() == count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+class ResidentConverterTest : public ::testing::Test {
+ protected:
+  ResidentConverterTest() {
+    converter_.Setup.Folder = temp_.file("converter");
+    converter_.Setup.IdleExit = std::chrono::seconds(60);
+    converter_.Program = test::BinPath("zorvconverter");
+  }
+  ~ResidentConverterTest() override {
+    // Without its socket the converter ends within a second.
+    std::error_code ec;
+    fs::remove_all(converter_.Setup.Folder, ec);
+    EXPECT_TRUE(AwaitConverters(converter_.Setup.Folder, 0));
+  }
+
+  std::optional<ConversionReply> Convert(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    ConversionRequest request;
+    request.WorkingFolder = temp_.path();
+    request.Timeout = timeout;
+    request.Arguments = args;
+    reason_.clear();
+    return ConvertWithResident(converter_, request, reason_);
+  }
+
+  std::string Document(const std::string& name, const std::string& postScript) {
+    const std::string path = temp_.file(name);
+    WriteFile(path, postScript);
+    return path;
+  }
+
+  TempFolder temp_;
+  ResidentConverter converter_;
+  std::string reason_;
+};
+
+TEST_F(ResidentConverterTest, GivesTheSamePagesTextsAndSizesAsAGhostscriptProcess) {
+  std::ostringstream many;
+  many << "%!PS-Adobe-3.0\n/Helvetica findfont 10 scalefont setfont\n";
+  for (int p = 1; p <= 12; ++p) many << "50 780 moveto (Statement page " << p << " of 12, 12.50 EUR) show showpage\n";
+  const std::string pdfInput = temp_.file("input.pdf");
+  ASSERT_TRUE(test::MakePdf("%!PS\n<< /PageSize [420 595] >> setpagedevice /Times-Roman findfont 14 scalefont "
+                            "setfont 40 500 moveto (An A5 page of a PDF) show showpage\n",
+                            pdfInput));
+  const struct {
+    const char* name;
+    std::string input;
+    std::string paper;
+  } cases[] = {
+      {"one page", Document("one.ps", test::NumberedPagesPostScript(1)), "a4"},
+      {"twelve pages", Document("many.ps", many.str()), "a4"},
+      {"letter paper", Document("letter.ps", test::NumberedPagesPostScript(3)), "letter"},
+      {"own page sizes",
+       Document("sizes.ps",
+                "%!PS\n/Courier findfont 12 scalefont setfont\n"
+                "<< /PageSize [842 595] >> setpagedevice 40 300 moveto (Landscape A4) show showpage\n"
+                "<< /PageSize [283 425] >> setpagedevice 20 200 moveto (A6) show showpage\n"),
+       "a4"},
+      {"colours and accents",
+       Document("colours.ps",
+                "%!PS\n/Helvetica-Bold findfont 16 scalefont setfont 254 255 div 1 255 div 1 255 div setrgbcolor\n"
+                "72 700 moveto (Command text) show 0 0 1 setrgbcolor 72 650 moveto (M\\374ller \\351t\\351) show "
+                "showpage\n"),
+       "a4"},
+      {"a PDF fitted to the paper", pdfInput, "a4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string byProcess = temp_.file("process.pdf"), byResident = temp_.file("resident.pdf");
+    ASSERT_EQ(RunGhostscriptProcess(JobLine(c.input, byProcess, c.paper)), 0);
+    auto reply = Convert(JobLine(c.input, byResident, c.paper));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_EQ(reply->ExitCode, 0);
+    const Content expected = ContentOf(byProcess);
+    ASSERT_GT(expected.pages, 0);
+    EXPECT_EQ(ContentOf(byResident), expected);
+  }
+}
+
+TEST_F(ResidentConverterTest, RelativeNamesAreTakenInTheWorkingFolder) {
+  Document("rel.ps", test::NumberedPagesPostScript(2));
+  std::vector<std::string> line = JobLine("rel.ps", "rel.pdf");
+  auto reply = Convert(line);
+  ASSERT_TRUE(reply) << reason_;
+  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+  EXPECT_EQ(PageTexts(temp_.file("rel.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+}
+
+TEST_F(ResidentConverterTest, DocumentsThatChangeTheInterpreterLeaveTheNextJobUnchanged) {
+  const std::string plain = Document("plain.ps",
+                                     "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (Invoice 4711) show "
+                                     "72 650 moveto (Total 12.50) show showpage\n"
+                                     "/Helvetica findfont 20 scalefont setfont 72 700 moveto (Second page) show "
+                                     "showpage\n");
+  const std::string expectedPdf = temp_.file("expected.pdf");
+  ASSERT_EQ(RunGhostscriptProcess(JobLine(plain, expectedPdf)), 0);
+  const Content expected = ContentOf(expectedPdf);
+  ASSERT_EQ(expected.pages, 2);
+
+  const struct {
+    const char* name;
+    std::string postScript;
+  } hostile[] = {
+      {"redefines showpage",
+       "%!PS\n/showpage { } def userdict /showpage { } put systemdict /showpage { } .forceput\n"
+       "serverdict begin 0 exitserver\n/showpage { } def\n(x) print\n"},
+      {"leaves its job", "%!PS\ntrue 0 startjob pop /showpage { erasepage } bind def\n"},
+      {"sets user and device parameters",
+       "%!PS\n<< /MaxFontCache 10 /MaxOpStack 100 >> setuserparams\n"
+       "<< /PageSize [100 100] /HWResolution [9 9] >> setpagedevice\n"
+       "<< /ColorImageResolution 9 /AutoRotatePages /None >> setdistillerparams\n"
+       "/Helvetica findfont 8 scalefont setfont 10 50 moveto (tiny) show showpage\n"},
+      {"defines fonts",
+       "%!PS\ntrue setglobal\n/Helvetica /Courier findfont definefont pop\n"
+       "/Helvetica << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /Encoding 256 array "
+       "/BuildChar { pop pop } >> definefont pop\nfalse setglobal\n"
+       "/Helvetica findfont 20 scalefont setfont 72 700 moveto (Invoice 9999) show showpage\n"},
+  };
+  for (const auto& h : hostile) {
+    SCOPED_TRACE(h.name);
+    auto first = Convert(JobLine(Document("hostile.ps", h.postScript), temp_.file("hostile.pdf")));
+    ASSERT_TRUE(first) << reason_;
+    const std::string out = temp_.file("next.pdf");
+    auto next = Convert(JobLine(plain, out));
+    ASSERT_TRUE(next) << reason_;
+    EXPECT_EQ(next->outcome, Outcome::Converted) << next->Messages;
+    EXPECT_EQ(ContentOf(out), expected);
+  }
+}
+
+TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts) {
+  converter_.Setup.CpuSeconds = 3;
+  converter_.Setup.AddressSpaceBytes = 400ull << 20;
+  const std::string good = Document("good.ps", test::NumberedPagesPostScript(2));
+  const struct {
+    const char* name;
+    std::string postScript;
+    std::chrono::seconds timeout;
+    Outcome outcome;
+    const char* message;
+  } cases[] = {
+      {"a loop at the CPU limit", "%!PS\n{ 1 pop } loop\n", std::chrono::seconds(60), Outcome::CpuLimit, ""},
+      {"a loop at the time limit", "%!PS\n{ 1 pop } loop\n", std::chrono::seconds(1), Outcome::TimedOut, ""},
+      {"a memory bomb", "%!PS\n/a 100000 array def 0 1 99999 { a exch 60000 string put } for\n",
+       std::chrono::seconds(60), Outcome::MemoryLimit, "VMerror"},
+      {"a PostScript error", "%!PS\n72 72 moveto nosuchoperator\n", std::chrono::seconds(60), Outcome::Failed,
+       "Error: /undefined in nosuchoperator"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string failed = temp_.file("failed.pdf");
+    auto reply = Convert(JobLine(Document("bad.ps", c.postScript), failed), c.timeout);
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, c.outcome) << OutcomeName(reply->outcome) << ": " << reply->Messages;
+    EXPECT_NE(reply->Messages.find(c.message), std::string::npos) << reply->Messages;
+    EXPECT_NE(reply->ExitCode, 0);
+    EXPECT_FALSE(fs::exists(failed));
+
+    const std::string out = temp_.file("after.pdf");
+    auto next = Convert(JobLine(good, out));
+    ASSERT_TRUE(next) << reason_;
+    EXPECT_EQ(next->outcome, Outcome::Converted) << next->Messages;
+    EXPECT_EQ(PageTexts(out), (std::vector<std::string>{"Page 1", "Page 2"}));
+  }
+}
+
+TEST_F(ResidentConverterTest, EndsAfterItsNumberOfJobsAndANewOneTakesOver) {
+  converter_.Setup.JobsPerStart = 2;
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  for (int job = 1; job <= 5; ++job) {
+    auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
+    ASSERT_TRUE(reply) << "job " << job << ": " << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted);
+    if (job % 2 == 0) {
+      EXPECT_TRUE(AwaitConverters(converter_.Setup.Folder, 0)) << "after job " << job;
+    }
+  }
+}
+
+TEST_F(ResidentConverterTest, AnotherSetUpRestartsTheConverter) {
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("a.pdf")))) << reason_;
+  converter_.Setup.CpuSeconds = 77;
+  auto reply = Convert(JobLine(input, temp_.file("b.pdf")));
+  ASSERT_TRUE(reply) << reason_;
+  EXPECT_EQ(reply->outcome, Outcome::Converted);
+  ASSERT_TRUE(AwaitConverters(converter_.Setup.Folder, 1)) << ::testing::PrintToString(ConvertersOf(converter_.Setup.Folder));
+  EXPECT_NE(ConvertersOf(converter_.Setup.Folder)[0].find("--cpu-seconds 77 "), std::string::npos);
+}
+
+TEST_F(ResidentConverterTest, WhatItCannotTakeIsLeftToAGhostscriptProcessWithTheReason) {
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  EXPECT_FALSE(Convert({"-sDEVICE=png16m", "-sOutputFile=" + temp_.file("p.png"), input}));
+  EXPECT_NE(reason_.find("declined"), std::string::npos) << reason_;
+
+  converter_.Setup.Folder = temp_.file("unstarted");
+  converter_.Program = temp_.file("no-such-converter");
+  EXPECT_FALSE(Convert(JobLine(input, temp_.file("x.pdf"))));
+  EXPECT_NE(reason_.find("did not start"), std::string::npos) << reason_;
+}
+
+TEST_F(ResidentConverterTest, AnInterpreterStartedAheadDatesTheDocumentAtItsJob) {
+  converter_.Environment = {"TZ=UTC"};
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  // The next worker is started now; its job comes later.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("dated.pdf")))) << reason_;
+  std::istringstream info(ProgramOutput({"pdfinfo", "-isodates", temp_.file("dated.pdf")}));
+  std::string created;
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("CreationDate:", 0) == 0) created = line.substr(line.find_first_not_of(' ', 13));
+  std::tm tm{};
+  ASSERT_TRUE(::strptime(created.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) << created;
+  EXPECT_GE(::timegm(&tm), before - 1) << created;
+}
+
+}  // namespace
+}  // namespace zorv::gsresident
