@@ -147,10 +147,9 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   std::string charTable = rt.settings.text("CharacterTable.Text");
   rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 
+  // Every path is made from this absolute folder; the process keeps the
+  // working folder it was started in.
   rt.folders.ProgramFolder = ProgramFolder();
-  // Outside tools are named relative to the program folder. A fresh
-  // installation may lack it until the folders are created below.
-  if (chdir(rt.folders.ProgramFolder.c_str()) != 0) rt.LastErrorText = "no program folder yet";
   ReadStartupModes(rt, line);
   ReadPortMonitorEnvironmentFirstPass(job);
   rt.folders.DataRoot = rt.folders.ProgramFolder;

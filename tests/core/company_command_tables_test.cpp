@@ -177,9 +177,7 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
   EXPECT_EQ(DataSetFolder(rt), "zorvdata");
 }
 
-TEST(CompanySwitch, RoutedCompanyIsSelectedWhenListed) {
-  Runtime rt;
-  rt.log.EchoLostRecordsToStderr = false;
+TEST_F(TablesTest, RoutedCompanyIsSelectedWhenListed) {
   rt.settings.setValue("LogLevel.Value", 0);
   rt.settings.set("CompanyBase.Items", "Acme\nGlobex\nO'Brien & Sons");
   rt.settings.set("CompanyBase.Text", "Acme");
