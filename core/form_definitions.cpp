@@ -67,7 +67,7 @@ void CompleteRows(ColorTable& t, RecId recId) {
 // The e-invoice field list of the invoice brand takes the variable names
 // when it was empty before the load.
 void FillInvoiceFieldList(Runtime& rt, bool listWasEmpty) {
-  if (rt.brand.BrandMode != 3 || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
+  if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
   std::vector<std::string> names;
   for (const ColorRow& row : rt.colours.Rows) names.push_back(row.Name);
   rt.settings.setLines("BilvaneField.Items", names);
@@ -184,7 +184,7 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   CompileSlots(rt);
   if (read < kFormVariables) SaveColorTable(rt, form);
   SetCommandColourSlot(rt);
-  if (rt.brand.BrandMode == 1) ParseLookupQueryColumns(rt, form);
+  if (rt.brand.BrandMode == BrandKind::Erp) ParseLookupQueryColumns(rt, form);
 }
 
 void SaveColorTable(Runtime& rt, const std::string& formNumberIn) {

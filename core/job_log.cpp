@@ -236,7 +236,7 @@ void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
                         policy))
       ReportLost(rt, lines);
     if (!all && code == LogRecord) {
-      if (rt.brand.BrandMode == 1) WriteErpDeliveryStatus(rt, plain);
+      if (rt.brand.BrandMode == BrandKind::Erp) WriteErpDeliveryStatus(rt, plain);
       WriteMonthlyJobTables(rt, plain);
     }
   }

@@ -11,6 +11,22 @@
 
 namespace zorv {
 
+// The type a name modifier gives a form variable: the value's check and
+// conversion, and for the accumulating types the separator byte (type + 240)
+// between the values of one page.
+enum class VariableType : int {
+  None = 0,
+  AlphaNumeric = 1,    // "$a"
+  Numeric = 2,         // "$n"
+  Currency = 3,        // "$c"
+  Date = 4,            // "$d"
+  PositiveNumber = 5,  // "$g"
+  Float = 6,           // "$f"
+  AccumulatingS = 10,  // "$s"
+  AccumulatingL = 11,  // "$l"
+  AccumulatingB = 12,  // "$b"
+};
+
 // One compiled form variable: slot 0 holds the command colour, slots 1 to
 // 199 the rows of the form's colour table.
 struct VariableDefinition {
@@ -18,9 +34,7 @@ struct VariableDefinition {
   std::string DefaultValue;  // a text holding '?' is a capture pattern
   long Colour = 0;           // red + 256 * green + 65536 * blue
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  // 0 none, 1 "$a", 2 "$n", 3 "$c", 4 "$d", 5 "$g", 6 "$f", 10 "$s",
-  // 11 "$l", 12 "$b".
-  int Type = 0;
+  VariableType Type = VariableType::None;
   int FirstChar = 1, LastChar = 255;  // "$p": the characters kept
   std::string BarcodePrefix;          // "bar:", "barlabel:" or "barmain:" + rest
   bool Xml = false;                   // exported to the XML data export

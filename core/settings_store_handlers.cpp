@@ -46,7 +46,7 @@ void FormStorage2RestorePlacement(Runtime& rt) {
   if (StartsWith(mailToFax, "@") && !s.checked("UseMailToFaxService.Checked")) rt.job.MailToFaxDomain = mailToFax;
   ShowConnectionDatabase(rt);
   ShowTriggerConnectionDatabase(rt);
-  if (rt.brand.BrandMode == 1) ReserveBrandForms(rt);
+  if (rt.brand.BrandMode == BrandKind::Erp) ReserveBrandForms(rt);
 }
 
 // The colour table follows the per-form store; everything else these do

@@ -95,7 +95,7 @@ void LoadJobContext(Runtime& rt) {
   CreateProgramFolders(rt);
 
   EnsureUserFolderTree(rt, std::string(names::DefaultUser));
-  if (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2)
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2)
     EnsureUserFolderTree(rt, std::string(names::AllUsersFolder));
 
   SetDesktopFolders(rt);

@@ -290,7 +290,7 @@ class Expander {
         ReplaceAllIgnoreCase(text_, "%" + job_.VariableDefinitions[n].Name + "%", "");
       return;
     }
-    if (rt_.brand.BrandMode == 3) VendorValues(slots);
+    if (rt_.brand.BrandMode == BrandKind::Invoice) VendorValues(slots);
     for (std::size_t n = 1; n <= slots; ++n) {
       const VariableDefinition& def = job_.VariableDefinitions[n];
       const std::string number = "%" + std::to_string(n) + "%";

@@ -85,7 +85,7 @@ std::string OverlayCatSpecification(std::string_view ranges, int documentPageCou
 
 void ApplyOverlays(Runtime& rt) {
   std::vector<OverlayRecord>& list = rt.job.lists.OverlayCommandList;
-  if (rt.brand.BrandMode == 3) list.clear();
+  if (rt.brand.BrandMode == BrandKind::Invoice) list.clear();
   std::sort(list.begin(), list.end(), [](const OverlayRecord& a, const OverlayRecord& b) {
     return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
   });

@@ -54,7 +54,7 @@ std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot,
 
 void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int caller) {
   Settings& s = rt.settings;
-  if (rt.brand.BrandMode == 3) {
+  if (rt.brand.BrandMode == BrandKind::Invoice) {
     formNumber = 1;
     s.set("Form.Text", rt.brand.BrandSubMode == 2 ? "Invoice" : "Bilvane");
   }

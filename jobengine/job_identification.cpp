@@ -177,7 +177,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   WriteLog(rt, "User: " + job.UserName, LogDebug4);
   WriteLog(rt, "Machine: " + job.MachineName, LogDebug4);
 
-  if (rt.brand.BrandMode == 1) {
+  if (rt.brand.BrandMode == BrandKind::Erp) {
     for (const auto& t : kDocumentTypes)
       if (StartsWith(job.JobTitle, t.prefix)) job.PrinterComment = Trim(job.PrinterComment + " " + std::string(t.form));
   }
@@ -222,7 +222,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
     WriteLog(rt, "INC (Incoming document)", LogDebug3);
   }
   job.PrinterLocation = Trim(printerRecord->Location);
-  if (rt.brand.BrandMode == 3) job.PrinterComment = "01";
+  if (rt.brand.BrandMode == BrandKind::Invoice) job.PrinterComment = "01";
   job.PrinterCommentTokens = Trim(ApplyVariables(rt, job.PrinterComment, job.JobOwnerLower) + " " + job.RoutedFormField);
   ApplyPrinterCommentTokens(rt);
 

@@ -75,11 +75,11 @@ bool PrepareDocument(Runtime& rt) {
 
   if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt); }))
     return false;
-  if (rt.brand.BrandMode == 3) rt.job.lists.OverlayCommandList.clear();
+  if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.OverlayCommandList.clear();
   if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))
     return false;
   if (!RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return false;
-  if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
+  if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.ArchiveCommandList.clear();
   return true;
 }
 

@@ -218,7 +218,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
     }
   }
   SetSecurityOptions(a);
-  if (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2) {
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
     job.ExportDocumentPages = job.JobPageCount;
     job.ExportAttachmentCount = 0;
     job.ExportAttachmentPages = 0;

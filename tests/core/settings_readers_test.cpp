@@ -175,7 +175,7 @@ TEST_F(Readers, GlobalRestoreDerivesItsValues) {
 }
 
 TEST_F(Readers, FirstBrandReservesItsForms) {
-  rt_->brand.BrandMode = 1;
+  rt_->brand.BrandMode = BrandKind::Erp;
   std::string items;
   for (int n = 1; n <= 30; ++n) items += (n > 1 ? "\n" : "") + PadLeft(std::to_string(n), 2, '0') + ". Enter Form Name here.....";
   items += "\n";  // an empty 31st entry stays as it is

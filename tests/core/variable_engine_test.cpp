@@ -227,7 +227,7 @@ TEST_F(VariableEngineTest, ErpColumnsAndCompanyKeysAfterThePasses) {
 }
 
 TEST_F(VariableEngineTest, VendorVariablesInTheInvoiceBrand) {
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   LoadForm("");
   rt.job.VariableDefinitions[6].Name = "VendorABN";
   rt.settings.set("BilvaneVendorABN.Text", "51 824 753 556");

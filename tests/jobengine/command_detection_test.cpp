@@ -129,7 +129,7 @@ TEST_F(PclDetectionTest, NoProcessingReadsEveryColourAsBlack) {
 }
 
 TEST_F(CommandDetectionTest, InvoiceBrandClientAddressRepeats) {
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   rt.brand.BrandSubMode = 2;
   Detect({"PAGE:1", Rec("RGB(0,2,1)", "CUST1"), "PAGE:2", Black("Page 2")});
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENa4355535431@inbound.invoices.example.com^1^2"}));

@@ -89,7 +89,7 @@ TEST_F(Overlays, TheInvoiceBrandAppliesNoOverlay) {
   CopyOf("two.pdf", JobPdf());
   rt.job.DocumentPageCount = 2;
   Overlay("overlay1.pdf", "one.pdf");
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   rt.job.lists.OverlayCommandList = {{1, "one.pdf", {1}}};
   ApplyOverlays(rt);
   EXPECT_TRUE(rt.job.lists.OverlayCommandList.empty());
