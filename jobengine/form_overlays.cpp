@@ -60,7 +60,7 @@ void ApplyFormSwitches(Runtime& rt) {
   }
 }
 
-std::string OverlayCatSpecification(std::string_view ranges, int documentPageCount) {
+std::string OverlayCatRanges(std::string_view ranges, int documentPageCount) {
   std::string spec;
   long long next = 1;
   std::string rest(ranges);
@@ -103,7 +103,7 @@ void ApplyOverlays(Runtime& rt) {
     std::error_code ec;
     fs::remove(combined, ec);
     RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
-    const std::string spec = OverlayCatSpecification(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
+    const std::string spec = OverlayCatRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
     RunTool(rt, tools::Pdftk,
             "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
     fs::remove(overlaid, ec);

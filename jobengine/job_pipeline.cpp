@@ -20,7 +20,7 @@
 namespace zorv {
 namespace {
 
-// S0: the state of the previous run goes; the tables are loaded.
+// The state of the previous run goes; the tables are loaded.
 void ResetJobState(Runtime& rt) {
   JobState& state = rt.job;
   state.lists = CommandLists{};
@@ -41,7 +41,7 @@ void ResetJobState(Runtime& rt) {
   LoadCommands(rt);
 }
 
-// S2: identification, the status line, the user's folder.
+// Identification, the status line, the user's folder.
 void IdentifyAndAnnounce(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
   IdentifyJob(rt, job.JobPrinter);
