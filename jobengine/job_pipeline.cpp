@@ -88,7 +88,7 @@ bool PrepareDocument(Runtime& rt) {
 void RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
   const CommandLists& lists = rt.job.lists;
   rt.job.NoPassRan = true;
-  const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
+  const bool printFirst = rt.settings.checked(S::PrintBeforeArchive_Checked);
   for (int round = 0; round < 2; ++round) {
     if ((round == 0) != printFirst) {
       if (!lists.ArchiveCommandList.empty()) RunStage(rt, "Archive pass", [&] { passes.ArchivePass(rt); });
