@@ -37,7 +37,7 @@ void ReadCurrentForm(Runtime& rt) {
 
 }  // namespace
 
-void CompanyBaseChange(Runtime& rt) {
+void LoadSelectedCompany(Runtime& rt) {
   if (!rt.job.identity.UserName.empty())
     WriteLog(rt, "Change company to " + rt.settings.text(S::CompanyBase_Text), LogDebug4);
   const ScopedFlag switching(rt.SwitchInProgress);
@@ -61,11 +61,11 @@ void CompanyBaseChange(Runtime& rt) {
   ReapplyBrandProfile(rt);
 }
 
-void InOutChange(Runtime& rt, const std::string& entry) {
+void SwitchDataSet(Runtime& rt, const std::string& entry) {
   // Saving the settings first must not start a second switch.
   if (rt.SwitchInProgress) return;
   const ScopedFlag switching(rt.SwitchInProgress);
-  if (rt.settings.dirty()) SaveInstallationClick(rt);
+  if (rt.settings.dirty()) SaveAllSettings(rt);
   const std::string target(entry == "IN" ? names::ZorvData1 : names::ZorvData);
   if (DataSetFolder(rt) == target) return;
   rt.job.identity.DataSetFolder = target;
@@ -85,7 +85,7 @@ void SelectJobCompany(Runtime& rt) {
     if (ToLower(item) != ToLower(routed)) continue;
     if (rt.settings.text(S::CompanyBase_Text) != item) {
       rt.settings.set(S::CompanyBase_Text, item);
-      CompanyBaseChange(rt);
+      LoadSelectedCompany(rt);
     }
     return;
   }

@@ -41,7 +41,7 @@ void CleanJobTempFolders(Runtime& rt) {
   }
 }
 
-void FormClose(Runtime& rt) {
+void CloseProgram(Runtime& rt) {
   try {
     if (rt.Mode != RunMode::Console) CleanJobTempFolders(rt);
   } catch (const std::exception& e) {

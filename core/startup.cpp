@@ -145,7 +145,7 @@ void BuildJobDescription(JobIdentity& job) {
       job.DocumentName + " from " + Trim(job.UserName) + " at " + StripDoubleBackslashes(Trim(job.MachineName));
 }
 
-int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const std::string& executable) {
+int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const std::string& executable) {
   JobIdentity& job = rt.job.identity;
   rt.Parameters = parameters;
   const CommandLine line{parameters};
@@ -181,7 +181,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
     rt.services.DeletePrinters(rt);
     job.UserName = "EwwMwoykXrpbDmgNzrZsbsPunp";
     rt.Mode = RunMode::Uninstall;
-    FormClose(rt);
+    CloseProgram(rt);
     return 0;
   }
 
@@ -212,10 +212,10 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
     RevertImpersonation(rt);
   } catch (const std::exception& e) {
     LogError(rt, e.what());
-    FormClose(rt);
+    CloseProgram(rt);
     return JobProcessFailed;
   }
-  FormClose(rt);
+  CloseProgram(rt);
   // A job that logged an error row failed, and its port program says so.
   return rt.log.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
 }

@@ -107,7 +107,7 @@ bool SwitchCompany(Runtime& rt, const std::string& valueIn) {
   for (const std::string& entry : rt.settings.lines("CompanyBase.Items")) {
     if (value.find("[" + ToLower(entry) + "]") == std::string::npos) continue;
     rt.settings.set("CompanyBase.Text", entry);
-    CompanyBaseChange(rt);
+    LoadSelectedCompany(rt);
     break;
   }
   return true;

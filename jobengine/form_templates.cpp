@@ -69,8 +69,8 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   const std::vector<std::string> forms = s.lines(S::Form_Items);
   rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
   SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
-  ReapplyFormStorage1(rt);
-  ReapplyFormStorage3(rt);
+  rt.services.RestorePrinterChecks(rt);
+  SelectCurrentFormDefinition(rt);
 
   {
     const ScopedFlag switching(rt.SwitchInProgress);

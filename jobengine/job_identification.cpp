@@ -209,7 +209,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
         if (ToLower(item) != company) continue;
         if (rt.settings.text("CompanyBase.Text") != item) {
           rt.settings.set("CompanyBase.Text", item);
-          CompanyBaseChange(rt);
+          LoadSelectedCompany(rt);
         }
         break;
       }

@@ -103,7 +103,7 @@ void RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
   if (!lists.FaxCommandList.empty()) RunStage(rt, "Fax pass", [&] { passes.FaxPass(rt); });
 }
 
-void Button1Click(Runtime& rt, DeliveryPasses& passes) {
+void RunJobPipeline(Runtime& rt, DeliveryPasses& passes) {
   if (PrepareDocument(rt)) {
     RunDeliveryPasses(rt, passes);
     // The end decision: each stage tests its own condition.

@@ -11,7 +11,7 @@ namespace zorv {
 // stage that fails is logged with row 84; a failure while the document is
 // prepared leaves nothing to deliver, a failing pass leaves the other passes
 // to run, and the job always comes to its end.
-void Button1Click(Runtime& rt, DeliveryPasses& passes);
+void RunJobPipeline(Runtime& rt, DeliveryPasses& passes);
 
 // The passes of the command lists that hold records, archive and print in
 // the order PrintBeforeArchive chooses, then e-mail and fax; the user

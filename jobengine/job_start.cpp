@@ -65,7 +65,7 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
 
 }  // namespace
 
-void Timer1Timer(Runtime& rt, DeliveryPasses& passes) {
+void StartJob(Runtime& rt, DeliveryPasses& passes) {
   JobIdentity& job = rt.job.identity;
   const CommandLine line{rt.Parameters};
   const std::string spoolPath = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
@@ -101,12 +101,12 @@ void Timer1Timer(Runtime& rt, DeliveryPasses& passes) {
       }
     }
   }
-  Button1Click(rt, passes);
+  RunJobPipeline(rt, passes);
 }
 
 void RunJob(Runtime& rt, DeliveryPasses& passes) {
   if (auto task = ParseTaskCommandLine(CommandLine{rt.Parameters})) StartTask(rt, *task);
-  Timer1Timer(rt, passes);
+  StartJob(rt, passes);
 }
 
 }  // namespace zorv

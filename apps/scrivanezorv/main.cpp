@@ -69,5 +69,5 @@ int main(int argc, char** argv) {
   auto rt = std::make_unique<zorv::Runtime>();
   zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;
-  return zorv::FormCreate(*rt, parameters, argv[0]);
+  return zorv::StartProgram(*rt, parameters, argv[0]);
 }

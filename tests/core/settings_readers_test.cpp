@@ -184,7 +184,7 @@ TEST_F(Readers, FirstBrandReservesItsForms) {
   lines[4] = "";
   lines[10] = "11. Own";
   rt_->settings.setLines("Form.Items", lines);
-  ReapplyFormStorage2(*rt_);
+  DeriveFromGlobalSettings(*rt_);
   lines = rt_->settings.lines("Form.Items");
   EXPECT_EQ(lines[1], "02. Enter Form Name here.....");
   EXPECT_EQ(lines[2], "03. Reserved");

@@ -101,7 +101,7 @@ TEST_F(StageGuard, TextExtractionThatThrowsEndsTheJobWithRow84) {
   const std::string records = home.file("zorvtemp/P01/temp.xml");
   test::WriteFile(records + "/in the way", "");
 
-  const int exitCode = FormCreate(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 20 scalefont setfont\n"
+  const int exitCode = StartProgram(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 20 scalefont setfont\n"
                                                 "72 700 moveto (Invoice) show showpage\n")});
   const std::string log = Log();
   const Rows errors = RowsOf(log, "84");
