@@ -113,9 +113,6 @@ struct JobState {
   std::string FaxRecordNumber;
 
   // Overlays, output assembly, the default output and the end of the job.
-  int JobPageCount = 999999;      // pages of the document being assembled; 999999 until counted
-  bool NoFormCommand = true;      // no form number taken from the document, comment or a record
-  bool NoPassRan = true;          // set before the passes; a pass that takes a record clears it
   std::string PrintArchiveName;   // the user's next print archive file, or empty
   std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
   std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB

@@ -1,6 +1,8 @@
 #include "jobengine/job_pipeline.h"
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
@@ -33,7 +35,6 @@ void ResetJobState(Runtime& rt) {
   job.VariablesOwner.clear();
   job.JobTitle.clear();
   state.DocumentPageCount = 0;
-  state.NoFormCommand = true;
   LoadCompany(rt);
   SetDefaultUserFromMailAccount(rt);
   rt.users.UsersTableKey.clear();
@@ -45,7 +46,6 @@ void ResetJobState(Runtime& rt) {
 void IdentifyAndAnnounce(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
   IdentifyJob(rt, job.JobPrinter);
-  rt.job.JobPageCount = 999999;
   const std::string status =
       "Processing \"" + job.JobTitle + "\" from \"" + job.JobOwnerLower + "\" at \"" + job.JobMachine + "\"";
   WriteLogLine(rt, status);
@@ -59,56 +59,61 @@ void IdentifyAndAnnounce(Runtime& rt) {
 
 // The document made ready for delivery: each step needs the one before it,
 // so the first that fails leaves nothing to deliver.
-bool PrepareDocument(Runtime& rt) {
+std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
   if (!RunStage(rt, "Job identification", [&] {
         ResetJobState(rt);
         RemoveStaleJobFiles(rt);
         IdentifyAndAnnounce(rt);
       }))
-    return false;
+    return std::nullopt;
   // Nothing is delivered for data that gave no page or only some of its pages.
-  if (!RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, false); })) return false;
-  bool patched = false;
-  if (!RunStage(rt, "Document analysis", [&] { patched = AnalyseDocument(rt); })) return false;
-  if (patched && !RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, true); })) return false;
+  if (!RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, false); })) return std::nullopt;
+  DocumentAnalysis analysis;
+  if (!RunStage(rt, "Document analysis", [&] { analysis = AnalyseDocument(rt); })) return std::nullopt;
+  if (analysis.SpoolFilePatched && !RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, true); }))
+    return std::nullopt;
   if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
 
   if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt); }))
-    return false;
+    return std::nullopt;
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.OverlayCommandList.clear();
   if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))
-    return false;
-  if (!RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return false;
+    return std::nullopt;
+  if (!RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return std::nullopt;
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.ArchiveCommandList.clear();
-  return true;
+  return analysis;
 }
 
 }  // namespace
 
-void RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
+bool RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
   const CommandLists& lists = rt.job.lists;
-  rt.job.NoPassRan = true;
+  bool recordTaken = false;
+  auto run = [&](std::string_view pass, PassResult (DeliveryPasses::*call)(Runtime&)) {
+    RunStage(rt, pass, [&] { recordTaken = (passes.*call)(rt).RecordTaken || recordTaken; });
+  };
   const bool printFirst = rt.settings.checked(S::PrintBeforeArchive_Checked);
   for (int round = 0; round < 2; ++round) {
     if ((round == 0) != printFirst) {
-      if (!lists.ArchiveCommandList.empty()) RunStage(rt, "Archive pass", [&] { passes.ArchivePass(rt); });
+      if (!lists.ArchiveCommandList.empty()) run("Archive pass", &DeliveryPasses::ArchivePass);
     } else {
-      if (!lists.PrintCommandList.empty()) RunStage(rt, "Print pass", [&] { passes.PrintPass(rt); });
-      if (!lists.ReducedPrintCommandList.empty())
-        RunStage(rt, "Reduced print pass", [&] { passes.ReducedPrintPass(rt); });
-      RunStage(rt, "User printer pass", [&] { passes.UserPrinterPass(rt); });
+      if (!lists.PrintCommandList.empty()) run("Print pass", &DeliveryPasses::PrintPass);
+      if (!lists.ReducedPrintCommandList.empty()) run("Reduced print pass", &DeliveryPasses::ReducedPrintPass);
+      run("User printer pass", &DeliveryPasses::UserPrinterPass);
     }
   }
-  if (!lists.EmailCommandList.empty()) RunStage(rt, "E-mail pass", [&] { passes.EmailPass(rt); });
-  if (!lists.FaxCommandList.empty()) RunStage(rt, "Fax pass", [&] { passes.FaxPass(rt); });
+  if (!lists.EmailCommandList.empty()) run("E-mail pass", &DeliveryPasses::EmailPass);
+  if (!lists.FaxCommandList.empty()) run("Fax pass", &DeliveryPasses::FaxPass);
+  return recordTaken;
 }
 
 void RunJobPipeline(Runtime& rt, DeliveryPasses& passes) {
-  if (PrepareDocument(rt)) {
-    RunDeliveryPasses(rt, passes);
-    // The end decision: each stage tests its own condition.
-    RunStage(rt, "Nothing-to-process check", [&] { LogNothingToProcess(rt); });
-    RunStage(rt, "Default output", [&] { DefaultOutput(rt); });
+  if (const std::optional<DocumentAnalysis> analysis = PrepareDocument(rt)) {
+    const bool delivered = RunDeliveryPasses(rt, passes);
+    bool defaultOutput = false;
+    RunStage(rt, "Nothing-to-process check",
+             [&] { defaultOutput = LogNothingToProcess(rt, analysis->FormNamed, delivered); });
+    if (defaultOutput) RunStage(rt, "Default output", [&] { DefaultOutput(rt); });
   }
   RunStage(rt, "End of job", [&] { EndOfJob(rt); });
 }

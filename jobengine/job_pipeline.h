@@ -15,7 +15,7 @@ void RunJobPipeline(Runtime& rt, DeliveryPasses& passes);
 
 // The passes of the command lists that hold records, archive and print in
 // the order PrintBeforeArchive chooses, then e-mail and fax; the user
-// printer pass always runs.
-void RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes);
+// printer pass always runs. True when any pass took a record.
+bool RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes);
 
 }  // namespace zorv

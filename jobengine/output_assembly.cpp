@@ -139,7 +139,7 @@ std::string DocumentInfoText(const Runtime& rt, const std::string& title, const 
 
 bool ProcessSingle(Runtime& rt, OutputRequest r) {
   JobState& job = rt.job;
-  Assembly a{rt, r, {}};
+  Assembly a{rt, r, {}, 0};
   WorkingFiles cleanUp{a};
 
   // The target, where the output goes.
@@ -210,7 +210,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   if (r.AttachmentsOnly) {
     if (IsBlank(r.ExtraAttachments)) return false;
   } else {
-    job.JobPageCount = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
+    a.SourcePages = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
     ApplyLetterheads(a);
     if (!JoinStoreMode(a)) {
       WriteLog(rt, " - The pages for \"" + r.TargetPath + "\" could not be made, it was not written", LogNormal);
@@ -219,7 +219,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   }
   SetSecurityOptions(a);
   if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
-    job.ExportDocumentPages = job.JobPageCount;
+    job.ExportDocumentPages = a.SourcePages;
     job.ExportAttachmentCount = 0;
     job.ExportAttachmentPages = 0;
   }

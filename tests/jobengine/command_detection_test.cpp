@@ -73,7 +73,7 @@ TEST_F(CommandDetectionTest, FormAndLanguageSwitchFromTheirPageOn) {
   EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"001EN^1^2", "101EN^1^2", "102FR^3"}));
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"02FRa@example.com^3"}));
   EXPECT_EQ(rt.job.CurrentForm, "02");
-  EXPECT_FALSE(rt.job.NoFormCommand);
+  EXPECT_TRUE(rt.job.detection.FormNamed);
 }
 
 TEST_F(CommandDetectionTest, DefaultRecipientOfTheForm) {

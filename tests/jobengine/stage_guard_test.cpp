@@ -35,39 +35,42 @@ Rows RowsOf(const std::string& log, const std::string& code) {
   return rows;
 }
 
-// Passes that note which ran and throw in the one named.
+// Passes that note which ran, throw in the one named failing and take a
+// record in the one named taking.
 class FailingPasses final : public DeliveryPasses {
  public:
-  explicit FailingPasses(std::string failing) : failing_(std::move(failing)) {}
+  FailingPasses(std::string failing, std::string taking) : failing_(std::move(failing)), taking_(std::move(taking)) {}
   std::vector<std::string> Ran;
 
-  void ArchivePass(Runtime&) override { Run("archive"); }
-  void PrintPass(Runtime&) override { Run("print"); }
-  void ReducedPrintPass(Runtime&) override { Run("reduced print"); }
-  void UserPrinterPass(Runtime&) override { Run("user printers"); }
-  void EmailPass(Runtime&) override { Run("e-mail"); }
-  void FaxPass(Runtime&) override { Run("fax"); }
+  PassResult ArchivePass(Runtime&) override { return Run("archive"); }
+  PassResult PrintPass(Runtime&) override { return Run("print"); }
+  PassResult ReducedPrintPass(Runtime&) override { return Run("reduced print"); }
+  PassResult UserPrinterPass(Runtime&) override { return Run("user printers"); }
+  PassResult EmailPass(Runtime&) override { return Run("e-mail"); }
+  PassResult FaxPass(Runtime&) override { return Run("fax"); }
 
  private:
-  void Run(const std::string& pass) {
+  PassResult Run(const std::string& pass) {
     Ran.push_back(pass);
     if (pass == failing_) throw std::runtime_error("the " + pass + " server went away");
+    return {pass == taking_};
   }
-  std::string failing_;
+  std::string failing_, taking_;
 };
 
 using PassGuard = test::ToolRuntimeTest;
 
 TEST_F(PassGuard, AFailingPassLeavesTheOthersToRun) {
   const struct {
-    const char* failing;
+    const char *failing, *taking;
+    bool delivered;
     const char* row;
   } cases[] = {
-      {"archive", "Archive pass stopped: the archive server went away"},
-      {"print", "Print pass stopped: the print server went away"},
-      {"user printers", "User printer pass stopped: the user printers server went away"},
-      {"e-mail", "E-mail pass stopped: the e-mail server went away"},
-      {"fax", "Fax pass stopped: the fax server went away"},
+      {"archive", "e-mail", true, "Archive pass stopped: the archive server went away"},
+      {"print", "archive", true, "Print pass stopped: the print server went away"},
+      {"user printers", "fax", true, "User printer pass stopped: the user printers server went away"},
+      {"e-mail", "", false, "E-mail pass stopped: the e-mail server went away"},
+      {"fax", "", false, "Fax pass stopped: the fax server went away"},
   };
   CommandLists& lists = rt.job.lists;
   lists.ArchiveCommandList.emplace_back();
@@ -79,8 +82,8 @@ TEST_F(PassGuard, AFailingPassLeavesTheOthersToRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
     fs::remove(Home("zorvlog/log.txt"));
-    FailingPasses passes(c.failing);
-    RunDeliveryPasses(rt, passes);
+    FailingPasses passes(c.failing, c.taking);
+    EXPECT_EQ(RunDeliveryPasses(rt, passes), c.delivered);
     EXPECT_EQ(passes.Ran,
               (std::vector<std::string>{"archive", "print", "reduced print", "user printers", "e-mail", "fax"}));
     const Rows errors = RowsOf(LogText(), "84");
