@@ -94,7 +94,7 @@ void SelectBrandProfile(Runtime& rt, std::string_view executablePath) {
     if (key == e.executable) ApplyProfile(b, e, executablePath);
   const std::string lowerPath = ToLower(executablePath);
   b.PartnerBrand = lowerPath.find("ubro") != std::string::npos ||
-                   ToLower(rt.folders.SpoolFile).find("ubro") != std::string::npos;
+                   ToLower(rt.job.folders.SpoolFile).find("ubro") != std::string::npos;
   b.ExecutablePath = std::string(executablePath);
   if (rt.Storage == StorageMode::Database) b.WindowCaption += " - " + rt.settings.text(S::CompanyBase_Text);
   rt.brand = std::move(b);

@@ -153,7 +153,7 @@ std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vecto
 
 void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   // An error row marks the job failed, whether or not any file takes it.
-  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.log.ErrorRows;
+  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.job.ErrorRows;
   if (rt.log.InWriteLog) return;  // a nested call (from an alert's failure) is dropped
   rt.log.InWriteLog = true;
   struct Clear {

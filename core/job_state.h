@@ -1,9 +1,13 @@
-// The values of one pipeline run, passed explicitly to every stage.
+// Everything that lives for one job: who sent it, its folders and port lock,
+// its command lists, captured values and counters. One per job, passed
+// explicitly to its stages.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/file_lock.h"
 #include "common/folder_listings.h"
 #include "core/analysis_state.h"
 #include "core/command_records.h"
@@ -70,8 +74,32 @@ struct JobLookups {
   std::vector<std::string> AllowedFolders;
 };
 
+// The job's own folders.
+struct JobFolders {
+  std::string PortTempFolder;  // the job's working folder, no trailing '/'
+  std::string EmailTempFolder;
+  std::string FaxTempFolder;
+  std::string SpoolFile;          // empty until known
+  bool TempFoldersOwned = false;  // the job's own folders, removed at its end
+};
+
+// The open connection of the database look-ups (core/lookup_query.cpp).
+struct LookupConnectionCache;
+
 struct JobState {
   JobIdentity identity;
+  JobFolders folders;
+  // The data file handed over by the port program, opened before a root
+  // process switched accounts; -1 when the file is opened by name.
+  UniqueFd SpoolSource;
+  // The job's port folder is its own while the job runs: the lock on it and
+  // the folder locked.
+  FileLock PortLock;
+  std::string PortLockFolder;
+  // The job's one connection of the database look-ups, opened when first used.
+  std::shared_ptr<LookupConnectionCache> LookupConnection;
+  // Error rows (84) written for the job: the job failed.
+  int ErrorRows = 0;
   std::string CurrentForm = "01";
   std::string CurrentLanguage;
   // Values of %var1% to %var10% from a task command line.

@@ -43,7 +43,7 @@ void LogPortFolderBusy(Runtime& rt) {
   const JobIdentity& job = rt.job.identity;
   WriteLog(rt,
            JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
-                         "Port folder " + rt.folders.PortTempFolder +
+                         "Port folder " + rt.job.folders.PortTempFolder +
                              " stayed in use by another job; the job was not run.",
                          "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
            LogRecord);
@@ -170,7 +170,7 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
   if (line.IsSingleDataFile()) CopySpoolFile(rt, parameters[0]);
   ReadSetupUser(rt);
   if (!parameters.empty() && !line.IsTask())
-    rt.folders.SpoolFile = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
+    rt.job.folders.SpoolFile = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   TakeScanDocument(rt);
   SelectBrandProfile(rt, executable);
   std::error_code ec;
@@ -194,15 +194,15 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
 
   try {
     LoadJobContext(rt);
-    const bool spoolExists = fs::exists(JoinPath(rt.folders.PortTempFolder, names::SpoolFileName), ec);
+    const bool spoolExists = fs::exists(JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName), ec);
     if (parameters.empty() || (line.IsSingleDataFile() && !spoolExists)) {
       rt.Mode = RunMode::Console;
       if (parameters.empty()) return 0;
       // Data that could neither be copied nor explained leaves nothing to run,
       // and a job process has no console to fall back to.
-      WriteLog(rt, "Error: the job's data could not be copied to " + rt.folders.PortTempFolder, LogNormal);
+      WriteLog(rt, "Error: the job's data could not be copied to " + rt.job.folders.PortTempFolder, LogNormal);
       CleanJobTempFolders(rt);
-      rt.PortLock.release();
+      rt.job.PortLock.release();
       return JobProcessFailed;
     }
 
@@ -217,7 +217,7 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
   }
   CloseProgram(rt);
   // A job that logged an error row failed, and its port program says so.
-  return rt.log.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
+  return rt.job.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
 }
 
 }  // namespace zorv

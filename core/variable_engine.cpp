@@ -181,9 +181,9 @@ class Expander {
     put("%formnumber%", [&] { return job_.CurrentForm; });
     put("%language%", [&] { return job_.CurrentLanguage; });
     if (lower.find("%temproot%") != std::string::npos) {
-      PutFolder("%temproot%\\", FolderWithSlash(rt_.folders.PortTempFolder));
-      PutFolder("%temproot%/", FolderWithSlash(rt_.folders.PortTempFolder));
-      PutFolder("%temproot%", FolderWithSlash(rt_.folders.PortTempFolder));
+      PutFolder("%temproot%\\", FolderWithSlash(rt_.job.folders.PortTempFolder));
+      PutFolder("%temproot%/", FolderWithSlash(rt_.job.folders.PortTempFolder));
+      PutFolder("%temproot%", FolderWithSlash(rt_.job.folders.PortTempFolder));
     }
     put("%formname%", [&] { return rt_.settings.text(S::Form_Text); });
     put("%tray%", [&] { return std::to_string(id_.JobTray); });

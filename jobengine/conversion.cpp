@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kScanPdfPrefix = "Scan (PDF) | ";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
 
 bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
 

@@ -118,7 +118,7 @@ void EndOfJob(Runtime& rt) {
   std::error_code ec;
   fs::remove(JobPdfPath(rt), ec);
   RunTool(rt, tools::CommandShell,
-          "/c del " + QuoteWindowsArgument(JoinPath(rt.folders.PortTempFolder, "page_*.pdf")));
+          "/c del " + QuoteWindowsArgument(JoinPath(rt.job.folders.PortTempFolder, "page_*.pdf")));
   WriteLog(rt, std::string(109, '_'), LogNormal);
   const std::string& head = rt.job.identity.JobDataHead;
   if (head == "AutoProcess1" && rt.Parameters.size() == 1 && EndsWithIgnoreCase(rt.Parameters[0], ".pdf")) {

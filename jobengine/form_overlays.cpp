@@ -38,7 +38,7 @@ long long RangeEnd(const std::string& range) {
 }  // namespace
 
 std::string PageFilePath(const Runtime& rt, int page) {
-  return JoinPath(rt.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
+  return JoinPath(rt.job.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
 }
 
 void ApplyFormSwitches(Runtime& rt) {
@@ -90,8 +90,8 @@ void ApplyOverlays(Runtime& rt) {
     return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
   });
   const std::string jobPdf = JobPdfPath(rt);
-  const std::string overlaid = JoinPath(rt.folders.PortTempFolder, "tempoverlay.pdf");
-  const std::string combined = JoinPath(rt.folders.PortTempFolder, "tempnew.pdf");
+  const std::string overlaid = JoinPath(rt.job.folders.PortTempFolder, "tempoverlay.pdf");
+  const std::string combined = JoinPath(rt.job.folders.PortTempFolder, "tempnew.pdf");
   const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
   for (const OverlayRecord& entry : list) {
     const std::string& name = entry.Overlay;
@@ -123,7 +123,7 @@ void BurstJobPdf(Runtime& rt) {
     return;
   }
   RunTool(rt, tools::Pdftk,
-          Q(jobPdf) + " burst output " + Q(JoinPath(rt.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
+          Q(jobPdf) + " burst output " + Q(JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
 }
 
 }  // namespace zorv

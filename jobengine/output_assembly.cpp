@@ -27,7 +27,7 @@ namespace assembly {
 
 namespace fs = std::filesystem;
 
-std::string Assembly::Temp(std::string_view name) const { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string Assembly::Temp(std::string_view name) const { return JoinPath(rt.job.folders.PortTempFolder, name); }
 std::string Assembly::Prefixed(std::string_view name) const { return Temp(rt.brand.FilePrefix + std::string(name)); }
 std::string Assembly::Owner() const { return Trim(r.OwnerPassword); }
 std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text("DefaultOwnerPassword.Text")); }
@@ -101,7 +101,7 @@ void SetAllPermissions(OutputRequest& r) { r.AllowPrint = r.AllowCopy = r.AllowA
 }  // namespace
 
 int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ownerPassword) {
-  const std::string dump = JoinPath(rt.folders.PortTempFolder, "temp.txt");
+  const std::string dump = JoinPath(rt.job.folders.PortTempFolder, "temp.txt");
   Remove(dump);
   const std::string password = ownerPassword.empty() ? std::string() : " input_pw " + Q(ownerPassword);
   RunTool(rt, tools::Pdftk, Q(pdf) + password + " dump_data output " + Q(dump) + " dont_ask");

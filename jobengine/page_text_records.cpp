@@ -240,7 +240,7 @@ std::string RecordLine(int left, int top, int right, int bottom, int red, int gr
          std::to_string(blue) + "):" + std::string(text);
 }
 
-std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
 
 std::vector<std::string> ReadRecordLines(const std::string& path) {
   std::vector<std::string> lines;

@@ -51,7 +51,7 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
     return false;
   }
   if (CommandLine{parameters}.IsSingleDataFile())
-    rt.SpoolSource = UniqueFd(::open(parameters[0].c_str(), O_RDONLY | O_CLOEXEC));
+    rt.job.SpoolSource = UniqueFd(::open(parameters[0].c_str(), O_RDONLY | O_CLOEXEC));
   if (!SwitchToAccount(*choice.Account)) {
     std::cerr << "ERROR: cannot switch to the account " << choice.Account->Name << "\n";
     return false;

@@ -153,7 +153,7 @@ TEST_F(DefaultOutputTest, TheEndRemovesTheJobsPdfAndPageFiles) {
   rt.job.identity.JobDataHead = "%!PS-Adobe-3.0";
   EndOfJob(rt);
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) left.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) left.push_back(e.path().filename());
   EXPECT_EQ(left, (std::vector<std::string>{"keep.txt"}));
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -192,7 +192,7 @@ TEST_F(DefaultOutputTest, ConcurrentJobsLoseNoPages) {
       char c;
       while (::read(gate[0], &c, 1) > 0) {
       }
-      rt.folders.PortTempFolder = folder;  // each job in its own port folder
+      rt.job.folders.PortTempFolder = folder;  // each job in its own port folder
       DefaultOutput(rt);
       ::_exit(0);
     }

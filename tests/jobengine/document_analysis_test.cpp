@@ -18,8 +18,8 @@ using Lines = std::vector<std::string>;
 class DocumentAnalysisTest : public CoreTest {
  protected:
   DocumentAnalysisTest() {
-    rt.folders.PortTempFolder = home.file("ZORVTemp/port01");
-    fs::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.file("ZORVTemp/port01");
+    fs::create_directories(rt.job.folders.PortTempFolder);
     JobIdentity& id = rt.job.identity;
     id.UserName = "anna";
     id.JobOwnerLower = "anna";

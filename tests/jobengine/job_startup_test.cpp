@@ -44,15 +44,15 @@ TEST_F(JobStartup, PortJobIsCopiedSniffedLoggedAndCleanedUp) {
   EXPECT_EQ(job.PostScriptCopies, 2);
   EXPECT_TRUE(job.PostScriptData);
   EXPECT_FALSE(job.PclData);
-  EXPECT_EQ(rt.folders.PortTempFolder, home.path() + "/zorvtemp/ScrivaneZORVThread07");
+  EXPECT_EQ(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp/ScrivaneZORVThread07");
 
   std::string log = Log();
   EXPECT_NE(log.find("1Data: Postscript (3)\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("1Title: Q3 report\r\n"), std::string::npos);
   EXPECT_NE(log.find("2alice: "), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(rt.folders.PortTempFolder));
+  EXPECT_TRUE(fs::is_directory(rt.job.folders.PortTempFolder));
   // At log level 4 and above only the debug copies of the text records stay.
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder))
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder))
     EXPECT_TRUE(e.path().filename().string().starts_with("temprgb")) << e.path();
   for (const char* f : {"zorvvoice", "zorvoverlays", "Supporting Documents", "zorvprint", "zorvscan/Processed",
                         "zorvattachments", "zorvbackup", "zorvdata", "zorvdata1", "userdata",
@@ -144,7 +144,7 @@ TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
   again.log.EchoLostRecordsToStderr = false;
   again.services.RunJob = rt.services.RunJob;
   EXPECT_EQ(StartProgram(again, {WriteJob(kPostScript)}), JobProcessDone);
-  EXPECT_EQ(again.folders.PortTempFolder, folder);
+  EXPECT_EQ(again.job.folders.PortTempFolder, folder);
   EXPECT_TRUE(LockPortFolder(folder, std::chrono::milliseconds(0)).locked());  // released at the end
 }
 
@@ -153,7 +153,7 @@ TEST_F(JobStartup, HostileNamesStayInsideTheirFolders) {
   setenv("REDMON_PORT", "..", 1);
   rt.settings.setChecked("UseClientViewers.Checked", true);
   ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
-  EXPECT_EQ(rt.folders.PortTempFolder, home.path() + "/zorvtemp/_");
+  EXPECT_EQ(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp/_");
   EXPECT_FALSE(fs::exists(fs::path(home.path()).parent_path() / "escaped"));
   EXPECT_FALSE(fs::exists(home.path() + "/escaped"));
   EXPECT_TRUE(fs::exists(home.path() + "/userdata/.._.._escaped/log.txt"));
@@ -166,8 +166,8 @@ TEST_F(JobStartup, JobWithoutPortUsesItsOwnFolder) {
   setenv("REDMON_USER", "bob", 1);
   ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(rt.job.identity.Title, "Q3 report");
-  EXPECT_NE(rt.folders.PortTempFolder, home.path() + "/zorvtemp");
-  EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder));  // removed at the end
+  EXPECT_NE(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp");
+  EXPECT_FALSE(fs::exists(rt.job.folders.PortTempFolder));  // removed at the end
   EXPECT_EQ(test::ReadFile(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt"), "another job");
   EXPECT_EQ(test::ReadFile(home.path() + "/zorvtemp/networkdrives.txt"), "shared");
 }

@@ -37,7 +37,7 @@ class Assembly : public test::OutputTest {
   // The working files the assembly leaves behind (there should be none).
   std::vector<std::string> Leftovers() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) names.push_back(e.path().filename());
     return names;
   }
 };
