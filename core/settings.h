@@ -11,6 +11,10 @@
 
 namespace zorv {
 
+// The lines of a text joined by '\n', as a lines setting holds them (none for
+// an empty text).
+std::vector<std::string> SplitSettingLines(std::string_view joined);
+
 // Who changed a value: only the user's edits make the settings dirty.
 enum class SettingOrigin { User, Program, Restore };
 

@@ -120,7 +120,7 @@ class ValueAcceptor {
         if (!IsCurrencyText(value)) return false;
         value = NormaliseAmount(value, 0);
         return true;
-      case 4: value = NormaliseDate(value, rt_.settings.text("DefaultDateSequence.Text")); return true;
+      case 4: value = NormaliseDate(value, rt_.settings.text(S::DefaultDateSequence_Text)); return true;
       case 5: return IsPositiveNumberText(value);
       case 6: value = NormaliseAmount(value, kPreciseAmount); return true;
       default: return true;

@@ -58,7 +58,7 @@ void IdentifyAndAnnounce(Runtime& rt) {
 
 void RunArchiveAndPrintPasses(Runtime& rt, DeliveryPasses& passes) {
   rt.job.NoPassRan = true;
-  const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
+  const bool printFirst = rt.settings.checked(S::PrintBeforeArchive_Checked);
   for (int round = 0; round < 2; ++round) {
     if ((round == 0) != printFirst) {
       if (!rt.job.lists.ArchiveCommandList.empty()) passes.ArchivePass(rt);
