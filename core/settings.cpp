@@ -91,20 +91,6 @@ void Settings::setStored(const SettingDeclaration& d, std::string_view text, Set
 }
 void Settings::reset(const SettingDeclaration& d, SettingOrigin origin) { store(d.name, d.defaultValue, origin); }
 
-const std::string& Settings::text(std::string_view name) const { return slot(name); }
-std::vector<std::string> Settings::lines(std::string_view name) const { return SplitSettingLines(slot(name)); }
-bool Settings::checked(std::string_view name) const { return IsChecked(slot(name)); }
-long long Settings::value(std::string_view name, long long fallback) const { return WholeNumber(slot(name), fallback); }
-void Settings::set(std::string_view name, std::string_view value, SettingOrigin origin) { store(name, value, origin); }
-void Settings::setChecked(std::string_view name, bool on, SettingOrigin origin) { store(name, on ? "1" : "0", origin); }
-void Settings::setValue(std::string_view name, long long number, SettingOrigin origin) {
-  store(name, std::to_string(number), origin);
-}
-void Settings::setLines(std::string_view name, const std::vector<std::string>& lines, SettingOrigin origin) {
-  store(name, JoinLines(lines), origin);
-}
-void Settings::reset(std::string_view name, SettingOrigin origin) { reset(DeclaredSetting(name), origin); }
-
 void Settings::store(std::string_view name, std::string_view value, SettingOrigin origin) {
   std::string& s = slot(name);
   if (s == value) return;
