@@ -234,7 +234,9 @@ TEST_F(LpdListenerTest, CupsLpdBackendDeliversInEveryOrderAndFormat) {
     EXPECT_EQ(data.back(), bytes);
     EXPECT_EQ(jobs.back().ResponsibleUser, "alice");
     EXPECT_EQ(jobs.back().Title, "Invoice 42");
-    if (std::string(option) == "&format=o") EXPECT_EQ(jobs.back().PrintType, lp_ps);
+    if (std::string(option) == "&format=o") {
+      EXPECT_EQ(jobs.back().PrintType, lp_ps);
+    }
   }
 }
 

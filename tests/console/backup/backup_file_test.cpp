@@ -153,7 +153,9 @@ TEST(BackupArchive, RestoreStaysInsideTheTarget) {
     BackupFile b;
     b.RestoreFullPath = c.fullPath;
     EXPECT_TRUE(b.RestoreFiles(dir.file("a.bck"), dir.file("target")));
-    if (c.expected) EXPECT_EQ(test::ReadFile(dir.file("target/") + c.expected), "payload");
+    if (c.expected) {
+      EXPECT_EQ(test::ReadFile(dir.file("target/") + c.expected), "payload");
+    }
     EXPECT_FALSE(fs::exists(dir.file("escaped.txt")));
     EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "escaped.txt"));
   }
