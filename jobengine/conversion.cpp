@@ -30,17 +30,6 @@ std::string InPortFolder(const Runtime& rt, std::string_view name) { return Join
 
 bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
 
-// The quality name of the checked radio button; the previous one when none is.
-void TakePdfQuality(Runtime& rt) {
-  static constexpr std::pair<std::string_view, std::string_view> kQualities[] = {
-      {"PDFQuality0.Checked", "screen"}, {"PDFQuality1.Checked", "ebook"},
-      {"PDFQuality2.Checked", "printer"}, {"PDFQuality3.Checked", "prepress"}};
-  for (const auto& [control, name] : kQualities)
-    if (rt.settings.checked(control)) rt.job.PdfQualityText = std::string(name);
-  // Without any quality Ghostscript would refuse the line; "printer" is the default.
-  if (rt.job.PdfQualityText.empty() || rt.job.PdfQualityText == "pcl6") rt.job.PdfQualityText = "printer";
-}
-
 bool KnownQuality(const std::string& quality) {
   return quality == "screen" || quality == "ebook" || quality == "printer" || quality == "prepress";
 }
@@ -55,11 +44,11 @@ bool TakeScannedPdf(Runtime& rt) {
   const bool known = KnownQuality(rt.job.PdfQualityText);
   if (CopyFileOver(*scan, JobPdfPath(rt))) {
     RemoveFile(*scan);
-    if (known && rt.settings.checked("CompressPDFScan.Checked")) RedistillPdf(rt, JobPdfPath(rt));
+    if (known && rt.settings.checked(S::CompressPDFScan_Checked)) RedistillPdf(rt, JobPdfPath(rt));
   }
   if (known) {
     job.JobForm = "99";
-    rt.job.CurrentLanguage = rt.settings.text("DefaultLanguage.Text");
+    rt.job.CurrentLanguage = rt.settings.text(S::DefaultLanguage_Text);
   }
   return true;
 }
@@ -108,7 +97,7 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
   const std::string spool = InPortFolder(rt, names::SpoolFileName);
   if (!second) {
     rt.job.ConversionInput = spool;
-    if (rt.settings.checked("LHBGTrans.Checked")) {
+    if (rt.settings.checked(S::LHBGTrans_Checked)) {
       // A transparent letterhead: the white page fill of the data is taken out.
       const std::string patched = InPortFolder(rt, "temp.pcl");
       RemoveFile(patched);
@@ -118,7 +107,7 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
     }
   }
   rt.job.identity.PclData = false;
-  TakePdfQuality(rt);
+  rt.job.PdfQualityText = PdfQuality(rt.settings);
   if (TakeScannedPdf(rt)) return {};
   const std::string& input = rt.job.ConversionInput;
   if (input.empty() || !FileExists(input)) return {};

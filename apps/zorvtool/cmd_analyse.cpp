@@ -11,6 +11,7 @@
 #include "core/command_record_text.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
+#include "core/derived_settings.h"
 #include "core/users_table.h"
 #include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
@@ -108,13 +109,6 @@ void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {
   PrintList("BarcodeCommandList", job.BarcodeCommandList);
 }
 
-std::string PdfQuality(const Settings& s) {
-  static const char* kNames[] = {"screen", "ebook", "printer", "prepress"};
-  for (int i = 3; i >= 0; --i)
-    if (s.checked("PDFQuality" + std::to_string(i) + ".Checked")) return kNames[i];
-  return "prepress";
-}
-
 int Analyse(const std::vector<std::string>& args) {
   std::string pdf, records, form = "01", documentName;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -157,7 +151,7 @@ int Analyse(const std::vector<std::string>& args) {
   id.JobForm = form;
   id.PostScriptData = true;
   id.DocumentName = !documentName.empty() ? documentName : fs::path(pdf.empty() ? records : pdf).filename().string();
-  job.CurrentLanguage = rt->settings.text("DefaultLanguage.Text");
+  job.CurrentLanguage = rt->settings.text(S::DefaultLanguage_Text);
   job.PdfQualityText = PdfQuality(rt->settings);
   LoadCompany(*rt);
   LoadUsers(*rt, id.UserName);
