@@ -148,7 +148,7 @@ SipMessage::SipMessage(std::string_view datagram) : RawText(datagram) {
     const std::string_view entry = Before(entries, ' ');
     entries = Tail(entries, entry.size() + 1);
     int type = 0;
-    if (entry != "101" && IsNumber(entry, type)) payloadTypes_.push_back(type);
+    if (IsNumber(entry, type) && type != 101) payloadTypes_.push_back(type);
   }
   if (Qop == "auth,auth-int") Qop = "auth-int";
 }

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "common/process_runner.h"
+#include "python_digest.h"
 #include "sip_texts_fixture.h"
 #include "voice/account_request_texts.h"
 #include "voice/call_request_texts.h"
@@ -17,24 +17,7 @@ namespace {
 
 using testing_values::Account;
 using testing_values::Dialog;
-
-// RFC 2617's response, computed by Python from the values the line names.
-std::string PythonDigest(const std::string& method, const std::string& uri, const std::string& body,
-                         const std::string& cnonce, const std::string& nonce, const std::string& qop,
-                         const std::string& password, const std::string& realm, const std::string& user) {
-  static const char* kScript =
-      "import hashlib,sys\n"
-      "m,uri,body,cn,n,qop,pw,realm,user=sys.argv[1:]\n"
-      "h=lambda s: hashlib.md5(s.encode()).hexdigest()\n"
-      "ha1=h(user+':'+realm+':'+pw)\n"
-      "ha2=h(m+':'+uri+(':'+h(body) if qop=='auth-int' else ''))\n"
-      "print(h(ha1+':'+n+':00000001:'+cn+':'+qop+':'+ha2) if qop else h(ha1+':'+n+':'+ha2),end='')\n";
-  ProcessRequest request;
-  request.Arguments = {"/usr/bin/python3", "-c", kScript, method, uri, body, cnonce, nonce, qop, password, realm, user};
-  const ProcessResult result = RunProcess(request);
-  EXPECT_EQ(result.ExitCode, 0) << result.Errors;
-  return result.Output;
-}
+using testing_oracle::PythonDigest;
 
 // The value of parameter `name` in a credentials line ("" when absent).
 std::string Param(const std::string& line, const std::string& name) {
