@@ -1,17 +1,21 @@
 # The layer check: fails when a file includes a header of a layer above its
 # own. Layers, lowest first; each may use itself and those before it:
-#   common, platform, core, jobengine, delivery, console, apps
-# A platform piece (platform/<piece>) uses common and itself only. Test
+#   common, platform, core, jobengine, delivery, console, lpdserver, apps
+# A platform piece (platform/<piece>) uses common and itself only. The backup
+# component (console/backup) uses common and itself only; the LPD server
+# (lpdserver) uses common, platform, console/backup and itself, nothing of
+# core, jobengine, delivery or the rest of the console. Test
 # folders (tests/<layer>) keep the rules of their layer. Above platform/,
 # nothing includes libcups: the layers ask platform/print.
-# The programs beside the main program (side layers) use common, platform
-# and themselves; nothing but apps uses them.
+# The programs beside the main program (side layers: the SIP user agent of
+# the voice program) use common, platform and themselves; nothing but apps
+# uses them.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
-set(layers common platform core jobengine delivery console apps)
+set(layers common platform core jobengine delivery console lpdserver apps)
 set(side_layers voice)
 set(problems "")
 
-foreach(layer common platform core jobengine delivery console ${side_layers})
+foreach(layer common platform core jobengine delivery console lpdserver ${side_layers})
   list(FIND side_layers ${layer} side)
   if(side EQUAL -1)
     list(FIND layers ${layer} own)
@@ -30,6 +34,10 @@ foreach(layer common platform core jobengine delivery console ${side_layers})
       set(piece "")
       if(name MATCHES "^platform/([^/]+)/")
         set(piece ${CMAKE_MATCH_1})
+      endif()
+      set(backup FALSE)
+      if(name MATCHES "^(tests/)?console/backup/")
+        set(backup TRUE)
       endif()
       if(own GREATER 1 AND NOT name MATCHES "^tests/")
         file(STRINGS ${file} cups REGEX "^[ \t]*#[ \t]*include[ \t]*<cups/")
@@ -55,7 +63,12 @@ foreach(layer common platform core jobengine delivery console ${side_layers})
         if(rank EQUAL -1)
           continue()
         endif()
-        if(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER 1))
+        if(backup AND NOT top STREQUAL "common" AND NOT header MATCHES "^console/backup/")
+          list(APPEND problems "${name}: includes ${header} but console/backup may use only common and itself")
+        elseif(layer STREQUAL "lpdserver" AND (top MATCHES "^(core|jobengine|delivery)$" OR
+                                               (top STREQUAL "console" AND NOT header MATCHES "^console/backup/")))
+          list(APPEND problems "${name}: includes ${header} but lpdserver may use only common, platform, console/backup and itself")
+        elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER 1))
           list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
           list(APPEND problems "${name}: includes ${header} but platform/${piece} may use only common and itself")
