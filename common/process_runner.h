@@ -96,4 +96,8 @@ class ChildProcess {
 // Start and Wait in one call.
 ProcessResult RunProcess(const ProcessRequest& request);
 
+// True when a program of that name would start: a path to an executable
+// file, or a bare name found on PATH as a start looks it up.
+bool ProgramExists(const std::string& program);
+
 }  // namespace zorv

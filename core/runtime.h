@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_lock.h"
+#include "common/program_folder.h"
 #include "core/branding.h"
 #include "core/job_state.h"
 #include "core/path_map.h"
@@ -88,6 +89,9 @@ struct Runtime {
   // The longest wait for one outside tool; a tool still running then is
   // stopped and its output removed.
   std::chrono::seconds ToolTimeout{600};
+  // The port's resident converter, which Ghostscript runs go to first
+  // (core/resident_conversion.h); a program that cannot start means gs.
+  std::string ResidentConverterProgram = ExecutableFolder() + "zorvconverter";
 
   UsersTable users;
   CompanyTable company;

@@ -70,6 +70,15 @@ void RunArchiveAndPrintPasses(Runtime& rt, DeliveryPasses& passes) {
   }
 }
 
+// The page files only spare the record passes a cut of the job's PDF for
+// each page they take (the tool runner copies a page file instead): a job
+// without records has no use for them.
+bool RecordsTakePages(const Runtime& rt) {
+  const CommandLists& l = rt.job.lists;
+  return !l.ArchiveCommandList.empty() || !l.PrintCommandList.empty() || !l.ReducedPrintCommandList.empty() ||
+         !l.EmailCommandList.empty() || !l.FaxCommandList.empty();
+}
+
 }  // namespace
 
 void Button1Click(Runtime& rt, DeliveryPasses& passes) {
@@ -89,7 +98,7 @@ void Button1Click(Runtime& rt, DeliveryPasses& passes) {
   if (!rt.job.lists.FormSwitchList.empty()) ApplyFormSwitches(rt);
   if (rt.brand.BrandMode == 3) rt.job.lists.OverlayCommandList.clear();
   if (!rt.job.lists.OverlayCommandList.empty()) ApplyOverlays(rt);
-  BurstJobPdf(rt);
+  if (RecordsTakePages(rt)) BurstJobPdf(rt);
   if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
 
   RunArchiveAndPrintPasses(rt, passes);

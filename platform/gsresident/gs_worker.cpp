@@ -84,7 +84,9 @@ void SendResult(int status, const Captured& captured) {
 [[noreturn]] void RunWorkerProcess(const WorkerKey& key, const std::string& folder, const std::string& output,
                                    const ServerSetup& setup, bool ahead) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  ::prctl(PR_SET_NAME, "zorvconv-worker");
+  // Its name says whether it waits for a job or runs one (ps, and tests
+  // that look for what still runs of a job).
+  ::prctl(PR_SET_NAME, "zorvconv-ready");
   if (setup.AddressSpaceBytes > 0) {
     const rlimit r{setup.AddressSpaceBytes, setup.AddressSpaceBytes};
     ::setrlimit(RLIMIT_AS, &r);
@@ -96,6 +98,7 @@ void SendResult(int status, const Captured& captured) {
   }
   ::setenv("TMPDIR", folder.c_str(), 1);
   ::setenv("TEMP", folder.c_str(), 1);
+  ::setenv("TMP", folder.c_str(), 1);
 
   Captured captured;
   if (!key.WorkingFolder.empty() && ::chdir(key.WorkingFolder.c_str()) != 0) {
@@ -146,6 +149,7 @@ void SendResult(int status, const Captured& captured) {
   auto go = ReceiveMessage(kGoFd, Forever());
   auto fields = go ? DecodeFields(*go) : std::nullopt;
   if (!fields || fields->empty() || (*fields)[0] != "go") ::_exit(0);  // the converter let us go unused
+  ::prctl(PR_SET_NAME, "zorvconv-busy");
   int exitCode = 0;
   if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
   for (std::size_t i = 1; i + 1 < fields->size() && code >= 0; i += 2) {

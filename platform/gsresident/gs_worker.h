@@ -5,7 +5,8 @@
 // it never slows the jobs that are running); it converts exactly one job and
 // ends. Nothing one document does to its interpreter (operators redefined,
 // user or device parameters set, fonts defined, a loop, an exhausted heap)
-// can reach the next job, which always gets a fresh interpreter.
+// can reach the next job, which always gets a fresh interpreter. A worker is
+// named "zorvconv-ready" while it waits and "zorvconv-busy" once it runs a job.
 #pragma once
 
 #include <sys/types.h>

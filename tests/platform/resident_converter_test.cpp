@@ -236,7 +236,7 @@ TEST_F(ResidentConverterTest, DocumentsThatChangeTheInterpreterLeaveTheNextJobUn
 
 TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts) {
   converter_.Setup.CpuSeconds = 3;
-  converter_.Setup.AddressSpaceBytes = 400ull << 20;
+  converter_.Setup.AddressSpaceBytes = 200ull << 20;
   const std::string good = Document("good.ps", test::NumberedPagesPostScript(2));
   const struct {
     const char* name;
