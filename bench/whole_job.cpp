@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/port_handover.h"
 #include "common/process_runner.h"
 
 namespace fs = std::filesystem;
@@ -65,8 +66,13 @@ int main() {
                   "-sOutputFile=" + home + "/bare.pdf", job};
   zorv::ProcessRequest zorvJob;
   zorvJob.Arguments = {BinFolder() + "/scrivanezorv", job};
-  zorvJob.Environment = {"SCRIVANEZORV_HOME=" + home, "REDMON_USER=bench", "REDMON_PORT=ScrivaneZORVThread01",
-                         "REDMON_JOB=1", "REDMON_DOCNAME=Benchmark"};
+  zorv::PortVariables port;
+  port.User = "bench";
+  port.Port = "ScrivaneZORVThread01";
+  port.JobId = "1";
+  port.DocumentName = "Benchmark";
+  zorvJob.Environment = zorv::PortVariableEntries(port);
+  zorvJob.Environment.push_back("SCRIVANEZORV_HOME=" + home);
 
   Seconds(zorvJob);  // first run creates the folders and settings
   std::vector<double> bare, whole;

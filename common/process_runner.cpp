@@ -197,19 +197,34 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   return child;
 }
 
-void ChildProcess::Reap(int& status, bool block) {
+bool ChildProcess::Reap(int& status, bool block) {
   while (true) {
     rusage usage{};
     pid_t got = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
     if (got == pid_) {
       pid_ = -1;
       cpuTime_ = CpuTimeOf(usage);
-      return;
+      return true;
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) pid_ = -1;  // not ours any more
-    return;
+    return false;
   }
+}
+
+std::optional<ProcessResult> ChildProcess::TryWait() {
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  const bool reaped = Reap(status, false);
+  if (pid_ > 0) return std::nullopt;
+  ProcessResult result;
+  result.Started = true;
+  if (outFd_ >= 0) Drain(outFd_, result.Output, limit_);
+  if (errFd_ >= 0) Drain(errFd_, result.Errors, limit_);
+  CloseFd(outFd_);
+  CloseFd(errFd_);
+  if (reaped) FillEnded(result, status);
+  return result;
 }
 
 ProcessResult ChildProcess::Wait() {
@@ -260,6 +275,11 @@ ProcessResult ChildProcess::Wait() {
   }
   CloseFd(outFd_);
   CloseFd(errFd_);
+  FillEnded(result, status);
+  return result;
+}
+
+void ChildProcess::FillEnded(ProcessResult& result, int status) const {
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
   result.CpuTime = cpuTime_;
@@ -268,7 +288,6 @@ ProcessResult ChildProcess::Wait() {
   // sampled, a little short of the kernel's own count).
   result.CpuLimitHit = cpuSeconds_ > 0 && (result.Signal == SIGXCPU ||
                                            (result.Signal == SIGKILL && cpuTime_ >= std::chrono::seconds(cpuSeconds_)));
-  return result;
 }
 
 void ChildProcess::Stop() {

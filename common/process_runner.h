@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +77,21 @@ class ChildProcess {
   // Waits until the program ends or the request's timeout passes, reading
   // its output meanwhile; a program still running then is stopped.
   ProcessResult Wait();
+  // Without waiting: the result once the program has ended, else nothing.
+  // For a caller that waits in its own way (signals, other work).
+  std::optional<ProcessResult> TryWait();
+  // Stops the program now: SIGTERM to its process group, SIGKILL a second
+  // later; returns once it has been reaped.
+  void Stop();
   // Lets the program run on by itself: no wait, no stop. It is reaped by the
   // system once this process has ended.
   void Detach();
 
  private:
-  void Stop();
-  void Reap(int& status, bool block);
+  // True when the program was reaped now and `status` is its wait status.
+  bool Reap(int& status, bool block);
+  // The result's exit, signal and CPU fields for wait status `status`.
+  void FillEnded(ProcessResult& result, int status) const;
 
   pid_t pid_ = -1;
   int outFd_ = -1;

@@ -96,7 +96,7 @@ void SelectBrandProfile(Runtime& rt, std::string_view executablePath) {
   b.PartnerBrand = lowerPath.find("ubro") != std::string::npos ||
                    ToLower(rt.folders.SpoolFile).find("ubro") != std::string::npos;
   b.ExecutablePath = std::string(executablePath);
-  if (rt.Storage == StorageMode::Database) b.WindowCaption += " - " + rt.settings.text("CompanyBase.Text");
+  if (rt.Storage == StorageMode::Database) b.WindowCaption += " - " + rt.settings.text(S::CompanyBase_Text);
   rt.brand = std::move(b);
 }
 

@@ -12,7 +12,7 @@ long ColourKey(long red, long green, long blue) { return red + 256L * green + 65
 
 long CommandColourKey(const Runtime& rt) {
   const Settings& s = rt.settings;
-  return ColourKey(s.value("commandred.Value"), s.value("CommandGreen.Value"), s.value("CommandBlue.Value"));
+  return ColourKey(s.value(S::commandred_Value), s.value(S::CommandGreen_Value), s.value(S::CommandBlue_Value));
 }
 
 namespace {

@@ -135,7 +135,7 @@ void LoadCommands(Runtime& rt) {
   const std::string key = TableLoadKey(rt);
   if (key == t.LoadKey) return;
   t.LoadKey = key;
-  if (IsJobProcess(rt)) WriteLog(rt, "Loadcommands('" + rt.settings.text("CompanyBase.Text") + "')", LogDebug4);
+  if (IsJobProcess(rt)) WriteLog(rt, "Loadcommands('" + rt.settings.text(S::CompanyBase_Text) + "')", LogDebug4);
   rt.LastErrorText.clear();
   t.Rows.clear();
   t.TranslationRules.clear();

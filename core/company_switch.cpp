@@ -22,7 +22,7 @@ std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string
 // current form in the job's (or default) language are read afresh.
 void ReadCurrentForm(Runtime& rt) {
   std::string language = rt.job.CurrentLanguage;
-  if (language.empty()) language = rt.settings.text("DefaultLanguage.Text");
+  if (language.empty()) language = rt.settings.text(S::DefaultLanguage_Text);
   SetFormStoreFiles(rt, CurrentFormNumber(rt), language);
   ReadFormSettings(rt);
   ReadFormLanguageSettings(rt);
@@ -38,7 +38,7 @@ void ReadCurrentForm(Runtime& rt) {
 
 void CompanyBaseChange(Runtime& rt) {
   if (!rt.job.identity.UserName.empty())
-    WriteLog(rt, "Change company to " + rt.settings.text("CompanyBase.Text"), LogDebug4);
+    WriteLog(rt, "Change company to " + rt.settings.text(S::CompanyBase_Text), LogDebug4);
   rt.SwitchInProgress = true;
   ClearStoreCaches(rt);
   ReadGlobalSettings(rt);
@@ -82,13 +82,13 @@ void InOutChange(Runtime& rt, const std::string& entry) {
 
 void SelectJobCompany(Runtime& rt) {
   const std::string& routed = rt.job.identity.RoutedCompany;
-  if (ToLower(rt.settings.text("CompanyBase.Text")) == ToLower(routed)) return;
+  if (ToLower(rt.settings.text(S::CompanyBase_Text)) == ToLower(routed)) return;
   WriteLog(rt, "Search for redmon_company " + routed, LogDebug5);
   if (routed.empty()) return;
-  for (const auto& item : rt.settings.lines("CompanyBase.Items")) {
+  for (const auto& item : rt.settings.lines(S::CompanyBase_Items)) {
     if (ToLower(item) != ToLower(routed)) continue;
-    if (rt.settings.text("CompanyBase.Text") != item) {
-      rt.settings.set("CompanyBase.Text", item);
+    if (rt.settings.text(S::CompanyBase_Text) != item) {
+      rt.settings.set(S::CompanyBase_Text, item);
       CompanyBaseChange(rt);
     }
     return;

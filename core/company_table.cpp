@@ -73,7 +73,7 @@ bool LoadCompanyXml(Runtime& rt) {
 
 std::string TableLoadKey(const Runtime& rt) {
   // The data set belongs to the key: each data set has its own tables.
-  return "FXY" + rt.settings.text("CompanyBase.Text") + "|" + DataSetFolder(rt);
+  return "FXY" + rt.settings.text(S::CompanyBase_Text) + "|" + DataSetFolder(rt);
 }
 
 std::string CompanyFile(const Runtime& rt, bool xml) {
@@ -83,15 +83,15 @@ std::string CompanyFile(const Runtime& rt, bool xml) {
 
 void LoadCompany(Runtime& rt) {
   Settings& s = rt.settings;
-  if (s.text("CompanyBase.Text").empty()) {
-    const std::vector<std::string> items = s.lines("CompanyBase.Items");
-    if (!items.empty()) s.set("CompanyBase.Text", items.front());
+  if (s.text(S::CompanyBase_Text).empty()) {
+    const std::vector<std::string> items = s.lines(S::CompanyBase_Items);
+    if (!items.empty()) s.set(S::CompanyBase_Text, items.front());
   }
   CompanyTable& t = rt.company;
   const std::string key = TableLoadKey(rt);
   if (key == t.LoadKey) return;
   t.LoadKey = key;
-  if (IsJobProcess(rt)) WriteLog(rt, "loadcompany('" + s.text("CompanyBase.Text") + "')", LogDebug4);
+  if (IsJobProcess(rt)) WriteLog(rt, "loadcompany('" + s.text(S::CompanyBase_Text) + "')", LogDebug4);
   rt.LastErrorText.clear();
   t.Rows.clear();
   t.CompanyKeyList.clear();

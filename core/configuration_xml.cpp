@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "common/xml_text.h"
+#include "core/derived_settings.h"
 #include "core/settings_database.h"
 
 namespace zorv {
@@ -80,7 +81,7 @@ std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text) {
 
 std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const std::string& path) {
   std::string text;
-  if (rt.Storage == StorageMode::Database) text = ReadSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), path);
+  if (rt.Storage == StorageMode::Database) text = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path);
   if (text.empty()) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
@@ -102,10 +103,10 @@ void MoveToBackupFolder(const std::string& path) {
 }
 
 void SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
-  const std::string text = ConfigurationXmlText(rows, rt.XmlTextEncoding);
+  const std::string text = ConfigurationXmlText(rows, XmlTextEncoding(rt.settings));
   if (rt.Storage == StorageMode::Database) {
     // The file is retired only once the row holds the table.
-    if (WriteSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), path, text)) MoveToBackupFolder(path);
+    if (WriteSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path, text)) MoveToBackupFolder(path);
   } else {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;

@@ -10,15 +10,15 @@ std::string ConnectionStringField(std::string_view connection, std::string_view 
 }
 
 void ShowConnectionDatabase(Runtime& rt) {
-  const std::string connection = rt.settings.text("ConnectionString.Text");
-  rt.settings.set("databasename.Text", ConnectionStringField(connection, "Initial Catalog="));
-  rt.settings.set("servername.Text", ConnectionStringField(connection, "Data Source="));
+  const std::string connection = rt.settings.text(S::ConnectionString_Text);
+  rt.settings.set(S::databasename_Text, ConnectionStringField(connection, "Initial Catalog="));
+  rt.settings.set(S::servername_Text, ConnectionStringField(connection, "Data Source="));
 }
 
 void ShowTriggerConnectionDatabase(Runtime& rt) {
-  const std::string connection = rt.settings.text("TriggerConnectionString.Text");
-  rt.settings.set("TriggerDatabaseName.Text", ConnectionStringField(connection, "Initial Catalog="));
-  rt.settings.set("TriggerServerName.Text", ConnectionStringField(connection, "Data Source="));
+  const std::string connection = rt.settings.text(S::TriggerConnectionString_Text);
+  rt.settings.set(S::TriggerDatabaseName_Text, ConnectionStringField(connection, "Initial Catalog="));
+  rt.settings.set(S::TriggerServerName_Text, ConnectionStringField(connection, "Data Source="));
 }
 
 }  // namespace zorv

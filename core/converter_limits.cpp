@@ -34,8 +34,8 @@ std::string SystemTempFolder() {
 
 ConverterLimits ConverterLimitsOf(const Runtime& rt) {
   ConverterLimits limits;
-  const long long cpu = rt.settings.value("ConverterCPUSeconds.Value");
-  const long long memory = rt.settings.value("ConverterMemoryMB.Value");
+  const long long cpu = rt.settings.value(S::ConverterCPUSeconds_Value);
+  const long long memory = rt.settings.value(S::ConverterMemoryMB_Value);
   limits.CpuSeconds = cpu > 0 ? static_cast<unsigned>(std::min<long long>(cpu, 1LL << 30)) : 0;
   limits.MemoryMegabytes = memory > 0 ? static_cast<std::uint64_t>(std::min<long long>(memory, 1LL << 30)) : 0;
   limits.WallTime = rt.ToolTimeout;

@@ -23,7 +23,7 @@ std::string WithCrLf(std::string value) {
 
 void LookupErpUser(Runtime& rt, bool listFlag) {
   if (rt.brand.BrandMode != 1) return;
-  const std::vector<std::string> lines = rt.settings.lines("UserQueryLines.Lines");
+  const std::vector<std::string> lines = rt.settings.lines(S::UserQueryLines_Lines);
   std::string statement;
   for (std::size_t i = 0; i < lines.size(); ++i) statement += (i ? "\r\n" : "") + lines[i];
   {
@@ -32,7 +32,7 @@ void LookupErpUser(Runtime& rt, bool listFlag) {
     ReplaceAllExact(flat, "\n", " ");
     if (Trim(flat).empty()) return;
   }
-  std::string connection = rt.settings.text("ConnectionString.Text");
+  std::string connection = rt.settings.text(S::ConnectionString_Text);
   ReplaceAllIgnoreCase(statement, "%sapuser%", kSapUserMark);
 
   // Captured form values: inside the statement every quote is doubled so

@@ -10,7 +10,7 @@ namespace {
 // Form.Text is the name of the current entry of the form list, not a value
 // of the template.
 bool IsTemplateValue(const SettingDeclaration& d, std::uint8_t bits) {
-  return (d.stores & bits) && d.name != "Form.Text";
+  return (d.stores & bits) && d.name != S::Form_Text.name();
 }
 
 class SwitchScope {
@@ -30,11 +30,11 @@ class SwitchScope {
 void ResetFormSettings(Runtime& rt) {
   SwitchScope scope(rt);
   for (const auto& d : SettingsTable())
-    if (IsTemplateValue(d, StoreForm | StoreFormLanguage)) rt.settings.reset(d.name);
+    if (IsTemplateValue(d, StoreForm | StoreFormLanguage)) rt.settings.reset(d);
   // Controls of the template that no store keeps.
-  for (const char* name :
-       {"PaperSize.Text", "BarCodesToRecognize.Checked", "BarCodesScanDirections.Checked", "BarcodesTakeOutPages.Checked"})
-    rt.settings.reset(name);
+  for (TextSetting setting : {S::PaperSize_Text, S::BarCodesToRecognize_Checked, S::BarCodesScanDirections_Checked,
+                              S::BarcodesTakeOutPages_Checked})
+    rt.settings.reset(setting);
   rt.job.ReadBarcodes = false;
   rt.stores.Cache[static_cast<int>(StoreId::FormLanguage)].clear();
   rt.stores.Cache[static_cast<int>(StoreId::Form)].clear();
@@ -43,7 +43,7 @@ void ResetFormSettings(Runtime& rt) {
 void ClearFormSettings(Runtime& rt) {
   SwitchScope scope(rt);
   for (const auto& d : SettingsTable())
-    if (IsTemplateValue(d, StoreFormLanguage)) rt.settings.reset(d.name);
+    if (IsTemplateValue(d, StoreFormLanguage)) rt.settings.reset(d);
 }
 
 }  // namespace zorv

@@ -69,7 +69,7 @@ void FillInvoiceFieldList(Runtime& rt, bool listWasEmpty) {
   if (rt.brand.BrandMode != 3 || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
   std::vector<std::string> names;
   for (const ColorRow& row : rt.colours.Rows) names.push_back(row.Name);
-  rt.settings.setLines("BilvaneField.Items", names);
+  rt.settings.setLines(S::BilvaneField_Items, names);
 }
 
 // The text form; false when the file exists but could not be read.
@@ -157,7 +157,7 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   t.UnreadableFile.clear();
   t.Rows.clear();
   const std::string form = PadLeft(formNumberIn, 2, '0');
-  const bool fieldListWasEmpty = rt.settings.lines("BilvaneField.Items").empty();
+  const bool fieldListWasEmpty = rt.settings.lines(S::BilvaneField_Items).empty();
 
   if (rt.Storage != StorageMode::Ini) {
     const std::string path = ColoursFile(rt, form, true);

@@ -64,11 +64,17 @@ void ReportLost(const Runtime& rt, const std::vector<std::string>& lines) {
 
 std::string UserPathOrDefault(Runtime& rt) {
   // Empty folder settings get their defaults under the data root.
-  if (Trim(rt.settings.text("UserPath.Text")).empty())
-    rt.settings.set("UserPath.Text", rt.folders.DataRoot + std::string(names::UserData));
-  if (Trim(rt.settings.text("BilvaneAttachments.Text")).empty())
-    rt.settings.set("BilvaneAttachments.Text", rt.folders.DataRoot + std::string(names::SupportingDocuments));
+  if (Trim(rt.settings.text(S::UserPath_Text)).empty())
+    rt.settings.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));
+  if (Trim(rt.settings.text(S::BilvaneAttachments_Text)).empty())
+    rt.settings.set(S::BilvaneAttachments_Text, rt.folders.DataRoot + std::string(names::SupportingDocuments));
   return UserRootFolder(rt);
+}
+
+// The code of a main log row: its first field.
+long long RecordCodeOf(std::string_view row) {
+  std::string rest(row);
+  return ToIntDef(SplitFirst(rest, "\t"), 0);
 }
 
 }  // namespace
@@ -96,7 +102,7 @@ std::string SystemDateTimeText(Clock::time_point t) { return FormatTm("%x %X", t
 std::string LogTimestamp(Runtime& rt) {
   Clock::time_point now = Clock::now();
   std::string stamp;
-  if (rt.settings.value("LogLevel.Value", 2) > 4) {
+  if (rt.settings.value(S::LogLevel_Value, 2) > 4) {
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     char millis[8];
     std::snprintf(millis, sizeof millis, ".%03lld", ms);
@@ -146,6 +152,8 @@ std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vecto
 }
 
 void WriteLog(Runtime& rt, std::string_view textIn, int code) {
+  // An error row marks the job failed, whether or not any file takes it.
+  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.log.ErrorRows;
   if (rt.log.InWriteLog) return;  // a nested call (from an alert's failure) is dropped
   rt.log.InWriteLog = true;
   struct Clear {
@@ -154,8 +162,8 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   } clear{rt};
 
   std::string text = OneLine(textIn);
-  if (code == LogRecord) text += "\t" + LogField(rt.settings.text("CompanyBase.Text"));
-  if (!LogLevelPasses(rt.settings.value("LogLevel.Value", 2), code)) return;
+  if (code == LogRecord) text += "\t" + LogField(rt.settings.text(S::CompanyBase_Text));
+  if (!LogLevelPasses(rt.settings.value(S::LogLevel_Value, 2), code)) return;
   if (code == LogDebug1 || code == LogDebug2 || code == LogDebug3 || code == LogDebug4 || code == LogDebug5)
     code = LogNormal;
 
@@ -184,15 +192,16 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
       WriteDbJobLog(rt, std::to_string(code), plain);
     }
   }
-  if ((code == 2 || code == 3 || code == 4 || code == 9) && rt.settings.checked("UseClientViewers.Checked"))
+  if ((code == 2 || code == 3 || code == 4 || code == 9) && rt.settings.checked(S::UseClientViewers_Checked))
     WriteUserLog(rt, plain, code);
 
   std::string rest = plain;
-  long long recordCode = ToIntDef(SplitFirst(rest, "\t"), 0);
+  SplitFirst(rest, "\t");
+  const long long recordCode = RecordCodeOf(plain);
   if (recordCode == RecordError || recordCode == RecordWarning) {
     std::vector<std::string> fields;
     while (!rest.empty()) fields.push_back(SplitFirst(rest, "\t"));
-    rt.services.SendAdminNotification(rt, rt.settings.text("AdministratorEmail.Text"),
+    rt.services.SendAdminNotification(rt, rt.settings.text(S::AdministratorEmail_Text),
                                       AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
                                       static_cast<int>(recordCode));
   }

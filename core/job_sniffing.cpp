@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/job_log.h"
+#include "core/job_user.h"
 
 namespace zorv {
 
@@ -76,10 +77,11 @@ void ReadHeadComments(Runtime& rt) {
     job.JobOrientation = ToUpper(*orientation);
     WriteLog(rt, "Orientation: " + job.JobOrientation, LogDebug4);
   }
-  if (rt.settings.checked("UserFromPostscript.Checked")) {
+  if (rt.settings.checked(S::UserFromPostscript_Checked)) {
     if (auto user = HeadComment(job.JobDataHead, "%%For:")) {
       job.UserName = *user;
       WriteLog(rt, "User (from Postscript file): " + job.UserName, LogDebug4);
+      UseFallbackUserWhenUnusable(rt);
     }
   }
 }

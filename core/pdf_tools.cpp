@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "common/windows_arguments.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
@@ -52,9 +53,9 @@ bool EndsInPdf(std::string_view path) { return ToLower(RightChars(path, 4)) == "
 // Ghostscript 10 lacks).
 std::string Version14Line(const Runtime& rt, const std::string& pdf, const std::string& output) {
   const JobIdentity& job = rt.job.identity;
-  return "-q " + rt.PdfxOption + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" + rt.job.PdfQualityText +
-         " -sDEVICE#pdfwrite " + ToLower(job.PaperOption) + " " + " -sORIENTATION=" + ToLower(job.JobOrientation) +
-         " " + rt.PDFEmbedX + "-sOutputFile#" + Quoted(output) + " " + "-sAutoRotatePages#All " +
+  return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
+         rt.job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(job.PaperOption) + " " + " -sORIENTATION=" + ToLower(job.JobOrientation) +
+         " " + PDFEmbedX(rt.settings) + "-sOutputFile#" + Quoted(output) + " " + "-sAutoRotatePages#All " +
          "-dCompatibilityLevel#1.4 " + "-dHaveTransparency=true " + "-c .setpdfwrite -f " + Quoted(pdf);
 }
 
@@ -81,10 +82,9 @@ std::string VisibleText(const std::string& xml, const std::string& filter) {
 
 }  // namespace
 
-std::string TextExtractorEncoding(Runtime& rt) {
-  const std::string& encoding = rt.XmlTextEncoding;
+std::string TextExtractorEncoding(const Settings& s) {
+  const std::string encoding = XmlTextEncoding(s);
   if (encoding.size() >= 8 && encoding.substr(4, 4) == "8859") return encoding;
-  if (encoding == "utf-8") rt.XmlTextEncoding = "UTF-8";
   return "UTF-8";
 }
 
@@ -102,7 +102,7 @@ int PageCountFromDump(std::string_view dump) {
 int PdfPageCount(Runtime& rt, const std::string& pdf) {
   const std::string dump = TempFile(rt, "temp.txt");
   Remove(dump);
-  const std::string password = Trim(rt.settings.text("DefaultOwnerPassword.Text"));
+  const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
   const std::string inputPw = password.empty() ? std::string() : " input_pw " + QuoteWindowsArgument(password);
   RunTool(rt, tools::Pdftk, Quoted(pdf) + inputPw + " dump_data output " + Quoted(dump) + " dont_ask");
   rt.job.DocumentPageCount = 1;
@@ -129,7 +129,7 @@ void RedistillPdf(Runtime& rt, const std::string& pdf) {
   WriteLog(rt, "Compress in " + pdf, LogDebug5);
   const std::string output = TempFile(rt, rt.brand.FilePrefix + "convert.pdf");
   RunTool(rt, tools::Ghostscript,
-          rt.PdfxOption + " -dSAFER " + "-dCompatibilityLevel#1.6 -dEmbedAllFonts=true -dNOPAUSE -dBATCH " +
+          PdfxOption(rt.settings) + " -dSAFER " + "-dCompatibilityLevel#1.6 -dEmbedAllFonts=true -dNOPAUSE -dBATCH " +
               "-sDEVICE#pdfwrite " + "-sOutputFile#" + Quoted(output) + " " + Quoted(pdf));
   if (Exists(output)) {
     std::error_code ec;
@@ -154,12 +154,13 @@ std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode) {
     return "<html><body><font face=\"Courier\">" + text + "</font></body></html>";
   }
 
-  const std::string filter = ":RGB(" + std::to_string(rt.settings.value("commandred.Value")) + "," +
-                             std::to_string(rt.settings.value("CommandGreen.Value")) + "," +
-                             std::to_string(rt.settings.value("CommandBlue.Value")) + "):";
+  const std::string filter = ":RGB(" + std::to_string(rt.settings.value(S::commandred_Value)) + "," +
+                             std::to_string(rt.settings.value(S::CommandGreen_Value)) + "," +
+                             std::to_string(rt.settings.value(S::CommandBlue_Value)) + "):";
   const std::string base = WithoutPdf(pdf);
   const std::string xml = base + ".xml";
-  const std::string extractor = "-xml -enc " + TextExtractorEncoding(rt) + " -c " + Quoted(pdf) + " " + Quoted(base);
+  const std::string extractor =
+      "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c " + Quoted(pdf) + " " + Quoted(base);
   RunTool(rt, tools::TextExtractor, extractor);
   if (!Exists(xml)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);

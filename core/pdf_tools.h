@@ -28,8 +28,8 @@ void RedistillPdf(Runtime& rt, const std::string& pdf);
 std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode);
 
 // The character set for the text extractor: XmlTextEncoding when it is an
-// ISO 8859 set; "UTF-8" otherwise ("utf-8" becomes "UTF-8" in XmlTextEncoding too).
-std::string TextExtractorEncoding(Runtime& rt);
+// ISO 8859 set; "UTF-8" otherwise.
+std::string TextExtractorEncoding(const Settings& s);
 
 // The name with ".pdf" appended unless it ends in ".pdf" or ".tif" (any
 // case) or is blank.

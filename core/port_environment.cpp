@@ -1,33 +1,24 @@
 #include "core/port_environment.h"
 
-#include <cstdlib>
-
 #include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 
 namespace zorv {
-
-std::string GetEnv(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v) return {};
-  std::string s(v);
-  // Names from Windows clients arrive in their code page.
-  return s.size() >= 255 ? std::string() : StoredTextToUtf8(s);
-}
-
-std::string GetEnvOrDefault(const char* name) {
-  std::string v = GetEnv(name);
-  if (!Trim(v).empty()) return v;
-  if (std::string_view(name) == "REDMON_USER") return CurrentUserName();
-  if (std::string_view(name) == "REDMON_MACHINE") return ComputerName();
-  return {};
-}
-
 namespace {
 
-void ReadIfEmpty(std::string& field, const char* name) {
-  if (field.empty()) field = GetEnv(name);
+// Names from Windows clients arrive in their code page.
+std::string Readable(const std::string& value) {
+  return value.size() >= kPortValueLimit ? std::string() : StoredTextToUtf8(value);
+}
+
+std::optional<std::string> Readable(std::optional<std::string> value) {
+  if (value) *value = Readable(*value);
+  return value;
+}
+
+void ReadIfEmpty(std::string& field, const std::string& value) {
+  if (field.empty()) field = value;
 }
 
 // The routed fields travel as 0xFE bytes; a name that passed through a UTF-8
@@ -39,6 +30,26 @@ std::string NormaliseRoutedMarks(std::string_view name) {
 }
 
 }  // namespace
+
+PortVariables ReadPortMonitorVariables() {
+  PortVariables v = ReadPortVariables();
+  for (std::string* text : {&v.User, &v.Port, &v.DocumentName, &v.JobId, &v.Machine, &v.Printer, &v.SessionId})
+    *text = Readable(*text);
+  // The printer's comment is read whole, as the spooler hands it over.
+  for (std::optional<std::string>* text : {&v.Copies, &v.Media, &v.MediaSource, &v.Orientation, &v.PrinterLocation})
+    *text = Readable(*text);
+  return v;
+}
+
+std::string PortUserOrAccount() {
+  std::string user = ReadPortMonitorVariables().User;
+  return Trim(user).empty() ? CurrentUserName() : user;
+}
+
+std::string PortMachineOrComputer() {
+  std::string machine = ReadPortMonitorVariables().Machine;
+  return Trim(machine).empty() ? ComputerName() : machine;
+}
 
 std::string PortNumberOf(std::string_view port) {
   return port.size() > 2 ? std::string(port.substr(port.size() - 2)) : std::string("01");
@@ -53,23 +64,25 @@ std::string StripDoubleBackslashes(std::string_view machine) {
 }
 
 void ReadPortMonitorEnvironmentFirstPass(JobIdentity& job) {
-  ReadIfEmpty(job.UserName, "REDMON_USER");
-  ReadIfEmpty(job.JobPort, "REDMON_PORT");
-  ReadIfEmpty(job.DocumentName, "REDMON_DOCNAME");
-  ReadIfEmpty(job.SessionId, "REDMON_SESSIONID");
-  ReadIfEmpty(job.MachineName, "REDMON_MACHINE");
+  const PortVariables v = ReadPortMonitorVariables();
+  ReadIfEmpty(job.UserName, v.User);
+  ReadIfEmpty(job.JobPort, v.Port);
+  ReadIfEmpty(job.DocumentName, v.DocumentName);
+  ReadIfEmpty(job.SessionId, v.SessionId);
+  ReadIfEmpty(job.MachineName, v.Machine);
 }
 
 void ReadPortMonitorEnvironmentSecondPass(JobIdentity& job) {
-  ReadIfEmpty(job.JobPort, "REDMON_PORT");
+  const PortVariables v = ReadPortMonitorVariables();
+  ReadIfEmpty(job.JobPort, v.Port);
   job.PortNumber = PortNumberOf(job.JobPort);
-  ReadIfEmpty(job.JobId, "REDMON_JOB");
-  ReadIfEmpty(job.JobPrinter, "REDMON_PRINTER");
-  ReadIfEmpty(job.DocumentName, "REDMON_DOCNAME");
-  ReadIfEmpty(job.SessionId, "REDMON_SESSIONID");
-  ReadIfEmpty(job.MachineName, "REDMON_MACHINE");
+  ReadIfEmpty(job.JobId, v.JobId);
+  ReadIfEmpty(job.JobPrinter, v.Printer);
+  ReadIfEmpty(job.DocumentName, v.DocumentName);
+  ReadIfEmpty(job.SessionId, v.SessionId);
+  ReadIfEmpty(job.MachineName, v.Machine);
   job.MachineName = StripDoubleBackslashes(job.MachineName);
-  ReadIfEmpty(job.UserName, "REDMON_USER");
+  ReadIfEmpty(job.UserName, v.User);
 }
 
 bool IsRoutedDocumentName(std::string_view documentName) {

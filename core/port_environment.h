@@ -5,16 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "common/port_handover.h"
 #include "core/job_identity.h"
 
 namespace zorv {
 
-// An environment variable as UTF-8 (utf8_text.h); a value of 255 characters
-// or more reads as empty.
-std::string GetEnv(const char* name);
-// As GetEnv; an empty REDMON_USER gives this process's user, an empty
-// REDMON_MACHINE this computer's name.
-std::string GetEnvOrDefault(const char* name);
+// The port variables as the job process reads them: as UTF-8 (utf8_text.h);
+// a value of 255 characters or more reads as empty.
+PortVariables ReadPortMonitorVariables();
+// The job's user; when blank, the account this process runs under.
+std::string PortUserOrAccount();
+// The job's machine; when blank, this computer's name.
+std::string PortMachineOrComputer();
 
 // First pass: user, port, document name, session id, machine.
 void ReadPortMonitorEnvironmentFirstPass(JobIdentity& job);

@@ -6,6 +6,7 @@
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 
 namespace zorv {
@@ -66,7 +67,7 @@ std::string TrayOption(std::string_view trayText) {
 
 std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const PrintHandOver& handOver) {
   const bool landscapeJob = !rt.job.LandscapeSetPageDevice.empty();
-  const std::string& printPrefix = rt.GhostscriptFitOption;
+  const std::string printPrefix = GhostscriptFitOption(rt.settings);
 
   // 1. Orientation from a bin entry of the tray text, else the job's.
   bool landscape = landscapeJob;

@@ -35,14 +35,14 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
 namespace {
 
 void SwitchToRunAsAccount(Runtime& rt) {
-  const std::string user = Trim(rt.settings.text("RunAsUserUserName.Text"));
+  const std::string user = Trim(rt.settings.text(S::RunAsUserUserName_Text));
   if (user.empty()) return;
   rt.Impersonating = false;
   try {
     auto current = LookupAccount(geteuid());
     if (geteuid() == 0) {
       auto account = LookupAccount(user);
-      if (account && account->Uid != 0 && CheckPassword(account->Name, rt.settings.text("RunAsUserPassword.Text")) &&
+      if (account && account->Uid != 0 && CheckPassword(account->Name, rt.settings.text(S::RunAsUserPassword_Text)) &&
           SwitchToAccount(*account))
         rt.Impersonating = true;
     } else {
@@ -53,8 +53,8 @@ void SwitchToRunAsAccount(Runtime& rt) {
       WriteLog(rt, "Impersonating User \"" + user + "\" Ok", LogDebug3);
       JobIdentity& job = rt.job.identity;
       if (job.UserName.empty() || job.MachineName.empty()) {
-        if (job.UserName.empty()) job.UserName = GetEnvOrDefault("REDMON_USER");
-        if (job.MachineName.empty()) job.MachineName = GetEnvOrDefault("REDMON_MACHINE");
+        if (job.UserName.empty()) job.UserName = PortUserOrAccount();
+        if (job.MachineName.empty()) job.MachineName = PortMachineOrComputer();
         BuildJobDescription(job);
         job.VariablesOwner = job.UserName;
       }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_lock.h"
+#include "common/port_handover.h"
 #include "common/program_folder.h"
 #include "core/branding.h"
 #include "core/job_state.h"
@@ -39,6 +40,8 @@ struct LogState {
   std::chrono::system_clock::time_point PreviousStamp = RunStartTime;
   // Where a record goes when the log file cannot be opened (tests replace it).
   bool EchoLostRecordsToStderr = true;
+  // Error rows (84) written for the job: the job failed.
+  int ErrorRows = 0;
 };
 
 // The open connection of the database look-ups (core/lookup_query.cpp).
@@ -60,6 +63,11 @@ struct Runtime {
   // The data file handed over by the port program, opened before a root
   // process switched accounts; -1 when the file is opened by name.
   UniqueFd SpoolSource;
+  // The job's port folder is its own while the job runs: the lock on it, the
+  // folder locked, and how long a job waits for a port folder in use.
+  FileLock PortLock;
+  std::string PortLockFolder;
+  std::chrono::milliseconds PortWaitLimit{kPortWaitLimit};
   bool Impersonating = false;
   PathMap DrivePathMap;
   std::vector<std::string> NetworkDriveList;  // "x:\" per mapped drive
@@ -76,16 +84,10 @@ struct Runtime {
   bool SwitchInProgress = false;
   bool ServiceInstalled = false;
 
-  std::string LetterheadMode = "stamp";
-  std::string WatermarkMode = "stamp";
-  std::string XmlTextEncoding;
   std::string DesktopFolder;
   std::string DocumentsFolder;
   std::string GhostscriptBinFolder = "NA";
   std::string GhostscriptLibFolder = "NA";
-  std::string GhostscriptFitOption;  // "-dPDFFitPage " or empty
-  std::string PdfxOption;            // "-dPDFX=true", "-dPDFA" or empty
-  std::string PDFEmbedX;             // " -dEmbedAllFonts=true " or empty
   // The longest wait for one outside tool; a tool still running then is
   // stopped and its output removed.
   std::chrono::seconds ToolTimeout{600};

@@ -22,11 +22,10 @@ const std::string& Settings::slot(std::string_view name) const {
   return it->second;
 }
 
-const std::string& Settings::text(std::string_view name) const { return slot(name); }
+namespace {
 
-std::vector<std::string> Settings::lines(std::string_view name) const {
+std::vector<std::string> SplitLines(const std::string& v) {
   std::vector<std::string> out;
-  const std::string& v = slot(name);
   if (v.empty()) return out;
   std::size_t start = 0;
   while (true) {
@@ -38,13 +37,18 @@ std::vector<std::string> Settings::lines(std::string_view name) const {
   return out;
 }
 
-bool Settings::checked(std::string_view name) const {
-  const std::string& v = slot(name);
-  return v == "1" || EqualsIgnoreCase(v, "true");
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) joined += '\n';
+    joined += lines[i];
+  }
+  return joined;
 }
 
-long long Settings::value(std::string_view name, long long fallback) const {
-  const std::string& v = slot(name);
+bool IsChecked(const std::string& v) { return v == "1" || EqualsIgnoreCase(v, "true"); }
+
+long long WholeNumber(const std::string& v, long long fallback) {
   // Spin edits may hold a fraction; they are read as the nearest integer.
   if (!IsInteger(v)) {
     try {
@@ -59,34 +63,53 @@ long long Settings::value(std::string_view name, long long fallback) const {
   return ToIntDef(v, fallback);
 }
 
-void Settings::set(std::string_view name, std::string_view value, SettingOrigin origin) {
+}  // namespace
+
+const std::string& Settings::text(TextSetting setting) const { return slot(setting.name()); }
+std::vector<std::string> Settings::lines(LinesSetting setting) const { return SplitLines(slot(setting.name())); }
+bool Settings::checked(BoolSetting setting) const { return IsChecked(slot(setting.name())); }
+long long Settings::value(IntSetting setting, long long fallback) const {
+  return WholeNumber(slot(setting.name()), fallback);
+}
+
+void Settings::set(TextSetting setting, std::string_view value, SettingOrigin origin) {
+  store(setting.name(), value, origin);
+}
+void Settings::setLines(LinesSetting setting, const std::vector<std::string>& lines, SettingOrigin origin) {
+  store(setting.name(), JoinLines(lines), origin);
+}
+void Settings::setChecked(BoolSetting setting, bool on, SettingOrigin origin) {
+  store(setting.name(), on ? "1" : "0", origin);
+}
+void Settings::setValue(IntSetting setting, long long number, SettingOrigin origin) {
+  store(setting.name(), std::to_string(number), origin);
+}
+
+const std::string& Settings::stored(const SettingDeclaration& d) const { return slot(d.name); }
+void Settings::setStored(const SettingDeclaration& d, std::string_view text, SettingOrigin origin) {
+  store(d.name, text, origin);
+}
+void Settings::reset(const SettingDeclaration& d, SettingOrigin origin) { store(d.name, d.defaultValue, origin); }
+
+const std::string& Settings::text(std::string_view name) const { return slot(name); }
+std::vector<std::string> Settings::lines(std::string_view name) const { return SplitLines(slot(name)); }
+bool Settings::checked(std::string_view name) const { return IsChecked(slot(name)); }
+long long Settings::value(std::string_view name, long long fallback) const { return WholeNumber(slot(name), fallback); }
+void Settings::set(std::string_view name, std::string_view value, SettingOrigin origin) { store(name, value, origin); }
+void Settings::setChecked(std::string_view name, bool on, SettingOrigin origin) { store(name, on ? "1" : "0", origin); }
+void Settings::setValue(std::string_view name, long long number, SettingOrigin origin) {
+  store(name, std::to_string(number), origin);
+}
+void Settings::setLines(std::string_view name, const std::vector<std::string>& lines, SettingOrigin origin) {
+  store(name, JoinLines(lines), origin);
+}
+void Settings::reset(std::string_view name, SettingOrigin origin) { reset(DeclaredSetting(name), origin); }
+
+void Settings::store(std::string_view name, std::string_view value, SettingOrigin origin) {
   std::string& s = slot(name);
   if (s == value) return;
   s.assign(value);
   changed(name, origin);
-}
-
-void Settings::setChecked(std::string_view name, bool on, SettingOrigin origin) {
-  set(name, on ? "1" : "0", origin);
-}
-
-void Settings::setValue(std::string_view name, long long number, SettingOrigin origin) {
-  set(name, std::to_string(number), origin);
-}
-
-void Settings::setLines(std::string_view name, const std::vector<std::string>& lines, SettingOrigin origin) {
-  std::string joined;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) joined += '\n';
-    joined += lines[i];
-  }
-  set(name, joined, origin);
-}
-
-void Settings::reset(std::string_view name, SettingOrigin origin) {
-  const SettingDeclaration* d = FindSetting(name);
-  if (!d) throw std::logic_error("undeclared setting " + std::string(name));
-  set(name, d->defaultValue, origin);
 }
 
 void Settings::onChange(Listener listener) { listeners_.push_back(std::move(listener)); }

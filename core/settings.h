@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/settings_table.h"
+#include "core/setting_handles.h"
 
 namespace zorv {
 
@@ -21,21 +21,42 @@ class Settings {
   // Every declared setting at its default.
   Settings();
 
-  // Access by "Control.Property". An undeclared name throws std::logic_error:
-  // it is a programming error, never a silent default.
-  const std::string& text(std::string_view name) const;
-  std::vector<std::string> lines(std::string_view name) const;
-  bool checked(std::string_view name) const;
+  // Typed access through the handles of core/setting_handles.h.
+  const std::string& text(TextSetting setting) const;
+  std::vector<std::string> lines(LinesSetting setting) const;
+  bool checked(BoolSetting setting) const;
   // Whole number; a text that is no number reads as `fallback`.
-  long long value(std::string_view name, long long fallback = 0) const;
+  long long value(IntSetting setting, long long fallback = 0) const;
 
-  void set(std::string_view name, std::string_view value, SettingOrigin origin = SettingOrigin::Program);
-  void setChecked(std::string_view name, bool on, SettingOrigin origin = SettingOrigin::Program);
-  void setValue(std::string_view name, long long number, SettingOrigin origin = SettingOrigin::Program);
-  void setLines(std::string_view name, const std::vector<std::string>& lines,
+  void set(TextSetting setting, std::string_view value, SettingOrigin origin = SettingOrigin::Program);
+  void setLines(LinesSetting setting, const std::vector<std::string>& lines,
                 SettingOrigin origin = SettingOrigin::Program);
+  void setChecked(BoolSetting setting, bool on, SettingOrigin origin = SettingOrigin::Program);
+  void setValue(IntSetting setting, long long number, SettingOrigin origin = SettingOrigin::Program);
   // Back to the declared default.
-  void reset(std::string_view name, SettingOrigin origin = SettingOrigin::Program);
+  template <SettingType T>
+  void reset(SettingHandle<T> setting, SettingOrigin origin = SettingOrigin::Program) {
+    reset(DeclaredSetting(setting.name()), origin);
+  }
+
+  // By declaration, for code that walks the table (the stores, zorvtool): the
+  // value as the stores hold it ("1"/"0", decimal text, lines joined by '\n').
+  const std::string& stored(const SettingDeclaration& d) const;
+  void setStored(const SettingDeclaration& d, std::string_view text, SettingOrigin origin = SettingOrigin::Program);
+  void reset(const SettingDeclaration& d, SettingOrigin origin = SettingOrigin::Program);
+
+  // Access by "Control.Property" (being replaced by the handles). An
+  // undeclared name throws std::logic_error.
+  [[deprecated("name the setting by its handle")]] const std::string& text(std::string_view name) const;
+  [[deprecated("name the setting by its handle")]] std::vector<std::string> lines(std::string_view name) const;
+  [[deprecated("name the setting by its handle")]] bool checked(std::string_view name) const;
+  [[deprecated("name the setting by its handle")]] long long value(std::string_view name, long long fallback = 0) const;
+  [[deprecated("name the setting by its handle")]] void set(std::string_view name, std::string_view value, SettingOrigin origin = SettingOrigin::Program);
+  [[deprecated("name the setting by its handle")]] void setChecked(std::string_view name, bool on, SettingOrigin origin = SettingOrigin::Program);
+  [[deprecated("name the setting by its handle")]] void setValue(std::string_view name, long long number, SettingOrigin origin = SettingOrigin::Program);
+  [[deprecated("name the setting by its handle")]] void setLines(std::string_view name, const std::vector<std::string>& lines,
+                SettingOrigin origin = SettingOrigin::Program);
+  [[deprecated("name the setting by its handle")]] void reset(std::string_view name, SettingOrigin origin = SettingOrigin::Program);
 
   // Called after every change of a value.
   void onChange(Listener listener);
@@ -46,6 +67,7 @@ class Settings {
  private:
   std::string& slot(std::string_view name);
   const std::string& slot(std::string_view name) const;
+  void store(std::string_view name, std::string_view value, SettingOrigin origin);
   void changed(std::string_view name, SettingOrigin origin);
 
   std::unordered_map<std::string_view, std::string> values_;

@@ -72,9 +72,9 @@ void EnsureOpen(Runtime& rt) {
 // An empty company is the first company of the list, which becomes current.
 std::string EffectiveCompany(Runtime& rt, std::string company) {
   if (!company.empty()) return company;
-  auto items = rt.settings.lines("CompanyBase.Items");
+  auto items = rt.settings.lines(S::CompanyBase_Items);
   if (items.empty()) return company;
-  rt.settings.set("CompanyBase.Text", items.front());
+  rt.settings.set(S::CompanyBase_Text, items.front());
   return items.front();
 }
 
@@ -138,8 +138,8 @@ std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dial
     return text;
   };
   std::string script(kSqlServerScript);
-  ReplaceAllIgnoreCase(script, "%database%", oneLine(rt.settings.text("databasename.Text")));
-  ReplaceAllIgnoreCase(script, "%triggerdatabase%", oneLine(rt.settings.text("TriggerDatabaseName.Text")));
+  ReplaceAllIgnoreCase(script, "%database%", oneLine(rt.settings.text(S::databasename_Text)));
+  ReplaceAllIgnoreCase(script, "%triggerdatabase%", oneLine(rt.settings.text(S::TriggerDatabaseName_Text)));
   return {script};
 }
 

@@ -35,7 +35,7 @@ std::string DefaultStoreFile(const Runtime& rt, StoreId id) {
   const std::string& prefix = rt.brand.FilePrefix;
   switch (id) {
     case StoreId::FormLanguage:
-      return DataSetPath(rt, prefix + "form01" + CompactFolderName(rt.settings.text("DefaultLanguage.Text")) + ".ini");
+      return DataSetPath(rt, prefix + "form01" + CompactFolderName(rt.settings.text(S::DefaultLanguage_Text)) + ".ini");
     case StoreId::Form:
       return DataSetPath(rt, prefix + "form01.ini");
     case StoreId::Global:
@@ -106,7 +106,7 @@ void SetUserPrinterStoreFile(Runtime& rt) {
 
 std::string StoreCacheText(const Runtime& rt, StoreId id) {
   std::string text = StoreFile(rt, id);
-  if (id != StoreId::FormNames) text += rt.settings.text("CompanyBase.Text");
+  if (id != StoreId::FormNames) text += rt.settings.text(S::CompanyBase_Text);
   return ToLower(text);
 }
 

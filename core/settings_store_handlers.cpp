@@ -20,7 +20,7 @@ std::string ItemFlags(std::string_view caption, std::size_t items) {
 
 // Entries 2-9 and 12-25 of the form list belong to the first brand's own forms.
 void ReserveBrandForms(Runtime& rt) {
-  auto items = rt.settings.lines("Form.Items");
+  auto items = rt.settings.lines(S::Form_Items);
   bool changed = false;
   for (std::size_t i = 0; i < items.size() && i <= 25; ++i) {
     if (i < 2 || (i > 9 && i < 12)) continue;
@@ -30,7 +30,7 @@ void ReserveBrandForms(Runtime& rt) {
     changed = changed || entry != items[i];
     items[i] = entry;
   }
-  if (changed) rt.settings.setLines("Form.Items", items, kRestore);
+  if (changed) rt.settings.setLines(S::Form_Items, items, kRestore);
 }
 
 std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
@@ -40,10 +40,10 @@ std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string
 void FormStorage2RestorePlacement(Runtime& rt) {
   Settings& s = rt.settings;
   // The certificate password is stored only scrambled.
-  auto plain = UnscrambleText(s.text("CertificatePasswordEncrypt.Text"));
-  s.set("CertificatePassword.Text", plain.value_or(""), kRestore);
-  const std::string& mailToFax = s.text("Mail2Fax.Text");
-  if (StartsWith(mailToFax, "@") && !s.checked("UseMailToFaxService.Checked")) rt.job.MailToFaxDomain = mailToFax;
+  auto plain = UnscrambleText(s.text(S::CertificatePasswordEncrypt_Text));
+  s.set(S::CertificatePassword_Text, plain.value_or(""), kRestore);
+  const std::string& mailToFax = s.text(S::Mail2Fax_Text);
+  if (StartsWith(mailToFax, "@") && !s.checked(S::UseMailToFaxService_Checked)) rt.job.MailToFaxDomain = mailToFax;
   ShowConnectionDatabase(rt);
   ShowTriggerConnectionDatabase(rt);
   if (rt.brand.BrandMode == 1) ReserveBrandForms(rt);
@@ -65,26 +65,26 @@ void ReapplyFormStorage1Save(Runtime& rt) { rt.services.SavePrinterChecks(rt); }
 
 void UnpackBarcodeLists(Runtime& rt) {
   Settings& s = rt.settings;
-  const std::string recognize = ItemFlags(s.text("barcodestorecognizex.Caption") + std::string(27, '0'), 13);
-  s.set("BarCodesToRecognize.Checked", recognize, kRestore);
+  const std::string recognize = ItemFlags(s.text(S::barcodestorecognizex_Caption) + std::string(27, '0'), 13);
+  s.set(S::BarCodesToRecognize_Checked, recognize, kRestore);
   rt.job.ReadBarcodes = recognize.find('1') != std::string::npos;
-  std::string directions = s.text("barcodesscandirectionsx.Caption");
+  std::string directions = s.text(S::barcodesscandirectionsx_Caption);
   if (directions.empty() || directions == "0000") directions = "1000";
-  s.set("BarCodesScanDirections.Checked", ItemFlags(directions, 4), kRestore);
-  s.set("BarcodesTakeOutPages.Checked", ItemFlags(s.text("barcodestakeoutpagesx.Caption"), 1), kRestore);
+  s.set(S::BarCodesScanDirections_Checked, ItemFlags(directions, 4), kRestore);
+  s.set(S::BarcodesTakeOutPages_Checked, ItemFlags(s.text(S::barcodestakeoutpagesx_Caption), 1), kRestore);
 }
 
 void PackBarcodeLists(Runtime& rt) {
   Settings& s = rt.settings;
-  s.set("barcodestorecognizex.Caption", ItemFlags(s.text("BarCodesToRecognize.Checked"), 13));
-  std::string directions = ItemFlags(s.text("BarCodesScanDirections.Checked"), 4);
+  s.set(S::barcodestorecognizex_Caption, ItemFlags(s.text(S::BarCodesToRecognize_Checked), 13));
+  std::string directions = ItemFlags(s.text(S::BarCodesScanDirections_Checked), 4);
   if (directions == "0000") {
     // No direction at all scans to the right.
     directions = "1000";
-    s.set("BarCodesScanDirections.Checked", directions);
+    s.set(S::BarCodesScanDirections_Checked, directions);
   }
-  s.set("barcodesscandirectionsx.Caption", directions);
-  s.set("barcodestakeoutpagesx.Caption", ItemFlags(s.text("BarcodesTakeOutPages.Checked"), 1));
+  s.set(S::barcodesscandirectionsx_Caption, directions);
+  s.set(S::barcodestakeoutpagesx_Caption, ItemFlags(s.text(S::BarcodesTakeOutPages_Checked), 1));
 }
 
 }  // namespace zorv

@@ -8,6 +8,7 @@
 #include "common/utf8_text.h"
 #include "common/whole_file.h"
 #include "common/xml_text.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/settings_database.h"
 #include "core/settings_store_files.h"
@@ -81,7 +82,7 @@ bool IniStillNeeded(Runtime& rt, StoreId saved, const std::string& iniFile) {
     if (fs::exists(xmlFile, ec)) continue;
     if (rt.Storage == StorageMode::Database) {
       const std::string error = rt.LastErrorText;
-      const bool inTable = !ReadSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), xmlFile).empty();
+      const bool inTable = !ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile).empty();
       rt.LastErrorText = error;
       if (inTable) continue;
     }
@@ -157,11 +158,7 @@ std::string XmlUnescape(std::string_view text) {
 bool CarriedInStorageXml(const SettingDeclaration& d) { return !EqualsIgnoreCase(PropertyOf(d.name), "Columns"); }
 
 std::string BuildStorageXml(const Runtime& rt, StoreId id) {
-  std::string encoding = rt.XmlTextEncoding;
-  if (encoding.empty()) {
-    std::string table = rt.settings.text("CharacterTable.Text");
-    encoding = Trim(ToLower(SplitFirst(table, " ")));
-  }
+  std::string encoding = XmlTextEncoding(rt.settings);
   if (encoding.empty()) encoding = "iso-8859-1";
   std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n<Configuration>\r\n";
   for (const SettingDeclaration* d : StoreKeys(id)) {
@@ -215,7 +212,7 @@ void SaveStorageXml(Runtime& rt, StoreId id) {
   std::error_code ec;
   bool stored;
   if (rt.Storage == StorageMode::Database) {
-    stored = WriteSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), xmlFile, text);
+    stored = WriteSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile, text);
     // Files are retired only once the row holds the settings.
     if (stored && fs::exists(xmlFile, ec)) MoveToBackup(xmlFile);
   } else {
@@ -233,7 +230,7 @@ void LoadStorageXml(Runtime& rt, StoreId id) {
   const std::string xmlFile = StoreXmlFile(rt, id);
   std::string text, where = "settings file " + xmlFile;
   if (rt.Storage == StorageMode::Database) {
-    text = ReadSettingsBlob(rt, rt.settings.text("CompanyBase.Text"), xmlFile);
+    text = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile);
     if (!text.empty()) where = "settings row " + SettingsPartName(xmlFile, rt.brand.FilePrefix);
   }
   if (text.empty())

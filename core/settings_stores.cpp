@@ -42,11 +42,11 @@ void Loaded(Runtime& rt, StoreId id) {
 
 // The console lists every form number, so that each can be named.
 void PadFormList(Runtime& rt) {
-  auto items = rt.settings.lines("Form.Items");
+  auto items = rt.settings.lines(S::Form_Items);
   if (items.size() >= 99) return;
   for (std::size_t n = items.size() + 1; n <= 99; ++n)
     items.push_back(PadLeft(std::to_string(n), 2, '0') + ". Enter Form Name here.....");
-  rt.settings.setLines("Form.Items", items);
+  rt.settings.setLines(S::Form_Items, items);
   SaveGlobalSettings(rt);
   SaveFormNames(rt);
 }
@@ -54,15 +54,15 @@ void PadFormList(Runtime& rt) {
 // Blank locale settings of a database installation take the locale's values.
 void FillLocaleSettings(Runtime& rt) {
   Settings& s = rt.settings;
-  if (s.text("DefaultLanguage.Text").empty()) {
+  if (s.text(S::DefaultLanguage_Text).empty()) {
     std::string abbrev = LocaleLanguageAbbrev();
     bool listed = abbrev.size() == 2 && kLanguageList.find(abbrev + " ") != std::string_view::npos;
-    s.set("DefaultLanguage.Text", listed ? abbrev : "EN", SettingOrigin::Restore);
+    s.set(S::DefaultLanguage_Text, listed ? abbrev : "EN", SettingOrigin::Restore);
   }
-  if (Trim(s.text("DefaultCurrency.Text")).empty())
-    s.set("DefaultCurrency.Text", LocaleCurrencySymbol(), SettingOrigin::Restore);
-  if (s.text("DefaultDateSequence.Text").empty())
-    s.set("DefaultDateSequence.Text", LocaleDateSequence(), SettingOrigin::Restore);
+  if (Trim(s.text(S::DefaultCurrency_Text)).empty())
+    s.set(S::DefaultCurrency_Text, LocaleCurrencySymbol(), SettingOrigin::Restore);
+  if (s.text(S::DefaultDateSequence_Text).empty())
+    s.set(S::DefaultDateSequence_Text, LocaleDateSequence(), SettingOrigin::Restore);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 namespace zorv {
@@ -32,6 +34,16 @@ const SettingDeclaration* FindSetting(std::string_view name) {
   const auto& index = Index();
   auto it = index.find(name);
   return it == index.end() ? nullptr : it->second;
+}
+
+const SettingDeclaration& DeclaredSetting(std::string_view name) {
+  const SettingDeclaration* d = FindSetting(name);
+  if (!d) throw std::logic_error("undeclared setting " + std::string(name));
+  return *d;
+}
+
+void RequireSettingType(const SettingDeclaration& d, SettingType type) {
+  if (d.type != type) throw std::logic_error("setting " + std::string(d.name) + " is of another type");
 }
 
 }  // namespace zorv

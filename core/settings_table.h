@@ -44,5 +44,10 @@ struct SettingDeclaration {
 std::span<const SettingDeclaration> SettingsTable();
 // nullptr when the name is not declared.
 const SettingDeclaration* FindSetting(std::string_view name);
+// The declaration of `name`. An undeclared name throws std::logic_error: it is
+// a programming error, never a silent default.
+const SettingDeclaration& DeclaredSetting(std::string_view name);
+// Throws std::logic_error when `d` is not of type `type`.
+void RequireSettingType(const SettingDeclaration& d, SettingType type);
 
 }  // namespace zorv

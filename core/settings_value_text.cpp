@@ -46,10 +46,10 @@ std::optional<bool> ParseStoredBool(std::string_view text) {
 }
 
 std::string StoredValueText(const Settings& settings, const SettingDeclaration& d) {
-  const std::string& value = settings.text(d.name);
+  const std::string& value = settings.stored(d);
   switch (d.type) {
     case SettingType::Bool:
-      return settings.checked(d.name) ? "True" : "False";
+      return settings.checked(BoolSetting::Of(d)) ? "True" : "False";
     case SettingType::Int:
       if (EqualsIgnoreCase(PropertyOf(d.name), "Value"))
         if (auto n = ParseNumber(value)) return std::to_string(std::llround(*n));
@@ -71,7 +71,7 @@ bool RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::st
         problem = "not a boolean";
         return false;
       }
-      settings.setChecked(d.name, *b, kRestore);
+      settings.setChecked(BoolSetting::Of(d), *b, kRestore);
       return true;
     }
     case SettingType::Int: {
@@ -82,16 +82,16 @@ bool RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::st
           problem = "not a number";
           return false;
         }
-        settings.setValue(d.name, std::llround(*n), kRestore);
+        settings.setValue(IntSetting::Of(d), std::llround(*n), kRestore);
         return true;
       }
       if (IsInteger(stored)) {
-        settings.setValue(d.name, ToIntDef(stored, 0), kRestore);
+        settings.setValue(IntSetting::Of(d), ToIntDef(stored, 0), kRestore);
         return true;
       }
       if (EqualsIgnoreCase(property, "ItemIndex")) {
         // An unreadable selection is no selection.
-        settings.setValue(d.name, -1, kRestore);
+        settings.setValue(IntSetting::Of(d), -1, kRestore);
         return true;
       }
       problem = "not a whole number";
@@ -110,7 +110,7 @@ bool RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::st
     }
     text = *plain;
   }
-  settings.set(d.name, text, kRestore);
+  settings.setStored(d, text, kRestore);
   return true;
 }
 

@@ -48,6 +48,8 @@ void FormClose(Runtime& rt) {
     rt.LastErrorText = e.what();
   }
   if (!rt.Parameters.empty()) WriteLog(rt, " ", LogNormal);
+  // The port folder is free for the next job once this one is done with it.
+  rt.PortLock.release();
 }
 
 }  // namespace zorv

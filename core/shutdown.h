@@ -8,7 +8,8 @@ namespace zorv {
 // Empties the job's working folder; the debug copies of the page text records
 // stay between the jobs of a port. A job's own folders are removed.
 void CleanJobTempFolders(Runtime& rt);
-// Closing a job process: clean-up, then a blank status line.
+// Closing a job process: clean-up, then a blank status line; the port
+// folder's lock is released.
 void FormClose(Runtime& rt);
 
 }  // namespace zorv

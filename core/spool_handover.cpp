@@ -11,6 +11,7 @@
 #include "common/file_lock.h"
 #include "common/folder_names.h"
 #include "common/name_helpers.h"
+#include "common/port_handover.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/job_log.h"
@@ -57,27 +58,54 @@ std::string CopyByPath(const std::string& dataFile, const std::string& target) {
   return ec ? ec.message() : std::string("nothing copied");
 }
 
+std::string WaitText(std::chrono::milliseconds wait) {
+  const auto count = [](long long n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  if (wait >= std::chrono::minutes(1)) return count(std::chrono::duration_cast<std::chrono::minutes>(wait).count(), "minute");
+  return count(std::chrono::duration_cast<std::chrono::seconds>(wait).count(), "second");
+}
+
+// The port folder (and with it the port's mail and fax folders) is the job's
+// own while it runs: a second job for the same folder waits here, however
+// it was started.
+void LockPortTempFolder(Runtime& rt) {
+  const std::string& folder = rt.folders.PortTempFolder;
+  if (rt.PortLock.locked() && rt.PortLockFolder == folder) return;
+  rt.PortLock.release();
+  rt.PortLockFolder = folder;
+  rt.PortLock = LockPortFolder(folder, std::chrono::milliseconds(0));
+  if (rt.PortLock.locked()) return;
+  WriteLog(rt, "Port folder " + folder + " is in use by another job; waiting up to " + WaitText(rt.PortWaitLimit),
+           LogNormal);
+  rt.PortLock = LockPortFolder(folder, rt.PortWaitLimit);
+  if (rt.PortLock.locked()) WriteLog(rt, "Port folder " + folder + " is free", LogNormal);
+}
+
 }  // namespace
+
+bool HoldsPortTempFolder(const Runtime& rt) {
+  return rt.PortLock.locked() && rt.PortLockFolder == rt.folders.PortTempFolder;
+}
 
 void SetPortTempFolders(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
-  // A port name is confined to its parent; without a port the job gets a
+  // A port name gives the port's folder; without a port the job gets a
   // folder of its own, so it never empties the shared temp folder.
-  std::string portFolder = CompactFolderName(job.JobPort);
+  std::string portFolder = PortFolderName(job.JobPort);
   rt.folders.TempFoldersOwned = false;
   if (portFolder.empty()) {
-    portFolder = CompactFolderName(KeepAlphanumeric(job.JobGuid));
+    portFolder = ConfinedComponent(CompactFolderName(KeepAlphanumeric(job.JobGuid)));
     rt.folders.TempFoldersOwned = true;
   } else if (job.GuidPortJob) {
     rt.folders.TempFoldersOwned = true;
   }
-  portFolder = ConfinedComponent(portFolder);
   rt.folders.PortTempFolder = JoinPath(Under(rt, names::ZorvTemp), portFolder);
   rt.folders.EmailTempFolder = JoinPath(Under(rt, names::ZorvTempEmail), portFolder);
   rt.folders.FaxTempFolder = JoinPath(Under(rt, names::ZorvTempFax), portFolder);
+  LockPortTempFolder(rt);
   std::error_code ec;
-  for (const std::string* f : {&rt.folders.PortTempFolder, &rt.folders.FaxTempFolder, &rt.folders.EmailTempFolder})
-    fs::create_directories(*f, ec);
+  for (const std::string* f : {&rt.folders.FaxTempFolder, &rt.folders.EmailTempFolder}) fs::create_directories(*f, ec);
 }
 
 bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
@@ -116,7 +144,7 @@ void TakeScanDocument(Runtime& rt) {
                     fs::copy_options::overwrite_existing, ec)) {
     fs::remove(*scan, ec);
     job.JobForm = "99";
-    job.JobLanguage = rt.settings.text("DefaultLanguage.Text");
+    job.JobLanguage = rt.settings.text(S::DefaultLanguage_Text);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "core/company_switch.h"
 #include "core/installation_files.h"
 #include "core/job_log.h"
+#include "core/job_user.h"
 #include "core/port_environment.h"
 #include "core/run_as.h"
 #include "core/settings_stores.h"
@@ -37,6 +38,17 @@ void LogError(Runtime& rt, const std::string& message) {
   WriteLog(rt, "Error: " + m, LogDetail);
 }
 
+// The job cannot have its port folder: another job kept it past the wait.
+void LogPortFolderBusy(Runtime& rt) {
+  const JobIdentity& job = rt.job.identity;
+  WriteLog(rt,
+           JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
+                         "Port folder " + rt.folders.PortTempFolder +
+                             " stayed in use by another job; the job was not run.",
+                         "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
+           LogRecord);
+}
+
 // vdd/vdd.ini: the data root, and the run-as account for a job with a user.
 void ReadSetupUser(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
@@ -45,16 +57,17 @@ void ReadSetupUser(Runtime& rt) {
   if (!setup) return;
   rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
   if (IsWindowsRootedPath(setup->DataRoot)) LogUnmappedPath(rt, setup->DataRoot);
-  if (job.UserName.empty()) job.UserName = GetEnv("REDMON_USER");
-  if (job.JobPort.empty()) job.JobPort = GetEnv("REDMON_PORT");
+  const PortVariables port = ReadPortMonitorVariables();
+  if (job.UserName.empty()) job.UserName = port.User;
+  if (job.JobPort.empty()) job.JobPort = port.Port;
   if (Trim(job.UserName).empty()) return;
-  s.set("RunAsUserUserName.Text", setup->UserName);
-  s.set("RunAsUserPassword.Text", setup->Password);
-  s.set("RunAsUserDomain.Text", setup->Domain);
+  s.set(S::RunAsUserUserName_Text, setup->UserName);
+  s.set(S::RunAsUserPassword_Text, setup->Password);
+  s.set(S::RunAsUserDomain_Text, setup->Domain);
   ImpersonateSetupUser(rt);
-  s.set("RunAsUserUserName.Text", "");
-  s.set("RunAsUserPassword.Text", "");
-  s.set("RunAsUserDomain.Text", "");
+  s.set(S::RunAsUserUserName_Text, "");
+  s.set(S::RunAsUserPassword_Text, "");
+  s.set(S::RunAsUserDomain_Text, "");
 }
 
 void ReadRoutedJob(Runtime& rt) {
@@ -80,13 +93,14 @@ void LoadJobContext(Runtime& rt) {
   s.clearDirty();
   ReadGlobalSettings(rt);
   ReadFormNames(rt);
-  DeriveGlobalOptions(rt);
+  NormaliseSeparatorSetting(rt.settings);
   FillLocaleDefaults(rt);
 
   ReadPortMonitorEnvironmentSecondPass(job);
   if (IsRoutedDocumentName(job.DocumentName)) ReadRoutedJob(rt);
-  if (!Trim(job.UserName).empty() && s.text("JobOwnerSource.Text") == "Machine Name")
+  if (!Trim(job.UserName).empty() && s.text(S::JobOwnerSource_Text) == "Machine Name")
     job.UserName = StripFolderName(job.MachineName);
+  UseFallbackUserWhenUnusable(rt);
 
   BuildJobDescription(job);
   job.VariablesOwner = job.UserName;
@@ -103,14 +117,12 @@ void LoadJobContext(Runtime& rt) {
   job.JobDataHead.clear();
   rt.services.FillJobPrinterLists(rt);
 
-  SetFormStoreFiles(rt, "01", s.text("DefaultLanguage.Text"));
+  SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
     ReadFormSettings(rt);
     ReadFormLanguageSettings(rt);
   }
   DefaultUserFolders(rt);
-  rt.LetterheadMode = (s.checked("LHBG.Checked") || s.checked("LHBGTrans.Checked")) ? "background" : "stamp";
-  rt.WatermarkMode = s.checked("WMBG.Checked") ? "background" : "stamp";
 
   LoadCompany(rt);
   SetDefaultUserFromMailAccount(rt);
@@ -119,12 +131,10 @@ void LoadJobContext(Runtime& rt) {
 
   if (!Trim(job.UserName).empty()) {
     EnsureUserFolderTree(rt, job.UserName);
-    if (s.text("JobOwnerSource.Text") == "Machine Name" && !Trim(job.MachineName).empty())
+    if (s.text(S::JobOwnerSource_Text) == "Machine Name" && !Trim(job.MachineName).empty())
       EnsureUserFolderTree(rt, StripFolderName(job.MachineName));
   }
   rt.SettingsLoading = false;
-  std::string charTable = s.text("CharacterTable.Text");
-  rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 }
 
 }  // namespace
@@ -144,8 +154,6 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   job.JobForm = "01";
   job.JobGuid = NewGuidText();
   ResetFormSettings(rt);
-  std::string charTable = rt.settings.text("CharacterTable.Text");
-  rt.XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 
   rt.folders.ProgramFolder = ProgramFolder();
   // Outside tools are named relative to the program folder. A fresh
@@ -156,7 +164,11 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   rt.folders.DataRoot = rt.folders.ProgramFolder;
 
   SetPortTempFolders(rt);
-  const bool spoolReady = line.IsSingleDataFile() ? CopySpoolFile(rt, parameters[0]) : true;
+  if (!HoldsPortTempFolder(rt)) {
+    LogPortFolderBusy(rt);
+    return JobProcessFailed;
+  }
+  if (line.IsSingleDataFile()) CopySpoolFile(rt, parameters[0]);
   ReadSetupUser(rt);
   if (!parameters.empty() && !line.IsTask())
     rt.folders.SpoolFile = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
@@ -191,7 +203,8 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
       // and a job process has no console to fall back to.
       WriteLog(rt, "Error: the job's data could not be copied to " + rt.folders.PortTempFolder, LogNormal);
       CleanJobTempFolders(rt);
-      return spoolReady ? 0 : 1;
+      rt.PortLock.release();
+      return JobProcessFailed;
     }
 
     rt.Mode = RunMode::Job;
@@ -201,10 +214,11 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   } catch (const std::exception& e) {
     LogError(rt, e.what());
     FormClose(rt);
-    return 1;
+    return JobProcessFailed;
   }
   FormClose(rt);
-  return 0;
+  // A job that logged an error row failed, and its port program says so.
+  return rt.log.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
 }
 
 }  // namespace zorv

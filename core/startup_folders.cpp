@@ -54,7 +54,7 @@ void CreateProgramFolders(Runtime& rt) {
                                   names::ZorvAttachments, names::ZorvBackup, names::ZorvData, names::ZorvData1})
     CreateFolder(Under(rt, folder), false);
   const std::string users = UserRootFolder(rt);
-  if (users.empty()) LogUnmappedPath(rt, rt.settings.text("UserPath.Text"));
+  if (users.empty()) LogUnmappedPath(rt, rt.settings.text(S::UserPath_Text));
   else CreateFolder(users, true);
   CreateFolder(Under(rt, names::ZorvLog), false);
   CreateFolder(JoinPath(rt.folders.DataRoot, names::ZorvLog), true);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
@@ -22,44 +24,39 @@ void ReadStartupModes(Runtime& rt, const CommandLine& line) {
   const std::string companies = JoinPath(dataBase, names::CompaniesFileName);
   if (fs::exists(companies, ec)) {
     std::ifstream in(companies);
-    std::string l, items;
-    while (std::getline(in, l)) {
+    std::vector<std::string> items;
+    for (std::string l; std::getline(in, l);) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
-      items += (items.empty() ? "" : "\n") + l;
+      if (items.empty() && l.empty()) continue;  // the first item is the company chosen by number
+      items.push_back(l);
     }
-    s.set("CompanyBase.Items", items);
+    s.setLines(S::CompanyBase_Items, items);
     if (line.Parameters.size() == 1 && line.FirstIsNumber() && !items.empty())
-      s.set("CompanyBase.Text", items.substr(0, items.find('\n')));
+      s.set(S::CompanyBase_Text, items.front());
   }
   ReadStorageMode(rt);
 }
 
-// Settings derived once the global settings are read.
-void DeriveGlobalOptions(Runtime& rt) {
-  Settings& s = rt.settings;
-  rt.GhostscriptFitOption = s.checked("PDFFitPage.Checked") ? "-dPDFFitPage " : "";
-  std::string sep = Trim(s.text("SepChar.Text"));
-  s.set("SepChar.Text", CharCount(sep) == 1 ? sep : "~");
-  rt.PdfxOption = s.checked("pdfxx.Checked") ? "-dPDFX=true" : "";
-  if (s.checked("pdfax.Checked")) rt.PdfxOption = "-dPDFA";
-  rt.PDFEmbedX = s.checked("PDFEmbed.Checked") ? " -dEmbedAllFonts=true " : "";
+void NormaliseSeparatorSetting(Settings& s) {
+  std::string sep = Trim(s.text(S::SepChar_Text));
+  s.set(S::SepChar_Text, CharCount(sep) == 1 ? sep : "~");
 }
 
 // Blank locale-dependent settings get the locale's values, then are saved.
 void FillLocaleDefaults(Runtime& rt) {
   Settings& s = rt.settings;
   bool filled = false;
-  if (Trim(s.text("DefaultLanguage.Text")).empty()) {
+  if (Trim(s.text(S::DefaultLanguage_Text)).empty()) {
     std::string abbrev = LocaleLanguageAbbrev();
-    s.set("DefaultLanguage.Text", IsLanguageCode(abbrev) ? abbrev : "EN");
+    s.set(S::DefaultLanguage_Text, IsLanguageCode(abbrev) ? abbrev : "EN");
     filled = true;
   }
-  if (Trim(s.text("DefaultCurrency.Text")).empty()) {
-    s.set("DefaultCurrency.Text", LocaleCurrencySymbol());
+  if (Trim(s.text(S::DefaultCurrency_Text)).empty()) {
+    s.set(S::DefaultCurrency_Text, LocaleCurrencySymbol());
     filled = true;
   }
-  if (Trim(s.text("DefaultDateSequence.Text")).empty()) {
-    s.set("DefaultDateSequence.Text", LocaleDateSequence());
+  if (Trim(s.text(S::DefaultDateSequence_Text)).empty()) {
+    s.set(S::DefaultDateSequence_Text, LocaleDateSequence());
     filled = true;
   }
   if (filled) {
@@ -67,14 +64,14 @@ void FillLocaleDefaults(Runtime& rt) {
     SaveFormNames(rt);
   }
   bool dial = false;
-  if (Trim(s.text("OrlendaCountryCode.Text")).empty()) {
-    s.set("OrlendaCountryCode.Text", LocaleDialCode());
-    s.set("TovrinCountryCode.Text", s.text("OrlendaCountryCode.Text"));
+  if (Trim(s.text(S::OrlendaCountryCode_Text)).empty()) {
+    s.set(S::OrlendaCountryCode_Text, LocaleDialCode());
+    s.set(S::TovrinCountryCode_Text, s.text(S::OrlendaCountryCode_Text));
     dial = true;
   }
-  for (const char* name : {"MSFaxDefaultCountryCode.Text", "SMSCountryCode.Text"}) {
-    if (Trim(s.text(name)).empty()) {
-      s.set(name, LocaleDialCode());
+  for (TextSetting setting : {S::MSFaxDefaultCountryCode_Text, S::SMSCountryCode_Text}) {
+    if (Trim(s.text(setting)).empty()) {
+      s.set(setting, LocaleDialCode());
       dial = true;
     }
   }
@@ -83,15 +80,16 @@ void FillLocaleDefaults(Runtime& rt) {
     SaveFormNames(rt);
   }
   // A stored owner source other than its two items reads as the first.
-  const std::string& source = s.text("JobOwnerSource.Text");
-  if (source != "User Name" && source != "Machine Name") s.set("JobOwnerSource.Text", "User Name");
+  const std::string& source = s.text(S::JobOwnerSource_Text);
+  if (source != "User Name" && source != "Machine Name") s.set(S::JobOwnerSource_Text, "User Name");
 }
 
 void DefaultUserFolders(Runtime& rt) {
   Settings& s = rt.settings;
-  if (Trim(s.text("UserPath.Text")).empty()) s.set("UserPath.Text", rt.folders.DataRoot + std::string(names::UserData));
-  if (Trim(s.text("BilvaneAttachments.Text")).empty())
-    s.set("BilvaneAttachments.Text", rt.folders.DataRoot + std::string(names::SupportingDocuments));
+  if (Trim(s.text(S::UserPath_Text)).empty())
+    s.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));
+  if (Trim(s.text(S::BilvaneAttachments_Text)).empty())
+    s.set(S::BilvaneAttachments_Text, rt.folders.DataRoot + std::string(names::SupportingDocuments));
 }
 
 }  // namespace zorv

@@ -1,5 +1,5 @@
-// Start-up's own reading of settings: the mode files, the options derived
-// from the global settings, and the locale's defaults.
+// Start-up's own reading of settings: the mode files, the command character
+// and the locale's defaults.
 #pragma once
 
 #include "core/command_line.h"
@@ -10,8 +10,8 @@ namespace zorv {
 // zorvdata/companies.txt (the company list) and zorvdata/xml.txt (the storage
 // mode and the settings database's connection string).
 void ReadStartupModes(Runtime& rt, const CommandLine& line);
-// Ghostscript options and the PCL command character from the global settings.
-void DeriveGlobalOptions(Runtime& rt);
+// The command character (SepChar) trimmed; anything but one character reads as "~".
+void NormaliseSeparatorSetting(Settings& s);
 // Blank language, currency, date order and dialling codes from the locale; saved.
 void FillLocaleDefaults(Runtime& rt);
 // Empty user-data and supporting-documents folders get their defaults.

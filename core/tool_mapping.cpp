@@ -57,7 +57,7 @@ ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
     t.WorkingFolder = FolderOrProgramFolder(rt, fonts);
   } else if (tool == tools::PclInterpreter) {
     t.Kind = ToolKind::PclInterpreter;
-    std::string site = Trim(rt.settings.text("PclInterpreter.Text"));
+    std::string site = Trim(rt.settings.text(S::PclInterpreter_Text));
     t.Program = site.empty() ? ExecutableFolder() + "zorvpcl" : ProgramPath(rt, site);
     t.WorkingFolder = FolderOrProgramFolder(rt, names::ZorvGs);
   } else if (tool == tools::Pdftk || tool == tools::PdftkDirect) {

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 
-bool Tracing(const Runtime& rt) { return rt.settings.checked("Debugging.Checked"); }
+bool Tracing(const Runtime& rt) { return rt.settings.checked(S::Debugging_Checked); }
 
 // The job's PDF asked for one page that the page split already wrote.
 bool CopySplitPage(Runtime& rt, const std::string& p) {
@@ -123,7 +123,7 @@ std::string MaskToolSecrets(std::string_view parameters) {
 }
 
 std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters) {
-  const std::string password = Trim(rt.settings.text("DefaultOwnerPassword.Text"));
+  const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
   std::string p(parameters);
   if (password.empty() || p.find("input_pw") != std::string::npos) return p;
   // A password with a double quote is escaped so that it stays one argument.

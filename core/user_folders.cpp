@@ -31,7 +31,7 @@ std::vector<std::string> BuildTree() {
 }  // namespace
 
 std::string UserRootFolder(const Runtime& rt) {
-  std::string root = Trim(rt.settings.text("UserPath.Text"));
+  std::string root = Trim(rt.settings.text(S::UserPath_Text));
   if (root.empty()) return JoinPath(rt.folders.DataRoot, names::UserData);
   return MapWindowsPath(rt.DrivePathMap, root).value_or(std::string());
 }

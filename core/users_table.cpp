@@ -46,7 +46,7 @@ constexpr FieldEntry kFields[] = {
 constexpr std::size_t kFileFieldCount = std::size(kFields) - 1;
 
 std::string UsersKey(const Runtime& rt) {
-  return rt.settings.text("CompanyBase.Text") + JoinPath(rt.folders.DataRoot, names::ZorvData) + "/" +
+  return rt.settings.text(S::CompanyBase_Text) + JoinPath(rt.folders.DataRoot, names::ZorvData) + "/" +
          rt.brand.FilePrefix;
 }
 
@@ -215,7 +215,7 @@ void LoadUsers(Runtime& rt, const std::string& user) {
   if (key != t.UsersTableKey) {
     t.UsersTableKey = key;
     if (IsJobProcess(rt))
-      WriteLog(rt, "LoadUsers('" + rt.settings.text("CompanyBase.Text") + "/" + rt.job.identity.UserName + "')",
+      WriteLog(rt, "LoadUsers('" + rt.settings.text(S::CompanyBase_Text) + "/" + rt.job.identity.UserName + "')",
                LogDebug4);
     t.Rows.clear();
     t.Current = 0;

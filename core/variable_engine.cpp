@@ -54,21 +54,21 @@ constexpr std::pair<std::string_view, std::string_view> kUserFields[] = {
     {"%remarks%", "remarks"},          {"%address%", "address"},
 };
 
-constexpr std::pair<std::string_view, std::string_view> kVendorVariables[] = {
-    {"vendorabn", "BilvaneVendorABN.Text"},
-    {"vendorduns", "BilvaneVendorDUNS.Text"},
-    {"vendorcibn", "BilvaneVendorCIBN.Text"},
-    {"vendorabnbranch", "BilvaneVendorABNBranch.Text"},
-    {"vendorcompanyname", "BilvaneVendorCompanyName.Text"},
-    {"vendoraddress1", "BilvaneVendorAddress1.Text"},
-    {"vendoraddress2", "BilvaneVendorAddress2.Text"},
-    {"vendorsuburb", "BilvaneVendorSuburb.Text"},
-    {"vendorstate", "BilvaneVendorState.Text"},
-    {"vendorpostcode", "BilvaneVendorPostcode.Text"},
-    {"vendorphone", "BilvaneVendorPhone.Text"},
-    {"vendorfax", "BilvaneVendorFax.Text"},
-    {"vendoremail", "BilvaneVendorEmail.Text"},
-    {"vendorcontact", "BilvaneVendorContactName.Text"},
+constexpr std::pair<std::string_view, TextSetting> kVendorVariables[] = {
+    {"vendorabn", S::BilvaneVendorABN_Text},
+    {"vendorduns", S::BilvaneVendorDUNS_Text},
+    {"vendorcibn", S::BilvaneVendorCIBN_Text},
+    {"vendorabnbranch", S::BilvaneVendorABNBranch_Text},
+    {"vendorcompanyname", S::BilvaneVendorCompanyName_Text},
+    {"vendoraddress1", S::BilvaneVendorAddress1_Text},
+    {"vendoraddress2", S::BilvaneVendorAddress2_Text},
+    {"vendorsuburb", S::BilvaneVendorSuburb_Text},
+    {"vendorstate", S::BilvaneVendorState_Text},
+    {"vendorpostcode", S::BilvaneVendorPostcode_Text},
+    {"vendorphone", S::BilvaneVendorPhone_Text},
+    {"vendorfax", S::BilvaneVendorFax_Text},
+    {"vendoremail", S::BilvaneVendorEmail_Text},
+    {"vendorcontact", S::BilvaneVendorContactName_Text},
 };
 
 constexpr std::string_view kDateNameVariables[] = {"%longdate%", "%shortdate%", "%date%", "%usdate%", "%mmm%",
@@ -89,9 +89,9 @@ class Expander {
   std::string Run(std::string_view userArg) {
     if (Trim(text_).empty()) return text_;
     TaskVariables();
-    PutFolder("%documentroot%\\", FolderWithSlash(rt_.settings.text("DocumentRoot.Text")));
-    PutFolder("%documentroot%/", FolderWithSlash(rt_.settings.text("DocumentRoot.Text")));
-    PutFolder("%documentroot%", FolderWithSlash(rt_.settings.text("DocumentRoot.Text")));
+    PutFolder("%documentroot%\\", FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text)));
+    PutFolder("%documentroot%/", FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text)));
+    PutFolder("%documentroot%", FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text)));
     PutFolder("%queuedirectory%\\", FolderWithSlash(id_.QueueDirectory));
     PutFolder("%queuedirectory%/", FolderWithSlash(id_.QueueDirectory));
     PutFolder("%queuedirectory%", FolderWithSlash(id_.QueueDirectory));
@@ -103,7 +103,7 @@ class Expander {
       user = id_.JobOwnerLower;
     user_ = user;
 
-    const long long level = rt_.settings.value("Recursionlevel.Value", 2);
+    const long long level = rt_.settings.value(S::Recursionlevel_Value, 2);
     for (long long pass = 0; pass < level; ++pass) {
       if (text_.find('%') == std::string::npos) return text_;
       JobValues();
@@ -185,7 +185,7 @@ class Expander {
       PutFolder("%temproot%/", FolderWithSlash(rt_.folders.PortTempFolder));
       PutFolder("%temproot%", FolderWithSlash(rt_.folders.PortTempFolder));
     }
-    put("%formname%", [&] { return rt_.settings.text("Form.Text"); });
+    put("%formname%", [&] { return rt_.settings.text(S::Form_Text); });
     put("%tray%", [&] { return std::to_string(id_.JobTray); });
   }
 

@@ -4,6 +4,7 @@
 
 #include "common/text_helpers.h"
 #include "core/colour_table.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
@@ -60,7 +61,7 @@ class CommandDetector {
  public:
   CommandDetector(Runtime& rt, std::vector<std::string> lines, std::ostream& values)
       : rt_(rt), job_(rt.job), lines_(std::move(lines)), values_(values),
-        rtl_(ToLower(rt.XmlTextEncoding) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {}
+        rtl_(XmlTextEncoding(rt.settings) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {}
 
   void Run() {
     Start();
@@ -75,7 +76,7 @@ class CommandDetector {
 
  private:
   static char SeparatorCharacter(const Runtime& rt) {
-    const std::string text = Trim(rt.settings.text("SepChar.Text"));
+    const std::string text = Trim(rt.settings.text(S::SepChar_Text));
     return text.empty() ? '~' : text[0];
   }
 
@@ -84,8 +85,8 @@ class CommandDetector {
     PageCommandState& p = job_.detection;
     job_.PageHasNoDestination = true;
     job_.PageAlsoPrinted = false;
-    if (job_.CurrentForm.empty()) job_.CurrentForm = s.text("DefaultForm.Text");
-    if (job_.CurrentLanguage.empty()) job_.CurrentLanguage = s.text("DefaultLanguage.Text");
+    if (job_.CurrentForm.empty()) job_.CurrentForm = s.text(S::DefaultForm_Text);
+    if (job_.CurrentLanguage.empty()) job_.CurrentLanguage = s.text(S::DefaultLanguage_Text);
     job_.captures.FormsWithoutRegions.clear();
     ClearLists(p, false);
     if (p.EopSeen) ClearLists(p, true);

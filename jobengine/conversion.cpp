@@ -10,6 +10,7 @@
 #include "common/windows_arguments.h"
 #include "core/command_line.h"
 #include "core/converter_limits.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/job_sniffing.h"
 #include "core/pdf_tools.h"
@@ -147,8 +148,8 @@ std::string GhostscriptConversionLine(const Runtime& rt, const std::string& inpu
   const std::string paper = ToLower(job.PaperOption);
   // The second conversion names the paper before the orientation.
   const std::string placement = second ? paper + " " + orientation : orientation + paper + " ";
-  return "-q " + rt.PdfxOption + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" + rt.job.PdfQualityText +
-         " -sDEVICE#pdfwrite " + placement + rt.PDFEmbedX + "-sOutputFile#" + Quoted(JobPdfPath(rt)) +
+  return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
+         rt.job.PdfQualityText + " -sDEVICE#pdfwrite " + placement + PDFEmbedX(rt.settings) + "-sOutputFile#" + Quoted(JobPdfPath(rt)) +
          " -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f " +
          Quoted(input);
 }

@@ -7,6 +7,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/pdf_tools.h"
 #include "jobengine/barcode_stamping.h"
@@ -93,7 +94,7 @@ bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   }
   RemoveFile(translated);
   if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
-  ConvertRecordsToUtf8(records, rt.XmlTextEncoding);
+  ConvertRecordsToUtf8(records, XmlTextEncoding(rt.settings));
 
   SortTemp(rt, records);
   if (options.SortedRecords) *options.SortedRecords = ReadRecordLines(records);

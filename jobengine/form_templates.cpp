@@ -27,7 +27,7 @@ bool IsFormNumberText(const std::string& text) {
 
 // The template's default recipients, classified as if the document had
 // carried them.
-void ClassifyDefaultRecipient(Runtime& rt, std::string_view setting, std::string_view field,
+void ClassifyDefaultRecipient(Runtime& rt, TextSetting setting, std::string_view field,
                               bool (*isValue)(std::string_view)) {
   const std::string owner = rt.job.identity.VariablesOwner;
   std::string value = ApplyVariables(rt, rt.settings.text(setting), owner);
@@ -37,9 +37,9 @@ void ClassifyDefaultRecipient(Runtime& rt, std::string_view setting, std::string
 }
 
 void ClassifyDefaultRecipients(Runtime& rt) {
-  ClassifyDefaultRecipient(rt, "EmailTO.Text", "emailaddress", IsRecipientList);
-  if (rt.settings.text("FaxNumberTo.Text") == kNoTo) return;
-  ClassifyDefaultRecipient(rt, "FaxNumberTo.Text", "faxnumber", IsFaxNumber);
+  ClassifyDefaultRecipient(rt, S::EmailTO_Text, "emailaddress", IsRecipientList);
+  if (rt.settings.text(S::FaxNumberTo_Text) == kNoTo) return;
+  ClassifyDefaultRecipient(rt, S::FaxNumberTo_Text, "faxnumber", IsFaxNumber);
 }
 
 void CopyIfPresent(const fs::path& from, const fs::path& to) {
@@ -55,17 +55,17 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   Settings& s = rt.settings;
   if (rt.brand.BrandMode == 3) {
     formNumber = 1;
-    s.set("Form.Text", rt.brand.BrandSubMode == 2 ? "Invoice" : "Bilvane");
+    s.set(S::Form_Text, rt.brand.BrandSubMode == 2 ? "Invoice" : "Bilvane");
   }
   std::string language = languageIn;
   if (TwoDigits(formNumber) == rt.LastReadForm && language == rt.LastReadLanguage && !rt.LastReadLanguage.empty()) {
     ClassifyDefaultRecipients(rt);
     return;
   }
-  if (language.empty()) language = s.text("DefaultLanguage.Text");
+  if (language.empty()) language = s.text(S::DefaultLanguage_Text);
   WriteLog(rt, "ReadForm(" + TwoDigits(formNumber) + ",'" + language + "') from " + std::to_string(caller), LogDebug4);
 
-  const std::vector<std::string> forms = s.lines("Form.Items");
+  const std::vector<std::string> forms = s.lines(S::Form_Items);
   rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
   SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
   ReapplyFormStorage1(rt);
@@ -76,19 +76,19 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   ReadFormLanguageSettings(rt);
   ReadGlobalSettings(rt);
   ReadFormNames(rt);
-  if (Trim(s.text("UserPath.Text")).empty())
-    s.set("UserPath.Text", JoinPath(rt.folders.DataRoot, names::UserData));
-  if (Trim(s.text("BilvaneAttachments.Text")).empty())
-    s.set("BilvaneAttachments.Text", JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
+  if (Trim(s.text(S::UserPath_Text)).empty())
+    s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
+  if (Trim(s.text(S::BilvaneAttachments_Text)).empty())
+    s.set(S::BilvaneAttachments_Text, JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
   rt.SwitchInProgress = false;
 
   rt.LastReadForm = TwoDigits(formNumber);
   rt.LastReadLanguage = language;
   rt.job.CurrentForm = TwoDigits(formNumber);
   rt.job.CurrentLanguage = language;
-  const std::vector<std::string> names = s.lines("Form.Items");
+  const std::vector<std::string> names = s.lines(S::Form_Items);
   if (static_cast<std::size_t>(formNumber) >= 1 && static_cast<std::size_t>(formNumber) <= names.size())
-    s.set("Form.Text", names[formNumber - 1]);
+    s.set(S::Form_Text, names[formNumber - 1]);
   ClassifyDefaultRecipients(rt);
 }
 

@@ -127,23 +127,24 @@ int JobTrayOfBin(int bin) {
 
 std::optional<PrinterRecord> ReadPrinterRecord(const std::string& printer) {
   // The port program passes the printer's texts along with the job.
-  const char* info = std::getenv("ZORV_PRINTER_INFO");
-  if (info) return PrinterRecord{info, GetEnv("ZORV_PRINTER_LOCATION")};
+  const PortVariables port = ReadPortMonitorVariables();
+  if (port.PrinterInfo) return PrinterRecord{*port.PrinterInfo, port.PrinterLocation.value_or("")};
   auto queue = print::DescribeQueue(printer);
   if (!queue) return std::nullopt;
   return PrinterRecord{queue->Info, queue->Location};
 }
 
 std::optional<SpoolerJobRecord> ReadSpoolerJobRecord() {
-  if (!std::getenv("ZORV_JOB_COPIES")) return std::nullopt;
+  const PortVariables port = ReadPortMonitorVariables();
+  if (!port.Copies) return std::nullopt;
   SpoolerJobRecord r;
-  r.MachineName = GetEnv("REDMON_MACHINE");
-  r.DocumentName = GetEnv("REDMON_DOCNAME");
-  r.Copies = static_cast<int>(ToIntDef(GetEnv("ZORV_JOB_COPIES"), 1));
-  r.DefaultSource = BinOfMediaSource(GetEnv("ZORV_JOB_MEDIA_SOURCE"));
-  const std::string orientation = GetEnv("ZORV_JOB_ORIENTATION");
+  r.MachineName = port.Machine;
+  r.DocumentName = port.DocumentName;
+  r.Copies = static_cast<int>(ToIntDef(*port.Copies, 1));
+  r.DefaultSource = BinOfMediaSource(port.MediaSource.value_or(""));
+  const std::string orientation = port.Orientation.value_or("");
   r.Landscape = orientation == "4" || orientation == "5";
-  r.PaperSize = PaperSizeOfMedia(GetEnv("ZORV_JOB_MEDIA"));
+  r.PaperSize = PaperSizeOfMedia(port.Media.value_or(""));
   return r;
 }
 

@@ -32,8 +32,8 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
   job.MachineName = StripDoubleBackslashes(task.Computer.empty() ? ComputerName() : task.Computer);
   job.UserName = task.User.empty() ? CurrentUserName() : task.User;
   // The names of the form loaded at start-up, not of the form selected below.
-  const std::string formName = s.text("Form.Text");
-  const std::string taskJobName = s.text("TaskJobName.Text");
+  const std::string formName = s.text(S::Form_Text);
+  const std::string taskJobName = s.text(S::TaskJobName_Text);
   job.DocumentName = ApplyVariables(rt, formName, job.VariablesOwner);
   job.JobOwnerLower = ToLower(job.UserName);
   if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, taskJobName, job.VariablesOwner);
@@ -47,19 +47,19 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
   ReadForm(rt, task.Form, job.JobLanguage, 99);
 
   std::error_code ec;
-  const std::string selectQuery = LocalPath(rt, s.text("TaskSelectQuery.Text"));
-  const std::string template1 = LocalPath(rt, s.text("TaskRTFTemplate1.Text"));
+  const std::string selectQuery = LocalPath(rt, s.text(S::TaskSelectQuery_Text));
+  const std::string template1 = LocalPath(rt, s.text(S::TaskRTFTemplate1_Text));
   if (!selectQuery.empty() && fs::exists(selectQuery, ec) && !template1.empty() && fs::exists(template1, ec) &&
-      Trim(s.text("TaskODBCConnection.Text")).size() > 7) {
+      Trim(s.text(S::TaskODBCConnection_Text)).size() > 7) {
     job.JobPrinter = rt.brand.DisplayName;
     job.JobPort = job.JobGuid;
     job.GuidPortJob = true;
     SetPortTempFolders(rt);
     job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    rt.services.RunDatabaseTask(rt, DatabaseTask{s.text("TaskODBCConnection.Text"), selectQuery, template1,
-                                                 LocalPath(rt, s.text("TaskRTFTemplate2.Text")),
-                                                 LocalPath(rt, s.text("TaskUpdateQuery.Text")),
-                                                 s.text("TaskJobName.Text"), task.Variables, false});
+    rt.services.RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), selectQuery, template1,
+                                                 LocalPath(rt, s.text(S::TaskRTFTemplate2_Text)),
+                                                 LocalPath(rt, s.text(S::TaskUpdateQuery_Text)),
+                                                 s.text(S::TaskJobName_Text), task.Variables, false});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
@@ -38,9 +39,9 @@ std::vector<std::string> Items(std::string list) {
 // Ghostscript rewrites attachment PDFs that pdftk cannot read.
 std::string GhostscriptRewriteLine(const Assembly& a, const std::string& output, const std::string& files) {
   const JobIdentity& id = a.rt.job.identity;
-  return "-q " + a.rt.PdfxOption + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
+  return "-q " + PdfxOption(a.rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
          a.rt.job.PdfQualityText + " -sDEVICE#pdfwrite  -sORIENTATION=" + ToLower(id.JobOrientation) + " " +
-         ToLower(id.PaperOption) + " " + a.rt.PDFEmbedX + " -sOutputFile#" + Q(output) + " " + files;
+         ToLower(id.PaperOption) + " " + PDFEmbedX(a.rt.settings) + " -sOutputFile#" + Q(output) + " " + files;
 }
 
 }  // namespace

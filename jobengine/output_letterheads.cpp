@@ -1,6 +1,7 @@
 // Letterheads of the new pages: one for page 1, one for pages 2 to n and
 // one for the last page, laid under the pages (LetterheadMode "background")
 // or over them ("stamp").
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "jobengine/output_assembly_steps.h"
 
@@ -8,7 +9,7 @@ namespace zorv::assembly {
 namespace {
 
 std::string Stamp(const Assembly& a, const std::string& input, const std::string& letterhead, const std::string& output) {
-  return Q(input) + " " + a.rt.LetterheadMode + " " + Q(letterhead) + " output " + Q(output) + " dont_ask";
+  return Q(input) + " " + LetterheadMode(a.rt.settings) + " " + Q(letterhead) + " output " + Q(output) + " dont_ask";
 }
 
 bool Given(const std::string& letterhead) { return !letterhead.empty() && Exists(letterhead); }

@@ -12,6 +12,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/pdf_tools.h"
 #include "core/tool_names.h"
@@ -183,7 +184,7 @@ bool Exists(const std::string& path) {
 }
 
 void RunExtractor(Runtime& rt) {
-  const std::string encoding = TextExtractorEncoding(rt);
+  const std::string encoding = TextExtractorEncoding(rt.settings);
   RunTool(rt, tools::TextExtractor,
           "-xml -enc " + encoding + " -c \"" + JobPdfPath(rt) + "\" \"" +
               PortTempFile(rt, names::ExtractorOutputBase) + "\"");
@@ -193,9 +194,9 @@ void RunExtractor(Runtime& rt) {
 // (the runner leaves out the operator Ghostscript 10 lacks).
 std::string Pdf14Parameters(const Runtime& rt) {
   const JobState& job = rt.job;
-  return "-q " + rt.PdfxOption + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" + job.PdfQualityText +
-         " -sDEVICE#pdfwrite " + ToLower(job.identity.PaperOption) + "  -sORIENTATION=" +
-         ToLower(job.identity.JobOrientation) + " " + rt.PDFEmbedX + "-sOutputFile#\"" +
+  return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
+         job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(job.identity.PaperOption) + "  -sORIENTATION=" +
+         ToLower(job.identity.JobOrientation) + " " + PDFEmbedX(rt.settings) + "-sOutputFile#\"" +
          PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
          "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"" +
          JobPdfPath(rt) + "\"";

@@ -23,45 +23,44 @@ bool ReplaceStart(std::string& number, std::string_view prefix, std::string_view
   return true;
 }
 
-const Settings& S(const Runtime& rt) { return rt.settings; }
 
 }  // namespace
 
 std::string FaxToInternational(Runtime& rt, std::string_view numberIn) {
   std::string number = KeepDigitsAnd(numberIn, "()+");
-  if (!S(rt).checked("ConvertPlus.Checked")) return Without(number, "()");
-  const std::string& areaAsEntered = S(rt).text("OrlendaAreaPrefix.Text");
+  if (!rt.settings.checked("ConvertPlus.Checked")) return Without(number, "()");
+  const std::string& areaAsEntered = rt.settings.text("OrlendaAreaPrefix.Text");
   const std::string area = Trim(areaAsEntered);
-  const std::string country = Trim(S(rt).text("OrlendaCountryCode.Text"));
-  const std::string& outputAsEntered = S(rt).text("EmailToFaxCountryPrefix.Text");
+  const std::string country = Trim(rt.settings.text("OrlendaCountryCode.Text"));
+  const std::string& outputAsEntered = rt.settings.text("EmailToFaxCountryPrefix.Text");
   const std::string output = Trim(outputAsEntered);
   ReplaceAllExact(number, "(" + areaAsEntered + ")", "");
   number = Without(number, "()");
-  ReplaceStart(number, Trim(S(rt).text("OrlendaInternationalAccess.Text")), "+");
+  ReplaceStart(number, Trim(rt.settings.text("OrlendaInternationalAccess.Text")), "+");
   ReplaceStart(number, area, outputAsEntered + country);
   if (output != "+") ReplaceAllExact(number, "+", output);
-  if (S(rt).checked("OrlendaRemoveCountrycode.Checked")) ReplaceStart(number, output + country, area);
+  if (rt.settings.checked("OrlendaRemoveCountrycode.Checked")) ReplaceStart(number, output + country, area);
   return number;
 }
 
 std::string SmsToInternational(Runtime& rt, std::string_view numberIn) {
   std::string number = KeepDigitsAnd(numberIn, "()+");
-  if (!S(rt).checked("ConvertPlusSMS.Checked")) return Without(number, "()");
-  const std::string& areaAsEntered = S(rt).text("SMSAreaPrefix.Text");
-  const std::string country = Trim(S(rt).text("SMSCountryCode.Text"));
+  if (!rt.settings.checked("ConvertPlusSMS.Checked")) return Without(number, "()");
+  const std::string& areaAsEntered = rt.settings.text("SMSAreaPrefix.Text");
+  const std::string country = Trim(rt.settings.text("SMSCountryCode.Text"));
   ReplaceAllExact(number, "(" + areaAsEntered + ")", "");
   number = Without(number, "()");
-  ReplaceStart(number, Trim(S(rt).text("SMSInternationalAccess.Text")), "+");
+  ReplaceStart(number, Trim(rt.settings.text("SMSInternationalAccess.Text")), "+");
   ReplaceStart(number, Trim(areaAsEntered), "+" + country);
   if (!StartsWith(number, "+")) number = "+" + country + number;
-  ReplaceAllExact(number, "+", Trim(S(rt).text("SMSCountryCodePrefix.Text")));
+  ReplaceAllExact(number, "+", Trim(rt.settings.text("SMSCountryCodePrefix.Text")));
   return number;
 }
 
 int NationalFaxOverrule(Runtime& rt, std::string_view numberIn) {
   static constexpr std::string_view kRoutes[] = {"Use Microsoft\u00AE Fax for National Calls",
                                                  "Use ActiveFax\u00AE for National Calls"};
-  const std::string chosen = Trim(S(rt).text("FaxOverruleForNationalCalls.Text"));
+  const std::string chosen = Trim(rt.settings.text("FaxOverruleForNationalCalls.Text"));
   int route = 0;
   for (int i = 0; i < 2; ++i)
     if (chosen == kRoutes[i]) route = i + 1;
@@ -69,9 +68,9 @@ int NationalFaxOverrule(Runtime& rt, std::string_view numberIn) {
   std::string number = KeepDigitsAnd(numberIn, "(+");
   ReplaceAllExact(number, "(0", "");
   number = Without(number, "(");
-  const std::string& countryAsEntered = S(rt).text("MSFaxDefaultCountryCode.Text");
-  ReplaceStart(number, Trim(S(rt).text("MSFaxInternationalAccessNumber.Text")), "+");
-  ReplaceStart(number, Trim(S(rt).text("MSFaxAreaCodePrefix.Text")), "+" + Trim(countryAsEntered));
+  const std::string& countryAsEntered = rt.settings.text("MSFaxDefaultCountryCode.Text");
+  ReplaceStart(number, Trim(rt.settings.text("MSFaxInternationalAccessNumber.Text")), "+");
+  ReplaceStart(number, Trim(rt.settings.text("MSFaxAreaCodePrefix.Text")), "+" + Trim(countryAsEntered));
   if (!StartsWith(number, "+")) number = "+" + number;
   if (StartsWith(number, "+" + countryAsEntered)) {
     WriteLog(rt, "Local phone number " + number, LogDebug5);

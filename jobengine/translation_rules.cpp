@@ -5,6 +5,7 @@
 
 #include "common/text_helpers.h"
 #include "core/colour_table.h"
+#include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
 #include "jobengine/page_text_records.h"
@@ -44,7 +45,10 @@ bool FormMatches(const TranslationRule& rule, const std::string& form) {
 class Translator {
  public:
   explicit Translator(Runtime& rt)
-      : rt_(rt), job_(rt.job), commandKey_(CommandColourKey(rt)), iso8859_8_(ToLower(rt.XmlTextEncoding) == "iso-8859-8") {
+      : rt_(rt),
+        job_(rt.job),
+        commandKey_(CommandColourKey(rt)),
+        iso8859_8_(XmlTextEncoding(rt.settings) == "iso-8859-8") {
     const CommandTable& t = rt.commands;
     const int count = std::min<int>(t.CompiledCount, static_cast<int>(t.TranslationRules.size()));
     if (count > 0) rules_.assign(t.TranslationRules.begin(), t.TranslationRules.begin() + count);

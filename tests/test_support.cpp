@@ -1,10 +1,12 @@
 #include "test_support.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace zorv::test {
 
@@ -35,6 +37,35 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry) {
+  std::vector<RunningProcess> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  const std::string wanted = entry + '\0';
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+    const std::string base = std::string("/proc/") + e->d_name;
+    const std::string environment = '\0' + ReadFile(base + "/environ");
+    if (environment.find('\0' + wanted) == std::string::npos) continue;
+    std::string name = ReadFile(base + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    found.push_back({static_cast<int>(pid), name});
+  }
+  closedir(proc);
+  return found;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
 }
 
 }  // namespace zorv::test

@@ -1,7 +1,10 @@
 // Small fixtures shared by the test programs.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zorv::test {
 
@@ -26,5 +29,16 @@ std::string BinPath(const std::string& program);
 std::string ReadFile(const std::string& path);
 // Writes the bytes, creating missing folders.
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// The processes (other than this one) whose environment holds `entry`
+// ("NAME=value"), with their command names: every process of one
+// installation carries its SCRIVANEZORV_HOME.
+struct RunningProcess {
+  int Pid = 0;
+  std::string Name;
+};
+std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry);
+// Waits, at most `limit`, until `done` holds; whether it did.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 }  // namespace zorv::test

@@ -147,8 +147,6 @@ int Analyse(const std::vector<std::string>& args) {
   auto rt = MakeToolRuntime();
   rt->Mode = RunMode::Job;
   rt->folders.PortTempFolder = port.path();
-  std::string charTable = rt->settings.text("CharacterTable.Text");
-  rt->XmlTextEncoding = Trim(ToLower(SplitFirst(charTable, " ")));
 
   JobState& job = rt->job;
   JobIdentity& id = job.identity;

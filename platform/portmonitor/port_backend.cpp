@@ -1,9 +1,8 @@
 #include "platform/portmonitor/port_backend.h"
 
+#include <cups/backend.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,14 +15,23 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/process_runner.h"
+#include "common/port_handover.h"
 #include "common/program_folder.h"
 #include "common/system_info.h"
+#include "platform/portmonitor/job_process_supervision.h"
 #include "platform/portmonitor/port_program.h"
+#include "platform/portmonitor/port_slots.h"
+#include "platform/portmonitor/stop_signals.h"
 
 namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A job never hangs its queue: it is stopped after this long.
+constexpr std::chrono::hours kJobTimeLimit{2};
+// The scheduler sent the stop and decides the job's fate itself.
+constexpr int kStoppedJobStatus = CUPS_BACKEND_OK;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -61,34 +69,6 @@ bool StoreJobData(const std::string& source, const std::string& target) {
   }
 }
 
-// Holds one of the printer's ten ports for the job: the queue's own port when
-// the queue is a port queue, else the first free one.
-FileLock AcquirePort(const std::string& lockFolder, const std::string& printer, std::optional<int> preferred,
-                     int& slot) {
-  std::error_code ec;
-  fs::create_directories(lockFolder, ec);
-  auto tryLock = [&](int s) {
-    return FileLock(JoinPath(lockFolder, ConfinedComponent(PortName(printer, s)) + ".lock"),
-                    FileLock::Mode::Exclusive, 0);
-  };
-  while (true) {
-    if (preferred) {
-      // A port queue runs one job at a time; its port is as good as ours.
-      slot = *preferred;
-      return FileLock(JoinPath(lockFolder, ConfinedComponent(PortName(printer, slot)) + ".lock"),
-                      FileLock::Mode::Exclusive, -1);
-    }
-    for (int s = 1; s <= kPortCount; ++s) {
-      FileLock lock = tryLock(s);
-      if (lock.locked()) {
-        slot = s;
-        return lock;
-      }
-    }
-    SleepMs(100);
-  }
-}
-
 // Started as root, we create folders that the job process, which leaves root,
 // must write to: they belong to the program folder's owner.
 void ShareWithProgramOwner(const std::string& home, std::initializer_list<std::string> folders) {
@@ -99,19 +79,38 @@ void ShareWithProgramOwner(const std::string& home, std::initializer_list<std::s
     if (::chown(f.c_str(), st.st_uid, st.st_gid) != 0) std::cerr << "INFO: cannot hand " << f << " over\n";
 }
 
-// The job process gets the port's variables on top of our environment. A job
-// never hangs the queue: it is stopped after the job time limit.
-int RunJobProcess(const std::string& program, const std::string& dataFile,
-                  const std::vector<std::pair<std::string, std::string>>& variables) {
-  ProcessRequest request;
-  request.Arguments = {program, dataFile};
-  for (const auto& [name, value] : variables) request.Environment.push_back(name + "=" + value);
-  request.Timeout = std::chrono::hours(2);
-  request.CaptureOutput = false;
-  request.InheritErrors = true;
-  ProcessResult result = RunProcess(request);
-  if (!result.Started) return -1;
-  return result.Signal ? 128 + result.Signal : result.ExitCode;
+// Removes the job's data file whichever way the job ends.
+struct DataFileRemoval {
+  std::string Path;
+  ~DataFileRemoval() {
+    std::error_code ec;
+    if (!Path.empty()) fs::remove(Path, ec);
+  }
+};
+
+// What the scheduler is told about a job the job process ran.
+int BackendStatusOf(const JobProcessEnd& end, const std::string& program) {
+  if (end.Stopped) {
+    std::cerr << "INFO: job stopped\n";
+    return kStoppedJobStatus;
+  }
+  if (!end.Started) {
+    std::cerr << "ERROR: cannot start " << program << ": " << end.StartError << "\n";
+    return CUPS_BACKEND_FAILED;
+  }
+  if (end.TimedOut) {
+    std::cerr << "ERROR: the job ran longer than " << kJobTimeLimit.count() << " hours and was stopped\n";
+    return CUPS_BACKEND_FAILED;
+  }
+  if (end.Signal != 0) {
+    std::cerr << "ERROR: the job process ended by signal " << end.Signal << "; see the job log\n";
+    return CUPS_BACKEND_FAILED;
+  }
+  if (end.ExitCode != JobProcessDone) {
+    std::cerr << "ERROR: the job failed; see the job log\n";
+    return CUPS_BACKEND_FAILED;
+  }
+  return CUPS_BACKEND_OK;
 }
 
 }  // namespace
@@ -119,12 +118,15 @@ int RunJobProcess(const std::string& program, const std::string& dataFile,
 int RunPortProgram(int argc, char** argv) {
   if (argc == 1) {
     std::cout << "direct zorv \"Unknown\" \"Scrivane ZORV port\"\n";
-    return 0;
+    return CUPS_BACKEND_OK;
   }
   if (argc < 6 || argc > 7) {
     std::cerr << "ERROR: usage: zorv job-id user title copies options [file]\n";
-    return 1;
+    return CUPS_BACKEND_FAILED;
   }
+  // From here on a SIGTERM of the scheduler is taken at our waits: whatever
+  // we started is stopped before we end.
+  StopSignals signals;
   CupsJobRequest request;
   request.JobId = argv[1];
   request.User = argv[2];
@@ -146,23 +148,38 @@ int RunPortProgram(int argc, char** argv) {
   fs::create_directories(incoming, ec);
   fs::create_directories(ports, ec);
   ShareWithProgramOwner(home, {temp, incoming, ports});
-  const std::string dataFile = JoinPath(incoming, ConfinedComponent(request.JobId) + "-" + NewGuidHex() + ".prn");
-  if (!StoreJobData(request.DataFile, dataFile)) {
+  DataFileRemoval dataFile{JoinPath(incoming, ConfinedComponent(request.JobId) + "-" + NewGuidHex() + ".prn")};
+  if (!StoreJobData(request.DataFile, dataFile.Path)) {
     std::cerr << "ERROR: cannot store the job's data in " << incoming << "\n";
-    fs::remove(dataFile, ec);
-    return 1;
+    return CUPS_BACKEND_FAILED;
   }
 
   const std::string printer = PrinterNameOf(request);
-  int slot = 1;
-  FileLock port = AcquirePort(ports, printer,
-                              PortSlotOfQueue(request.Queue), slot);
-  const std::string portName = PortName(printer, slot);
-  std::cerr << "INFO: " << portName << ": job " << request.JobId << "\n";
-  const int rc = RunJobProcess(program, dataFile, JobEnvironment(request, portName, Env("ZORV_LPD_ACCOUNT")));
-  fs::remove(dataFile, ec);
-  if (rc != 0) std::cerr << "INFO: job process ended with " << rc << "; see the job log\n";
-  return 0;
+  PortClaim port;
+  const auto pause = [&](std::chrono::milliseconds step) { return signals.WaitForStop(step); };
+  switch (ClaimPort(ports, printer, PortSlotOfQueue(request.Queue), kPortWaitLimit, pause, port)) {
+    case PortWait::Claimed:
+      break;
+    case PortWait::NoFolder:
+      std::cerr << "ERROR: the printer name \"" << printer << "\" gives its ports no working folder\n";
+      return CUPS_BACKEND_STOP;
+    case PortWait::TimedOut:
+      std::cerr << "ERROR: no port of " << printer << " came free within " << kPortWaitLimit.count()
+                << " minutes; the job is tried again later\n";
+      return CUPS_BACKEND_RETRY;
+    case PortWait::Stopped:
+      std::cerr << "INFO: job stopped while waiting for a port\n";
+      return kStoppedJobStatus;
+  }
+  std::cerr << "INFO: " << port.Name << ": job " << request.JobId << "\n";
+
+  ProcessRequest job;
+  job.Arguments = {program, dataFile.Path};
+  job.Environment = PortVariableEntries(JobEnvironment(request, port.Name, Env(kLpdAccountVariable)));
+  job.CaptureOutput = false;
+  job.InheritErrors = true;
+  // The port stays ours until the job process and all it started are gone.
+  return BackendStatusOf(SuperviseJobProcess(job, kJobTimeLimit, signals), program);
 }
 
 }  // namespace zorv

@@ -103,9 +103,7 @@ std::string RoutedDocumentNameOf(const std::vector<std::string>& fields) {
   return name;
 }
 
-std::vector<std::pair<std::string, std::string>> JobEnvironment(const CupsJobRequest& request,
-                                                                 const std::string& port,
-                                                                 const std::string& lpdAccount) {
+PortVariables JobEnvironment(const CupsJobRequest& request, const std::string& port, const std::string& lpdAccount) {
   auto options = ParseJobOptions(request.Options);
   std::string documentName = request.Title;
   // Only the LPD server may route: from anyone else the option is ignored.
@@ -121,22 +119,22 @@ std::vector<std::pair<std::string, std::string>> JobEnvironment(const CupsJobReq
   };
   std::string orientation = option("orientation-requested");
   if (orientation.empty()) orientation = option("landscape").empty() ? "" : "4";
-  return {
-      {"REDMON_USER", request.User},
-      {"REDMON_PORT", port},
-      {"REDMON_DOCNAME", documentName},
-      {"REDMON_JOB", request.JobId},
-      {"REDMON_MACHINE", machine},
-      {"REDMON_PRINTER", PrinterNameOf(request)},
-      {"REDMON_SESSIONID", "0"},
-      // What Windows kept in the spooler's job record and printer, passed on.
-      {"ZORV_JOB_COPIES", std::to_string(request.Copies)},
-      {"ZORV_JOB_MEDIA", option("media")},
-      {"ZORV_JOB_MEDIA_SOURCE", option("media-source").empty() ? option("InputSlot") : option("media-source")},
-      {"ZORV_JOB_ORIENTATION", orientation},
-      {"ZORV_PRINTER_INFO", request.PrinterInfo},
-      {"ZORV_PRINTER_LOCATION", request.PrinterLocation},
-  };
+  PortVariables v;
+  v.User = request.User;
+  v.Port = port;
+  v.DocumentName = documentName;
+  v.JobId = request.JobId;
+  v.Machine = machine;
+  v.Printer = PrinterNameOf(request);
+  v.SessionId = "0";
+  // What Windows kept in the spooler's job record and printer, passed on.
+  v.Copies = std::to_string(request.Copies);
+  v.Media = option("media");
+  v.MediaSource = option("media-source").empty() ? option("InputSlot") : option("media-source");
+  v.Orientation = orientation;
+  v.PrinterInfo = request.PrinterInfo;
+  v.PrinterLocation = request.PrinterLocation;
+  return v;
 }
 
 }  // namespace zorv

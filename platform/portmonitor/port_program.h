@@ -1,5 +1,5 @@
 // The port program: a CUPS backend that hands each job of the ZORV printer to
-// one job process, with the job's context in the REDMON_* variables the job
+// one job process, with the job's context in the port variables the job
 // process reads.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/port_handover.h"
 
 namespace zorv {
 
@@ -47,10 +49,8 @@ std::optional<std::vector<std::string>> DecodeRouteOption(const std::string& val
 // "\xFE" host "\xFE" user ... company "\xFE".
 std::string RoutedDocumentNameOf(const std::vector<std::string>& fields);
 
-// The environment of the job process for this job on `port`. The routing
-// option counts only for jobs of the LPD server's account.
-std::vector<std::pair<std::string, std::string>> JobEnvironment(const CupsJobRequest& request,
-                                                                 const std::string& port,
-                                                                 const std::string& lpdAccount);
+// The job process's variables for this job on `port`. The routing option
+// counts only for jobs of the LPD server's account.
+PortVariables JobEnvironment(const CupsJobRequest& request, const std::string& port, const std::string& lpdAccount);
 
 }  // namespace zorv

@@ -36,6 +36,8 @@ TEST_F(TablesTest, CompanyTextForm) {
 
 TEST_F(TablesTest, CompanyXmlFormAndSeedFile) {
   rt.Storage = StorageMode::Xml;
+  // The declaration names the character table's encoding.
+  rt.settings.set(S::CharacterTable_Text, "UTF-8 (utf-8)");
   rt.company.Rows = {{"VAT", "NL<001>"}, {"Bank", "ING"}};
   SaveCompanyTable(rt);
   const std::string xml = ReadFile(Set("zorvdata", "company.xml"));

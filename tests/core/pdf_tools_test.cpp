@@ -64,19 +64,13 @@ TEST(EnsurePdfExtension, AppendsUnlessPdfOrTif) {
 }
 
 TEST_F(PdfTools, TextExtractorEncodingFollowsTheCharacterTable) {
-  struct Case {
-    const char* table;
-    const char* used;
-    const char* after;
-  };
-  const Case cases[] = {{"iso-8859-2", "iso-8859-2", "iso-8859-2"},
-                        {"utf-8", "UTF-8", "UTF-8"},
-                        {"windows-1252", "UTF-8", "windows-1252"},
-                        {"iso-2022-jp", "UTF-8", "iso-2022-jp"}};
-  for (const Case& c : cases) {
-    rt.XmlTextEncoding = c.table;
-    EXPECT_EQ(TextExtractorEncoding(rt), c.used) << c.table;
-    EXPECT_EQ(rt.XmlTextEncoding, c.after) << c.table;
+  const std::pair<const char*, const char*> cases[] = {{"ISO-8859-2 (Latin 2)", "iso-8859-2"},
+                                                       {"UTF-8 (utf-8)", "UTF-8"},
+                                                       {"windows-1252", "UTF-8"},
+                                                       {"ISO-2022-JP (Japanese)", "UTF-8"}};
+  for (const auto& [table, used] : cases) {
+    rt.settings.set(S::CharacterTable_Text, table);
+    EXPECT_EQ(TextExtractorEncoding(rt.settings), used) << table;
   }
 }
 

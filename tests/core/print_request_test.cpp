@@ -74,7 +74,7 @@ TEST_F(PrintRequest, BuildsThePrintingToolsLine) {
     rt.job.LandscapeSetPageDevice = c.landscapeJob ? " -c \"<</Orientation 3>> setpagedevice\" " : "";
     EXPECT_EQ(Prepare(c.printer), c.expected) << c.printer;
   }
-  rt.GhostscriptFitOption = "-dPDFFitPage ";
+  rt.settings.setChecked(S::PDFFitPage_Checked, true);
   EXPECT_EQ(Prepare("HP"), "-dPDFFitPage " + Local("-printer  \"HP\""));
 }
 

@@ -38,19 +38,18 @@ TEST(JobAccount, PasswordCheckRefusesWrongPasswords) {
   EXPECT_FALSE(CheckPassword("no-such-account-zorv", ""));
 }
 
-TEST(Environment, GetEnvOrDefault) {
+TEST(Environment, PortVariablesAndTheirDefaults) {
   unsetenv("REDMON_USER");
   unsetenv("REDMON_MACHINE");
-  unsetenv("REDMON_JOB");
-  EXPECT_EQ(GetEnvOrDefault("REDMON_USER"), CurrentUserName());
-  EXPECT_EQ(GetEnvOrDefault("REDMON_MACHINE"), ComputerName());
-  EXPECT_EQ(GetEnvOrDefault("REDMON_JOB"), "");
+  EXPECT_EQ(PortUserOrAccount(), CurrentUserName());
+  EXPECT_EQ(PortMachineOrComputer(), ComputerName());
   setenv("REDMON_USER", " bob ", 1);
-  EXPECT_EQ(GetEnvOrDefault("REDMON_USER"), " bob ");
+  EXPECT_EQ(PortUserOrAccount(), " bob ");
   setenv("REDMON_USER", std::string(254, 'u').c_str(), 1);
-  EXPECT_EQ(GetEnv("REDMON_USER").size(), 254u);
+  EXPECT_EQ(ReadPortMonitorVariables().User.size(), 254u);
   setenv("REDMON_USER", std::string(255, 'u').c_str(), 1);
-  EXPECT_EQ(GetEnv("REDMON_USER"), "");
+  EXPECT_EQ(ReadPortMonitorVariables().User, "");
+  EXPECT_EQ(PortUserOrAccount(), CurrentUserName());
   unsetenv("REDMON_USER");
 }
 

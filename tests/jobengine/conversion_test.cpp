@@ -58,8 +58,8 @@ TEST(ConversionLines, AsGhostscriptAndThePclInterpreterReadThem) {
             "-q  -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/printer -sDEVICE#pdfwrite  -sORIENTATION=landscape"
             "  -spapersize=letter -sOutputFile#\"/z/zorvtemp/P01/scrivanezorvtemp.pdf\" -sAutoRotatePages#All "
             "-dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"/z/spool\"");
-  rt.PdfxOption = "-dPDFA";
-  rt.PDFEmbedX = " -dEmbedAllFonts=true ";
+  rt.settings.setChecked(S::pdfax_Checked, true);
+  rt.settings.setChecked(S::PDFEmbed_Checked, true);
   EXPECT_EQ(GhostscriptConversionLine(rt, "/z/spool", true),
             "-q -dPDFA -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/printer -sDEVICE#pdfwrite  -spapersize=letter "
             " -sORIENTATION=landscape  -dEmbedAllFonts=true -sOutputFile#\"/z/zorvtemp/P01/scrivanezorvtemp.pdf\" "

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/name_helpers.h"
+#include "common/system_info.h"
 #include "common/utf8_text.h"
 #include "core/job_log.h"
 #include "core/startup.h"
@@ -71,7 +73,7 @@ TEST_F(JobStartup, UnreadableDataFileBecomesAnExplainedJob) {
   setenv("REDMON_USER", "alice", 1);
   setenv("REDMON_PORT", "P01", 1);
   const std::string missing = spoolArea.file("gone.ps");
-  ASSERT_EQ(FormCreate(rt, {missing}), 0);
+  ASSERT_EQ(FormCreate(rt, {missing}), JobProcessFailed);  // its error row fails the job
   std::string log = Log();
   EXPECT_NE(log.find("Cannot open Spool File under SYSTEM account " + missing + " -> " + home.path() +
                      "/zorvtemp/P01/spoolfile.txt"),
@@ -85,6 +87,65 @@ TEST_F(JobStartup, UnreadableDataFileBecomesAnExplainedJob) {
   // The explanation is the job's data: plain text, not PostScript.
   EXPECT_TRUE(rt.job.identity.PclData);
   EXPECT_TRUE(rt.job.identity.JobDataHead.starts_with("Cannot access Spool File at " + missing));
+}
+
+// A job whose user cannot name a folder goes to the account the job runs
+// under, and the log says why; it is never dropped.
+TEST_F(JobStartup, UnusableUsersAreDeliveredToTheJobAccount) {
+  struct Case {
+    std::string User, Why;
+  } cases[] = {
+      {"", "is empty"},
+      {"   ", "is empty"},
+      {std::string(5000, 'u'), "has 5000 characters"},
+      {std::string(255, 'u'), "has 255 characters"},
+  };
+  const std::string account = CurrentUserName();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why + " (" + std::to_string(c.User.size()) + ")");
+    test::TempFolder caseHome;
+    setenv("SCRIVANEZORV_HOME", caseHome.path().c_str(), 1);
+    setenv("REDMON_USER", c.User.c_str(), 1);
+    setenv("REDMON_PORT", "P04", 1);
+    Runtime job;
+    job.log.EchoLostRecordsToStderr = false;
+    job.services.RunJob = rt.services.RunJob;
+    EXPECT_EQ(FormCreate(job, {WriteJob(kPostScript)}), JobProcessDone);
+    EXPECT_EQ(job.job.identity.UserName, account);
+    const std::string log = test::ReadFile(caseHome.path() + "/zorvlog/log.txt");
+    EXPECT_NE(log.find("The job's user name " + c.Why + "; the job is delivered to the folder of \"" + account + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(caseHome.path() + "/userdata/" + UserFolderName(account) + "/Output Tray/Output.pdf"));
+  }
+}
+
+// Two jobs never share a port folder: the second waits, and at the end of
+// its wait it fails without touching the folder.
+TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
+  setenv("REDMON_USER", "alice", 1);
+  setenv("REDMON_PORT", "ZO RVThread02", 1);
+  const std::string folder = home.path() + "/zorvtemp/ZORVThread02";
+  FileLock other = LockPortFolder(folder, std::chrono::milliseconds(0));
+  ASSERT_TRUE(other.locked());
+  rt.PortWaitLimit = std::chrono::seconds(1);
+  EXPECT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), JobProcessFailed);
+  EXPECT_FALSE(fs::exists(folder + "/spoolfile.txt"));
+  const std::string log = Log();
+  EXPECT_NE(log.find("Port folder " + folder + " is in use by another job; waiting up to 1 second"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\tPort folder " + folder + " stayed in use by another job; the job was not run.\t"),
+            std::string::npos)
+      << log;
+
+  // Once the other job is done, the same job runs.
+  other.release();
+  Runtime again;
+  again.log.EchoLostRecordsToStderr = false;
+  again.services.RunJob = rt.services.RunJob;
+  EXPECT_EQ(FormCreate(again, {WriteJob(kPostScript)}), JobProcessDone);
+  EXPECT_EQ(again.folders.PortTempFolder, folder);
+  EXPECT_TRUE(LockPortFolder(folder, std::chrono::milliseconds(0)).locked());  // released at the end
 }
 
 TEST_F(JobStartup, HostileNamesStayInsideTheirFolders) {
@@ -118,7 +179,8 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
   std::ofstream(home.path() + "/zorvscan/page 1.spl") << "%PDF-1.4 scanned";
   std::ofstream(home.path() + "/secret.spl") << "%PDF-1.4 secret";
   setenv("REDMON_DOCNAME", "Scan (PCL) | page 1", 1);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  // The scan stands in for a real one: its bytes make no page, so the job fails.
+  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), JobProcessFailed);
   EXPECT_EQ(rt.job.identity.JobForm, "99");
   EXPECT_TRUE(rt.job.identity.JobDataHead.starts_with("%PDF-1.4 scanned"));
   EXPECT_FALSE(fs::exists(home.path() + "/zorvscan/page 1.spl"));
@@ -133,7 +195,8 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
 }
 
 TEST_F(JobStartup, TaskCommandLineTakesTheMachineAndUser) {
-  ASSERT_EQ(FormCreate(rt, {"5", "DE", "ACME", "", "", "v1"}), 0);
+  // Without a database task there is nothing to make pages of: the task fails.
+  ASSERT_EQ(FormCreate(rt, {"5", "DE", "ACME", "", "", "v1"}), JobProcessFailed);
   const JobIdentity& job = rt.job.identity;
   EXPECT_EQ(rt.Mode, RunMode::Job);
   EXPECT_FALSE(job.MachineName.empty());

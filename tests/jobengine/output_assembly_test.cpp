@@ -109,7 +109,7 @@ TEST_F(Assembly, ALetterheadNamedInOtherLettersIsFound) {
 
 TEST_F(Assembly, BackgroundLiesUnderThePageAndStampOverIt) {
   for (const char* mode : {"background", "stamp"}) {
-    rt.LetterheadMode = mode;
+    rt.settings.setChecked(S::LHBG_Checked, std::string(mode) == "background");
     OutputRequest r = Request("one.pdf");
     r.FirstPageLetterhead = Letterhead("lhfirst.pdf");
     ASSERT_TRUE(ProcessSingle(rt, r));

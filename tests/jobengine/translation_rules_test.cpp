@@ -179,7 +179,7 @@ TEST_F(TranslationTest, NoProcessingReadsEveryColourAsBlack) {
 }
 
 TEST_F(TranslationTest, HebrewTextIsReversedBeforeMatching) {
-  rt.XmlTextEncoding = "iso-8859-8";
+  rt.settings.set(S::CharacterTable_Text, "ISO-8859-8 (Hebrew)");
   Rules({Rule("\xD7\x91\xD7\x90", "ok")});
   EXPECT_EQ(Translate({"REC(1,1,2,2):RGB(0,0,0):\xD7\x90\xD7\x91"}).back(), "REC(1,1,2,2):RGB(254,1,1):ok");
 }

@@ -1,5 +1,7 @@
 #include "peers/private_cupsd.h"
 
+#include <cups/cups.h>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -205,6 +207,17 @@ bool PrivateCupsd::WaitIdle(int timeoutMs) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
+}
+
+int PrivateCupsd::JobState(int id) const {
+  cupsSetServer(socket_.c_str());
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  int state = 0;
+  for (int i = 0; i < count; ++i)
+    if (jobs[i].id == id) state = jobs[i].state;
+  cupsFreeJobs(count, jobs);
+  return state;
 }
 
 }  // namespace zorv::test

@@ -45,6 +45,9 @@ class PrivateCupsd {
   int RunShell(const std::string& command) const;
   // Waits until no job is pending or processing.
   bool WaitIdle(int timeoutMs) const;
+  // The IPP state of job `id` (IPP_JSTATE_COMPLETED, _ABORTED, ...), 0 when
+  // the scheduler does not know it.
+  int JobState(int id) const;
 
  private:
   bool Run(const std::vector<std::string>& argv);

@@ -1,4 +1,5 @@
 // Print jobs through a real cupsd to the ZORV queues on our port program.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,12 +38,31 @@ struct CupsPort : ::testing::Test {
       char q[64];
       std::snprintf(q, sizeof q, "ScrivaneZORVThread%02d", i);
       const std::string p = std::string("lpadmin -p ") + q;
-      ASSERT_EQ(cupsd->RunShell(p + " -v zorv:/ScrivaneZORV -m raw >/dev/null 2>&1"), 0);
+      // A failed job is aborted and the queue runs on.
+      ASSERT_EQ(cupsd->RunShell(p + " -v zorv:/ScrivaneZORV -m raw -o printer-error-policy=abort-job >/dev/null 2>&1"),
+                0);
       ASSERT_EQ(cupsd->RunShell(p + " -c ScrivaneZORV >/dev/null 2>&1"), 0);
       ASSERT_EQ(cupsd->RunShell(p + " -E -D '01 EN' -L 'Head office' >/dev/null 2>&1"), 0);
     }
     ASSERT_EQ(cupsd->RunShell("cupsenable ScrivaneZORV"), 0);
     ASSERT_EQ(cupsd->RunShell("cupsaccept ScrivaneZORV"), 0);
+  }
+
+  // Prints `file` as `user` to `queue`; the CUPS job id, 0 when refused.
+  int Submit(const std::string& user, const std::string& queue, const std::string& file) {
+    const std::string out = docs.file("lp.out");
+    if (cupsd->RunShell("lp -U " + user + " -d " + queue + " '" + file + "' > '" + out + "'") != 0) return 0;
+    const std::string said = test::ReadFile(out);  // "request id is <queue>-<id> (1 file(s))"
+    const std::size_t dash = said.find(queue + "-");
+    return dash == std::string::npos ? 0 : std::atoi(said.c_str() + dash + queue.size() + 1);
+  }
+  std::string Lpstat(const std::string& arguments) {
+    const std::string out = docs.file("lpstat.out");
+    cupsd->RunShell("lpstat " + arguments + " > '" + out + "' 2>&1");
+    return test::ReadFile(out);
+  }
+  std::string Tray(const std::string& user) const {
+    return home.path() + "/userdata/" + user + "/Output Tray/Output.pdf";
   }
 
   std::string Job(const std::string& name, const std::string& title) {
@@ -89,6 +109,54 @@ TEST_F(CupsPort, TenJobsAtOnceAllRunInTheirOwnPorts) {
   for (const auto& e : fs::directory_iterator(home.path() + "/zorvtemp"))
     if (e.path().filename().string().starts_with("ScrivaneZORVThread")) ports.insert(e.path().filename());
   EXPECT_GE(ports.size(), 2u);  // the class spreads jobs over its port queues
+}
+
+TEST_F(CupsPort, AFailedJobIsNotCompletedAndTheQueueRunsOn) {
+  // A user whose output tray cannot be written: the job logs an error row.
+  test::WriteFile(home.path() + "/userdata/erin/Output Tray", "a file where the tray folder belongs");
+  for (const auto& e : fs::recursive_directory_iterator(home.path())) ASSERT_EQ(lchown(e.path().c_str(), 7, 7), 0);
+  const int failed = Submit("erin", "ScrivaneZORVThread02", Job("erin.ps", "Failing"));
+  ASSERT_GT(failed, 0);
+  ASSERT_TRUE(cupsd->WaitIdle(60000));
+  EXPECT_EQ(cupsd->JobState(failed), IPP_JSTATE_ABORTED);
+  const std::string said = Lpstat("-W completed -l -o ScrivaneZORVThread02");
+  EXPECT_NE(said.find("ScrivaneZORVThread02-" + std::to_string(failed)), std::string::npos) << said;
+  EXPECT_NE(said.find("Status: the job failed; see the job log"), std::string::npos) << said;
+
+  // The queue was not stopped: the next job on it runs and completes.
+  const int next = Submit("dora", "ScrivaneZORVThread02", Job("dora.ps", "Next"));
+  ASSERT_GT(next, 0);
+  ASSERT_TRUE(cupsd->WaitIdle(60000));
+  EXPECT_EQ(cupsd->JobState(next), IPP_JSTATE_COMPLETED);
+  EXPECT_TRUE(fs::exists(Tray("dora")));
+}
+
+TEST_F(CupsPort, ACancelledJobLeavesNothingAndThePortRunsTheNextJob) {
+  const std::string endless = docs.file("endless.ps");
+  std::ofstream(endless) << "%!PS-Adobe-3.0\n%%EndComments\n{ } loop\n";
+  const int id = Submit("carl", "ScrivaneZORVThread03", endless);
+  ASSERT_GT(id, 0);
+  const auto processes = [&] { return test::ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home.path()); };
+  const auto converting = [&] {
+    for (const auto& p : processes())
+      if (p.Name == "gs") return true;
+    return false;
+  };
+  ASSERT_TRUE(test::WaitUntil(converting, std::chrono::seconds(60)));
+  ASSERT_EQ(cupsd->RunShell("cancel ScrivaneZORVThread03-" + std::to_string(id)), 0);
+  // The backend, the job process and its converter all end.
+  EXPECT_TRUE(test::WaitUntil([&] { return processes().empty(); }, std::chrono::seconds(60)));
+  for (const auto& p : processes()) ADD_FAILURE() << "still running: " << p.Pid << " " << p.Name;
+  ASSERT_TRUE(cupsd->WaitIdle(60000));
+  EXPECT_EQ(cupsd->JobState(id), IPP_JSTATE_CANCELED);
+  EXPECT_FALSE(fs::exists(Tray("carl")));
+  EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/incoming"));
+
+  const int next = Submit("dora", "ScrivaneZORVThread03", Job("dora.ps", "After the cancel"));
+  ASSERT_GT(next, 0);
+  ASSERT_TRUE(cupsd->WaitIdle(60000));
+  EXPECT_EQ(cupsd->JobState(next), IPP_JSTATE_COMPLETED);
+  EXPECT_TRUE(fs::exists(Tray("dora")));
 }
 
 }  // namespace

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace zorv {
 namespace {
-
-std::string Get(const std::vector<std::pair<std::string, std::string>>& env, const std::string& name) {
-  for (const auto& [k, v] : env)
-    if (k == name) return v;
-  return "<unset>";
-}
 
 TEST(PortProgram, PortQueuesAndNames) {
   EXPECT_EQ(PortSlotOfQueue("ScrivaneZORVThread07"), 7);
@@ -44,19 +40,19 @@ TEST(PortProgram, EnvironmentFromTheCupsJob) {
   r.PrinterInfo = "02 DE [ACME]";
   r.PrinterLocation = "2nd floor";
   r.Options = "media=iso_a4_210x297mm media-source=tray-2 orientation-requested=4 job-originating-host-name=pc17";
-  auto env = JobEnvironment(r, "ScrivaneZORVThread02", "zorvlpd");
-  EXPECT_EQ(Get(env, "REDMON_USER"), "alice");
-  EXPECT_EQ(Get(env, "REDMON_PORT"), "ScrivaneZORVThread02");
-  EXPECT_EQ(Get(env, "REDMON_DOCNAME"), "Q3 report");
-  EXPECT_EQ(Get(env, "REDMON_JOB"), "17");
-  EXPECT_EQ(Get(env, "REDMON_MACHINE"), "pc17");
-  EXPECT_EQ(Get(env, "REDMON_PRINTER"), "ScrivaneZORV");
-  EXPECT_EQ(Get(env, "ZORV_JOB_COPIES"), "3");
-  EXPECT_EQ(Get(env, "ZORV_JOB_MEDIA"), "iso_a4_210x297mm");
-  EXPECT_EQ(Get(env, "ZORV_JOB_MEDIA_SOURCE"), "tray-2");
-  EXPECT_EQ(Get(env, "ZORV_JOB_ORIENTATION"), "4");
-  EXPECT_EQ(Get(env, "ZORV_PRINTER_INFO"), "02 DE [ACME]");
-  EXPECT_EQ(Get(env, "ZORV_PRINTER_LOCATION"), "2nd floor");
+  PortVariables v = JobEnvironment(r, "ScrivaneZORVThread02", "zorvlpd");
+  EXPECT_EQ(v.User, "alice");
+  EXPECT_EQ(v.Port, "ScrivaneZORVThread02");
+  EXPECT_EQ(v.DocumentName, "Q3 report");
+  EXPECT_EQ(v.JobId, "17");
+  EXPECT_EQ(v.Machine, "pc17");
+  EXPECT_EQ(v.Printer, "ScrivaneZORV");
+  EXPECT_EQ(v.Copies, "3");
+  EXPECT_EQ(v.Media, "iso_a4_210x297mm");
+  EXPECT_EQ(v.MediaSource, "tray-2");
+  EXPECT_EQ(v.Orientation, "4");
+  EXPECT_EQ(v.PrinterInfo, "02 DE [ACME]");
+  EXPECT_EQ(v.PrinterLocation, "2nd floor");
 }
 
 TEST(PortProgram, RoutingOnlyFromTheLpdAccount) {
@@ -64,10 +60,64 @@ TEST(PortProgram, RoutingOnlyFromTheLpdAccount) {
   r.Title = "plain";
   r.Options = std::string(kRouteOption) + "=" + EncodeRouteOption({"h", "kim", "03", "", "Statement", ""});
   r.User = "mallory";
-  EXPECT_EQ(Get(JobEnvironment(r, "P01", "zorvlpd"), "REDMON_DOCNAME"), "plain");
+  EXPECT_EQ(JobEnvironment(r, "P01", "zorvlpd").DocumentName, "plain");
   r.User = "zorvlpd";
-  EXPECT_EQ(Get(JobEnvironment(r, "P01", "zorvlpd"), "REDMON_DOCNAME"), "\xFEh\xFEkim\xFE" "03\xFE\xFEStatement\xFE\xFE");
-  EXPECT_EQ(Get(JobEnvironment(r, "P01", ""), "REDMON_DOCNAME"), "plain");  // no LPD account configured
+  EXPECT_EQ(JobEnvironment(r, "P01", "zorvlpd").DocumentName, "\xFEh\xFEkim\xFE" "03\xFE\xFEStatement\xFE\xFE");
+  EXPECT_EQ(JobEnvironment(r, "P01", "").DocumentName, "plain");  // no LPD account configured
+}
+
+// What the port program writes is what the job process reads, and nothing
+// else of the environment leaks into it.
+TEST(PortHandover, TheJobProcessReadsWhatThePortProgramWrites) {
+  CupsJobRequest r;
+  r.JobId = "9";
+  r.User = "kim";
+  r.Title = "Tab\tand = sign";
+  r.Options = "media-source=tray-1 job-originating-host-name=pc9";
+  r.PrinterInfo = "";  // an empty comment is still the port program's
+  const PortVariables written = JobEnvironment(r, "ZORVThread04", "");
+  std::vector<std::string> entries = PortVariableEntries(written);
+  ASSERT_FALSE(entries.empty());
+  std::vector<std::string> names;
+  for (const std::string& e : entries) {
+    const std::size_t eq = e.find('=');
+    names.push_back(e.substr(0, eq));
+    ASSERT_EQ(setenv(names.back().c_str(), e.substr(eq + 1).c_str(), 1), 0);
+  }
+  const PortVariables read = ReadPortVariables();
+  for (const std::string& n : names) unsetenv(n.c_str());
+  EXPECT_EQ(read.User, written.User);
+  EXPECT_EQ(read.Port, written.Port);
+  EXPECT_EQ(read.DocumentName, "Tab\tand = sign");
+  EXPECT_EQ(read.JobId, written.JobId);
+  EXPECT_EQ(read.Machine, "pc9");
+  EXPECT_EQ(read.Printer, written.Printer);
+  EXPECT_EQ(read.SessionId, written.SessionId);
+  EXPECT_EQ(read.Copies, written.Copies);
+  EXPECT_EQ(read.Media, written.Media);
+  EXPECT_EQ(read.MediaSource, "tray-1");
+  EXPECT_EQ(read.Orientation, written.Orientation);
+  EXPECT_EQ(read.PrinterInfo, std::optional<std::string>(""));
+  EXPECT_EQ(read.PrinterLocation, written.PrinterLocation);
+  // Started by anything else, the job has no spooler record.
+  EXPECT_FALSE(ReadPortVariables().Copies);
+}
+
+TEST(PortHandover, PortFolderNames) {
+  struct Case {
+    std::string Port, Folder;
+  } cases[] = {
+      {"ZORVThread01", "ZORVThread01"},
+      {"ZO RVThread01", "ZORVThread01"},  // the blank goes: one folder for both
+      {"Z:O*R?VThread01", "ZORVThread01"},
+      {"..", "_"},
+      {"../x", "..x"},
+      {"", ""},
+      {"  ", ""},
+      {std::string(254, 'p'), std::string(254, 'p')},
+      {std::string(255, 'p'), ""},  // read as empty by the job process
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortFolderName(c.Port), c.Folder) << c.Port;
 }
 
 }  // namespace

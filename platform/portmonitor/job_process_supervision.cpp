@@ -1,0 +1,113 @@
+#include "platform/portmonitor/job_process_supervision.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace zorv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long stopped processes get to end before they are killed.
+constexpr std::chrono::seconds kStopGrace{5};
+
+// The parent of a process, from /proc/<pid>/stat ("pid (name) state ppid ...";
+// the name may hold blanks and parentheses).
+pid_t ParentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  long parent = -1;
+  rest >> state >> parent;
+  return static_cast<pid_t>(parent);
+}
+
+std::vector<pid_t> OwnChildren() {
+  std::vector<pid_t> children;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return children;
+  const pid_t self = ::getpid();
+  while (dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    if (ParentOf(static_cast<pid_t>(pid)) == self) children.push_back(static_cast<pid_t>(pid));
+  }
+  ::closedir(proc);
+  return children;
+}
+
+// Reaps what has ended; false once no child is left.
+bool ReapEnded() {
+  while (true) {
+    int status = 0;
+    const pid_t got = ::waitpid(-1, &status, WNOHANG);
+    if (got > 0) continue;
+    if (got < 0 && errno == EINTR) continue;
+    return got == 0;
+  }
+}
+
+// Stops the processes the job process left behind: its tools, each in a
+// process group of its own, came back to us when it ended. Returns once no
+// child is left.
+void StopLeftovers() {
+  const auto killAt = Clock::now() + kStopGrace;
+  int signal = SIGTERM;
+  while (ReapEnded()) {
+    if (signal == SIGTERM && Clock::now() >= killAt) signal = SIGKILL;
+    for (pid_t child : OwnChildren()) {
+      ::kill(-child, signal);
+      ::kill(child, signal);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+JobProcessEnd SuperviseJobProcess(const ProcessRequest& request, std::chrono::milliseconds limit,
+                                  StopSignals& signals) {
+  JobProcessEnd end;
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  ChildProcess child = ChildProcess::Start(request, end.StartError);
+  if (!child.started()) return end;
+  end.Started = true;
+  const auto deadline = Clock::now() + limit;
+  while (true) {
+    if (auto result = child.TryWait()) {
+      end.ExitCode = result->ExitCode;
+      end.Signal = result->Signal;
+      // A job process that crashed may leave a tool at work in its port.
+      StopLeftovers();
+      return end;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      end.TimedOut = true;
+      break;
+    }
+    if (signals.WaitForStop(std::min(left, std::chrono::milliseconds(1000)))) {
+      end.Stopped = true;
+      break;
+    }
+  }
+  child.Stop();
+  StopLeftovers();
+  return end;
+}
+
+}  // namespace zorv
