@@ -27,10 +27,10 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// The inherited environment with the request's entries put in.
-std::vector<std::string> BuildEnvironment(const std::vector<std::string>& extra) {
+// The inherited environment (when wanted) with the request's entries put in.
+std::vector<std::string> BuildEnvironment(const std::vector<std::string>& extra, bool inherit) {
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; inherit && e && *e; ++e) env.emplace_back(*e);
   for (const std::string& entry : extra) {
     std::size_t eq = entry.find('=');
     std::string key = entry.substr(0, eq == std::string::npos ? entry.size() : eq + 1);
@@ -169,7 +169,7 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   posix_spawnattr_setflags(&parts.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argTexts = request.Arguments;
-  std::vector<std::string> envTexts = BuildEnvironment(request.Environment);
+  std::vector<std::string> envTexts = BuildEnvironment(request.Environment, request.InheritEnvironment);
   std::vector<char*> argv = Pointers(argTexts);
   std::vector<char*> envp = Pointers(envTexts);
   const std::string& program = request.Arguments[0];

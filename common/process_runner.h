@@ -33,6 +33,9 @@ struct ProcessRequest {
   std::chrono::milliseconds Timeout{std::chrono::minutes(10)};
   // "NAME=value" entries added to (or replacing in) the inherited environment.
   std::vector<std::string> Environment;
+  // False: the program gets only the entries above (a program that outlives
+  // this one need not carry its environment along).
+  bool InheritEnvironment = true;
   // Standard output and error go to pipes the caller reads; when false they
   // go to /dev/null. Standard input is always /dev/null.
   bool CaptureOutput = true;

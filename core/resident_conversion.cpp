@@ -8,6 +8,8 @@
 #include "common/path_rules.h"
 #include "platform/gsresident/resident_client.h"
 
+extern char** environ;
+
 namespace zorv {
 namespace {
 
@@ -50,6 +52,7 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
   }
   converter.Setup.AddressSpaceBytes = KernelLimits(limits).AddressSpaceBytes;
   converter.Setup.CpuSeconds = limits.CpuSeconds;
+  converter.Setup.Environment = gsresident::ResidentEnvironment(environ);
   converter.Program = rt.ResidentConverterProgram;
 
   gsresident::ConversionRequest request;

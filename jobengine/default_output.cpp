@@ -114,7 +114,10 @@ void DefaultOutput(Runtime& rt) {
         std::to_string(job.JobPageCount), "Error", "");
     return;
   }
-  job.JobPageCount = DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
+  // The assembly counted the tray's pages as it wrote them; reading a large
+  // tray again would cost more than the job.
+  job.JobPageCount = job.OutputPageCount > 0 ? job.OutputPageCount
+                                             : DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
   Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(job.JobPageCount),
       "Stored (" + ToLower(id.JobOrientation) + ")", "");
 }

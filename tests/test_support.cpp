@@ -59,6 +59,23 @@ std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry) {
   return found;
 }
 
+std::vector<RunningProcess> BusyResidentWorkers(const std::string& home) {
+  std::vector<RunningProcess> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string base = std::string("/proc/") + e->d_name;
+    if (ReadFile(base + "/comm") != "zorvconv-busy\n") continue;
+    if (ReadFile(base + "/cmdline").find(home + "/") == std::string::npos) continue;
+    found.push_back({static_cast<int>(pid), "zorvconv-busy"});
+  }
+  closedir(proc);
+  return found;
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {

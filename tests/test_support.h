@@ -38,6 +38,9 @@ struct RunningProcess {
   std::string Name;
 };
 std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry);
+// The resident converter's workers running a conversion for the installation
+// in `home` (the port converters themselves carry no job's environment).
+std::vector<RunningProcess> BusyResidentWorkers(const std::string& home);
 // Waits, at most `limit`, until `done` holds; whether it did.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

@@ -19,6 +19,8 @@
 #include "platform/gsresident/resident_client.h"
 #include "test_support.h"
 
+extern char** environ;
+
 namespace zorv::gsresident {
 namespace {
 
@@ -111,6 +113,7 @@ class ResidentConverterTest : public ::testing::Test {
     converter_.Setup.Folder = temp_.file("converter");
     converter_.Setup.IdleExit = std::chrono::seconds(60);
     converter_.Program = test::BinPath("zorvconverter");
+    converter_.Setup.Environment = ResidentEnvironment(environ);
   }
   ~ResidentConverterTest() override {
     // Without its socket the converter ends within a second.
@@ -306,7 +309,7 @@ TEST_F(ResidentConverterTest, WhatItCannotTakeIsLeftToAGhostscriptProcessWithThe
 }
 
 TEST_F(ResidentConverterTest, AnInterpreterStartedAheadDatesTheDocumentAtItsJob) {
-  converter_.Environment = {"TZ=UTC"};
+  converter_.Setup.Environment = {"TZ=UTC"};
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
   ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
   // The next worker is started now; its job comes later.
