@@ -91,8 +91,9 @@ struct Peers {
   zorv::ProcessRequest Job(const std::string& job, const std::string& user, const std::string& port) const {
     zorv::ProcessRequest r;
     r.Arguments = {BinFolder() + "/scrivanezorv", job};
+    // As the port program hands a job over, with the printer's texts.
     r.Environment = {"SCRIVANEZORV_HOME=" + home, "REDMON_USER=" + user, "REDMON_PORT=" + port, "REDMON_JOB=1",
-                     "REDMON_DOCNAME=" + title};
+                     "REDMON_DOCNAME=" + title, "ZORV_PRINTER_INFO=Benchmark", "ZORV_PRINTER_LOCATION=here"};
     return r;
   }
   // The backend as CUPS starts it: job id, user, title, copies, options, file.

@@ -1,20 +1,22 @@
 #include "platform/print/raw_print.h"
 
-#include <cups/cups.h>
 #include <sys/socket.h>
 
 #include <cstdio>
 
 #include "common/utf8_text.h"
+#include "platform/print/cups_library.h"
 
 namespace zorv {
+
+using print::Cups;
 
 class RawPrintJob {
  public:
   RawPrintJob(http_t* http, std::string printer, int jobId) : http_(http), printer_(std::move(printer)), jobId_(jobId) {}
   ~RawPrintJob() {
-    if (!finished_ && jobId_ > 0) cupsCancelJob2(http_, printer_.c_str(), jobId_, 0);
-    httpClose(http_);
+    if (!finished_ && jobId_ > 0) Cups()->cupsCancelJob2(http_, printer_.c_str(), jobId_, 0);
+    Cups()->httpClose(http_);
   }
   RawPrintJob(const RawPrintJob&) = delete;
   RawPrintJob& operator=(const RawPrintJob&) = delete;
@@ -35,18 +37,21 @@ void RawPrintJobDeleter::operator()(RawPrintJob* job) const { delete job; }
 
 RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view outputFile, std::string_view documentName) {
   if (printer.empty() || !outputFile.empty()) return nullptr;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  const print::CupsLibrary* cups = Cups();
+  if (!cups) return nullptr;
+  http_t* http = cups->httpConnect2(cups->cupsServer(), cups->ippPort(), nullptr, AF_UNSPEC, cups->cupsEncryption(), 1,
+                                    30000, nullptr);
   if (!http) return nullptr;
   std::string queue(printer);
   // Job names must be UTF-8; titles may arrive in the Windows code page.
   std::string title = StoredTextToUtf8(documentName);
-  int jobId = cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
+  int jobId = cups->cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
   if (jobId <= 0) {
-    httpClose(http);
+    cups->httpClose(http);
     return nullptr;
   }
   RawPrintHandle job(new RawPrintJob(http, queue, jobId));
-  if (cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+  if (cups->cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
     return nullptr;  // the job is cancelled and the connection closed
   return job;
 }
@@ -54,13 +59,15 @@ RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view output
 int WriteRawPrintData(RawPrintJob* job, const void* buffer, std::size_t count) {
   if (count == 0) return 1;
   if (!job || job->closed || !buffer) return -1;
-  return cupsWriteRequestData(job->http(), static_cast<const char*>(buffer), count) == HTTP_STATUS_CONTINUE ? 1 : -1;
+  return Cups()->cupsWriteRequestData(job->http(), static_cast<const char*>(buffer), count) == HTTP_STATUS_CONTINUE
+             ? 1
+             : -1;
 }
 
 int CloseRawPrintJob(RawPrintJob* job) {
   if (!job || job->closed) return -1;
   job->closed = true;
-  ipp_status_t status = cupsFinishDocument(job->http(), job->printer().c_str());
+  ipp_status_t status = Cups()->cupsFinishDocument(job->http(), job->printer().c_str());
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return -1;
   job->MarkFinished();
   return 1;
