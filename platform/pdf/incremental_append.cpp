@@ -76,45 +76,99 @@ std::optional<long long> FinalStartXref(int fd, off_t size) {
 
 bool XrefTableAt(int fd, long long offset) { return offset >= 0 && ReadAt(fd, offset, 4) == "xref"; }
 
-std::string ObjectText(QPDFObjectHandle object) {
-  const QPDFObjGen id = object.getObjGen();
-  std::string body;
-  if (object.isStream()) {
-    std::shared_ptr<Buffer> data = object.getRawStreamData();
-    QPDFObjectHandle dict = object.getDict().shallowCopy();
-    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data->getSize())));
-    body = dict.unparseResolved() + "\nstream\n" +
-           std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) + "\nendstream";
-  } else {
-    body = object.unparseResolved();
+// How references are written: copied objects under their new numbers; the
+// file's own objects (Keep) under their own.
+struct References {
+  std::map<QPDFObjGen, int> Numbers;
+  bool Keep = false;
+  std::string Of(QPDFObjGen id) const {
+    if (Keep) return std::to_string(id.getObj()) + " " + std::to_string(id.getGen()) + " R";
+    auto n = Numbers.find(id);
+    return n == Numbers.end() ? "null" : std::to_string(n->second) + " 0 R";
   }
-  return std::to_string(id.getObj()) + " " + std::to_string(id.getGen()) + " obj\n" + body + "\nendobj\n";
+};
+
+// PDF syntax of a direct object, its references renumbered. References to
+// objects the update does not carry (dangling ones) are written as null,
+// which is what a reader takes them for anyway.
+void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers) {
+  if (h.isIndirect()) {
+    out += numbers.Of(h.getObjGen());
+  } else if (h.isArray()) {
+    out += "[";
+    for (int i = 0; i < h.getArrayNItems(); ++i) {
+      out += ' ';
+      WriteValue(out, h.getArrayItem(i), numbers);
+    }
+    out += " ]";
+  } else if (h.isDictionary()) {
+    out += "<<";
+    for (const std::string& key : h.getKeys()) {
+      out += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ';
+      WriteValue(out, h.getKey(key), numbers);
+    }
+    out += " >>";
+  } else {
+    out += h.unparse();
+  }
 }
 
-// The objects numbered above `lastOld` that `start` reaches: what the update adds.
-std::vector<QPDFObjectHandle> NewObjects(const std::vector<QPDFObjectHandle>& starts, int lastOld) {
+// One object of the update under the given number, with a replacement for
+// some of its keys (a page's /Parent, a stream's /Length).
+std::string ObjectText(int number, int generation, QPDFObjectHandle object, const References& numbers,
+                       const std::map<std::string, std::string>& replaced = {}) {
+  std::string text = std::to_string(number) + " " + std::to_string(generation) + " obj\n";
+  QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+  std::map<std::string, std::string> keys = replaced;
+  std::shared_ptr<Buffer> data;
+  if (object.isStream()) {
+    data = object.getRawStreamData();
+    keys["/Length"] = std::to_string(data->getSize());
+  }
+  if (dict.isDictionary()) {
+    text += "<<";
+    for (const std::string& key : dict.getKeys()) {
+      if (keys.count(key)) continue;
+      text += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ';
+      WriteValue(text, dict.getKey(key), numbers);
+    }
+    for (const auto& [key, value] : keys) text += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ' + value;
+    text += " >>";
+  } else {
+    WriteValue(text, object, numbers);
+  }
+  if (data)
+    text += "\nstream\n" + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) +
+            "\nendstream";
+  return text + "\nendobj\n";
+}
+
+// The indirect objects the pages reach (the pages first, in order), not
+// following the pages' /Parent: what the update copies.
+std::vector<QPDFObjectHandle> ReachedObjects(const std::vector<QPDFObjectHandle>& pages,
+                                             const std::set<QPDFObjGen>& pageIds) {
   std::vector<QPDFObjectHandle> found;
-  std::set<int> seen;
-  std::vector<QPDFObjectHandle> pending(starts);
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> pending(pages.rbegin(), pages.rend());
   while (!pending.empty()) {
     QPDFObjectHandle h = pending.back();
     pending.pop_back();
+    bool page = false;
     if (h.isIndirect()) {
-      if (h.getObjectID() <= lastOld || !seen.insert(h.getObjectID()).second) continue;
+      if (h.isNull() || !seen.insert(h.getObjGen()).second) continue;
       found.push_back(h);
+      page = pageIds.count(h.getObjGen()) > 0;
     }
-    if (h.isStream()) {
-      QPDFObjectHandle dict = h.getDict();
+    QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
+    if (dict.isDictionary()) {
+      std::vector<QPDFObjectHandle> values;
       for (const std::string& key : dict.getKeys())
-        if (key != "/Length") pending.push_back(dict.getKey(key));
-    } else if (h.isDictionary()) {
-      for (const std::string& key : h.getKeys()) pending.push_back(h.getKey(key));
+        if (!(page && key == "/Parent") && !(h.isStream() && key == "/Length")) values.push_back(dict.getKey(key));
+      pending.insert(pending.end(), values.rbegin(), values.rend());
     } else if (h.isArray()) {
-      for (int i = 0; i < h.getArrayNItems(); ++i) pending.push_back(h.getArrayItem(i));
+      for (int i = h.getArrayNItems() - 1; i >= 0; --i) pending.push_back(h.getArrayItem(i));
     }
   }
-  std::sort(found.begin(), found.end(),
-            [](QPDFObjectHandle& a, QPDFObjectHandle& b) { return a.getObjectID() < b.getObjectID(); });
   return found;
 }
 
@@ -227,63 +281,88 @@ AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& page
   if (!kids.isArray() || kids.isIndirect() || !count.isInteger() || count.isIndirect())
     return NotSuitable("an unusual page tree");
   QPDFObjectHandle size = trailer.getKey("/Size");
-  const int lastOld = static_cast<int>(out.getObjectCount());
-  if (!size.isInteger() || size.getIntValue() > lastOld + 1) return NotSuitable("unused object numbers at the end");
+  if (!size.isInteger() || size.getIntValue() < 1 || size.getIntValue() > (1LL << 30)) return NotSuitable("no size");
 
   std::unique_ptr<QPDF> source = OpenPdf(pages);
+  if (source->isEncrypted()) return NotSuitable("encrypted new pages");
   if (source->getPDFVersion() > out.getPDFVersion()) return NotSuitable("the new pages need PDF " + source->getPDFVersion());
   QPDFPageDocumentHelper sourcePages(*source);
   sourcePages.pushInheritedAttributesToPage();
-  std::vector<QPDFPageObjectHelper> added = sourcePages.getAllPages();
+  std::vector<QPDFObjectHandle> added;
+  std::set<QPDFObjGen> addedIds;
+  for (QPDFPageObjectHelper& page : sourcePages.getAllPages()) {
+    added.push_back(page.getObjectHandle());
+    addedIds.insert(page.getObjectHandle().getObjGen());
+  }
   if (added.empty()) return NotSuitable("no pages to add");
 
-  // The new pages under a node of their own, hung into the root.
-  QPDFObjectHandle node = out.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Kids [] >>"));
-  node.replaceKey("/Parent", root);
-  node.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(added.size())));
-  QPDFObjectHandle nodeKids = node.getKey("/Kids");
-  for (QPDFPageObjectHelper& page : added) {
-    QPDFObjectHandle original = page.getObjectHandle();
-    original.removeKey("/Parent");  // or the copy would take the whole foreign tree along
-    QPDFObjectHandle copy = out.copyForeignObject(original);
-    copy.replaceKey("/Parent", node);
-    nodeKids.appendItem(copy);
-  }
-  kids.appendItem(node);
-  const long long total = count.getIntValue() + static_cast<long long>(added.size());
-  root.replaceKey("/Count", QPDFObjectHandle::newInteger(total));
-
-  std::vector<QPDFObjectHandle> starts = {node};
+  // New objects are numbered from the file's size on. Nothing is made in the
+  // file's own QPDF: a new object there has qpdf resolve every object of the
+  // file first, which is what made appends grow with the tray.
+  int next = static_cast<int>(size.getIntValue());
+  References numbers;
+  const std::vector<QPDFObjectHandle> copied = ReachedObjects(added, addedIds);
+  for (const QPDFObjectHandle& h : copied) numbers.Numbers[h.getObjGen()] = next++;
+  const int node = next++;  // the page-tree node of the new pages
+  const QPDFObjGen rootId = root.getObjGen();
   QPDFObjectHandle infoRef = trailer.getKey("/Info");
-  if (!SameInfo(infoRef, info)) {
-    QPDFObjectHandle fresh = QPDFObjectHandle::newDictionary();
-    for (const auto& [key, value] : info)
-      if (!key.empty()) fresh.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
-    infoRef = out.makeIndirectObject(fresh);
-    starts.push_back(infoRef);
-  }
+  const bool sameInfo = SameInfo(infoRef, info);
+  const int infoNumber = sameInfo ? 0 : next++;
 
   // New objects first, then the root, then the cross-reference: until the
   // root is written the earlier document is what any reader finds.
   std::string tail = "\n";
   std::vector<std::pair<QPDFObjGen, long long>> entries;
-  int highest = lastOld;
-  for (QPDFObjectHandle& object : NewObjects(starts, lastOld)) {
-    entries.emplace_back(object.getObjGen(), static_cast<long long>(base) + static_cast<long long>(tail.size()));
-    tail += ObjectText(object);
-    highest = std::max(highest, object.getObjectID());
+  auto place = [&](int number, int generation, const std::string& text) {
+    entries.emplace_back(QPDFObjGen(number, generation),
+                         static_cast<long long>(base) + static_cast<long long>(tail.size()));
+    tail += text;
+  };
+  const std::string nodeRef = std::to_string(node) + " 0 R";
+  for (const QPDFObjectHandle& h : copied) {
+    const int number = numbers.Numbers[h.getObjGen()];
+    if (addedIds.count(h.getObjGen()))
+      place(number, 0, ObjectText(number, 0, h, numbers, {{"/Parent", nodeRef}}));
+    else
+      place(number, 0, ObjectText(number, 0, h, numbers));
   }
-  const std::string rootText = ObjectText(root);
+  std::string nodeText = std::to_string(node) + " 0 obj\n<< /Type /Pages /Parent " +
+                         std::to_string(rootId.getObj()) + " " + std::to_string(rootId.getGen()) + " R /Count " +
+                         std::to_string(added.size()) + " /Kids [";
+  for (const QPDFObjectHandle& page : added) nodeText += " " + numbers.Of(page.getObjGen());
+  place(node, 0, nodeText + " ] >>\nendobj\n");
+  if (!sameInfo) {
+    std::string text = std::to_string(infoNumber) + " 0 obj\n<<";
+    for (const auto& [key, value] : info)
+      if (!key.empty())
+        text += ' ' + QPDFObjectHandle::newName("/" + key).unparse() + ' ' +
+                QPDFObjectHandle::newUnicodeString(value).unparse();
+    place(infoNumber, 0, text + " >>\nendobj\n");
+  }
+
+  // The root: its own keys, its kids and the new node, the new count. It is
+  // kept within one page of the file so that it is written whole or not at all.
+  References own;
+  own.Keep = true;
+  std::string kidsText = "[";
+  for (int i = 0; i < kids.getArrayNItems(); ++i) {
+    kidsText += ' ';
+    WriteValue(kidsText, kids.getArrayItem(i), own);
+  }
+  kidsText += " " + nodeRef + " ]";
+  const long long total = count.getIntValue() + static_cast<long long>(added.size());
+  const std::string rootText = ObjectText(rootId.getObj(), rootId.getGen(), root, own,
+                                          {{"/Kids", kidsText}, {"/Count", std::to_string(total)}});
   const std::size_t at = static_cast<std::size_t>(base) + tail.size();
   if (rootText.size() < kFilePage && at / kFilePage != (at + rootText.size() - 1) / kFilePage)
     tail += std::string(kFilePage - at % kFilePage - 1, ' ') + "\n";
-  entries.emplace_back(root.getObjGen(), static_cast<long long>(base) + static_cast<long long>(tail.size()));
-  tail += rootText;
+  place(rootId.getObj(), rootId.getGen(), rootText);
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const long long xrefAt = static_cast<long long>(base) + static_cast<long long>(tail.size());
   tail += XrefSection(entries);
-  tail += "trailer\n<< /Size " + std::to_string(std::max<long long>(size.getIntValue(), highest + 1)) +
-          " /Root " + Unparsed(trailer.getKey("/Root")) + (infoRef.isNull() ? "" : " /Info " + Unparsed(infoRef)) +
+  const std::string infoText = sameInfo ? (infoRef.isNull() ? "" : " /Info " + Unparsed(infoRef))
+                                        : " /Info " + std::to_string(infoNumber) + " 0 R";
+  tail += "trailer\n<< /Size " + std::to_string(next) + " /Root " + Unparsed(trailer.getKey("/Root")) + infoText +
           (trailer.hasKey("/ID") ? " /ID " + Unparsed(trailer.getKey("/ID")) : "") + " /Prev " +
           std::to_string(*previous) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
 

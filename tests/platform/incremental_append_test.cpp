@@ -1,5 +1,5 @@
 // Pages added behind a PDF as an incremental update: every page there after
-// many appends, the file valid for qpdf and poppler, the earlier bytes never
+// many appends, the file valid for qpdf, poppler, MuPDF and Ghostscript, the earlier bytes never
 // rewritten, files that do not suit left alone, and a writer killed at any
 // point leaving the earlier pages readable.
 #include "platform/pdf/incremental_append.h"
@@ -13,10 +13,12 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "pdf_fixtures.h"
 #include "platform/pdf/pdf_operations.h"
+#include "platform/pdftext/mupdf_document.h"
 #include "test_support.h"
 
 namespace zorv::pdf {
@@ -67,6 +69,17 @@ int PdfinfoPages(const std::string& pdf) {
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
+// The page lines Ghostscript's own PDF reader finds, one per page.
+Texts GhostscriptLines(const std::string& pdf) {
+  std::istringstream text(ProgramOutput({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-o", "-", pdf}));
+  Texts lines;
+  for (std::string line; std::getline(text, line);) {
+    const std::size_t from = line.find_first_not_of(' ');
+    if (from != std::string::npos) lines.push_back(line.substr(from, line.find_last_not_of(" \r") + 1 - from));
+  }
+  return lines;
+}
+
 class IncrementalAppend : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -113,6 +126,12 @@ TEST_F(IncrementalAppend, FiftyAppendsKeepEveryPageAndOnlyAddBytes) {
   EXPECT_EQ(QpdfProblems(tray), "");
   EXPECT_EQ(PdfinfoPages(tray), 102);
   EXPECT_EQ(PageCount({tray, ""}), 102);
+  EXPECT_EQ(GhostscriptLines(tray), expected);
+  {
+    pdftext::MupdfDocument mupdf(tray, "");
+    EXPECT_EQ(mupdf.pageCount(), 102);
+    EXPECT_EQ(mupdf.warnings(), "");
+  }
   EXPECT_NE(ProgramOutput({"pdfinfo", tray}).find("Creator:         Scrivane ZORV"), std::string::npos);
   EXPECT_FALSE(fs::exists(AppendNotePath(tray)));
   // The pdftk-compatible tools go on with the file: a full rewrite keeps it whole.
