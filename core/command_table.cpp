@@ -76,7 +76,9 @@ bool LoadCommandsXml(Runtime& rt) {
   for (const auto& item : *items) {
     CommandRow row;
     std::string error;
-    for (const auto& [name, value] : item) {
+    for (const auto& field : item) {
+      const std::string& name = field.first;
+      const std::string& value = field.second;
       if (EqualsIgnoreCase(name, "Form")) row.Form = value;
       else if (EqualsIgnoreCase(name, "Field")) row.Field = value;
       else if (EqualsIgnoreCase(name, "TranslatesTo")) row.TranslatesTo = value;

@@ -22,10 +22,11 @@ void ReadIfEmpty(std::string& field, const std::string& value) {
 }
 
 // The routed fields travel as 0xFE bytes; a name that passed through a UTF-8
-// layer carries the same mark as U+00FE.
+// layer carries every mark as U+00FE. Only then is U+00FE a mark: beside raw
+// marks it is the letter thorn of a field's text.
 std::string NormaliseRoutedMarks(std::string_view name) {
   std::string s(name);
-  ReplaceAllExact(s, "\xC3\xBE", std::string(1, kRoutedFieldMark));
+  if (StartsWith(s, "\xC3\xBE")) ReplaceAllExact(s, "\xC3\xBE", std::string(1, kRoutedFieldMark));
   return s;
 }
 

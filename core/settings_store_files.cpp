@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "common/folder_names.h"
 #include "common/name_helpers.h"
@@ -74,9 +75,16 @@ const std::vector<const SettingDeclaration*>& StoreKeys(StoreId id) {
 }
 
 const SettingDeclaration* FindStoreKey(StoreId id, std::string_view name) {
-  for (const SettingDeclaration* d : StoreKeys(id))
-    if (EqualsIgnoreCase(d->name, name)) return d;
-  return nullptr;
+  // Readers look up every key of a file: an index keeps that linear.
+  static const auto index = [] {
+    std::array<std::unordered_map<std::string, const SettingDeclaration*>, kStoreCount> all;
+    for (const auto& s : kStores)
+      for (const SettingDeclaration* d : StoreKeys(s.id)) all[Index(s.id)].emplace(ToLower(d->name), d);
+    return all;
+  }();
+  const auto& keys = index[Index(id)];
+  const auto found = keys.find(ToLower(name));
+  return found == keys.end() ? nullptr : found->second;
 }
 
 std::string StoreFile(const Runtime& rt, StoreId id) {

@@ -128,6 +128,17 @@ void SaveGlobalSettings(Runtime& rt) { Save(rt, StoreId::Global); }
 void SaveFormNames(Runtime& rt) { Save(rt, StoreId::FormNames); }
 void SaveSelectedForms(Runtime& rt) { SaveIniStore(rt, StoreId::SelectedForms); }
 
+void ReadStore(Runtime& rt, StoreId id) {
+  switch (id) {
+    case StoreId::FormLanguage: ReadFormLanguageSettings(rt); break;
+    case StoreId::Form: ReadFormSettings(rt); break;
+    case StoreId::Global: ReadGlobalSettings(rt); break;
+    case StoreId::FormNames: ReadFormNames(rt); break;
+    case StoreId::UserPrinters: ReadUserPrinterSettings(rt); break;
+    case StoreId::SelectedForms: ReadSelectedForms(rt); break;
+  }
+}
+
 void SaveStore(Runtime& rt, StoreId id) {
   switch (id) {
     case StoreId::FormLanguage: SaveFormLanguageSettings(rt); break;

@@ -19,8 +19,9 @@ void SaveFormSettings(Runtime& rt);
 void SaveGlobalSettings(Runtime& rt);
 void SaveFormNames(Runtime& rt);
 void SaveSelectedForms(Runtime& rt);
-// The saver of one store; the user's printers are written as the client
-// viewer writes its own file.
+// The reader and the saver of one store; the user's printers are written as
+// the client viewer writes its own file.
+void ReadStore(Runtime& rt, StoreId id);
 void SaveStore(Runtime& rt, StoreId id);
 
 // Handlers run after a store was restored or saved, and their runners for

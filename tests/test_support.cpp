@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,7 @@ std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry) {
     if (environment.find('\0' + wanted) == std::string::npos) continue;
     std::string name = ReadFile(base + "/comm");
     if (!name.empty() && name.back() == '\n') name.pop_back();
-    found.push_back({static_cast<int>(pid), name});
+    found.push_back({static_cast<int>(pid), static_cast<int>(getsid(static_cast<pid_t>(pid))), name});
   }
   closedir(proc);
   return found;
@@ -70,9 +71,16 @@ std::vector<RunningProcess> BusyResidentWorkers(const std::string& home) {
     const std::string base = std::string("/proc/") + e->d_name;
     if (ReadFile(base + "/comm") != "zorvconv-busy\n") continue;
     if (ReadFile(base + "/cmdline").find(home + "/") == std::string::npos) continue;
-    found.push_back({static_cast<int>(pid), "zorvconv-busy"});
+    found.push_back({static_cast<int>(pid), static_cast<int>(getsid(static_cast<pid_t>(pid))), "zorvconv-busy"});
   }
   closedir(proc);
+  return found;
+}
+
+std::vector<RunningProcess> JobProcessesOf(const std::string& home) {
+  std::vector<RunningProcess> found;
+  for (const RunningProcess& p : ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home))
+    if (p.Session == getsid(0)) found.push_back(p);
   return found;
 }
 
@@ -83,6 +91,17 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return true;
+}
+
+bool ProcessEnds(pid_t pid) {
+  return WaitUntil(
+      [pid] {
+        // /proc/<pid>/stat: "<pid> (<name>) <state> ..."; the name may hold blanks.
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+      },
+      std::chrono::seconds(10));
 }
 
 }  // namespace zorv::test

@@ -1,6 +1,8 @@
 // Small fixtures shared by the test programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -35,13 +37,21 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // installation carries its SCRIVANEZORV_HOME.
 struct RunningProcess {
   int Pid = 0;
+  int Session = 0;
   std::string Name;
 };
 std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry);
 // The resident converter's workers running a conversion for the installation
 // in `home` (the port converters themselves carry no job's environment).
 std::vector<RunningProcess> BusyResidentWorkers(const std::string& home);
+// The processes of the installation at `home` in this test's session: port
+// programs, job processes and their tools. A resident converter starts a
+// session of its own to outlive the jobs and is not among them.
+std::vector<RunningProcess> JobProcessesOf(const std::string& home);
 // Waits, at most `limit`, until `done` holds; whether it did.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// True once the process has ended (a zombie counts as ended); false when it
+// still runs after ten seconds.
+bool ProcessEnds(pid_t pid);
 
 }  // namespace zorv::test

@@ -48,17 +48,6 @@ std::optional<StoreId> StoreOf(const SettingDeclaration& d) {
   return std::nullopt;
 }
 
-void Read(Runtime& rt, StoreId id) {
-  switch (id) {
-    case StoreId::FormLanguage: ReadFormLanguageSettings(rt); break;
-    case StoreId::Form: ReadFormSettings(rt); break;
-    case StoreId::Global: ReadGlobalSettings(rt); break;
-    case StoreId::FormNames: ReadFormNames(rt); break;
-    case StoreId::UserPrinters: ReadUserPrinterSettings(rt); break;
-    case StoreId::SelectedForms: ReadSelectedForms(rt); break;
-  }
-}
-
 int Fail(const std::string& message) {
   std::cerr << "settings: " << message << "\n";
   return 2;
@@ -123,7 +112,7 @@ int Run(const std::vector<std::string>& args) {
     rt->job.identity.JobOwnerLower = ToLower(user);
     SetUserPrinterStoreFile(*rt);
   }
-  Read(*rt, *store);
+  ReadStore(*rt, *store);
 
   if (verb == "get") {
     const bool secret = (setting->flags & FlagSecret) && !reveal;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/utf8_text.h"
 #include "platform/pdf/pdf_document.h"
 
 namespace zorv::pdf {
@@ -135,25 +136,15 @@ std::string DecodeInfoEntities(const std::string& text) {
     else if (name == "gt") cp = '>';
     else if (name == "quot") cp = '"';
     else if (name == "apos") cp = '\'';
-    else if (name.size() > 1 && name[0] == '#') cp = std::strtoul(name.c_str() + 1, nullptr, 10);
-    if (cp == 0 || cp > 0x10FFFF) {
+    else if (name.size() > 1 && name.size() <= 8 && name[0] == '#' &&
+             std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      cp = std::strtoul(name.c_str() + 1, nullptr, 10);
+    // What names no character (surrogates included) stays as it is written.
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       out.push_back(text[i]);
       continue;
     }
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-    else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    AppendUtf8(out, static_cast<char32_t>(cp));
     i = semi;
   }
   return out;

@@ -35,41 +35,48 @@ pid_t ParentOf(pid_t pid) {
   return static_cast<pid_t>(parent);
 }
 
-std::vector<pid_t> OwnChildren() {
+// Our children still in our session: what the job process left behind. A
+// process that started a session of its own (the port's resident converter)
+// left the job on purpose and outlives it.
+std::vector<pid_t> LeftoverChildren() {
   std::vector<pid_t> children;
   DIR* proc = ::opendir("/proc");
   if (!proc) return children;
   const pid_t self = ::getpid();
+  const pid_t session = ::getsid(0);
   while (dirent* e = ::readdir(proc)) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
-    if (ParentOf(static_cast<pid_t>(pid)) == self) children.push_back(static_cast<pid_t>(pid));
+    if (ParentOf(static_cast<pid_t>(pid)) == self && ::getsid(static_cast<pid_t>(pid)) == session)
+      children.push_back(static_cast<pid_t>(pid));
   }
   ::closedir(proc);
   return children;
 }
 
-// Reaps what has ended; false once no child is left.
-bool ReapEnded() {
+// Reaps every child that has ended.
+void ReapEnded() {
   while (true) {
     int status = 0;
     const pid_t got = ::waitpid(-1, &status, WNOHANG);
-    if (got > 0) continue;
-    if (got < 0 && errno == EINTR) continue;
-    return got == 0;
+    if (got > 0 || (got < 0 && errno == EINTR)) continue;
+    return;
   }
 }
 
 // Stops the processes the job process left behind: its tools, each in a
-// process group of its own, came back to us when it ended. Returns once no
-// child is left.
+// process group of its own, came back to us when it ended. Returns once none
+// is left.
 void StopLeftovers() {
   const auto killAt = Clock::now() + kStopGrace;
   int signal = SIGTERM;
-  while (ReapEnded()) {
+  while (true) {
+    ReapEnded();
+    const std::vector<pid_t> left = LeftoverChildren();
+    if (left.empty()) return;
     if (signal == SIGTERM && Clock::now() >= killAt) signal = SIGKILL;
-    for (pid_t child : OwnChildren()) {
+    for (pid_t child : left) {
       ::kill(-child, signal);
       ::kill(child, signal);
     }

@@ -1,7 +1,8 @@
 // The port program's watch over its job process. The job process and the
 // tools it starts run in process groups of their own; the port program is
 // their subreaper, so whatever the job process leaves behind comes back to
-// it and is stopped with it.
+// it and is stopped with it. Only a process that started a session of its
+// own (the port's resident converter) outlives the job.
 #pragma once
 
 #include <chrono>

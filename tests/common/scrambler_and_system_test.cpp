@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <regex>
 #include <set>
 #include <vector>
@@ -107,16 +107,12 @@ TEST(SystemInfo, DialCodes) {
 namespace zorv {
 namespace {
 
-// A Czech locale compiled into a private folder gives the Czech dialling code.
+// A Czech locale (compiled once by scripts/setup) gives the Czech dialling code.
 TEST(SystemInfo, DialCodeOfACzechLocale) {
-  char dir[] = "/tmp/zorvlocale-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string cmd = std::string("localedef -i cs_CZ -f UTF-8 ") + dir + "/cs_CZ.UTF-8 >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "the locales package is missing";
-  setenv("LOCPATH", dir, 1);
+  locale_t czech = newlocale(LC_TELEPHONE_MASK, "cs_CZ.UTF-8", static_cast<locale_t>(0));
+  if (!czech) GTEST_SKIP() << "the locale cs_CZ.UTF-8 is missing (scripts/setup compiles it)";
+  freelocale(czech);
   EXPECT_EQ(LocaleDialCodeFor("cs_CZ.UTF-8"), "420");
-  unsetenv("LOCPATH");
-  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace

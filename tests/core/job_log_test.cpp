@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,12 +161,18 @@ TEST_F(LogFixture, HeldLogDelaysWritersUntilTheMarkerGoes) {
   const std::string hold = HoldLockFile(rt);
   fs::create_directories(fs::path(hold).parent_path());
   std::ofstream(hold) << "";
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    fs::remove(hold);
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    WriteLog(rt, "after the drain", LogDetail);
+    returned = true;
   });
-  WriteLog(rt, "after the drain", LogDetail);
-  reader.join();
+  // Time enough for a writer that ignored the marker to have written; a
+  // fresh marker holds writers for about two seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(returned);
+  EXPECT_FALSE(fs::exists(LogQueueFile(rt)));
+  fs::remove(hold);
+  writer.join();
   auto lines = Log();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "4after the drain");

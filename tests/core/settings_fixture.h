@@ -55,17 +55,6 @@ inline void UseJobFiles(Runtime& rt) {
   SetStoreFile(rt, StoreId::UserPrinters, rt.folders.DataRoot + "userdata/alice/scrivanezorvview.ini");
 }
 
-inline void ReadStore(Runtime& rt, StoreId id) {
-  switch (id) {
-    case StoreId::FormLanguage: ReadFormLanguageSettings(rt); break;
-    case StoreId::Form: ReadFormSettings(rt); break;
-    case StoreId::Global: ReadGlobalSettings(rt); break;
-    case StoreId::FormNames: ReadFormNames(rt); break;
-    case StoreId::UserPrinters: ReadUserPrinterSettings(rt); break;
-    case StoreId::SelectedForms: ReadSelectedForms(rt); break;
-  }
-}
-
 // Gives every key of the store its sample value; the server and database
 // names derive from the connection string when the global store is read.
 inline void FillStore(Runtime& rt, StoreId id) {

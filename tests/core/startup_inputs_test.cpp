@@ -89,6 +89,9 @@ TEST(RoutedDocumentName, Fields) {
       {"\xFEhost1\xFEjoe\xFE" "12FR\xFE", "host1", "joe", "12FR", "01", "", "", ""},
       {"\xFEhost1\xFEjoe\xFE" "0", "host1", "joe", "0", "01", "", "", ""},
       {"\xC3\xBEh\xC3\xBEu\xC3\xBE" "5", "h", "u", "5", "05", "", "", ""},  // marks that came through UTF-8
+      // With raw marks, U+00FE (the letter thorn) is text of its field.
+      {"\xFEh\xFE\xC3\xBEra\xFE" "3\xFEq\xFEKaup\xC3\xBEing\xFE" "c\xFE", "h", "\xC3\xBEra", "3", "03", "q",
+       "Kaup\xC3\xBEing", "c"},
   };
   for (const auto& c : cases) {
     JobIdentity job;

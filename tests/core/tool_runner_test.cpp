@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "common/program_folder.h"
 #include "core/tool_mapping.h"
@@ -191,12 +192,18 @@ TEST_F(ToolRunner, PclInterpreterGetsTheSwitchesAsArguments) {
 
 TEST_F(ToolRunner, AToolThatHangsIsStoppedAndLeavesNoOutput) {
   rt.ToolTimeout = std::chrono::seconds(1);
-  rt.settings.set("PclInterpreter.Text", Script("hang", "for a; do out=\"$a\"; done\n"
-                                                        "echo partial > \"${1#-sOutputFile#}\"; sleep 30"));
-  auto started = std::chrono::steady_clock::now();
+  // The tool writes part of its output, starts a helper and waits for it;
+  // both would finish (leaving the output) only long after the timeout.
+  const std::string pids = Temp("pids.txt");
+  rt.settings.set("PclInterpreter.Text", Script("hang", "echo partial > \"${1#-sOutputFile#}\"\n"
+                                                        "sleep 30 & echo $$ $! > \"" + pids + "\"; wait"));
   RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
+  std::ifstream in(pids);
+  pid_t tool = 0, helper = 0;
+  ASSERT_TRUE(in >> tool >> helper);
+  EXPECT_TRUE(test::ProcessEnds(tool));
+  EXPECT_TRUE(test::ProcessEnds(helper));
 }
 
 TEST_F(ToolRunner, AMissingOrSilentToolLeavesNoOutput) {

@@ -1,197 +1,72 @@
 // A private PostgreSQL server on loopback for the database tests, started
 // from Debian's packages, and a private ODBC driver registration so that the
 // tests neither depend on /etc/odbcinst.ini nor let psqlODBC write log files.
-// Header-only: each test program that needs it includes it.
+//
+// Under ctest one server serves all tests of a test program: a fixture
+// (zorv_test_postgres, see postgres_fixture.cmake) starts it before the
+// program's first test and stops it after the last, and names its state file
+// in ZORV_TEST_POSTGRES. A test program run by hand starts a server of its own.
+// Either way each test works in a database of its own.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace zorv::test {
+
+// The password of the user "postgres" for TCP logins.
+inline constexpr const char* kPostgresPassword = "pg'secret;42";
+// The first line of a state file of a server that did not start, before why.
+inline constexpr const char* kPostgresFailure = "not started: ";
 
 // Registers the SQLite3 and PostgreSQL drivers in a folder of the test's own
 // (once per process) and points unixODBC at it.
-inline void UsePrivateOdbcConfig() {
-  static const std::string folder = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zorvodbc-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    std::string dir = made ? made : tmpl;
-    std::ofstream(dir + "/odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n\n"
-                                            "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nCommLog=0\nDebug=0\n";
-    std::ofstream(dir + "/odbc.ini") << "";
-    setenv("ODBCSYSINI", dir.c_str(), 1);
-    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(std::getenv("ODBCSYSINI"), ec);
-    });
-    return dir;
-  }();
-  (void)folder;
-}
+void UsePrivateOdbcConfig();
 
 class PostgresServer {
  public:
   // Starts a server whose user "postgres" has `password` for TCP logins.
   // Returns nullptr with `why` set when the server cannot be started.
-  static std::unique_ptr<PostgresServer> Start(const std::string& password, std::string& why) {
-    std::string bin = FindBinFolder();
-    if (bin.empty()) {
-      why = "PostgreSQL is not installed (scripts/setup installs it)";
-      return nullptr;
-    }
-    auto server = std::unique_ptr<PostgresServer>(new PostgresServer);
-    server->bin_ = bin;
-    server->password_ = password;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zorvpg-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (!made) {
-      why = "cannot create a folder for the server";
-      return nullptr;
-    }
-    server->dir_ = made;
-    std::ofstream(server->dir_ + "/pw") << password << "\n";
-    if (geteuid() == 0) {
-      // initdb refuses root: the cluster belongs to the postgres account.
-      struct passwd* pw = getpwnam("postgres");
-      if (!pw) {
-        why = "no postgres account";
-        return nullptr;
-      }
-      for (const char* f : {"", "/pw"})
-        if (chown((server->dir_ + f).c_str(), pw->pw_uid, pw->pw_gid) != 0) {
-          why = "cannot hand the folder to postgres";
-          return nullptr;
-        }
-    }
-    const std::string data = server->dir_ + "/data";
-    if (server->Run({bin + "/initdb", "-D", data, "-U", "postgres", "--auth-local=trust",
-                     "--auth-host=scram-sha-256", "--pwfile=" + server->dir_ + "/pw", "-E", "UTF8",
-                     "--locale=C.UTF-8"}) != 0) {
-      why = "initdb failed, see " + server->dir_ + "/run.log";
-      server->keep_ = true;
-      return nullptr;
-    }
-    // Test programs run side by side: a port taken meanwhile is tried again.
-    for (int attempt = 0; attempt < 3 && !server->running_; ++attempt) {
-      server->port_ = FreePort();
-      const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(server->port_) + " -k " +
-                                  server->dir_ + " -c fsync=off";
-      server->running_ =
-          server->Run({bin + "/pg_ctl", "-D", data, "-l", server->dir_ + "/pg.log", "-w", "-o", options, "start"}) == 0;
-    }
-    if (!server->running_) {
-      why = "the server did not start, see " + server->dir_ + "/pg.log";
-      server->keep_ = true;
-      return nullptr;
-    }
-    return server;
-  }
+  static std::unique_ptr<PostgresServer> Start(const std::string& password, std::string& why);
+  // The server a state file names (written by WriteState); it keeps running
+  // when this object goes.
+  static std::unique_ptr<PostgresServer> Attach(const std::string& stateFile, std::string& why);
+  // Stops the server a state file names and removes its folder and the file.
+  static bool StopByState(const std::string& stateFile, std::string& why);
+  ~PostgresServer();
+  PostgresServer(const PostgresServer&) = delete;
+  PostgresServer& operator=(const PostgresServer&) = delete;
 
-  ~PostgresServer() {
-    if (running_) Run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"});
-    if (!keep_ && !dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
-  }
+  // Records the running server in a state file and leaves it running.
+  bool WriteState(const std::string& stateFile);
 
   int port() const { return port_; }
   const std::string& password() const { return password_; }
-  std::string OdbcConnectionString(const std::string& password) const {
-    return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port_) +
-           ";Database=postgres;Uid=postgres;Pwd={" + password + "};";
-  }
+  // The database the connection strings name ("postgres" until one is chosen).
+  const std::string& database() const { return database_; }
+  void UseDatabase(const std::string& name) { database_ = name; }
+
+  std::string OdbcConnectionString(const std::string& password) const;
   std::string OdbcConnectionString() const { return OdbcConnectionString(password_); }
   // The same server in the ADO form that administrators write.
-  std::string AdoConnectionString() const {
-    return "Provider=PostgreSQL;Data Source=127.0.0.1," + std::to_string(port_) +
-           ";Initial Catalog=postgres;User ID=postgres;Password=\"" + password_ + "\"";
-  }
+  std::string AdoConnectionString() const;
 
  private:
   PostgresServer() = default;
-
-  static std::string FindBinFolder() {
-    std::string best;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
-      std::string bin = entry.path().string() + "/bin";
-      if (std::filesystem::exists(bin + "/initdb", ec) && bin > best) best = bin;
-    }
-    return best;
-  }
-
-  static int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t length = sizeof(addr);
-    int port = 55432;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-      port = ntohs(addr.sin_port);
-    if (fd >= 0) close(fd);
-    return port;
-  }
-
-  // Runs a server tool (as postgres when we are root) and waits for it.
-  int Run(std::vector<std::string> args) const {
-    if (geteuid() == 0) args.insert(args.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = dir_ + "/run.log";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(std::vector<std::string> args) const;
 
   std::string bin_;
   std::string dir_;
   std::string password_;
+  std::string database_ = "postgres";
   int port_ = 0;
-  bool running_ = false;
-  bool keep_ = false;
+  bool running_ = false;  // started by this object, stopped with it
+  bool keep_ = false;     // the folder stays (for its logs, or for others)
 };
 
-// One server per test program, started on first use and stopped at exit.
-inline PostgresServer* SharedPostgres(std::string& why) {
-  static std::string reason;
-  static std::unique_ptr<PostgresServer> server = [] {
-    UsePrivateOdbcConfig();
-    return PostgresServer::Start("pg'secret;42", reason);
-  }();
-  why = reason;
-  return server.get();
-}
+// The server of this test program with a fresh database for the running
+// test (made on the test's first call), or nullptr with `why` set.
+PostgresServer* SharedPostgres(std::string& why);
 
 }  // namespace zorv::test

@@ -136,7 +136,7 @@ TEST_F(CupsPort, ACancelledJobLeavesNothingAndThePortRunsTheNextJob) {
   std::ofstream(endless) << "%!PS-Adobe-3.0\n%%EndComments\n{ } loop\n";
   const int id = Submit("carl", "ScrivaneZORVThread03", endless);
   ASSERT_GT(id, 0);
-  const auto processes = [&] { return test::ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home.path()); };
+  const auto processes = [&] { return test::JobProcessesOf(home.path()); };
   const auto converting = [&] {
     for (const auto& p : processes())
       if (p.Name == "gs") return true;

@@ -76,6 +76,9 @@ TEST(ParseInfoFile, TakesPairsWithOrWithoutInfoBegin) {
   EXPECT_EQ(pairs[1], std::make_pair(std::string("Title"), std::string("A &amp; B")));
   EXPECT_EQ(pairs[2], std::make_pair(std::string("Keywords"), std::string()));
   EXPECT_EQ(DecodeInfoEntities("A &amp; B &#937; &lt;x&gt; &bogus; &"), "A & B \xCE\xA9 <x> &bogus; &");
+  // References that name no character stay as written: the result is UTF-8.
+  EXPECT_EQ(DecodeInfoEntities("&#128512; &#55296; &#0; &#1114112; &#12ab; &# 65;"),
+            "\xF0\x9F\x98\x80 &#55296; &#0; &#1114112; &#12ab; &# 65;");
 }
 
 TEST(PageFileName, FormatsTheBurstPattern) {

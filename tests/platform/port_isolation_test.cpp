@@ -132,7 +132,7 @@ struct PortProgramRun : ::testing::Test {
     return home.path() + "/userdata/" + user + "/Output Tray/Output.pdf";
   }
   std::vector<test::RunningProcess> Processes() const {
-    return test::ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home.path());
+    return test::JobProcessesOf(home.path());
   }
 };
 

@@ -245,18 +245,20 @@ TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts)
     const char* name;
     std::string postScript;
     std::chrono::seconds timeout;
+    int cpuSeconds;  // the memory bomb gets room to reach its own limit first on a loaded machine
     Outcome outcome;
     const char* message;
   } cases[] = {
-      {"a loop at the CPU limit", "%!PS\n{ 1 pop } loop\n", std::chrono::seconds(60), Outcome::CpuLimit, ""},
-      {"a loop at the time limit", "%!PS\n{ 1 pop } loop\n", std::chrono::seconds(1), Outcome::TimedOut, ""},
+      {"a loop at the CPU limit", "%!PS\n{ 1 pop } loop\n", std::chrono::seconds(60), 3, Outcome::CpuLimit, ""},
+      {"a loop at the time limit", "%!PS\n{ 1 pop } loop\n", std::chrono::seconds(1), 3, Outcome::TimedOut, ""},
       {"a memory bomb", "%!PS\n/a 100000 array def 0 1 99999 { a exch 60000 string put } for\n",
-       std::chrono::seconds(60), Outcome::MemoryLimit, "VMerror"},
-      {"a PostScript error", "%!PS\n72 72 moveto nosuchoperator\n", std::chrono::seconds(60), Outcome::Failed,
+       std::chrono::seconds(120), 60, Outcome::MemoryLimit, "VMerror"},
+      {"a PostScript error", "%!PS\n72 72 moveto nosuchoperator\n", std::chrono::seconds(60), 3, Outcome::Failed,
        "Error: /undefined in nosuchoperator"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    converter_.Setup.CpuSeconds = c.cpuSeconds;
     const std::string failed = temp_.file("failed.pdf");
     auto reply = Convert(JobLine(Document("bad.ps", c.postScript), failed), c.timeout);
     ASSERT_TRUE(reply) << reason_;

@@ -1,0 +1,7 @@
+# Our shared libraries sit beside the programs in bin/. Programs find them
+# relative to their own folder ($ORIGIN; $ORIGIN/.. for zorvgs/redrun), so
+# the program folder works wherever it is copied, and the port program still
+# finds them when CUPS starts it through a link in its backend folder (the
+# loader takes $ORIGIN from the program's real path).
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
