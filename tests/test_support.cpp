@@ -31,7 +31,13 @@ std::string BinPath(const std::string& program) {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A read that fails midway throws from the stream buffer whatever the
+  // stream's exception mask: /proc files of a process that just ended do.
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
