@@ -171,6 +171,7 @@ TEST_F(ResidentConverterTest, GivesTheSamePagesTextsAndSizesAsAGhostscriptProces
                 "showpage\n"),
        "a4"},
       {"a PDF fitted to the paper", pdfInput, "a4"},
+      {"the sample invoice", std::string(ZORV_SOURCE_DIR) + "/samples/invoice.ps", "a4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
