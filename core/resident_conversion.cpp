@@ -25,10 +25,10 @@ std::string CurrentFolder() {
 
 std::string ResidentConverterFolder(const Runtime& rt) {
   // A job folder of its own goes with its job: nothing there to keep ready.
-  if (rt.folders.PortTempFolder.empty() || rt.folders.TempFoldersOwned) return {};
+  if (rt.job.folders.PortTempFolder.empty() || rt.job.folders.TempFoldersOwned) return {};
   // Only a port's folder (zorvtemp/<port>): a tool that works in a folder
   // of its own gets no converter beside it.
-  const fs::path port(rt.folders.PortTempFolder);
+  const fs::path port(rt.job.folders.PortTempFolder);
   if (port.filename().empty() || port.parent_path().filename() != names::ZorvTemp) return {};
   return (port.parent_path() / names::ResidentConverters / port.filename()).string();
 }

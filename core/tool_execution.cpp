@@ -95,7 +95,7 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
     result.Fallback.clear();
   } else {
     if (converter) {
-      temp.emplace(rt.folders.PortTempFolder);
+      temp.emplace(rt.job.folders.PortTempFolder);
       if (!temp->made()) {
         result.StartError = "no temporary folder of its own: " + temp->error();
         return result;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/whole_file.h"
+
 namespace zorv::test {
 
 TempFolder::TempFolder() {
@@ -30,14 +32,9 @@ std::string BinPath(const std::string& program) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  // A read that fails midway throws from the stream buffer whatever the
-  // stream's exception mask: /proc files of a process that just ended do.
-  try {
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return {};
-  }
+  // Not a stream iterator: a /proc file of a process that ends while it is
+  // read fails the read, which ReadWholeFile turns into what was read.
+  return ReadWholeFile(path).value_or("");
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -146,7 +146,7 @@ int Analyse(const std::vector<std::string>& args) {
   }
   auto rt = MakeToolRuntime();
   rt->Mode = RunMode::Job;
-  rt->folders.PortTempFolder = port.path();
+  rt->job.folders.PortTempFolder = port.path();
 
   JobState& job = rt->job;
   JobIdentity& id = job.identity;

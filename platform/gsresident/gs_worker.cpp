@@ -17,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/process_runner.h"
+
 namespace zorv::gsresident {
 namespace {
 
@@ -85,7 +87,7 @@ void SendResult(int status, const Captured& captured) {
   // Its name says whether it waits for a job or runs one (ps, and tests
   // that look for what still runs of a job).
   ::prctl(PR_SET_NAME, "zorvconv-ready");
-  if (setup.AddressSpaceBytes > 0) {
+  if (setup.AddressSpaceBytes > 0 && !BuiltWithAddressSanitizer()) {
     const rlimit r{setup.AddressSpaceBytes, setup.AddressSpaceBytes};
     ::setrlimit(RLIMIT_AS, &r);
   }

@@ -34,7 +34,7 @@ TEST_F(ResidentConversion, TheJobsGhostscriptRunGoesToItsPortsConverter) {
   EXPECT_EQ(folder, home.path() + "/zorvtemp/.resident/port01");
   EXPECT_TRUE(fs::exists(folder + "/socket"));
   // The port folder holds only what the job made.
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) {
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "job.ps" || name == "out.pdf") << name;
   }
@@ -50,7 +50,7 @@ TEST_F(ResidentConversion, AConverterThatCannotStartLeavesTheRunToGhostscript) {
 }
 
 TEST_F(ResidentConversion, AJobFolderOfItsOwnHasNoConverter) {
-  rt.folders.TempFoldersOwned = true;
+  rt.job.folders.TempFoldersOwned = true;
   EXPECT_EQ(ResidentConverterFolder(rt), "");
   const ToolResult result = Convert(Temp("out.pdf"));
   EXPECT_TRUE(result.Succeeded()) << result.Problem();

@@ -34,7 +34,7 @@ TEST_F(DeliveryPassSeam, TheJobRunsThePassesItWasGiven) {
     job.log.EchoLostRecordsToStderr = false;
     job.services.RunJob = rt.services.RunJob;
     passes.Ran.clear();
-    ASSERT_EQ(FormCreate(job, {WriteJob(InvoiceRunJob())}), 0);
+    ASSERT_EQ(StartProgram(job, {WriteJob(InvoiceRunJob())}), 0);
     EXPECT_EQ(passes.Ran, printBeforeArchive ? printFirst : archiveFirst);
   }
 }
@@ -42,7 +42,7 @@ TEST_F(DeliveryPassSeam, TheJobRunsThePassesItWasGiven) {
 TEST_F(DeliveryPassSeam, AFormWithoutTargetsRunsOnlyTheUserPrinters) {
   WriteInvoiceRunSettings();
   WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), {});
-  ASSERT_EQ(FormCreate(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
+  ASSERT_EQ(StartProgram(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
                                      "72 700 moveto (Nothing in colour) show showpage\n")}),
             0);
   EXPECT_EQ(passes.Ran, std::vector<std::string>{"user printers"});
@@ -53,24 +53,25 @@ TEST_F(DeliveryPassSeam, AFormWithoutTargetsRunsOnlyTheUserPrinters) {
 TEST_F(DeliveryPassSeam, PageFilesAreCutOnlyForJobsWithRecords) {
   struct PageWatch final : DeliveryPasses {
     std::vector<std::string> Seen;
-    void Note(Runtime& rt, const char* pass) {
+    PassResult Note(Runtime& rt, const char* pass) {
       std::error_code ec;
-      const bool cut = std::filesystem::exists(rt.folders.PortTempFolder + "/page_1.pdf", ec);
+      const bool cut = std::filesystem::exists(rt.job.folders.PortTempFolder + "/page_1.pdf", ec);
       Seen.push_back(std::string(pass) + (cut ? " with pages" : " without pages"));
+      return {};
     }
-    void ArchivePass(Runtime& rt) override { Note(rt, "archive"); }
-    void PrintPass(Runtime& rt) override { Note(rt, "print"); }
-    void ReducedPrintPass(Runtime& rt) override { Note(rt, "reduced print"); }
-    void UserPrinterPass(Runtime& rt) override { Note(rt, "user printers"); }
-    void EmailPass(Runtime& rt) override { Note(rt, "e-mail"); }
-    void FaxPass(Runtime& rt) override { Note(rt, "fax"); }
+    PassResult ArchivePass(Runtime& rt) override { return Note(rt, "archive"); }
+    PassResult PrintPass(Runtime& rt) override { return Note(rt, "print"); }
+    PassResult ReducedPrintPass(Runtime& rt) override { return Note(rt, "reduced print"); }
+    PassResult UserPrinterPass(Runtime& rt) override { return Note(rt, "user printers"); }
+    PassResult EmailPass(Runtime& rt) override { return Note(rt, "e-mail"); }
+    PassResult FaxPass(Runtime& rt) override { return Note(rt, "fax"); }
   };
   PageWatch watch;
   WriteInvoiceRunSettings();
   Runtime job;
   job.log.EchoLostRecordsToStderr = false;
   job.services.RunJob = [&watch](Runtime& j) { RunJob(j, watch); };
-  ASSERT_EQ(FormCreate(job, {WriteJob(InvoiceRunJob())}), 0);
+  ASSERT_EQ(StartProgram(job, {WriteJob(InvoiceRunJob())}), 0);
   EXPECT_EQ(watch.Seen, (std::vector<std::string>{"archive with pages", "print with pages", "reduced print with pages",
                                                   "user printers with pages", "e-mail with pages"}));
 
@@ -79,7 +80,7 @@ TEST_F(DeliveryPassSeam, PageFilesAreCutOnlyForJobsWithRecords) {
   Runtime plain;
   plain.log.EchoLostRecordsToStderr = false;
   plain.services.RunJob = job.services.RunJob;
-  ASSERT_EQ(FormCreate(plain, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
+  ASSERT_EQ(StartProgram(plain, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
                                         "72 700 moveto (Nothing in colour) show showpage\n")}),
             0);
   EXPECT_EQ(watch.Seen, std::vector<std::string>{"user printers without pages"});
