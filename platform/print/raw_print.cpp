@@ -36,23 +36,54 @@ class RawPrintJob {
 void RawPrintJobDeleter::operator()(RawPrintJob* job) const { delete job; }
 
 RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view outputFile, std::string_view documentName) {
-  if (printer.empty() || !outputFile.empty()) return nullptr;
+  if (!outputFile.empty()) return nullptr;
+  std::string error;
+  return OpenRawPrintJob(printer, documentName, {}, error);
+}
+
+std::string LastRawPrintError() {
   const print::CupsLibrary* cups = Cups();
-  if (!cups) return nullptr;
+  if (!cups) return "The printing library libcups cannot be loaded";
+  const char* text = cups->cupsLastErrorString();
+  return text ? text : "";
+}
+
+RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view documentName,
+                               const std::vector<RawJobOption>& options, std::string& error) {
+  if (printer.empty()) {
+    error = "No printer";
+    return nullptr;
+  }
+  const print::CupsLibrary* cups = Cups();
+  if (!cups) {
+    error = LastRawPrintError();
+    return nullptr;
+  }
   http_t* http = cups->httpConnect2(cups->cupsServer(), cups->ippPort(), nullptr, AF_UNSPEC, cups->cupsEncryption(), 1,
                                     30000, nullptr);
-  if (!http) return nullptr;
+  if (!http) {
+    error = "Cannot reach the print scheduler";
+    return nullptr;
+  }
   std::string queue(printer);
   // Job names must be UTF-8; titles may arrive in the Windows code page.
   std::string title = StoredTextToUtf8(documentName);
-  int jobId = cups->cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
+  cups_option_t* cupsOptions = nullptr;
+  int count = 0;
+  for (const auto& [name, value] : options)
+    count = cups->cupsAddOption(name.c_str(), value.c_str(), count, &cupsOptions);
+  int jobId = cups->cupsCreateJob(http, queue.c_str(), title.c_str(), count, cupsOptions);
+  cups->cupsFreeOptions(count, cupsOptions);
   if (jobId <= 0) {
+    error = LastRawPrintError();
     cups->httpClose(http);
     return nullptr;
   }
   RawPrintHandle job(new RawPrintJob(http, queue, jobId));
-  if (cups->cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+  if (cups->cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    error = LastRawPrintError();
     return nullptr;  // the job is cancelled and the connection closed
+  }
   return job;
 }
 
