@@ -63,7 +63,6 @@ struct Runtime {
   // The layers above core, as the program wired them.
   ProgramServices services;
 
-  std::string LastErrorText;
   std::string StatusText;  // what the status bar shows
   bool SettingsLoading = false;
   bool SwitchInProgress = false;
