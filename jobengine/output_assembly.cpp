@@ -210,6 +210,10 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   } else {
     a.SourcePages = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
     ApplyLetterheads(a);
+    if (const std::optional<bool> appended = AppendInPlace(a)) {
+      const FileStamp after = StampOf(r.TargetPath);
+      return *appended && after.Exists && !(after == before);
+    }
     if (!JoinStoreMode(a)) {
       WriteLog(rt, " - The pages for \"" + r.TargetPath + "\" could not be made, it was not written", LogNormal);
       return false;
