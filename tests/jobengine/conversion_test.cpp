@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
+#include "common/process_runner.h"
 #include "hostile_documents.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"
@@ -185,10 +186,14 @@ TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
   EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: CPU time limit of 1 s reached");
   EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
 
-  rt.settings.setValue(S::ConverterMemoryMB_Value, 300);
-  Spool("%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n");
-  EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: memory limit of 300 MB reached");
-  EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+  // With AddressSanitizer the build's converter runs without an address-space
+  // limit: a memory bomb would take the machine's memory.
+  if (!BuiltWithAddressSanitizer()) {
+    rt.settings.setValue(S::ConverterMemoryMB_Value, 300);
+    Spool("%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n");
+    EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: memory limit of 300 MB reached");
+    EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+  }
 
   // Within the limits the job converts as before, and no temporary folder stays.
   Spool("%!PS-Adobe-3.0\nshowpage\n");

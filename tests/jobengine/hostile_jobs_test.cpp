@@ -139,6 +139,8 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // With AddressSanitizer the build's converter runs without an address-space limit.
+    if (std::string(c.name) == "a memory bomb" && BuiltWithAddressSanitizer()) continue;
     ClearLog();
     Run(c.data, c.env);
     const Rows errors = RowsOf("84");
