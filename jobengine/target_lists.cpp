@@ -5,6 +5,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/windows_arguments.h"
 #include "core/path_map.h"
 #include "core/pdf_tools.h"
 #include "core/user_folders.h"
@@ -35,6 +36,15 @@ std::string ExpandPath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
   return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options))));
+}
+
+// A follow-up program's parameter text as arguments: split as the
+// administrator wrote it, then each argument expanded on its own, so that a
+// value holding blanks or quotes stays one argument.
+std::vector<std::string> ExpandArguments(Runtime& rt, std::string_view text) {
+  std::vector<std::string> arguments;
+  for (const std::string& argument : SplitWindowsArguments(text)) arguments.push_back(Expand(rt, argument));
+  return arguments;
 }
 
 std::string Unquoted(const Runtime& rt, const std::string& setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
@@ -133,6 +143,7 @@ ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
   t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")));
   t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text"));
   t.Parameters = Expand(rt, s.text("PDFParam" + N(n) + ".Text"));
+  t.ParameterArguments = ExpandArguments(rt, s.text("PDFParam" + N(n) + ".Text"));
   if (s.checked(path + "Letterhead.Checked")) SetLetterheads(rt, t);
   t.Append = !s.checked(path + "Overwrite.Checked");
   return t;
@@ -149,10 +160,13 @@ ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
   t.Program = Expand(rt, program);
   // An RTF merge of the export is saved as PDF beside it; the target is
   // expanded already and is not expanded a second time.
-  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(program)) == ".rtf" && Trim(parameters).empty())
+  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(program)) == ".rtf" && Trim(parameters).empty()) {
     t.Parameters = t.Target.substr(0, t.Target.size() - 4) + ".pdf";
-  else
+    t.ParameterArguments = {t.Parameters};
+  } else {
     t.Parameters = Expand(rt, parameters);
+    t.ParameterArguments = ExpandArguments(rt, parameters);
+  }
   return t;
 }
 
