@@ -69,9 +69,9 @@ std::unique_ptr<Runtime> MakeRuntime(const fs::path& home) {
   auto rt = std::make_unique<Runtime>();
   rt->folders.ProgramFolder = home.string() + "/";
   rt->folders.DataRoot = home.string() + "/";
-  rt->folders.PortTempFolder = (home / "ZORVTemp" / "port01").string();
+  rt->job.folders.PortTempFolder = (home / "ZORVTemp" / "port01").string();
   rt->log.EchoLostRecordsToStderr = false;
-  fs::create_directories(rt->folders.PortTempFolder);
+  fs::create_directories(rt->job.folders.PortTempFolder);
   fs::create_directories(home / "zorvdata");
   auto& id = rt->job.identity;
   id.UserName = "bench";

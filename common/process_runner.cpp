@@ -12,6 +12,9 @@
 #include <cstring>
 #include <utility>
 
+#include "common/path_rules.h"
+#include "common/program_folder.h"
+
 extern char** environ;
 
 namespace zorv {
@@ -65,6 +68,11 @@ bool Drain(int fd, std::string& into, std::size_t limit) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EWOULDBLOCK;
   }
+}
+
+// A program of this build: a path within the folder above this program's.
+bool ProgramOfThisBuild(const std::string& program) {
+  return program.find('/') != std::string::npos && IsInsideFolder(ExecutableFolder() + "..", program);
 }
 
 // The limits go on the started program before it can have read much of its
@@ -121,6 +129,20 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     cpuTime_ = other.cpuTime_;
   }
   return *this;
+}
+
+bool BuiltWithAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
 }
 
 ChildProcess::~ChildProcess() { Stop(); }
@@ -190,7 +212,9 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   child.pid_ = pid;
   child.outFd_ = outPipe[0];
   child.errFd_ = errPipe[0];
-  if (!ApplyLimits(pid, request.Limits, error)) {
+  ResourceLimits limits = request.Limits;
+  if (BuiltWithAddressSanitizer() && ProgramOfThisBuild(request.Arguments[0])) limits.AddressSpaceBytes = 0;
+  if (!ApplyLimits(pid, limits, error)) {
     child.Stop();
     return child;
   }

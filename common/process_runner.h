@@ -23,6 +23,12 @@ struct ResourceLimits {
   bool any() const { return AddressSpaceBytes > 0 || CpuSeconds > 0; }
 };
 
+// True in a build with AddressSanitizer (scripts/test --sanitize). Its
+// programs reserve shadow memory beyond any address-space limit, so in such
+// a build the programs of the build itself (this program's folder and the
+// one above it) run without one; programs from elsewhere keep theirs.
+bool BuiltWithAddressSanitizer();
+
 struct ProcessRequest {
   // [0] is the program: a path, or a bare name looked up on PATH.
   std::vector<std::string> Arguments;

@@ -7,7 +7,6 @@
 
 namespace zorv {
 
-thread_local bool TextReplaced = false;
 
 namespace {
 
@@ -85,9 +84,8 @@ std::string SplitFirstIgnoreCase(std::string& text, std::string_view separator) 
   return head;
 }
 
-void ReplaceAllIgnoreCase(std::string& text, std::string_view search, std::string_view replacement) {
-  TextReplaced = false;
-  if (ReplaceImpl(text, search, replacement, true) > 0) TextReplaced = true;
+bool ReplaceAllIgnoreCase(std::string& text, std::string_view search, std::string_view replacement) {
+  return ReplaceImpl(text, search, replacement, true) > 0;
 }
 
 std::string ReplacedIgnoreCase(std::string text, std::string_view search, std::string_view replacement) {

@@ -7,18 +7,15 @@
 
 namespace zorv {
 
-// Set by ReplaceAllIgnoreCase when it replaced anything; cleared at its start.
-// Callers that test it do so right after their own call.
-extern thread_local bool TextReplaced;
-
 // The part before the first occurrence of `separator`; `text` keeps the part
 // after it. Without an occurrence (or with an empty separator) the whole text
 // is returned and `text` becomes empty.
 std::string SplitFirst(std::string& text, std::string_view separator);
 std::string SplitFirstIgnoreCase(std::string& text, std::string_view separator);
 
-// Replaces every occurrence; a replacement is never searched again.
-void ReplaceAllIgnoreCase(std::string& text, std::string_view search, std::string_view replacement);
+// Replaces every occurrence; a replacement is never searched again. True
+// when anything was replaced.
+bool ReplaceAllIgnoreCase(std::string& text, std::string_view search, std::string_view replacement);
 std::string ReplacedIgnoreCase(std::string text, std::string_view search, std::string_view replacement);
 void ReplaceTextNoCase(std::string& text, std::string_view search, std::string_view replacement);
 void ReplaceAllExact(std::string& text, std::string_view search, std::string_view replacement);

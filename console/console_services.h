@@ -11,23 +11,23 @@
 namespace zorv {
 
 bool FillJobPrinterLists(Runtime& rt);
-void FormStorage1RestorePlacement(Runtime& rt);
-void FormStorage1SavePlacement(Runtime& rt);
+void RestorePrinterChecks(Runtime& rt);
+void SavePrinterChecks(Runtime& rt);
 std::vector<std::string> ListPrinterBins(Runtime& rt, const std::string& printer);
 void CreatePrinter(Runtime& rt, const std::string& printerName, const std::string& portBaseName);
-void DeletePrintersClick(Runtime& rt);
+void DeleteVirtualPrinters(Runtime& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Runtime& rt);
 void UpdateClientViewers(Runtime& rt);
 void RefreshPdfPreviews(Runtime& rt);
-void HTMLBtnClick(Runtime& rt);
-void CertificatePasswordChange(Runtime& rt);
-void BackupBtnClick(Runtime& rt);
-void RestoreBtnClick(Runtime& rt);
-void ClearLogClick(Runtime& rt);
-void Timer2Timer(Runtime& rt);
-void JvXPButton1Click(Runtime& rt);
-void jvXPButton5Click(Runtime& rt);
+void ShowMailBodyHtml(Runtime& rt);
+void StoreCertificatePassword(Runtime& rt);
+void BackUpSettings(Runtime& rt);
+void RestoreSettingsBackup(Runtime& rt);
+void ClearJobLog(Runtime& rt);
+void StatusMonitorTick(Runtime& rt);
+void InstallService(Runtime& rt);
+void RemoveService(Runtime& rt);
 bool CreateNetShare(const std::string& computer, const std::string& folder, const std::string& shareName,
                     bool hidden, const std::string& remark, const std::string& password);
 

@@ -7,10 +7,10 @@ namespace zorv {
 // from the saved selections by the console.
 bool FillJobPrinterLists(Runtime&) { return false; }
 void CreatePrinter(Runtime&, const std::string&, const std::string&) {}
-void DeletePrintersClick(Runtime&) {}
+void DeleteVirtualPrinters(Runtime&) {}
 // The printer check lists of the form pages are the console's; until they
 // exist there is nothing to rebuild or to write back.
-void FormStorage1RestorePlacement(Runtime&) {}
-void FormStorage1SavePlacement(Runtime&) {}
+void RestorePrinterChecks(Runtime&) {}
+void SavePrinterChecks(Runtime&) {}
 
 }  // namespace zorv

@@ -32,6 +32,9 @@ struct PageCommandState {
   // The page's post-processing code, applied at the end of the page.
   std::string PostProcessingCode;
   bool EopSeen = false;  // an EOP stood on the page
+  // A form number came from the document, its comments or a record (not
+  // only from the form's own defaults).
+  bool FormNamed = false;
   bool RepSeen = false;  // a REP stood on some page; stays for the job
   int LastRecipientPage = 0;
   // Overlays are numbered per page: 0001 for the first overlay of a page.

@@ -17,14 +17,14 @@ struct BrandEntry {
   Routine routine;
   std::string_view name;
   std::string_view webAddress;
-  int mode;
+  BrandKind mode;
 };
 
 constexpr BrandEntry kBrands[] = {
-    {"mervolt.exe", Routine::First, "Mervolt", "https://www.mervolt.example", 1},
-    {"scrivanepro.exe", Routine::Second, "ScrivanePRO", "https://www.scrivanepro.example", 2},
-    {"bilvane.exe", Routine::Invoice, "Bilvane", "https://www.bilvane.example", 3},
-    {"hestrel.exe", Routine::Invoice, "Hestrel", "https://www.hestrel.example", 3},
+    {"mervolt.exe", Routine::First, "Mervolt", "https://www.mervolt.example", BrandKind::Erp},
+    {"scrivanepro.exe", Routine::Second, "ScrivanePRO", "https://www.scrivanepro.example", BrandKind::DocumentLinks},
+    {"bilvane.exe", Routine::Invoice, "Bilvane", "https://www.bilvane.example", BrandKind::Invoice},
+    {"hestrel.exe", Routine::Invoice, "Hestrel", "https://www.hestrel.example", BrandKind::Invoice},
 };
 
 constexpr std::string_view kRegistered = "\u00AE";
@@ -87,14 +87,14 @@ void SelectBrandProfile(Runtime& rt, std::string_view executablePath) {
   BrandProfile b;
   std::error_code ec;
   const std::string data = JoinPath(rt.folders.ProgramFolder, names::ZorvData);
-  if (std::filesystem::exists(JoinPath(data, names::Unit4MarkerName), ec)) b.BrandMode = 2;
-  if (std::filesystem::exists(JoinPath(data, names::SapB1MarkerName), ec)) b.BrandMode = 1;
+  if (std::filesystem::exists(JoinPath(data, names::Unit4MarkerName), ec)) b.BrandMode = BrandKind::DocumentLinks;
+  if (std::filesystem::exists(JoinPath(data, names::SapB1MarkerName), ec)) b.BrandMode = BrandKind::Erp;
   const std::string key = ExecutableKey(executablePath);
   for (const BrandEntry& e : kBrands)
     if (key == e.executable) ApplyProfile(b, e, executablePath);
   const std::string lowerPath = ToLower(executablePath);
   b.PartnerBrand = lowerPath.find("ubro") != std::string::npos ||
-                   ToLower(rt.folders.SpoolFile).find("ubro") != std::string::npos;
+                   ToLower(rt.job.folders.SpoolFile).find("ubro") != std::string::npos;
   b.ExecutablePath = std::string(executablePath);
   if (rt.Storage == StorageMode::Database) b.WindowCaption += " - " + rt.settings.text(S::CompanyBase_Text);
   rt.brand = std::move(b);

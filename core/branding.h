@@ -11,6 +11,11 @@ namespace zorv {
 // Web addresses kept in the profile (the maker's and one per brand).
 inline constexpr std::string_view kMakerWebAddress = "https://www.scrivane.example";
 
+// What a brand adds to the product: nothing; ERP users and delivery-status
+// rows (first brand); document-management links (second brand); e-invoices
+// (the invoice brands, with sub-mode 1 or 2).
+enum class BrandKind : int { None = 0, Erp = 1, DocumentLinks = 2, Invoice = 3 };
+
 struct BrandProfile {
   std::string BrandName = "Scrivane";
   std::string DisplayName = "Scrivane ZORV";
@@ -28,9 +33,7 @@ struct BrandProfile {
   // Product words in the window's texts: none, both ("scrivane zorv" and
   // "scrivane"), or only the full product name.
   enum class TextRule { Unchanged, AllProductWords, FullProductName } Texts = TextRule::Unchanged;
-  // 0 none; 1 first brand (ERP users, delivery-status rows); 2 second brand
-  // (document-management links); 3 invoice brands, sub-mode 1 or 2.
-  int BrandMode = 0;
+  BrandKind BrandMode = BrandKind::None;
   int BrandSubMode = 0;
   bool PartnerBrand = false;
   // The executable the profile was chosen by.

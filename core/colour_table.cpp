@@ -25,12 +25,19 @@ constexpr Marker kBarcodeMarkers[] = {{":bar:", "bar:"}, {":barlabel:", "barlabe
 
 struct TypeModifier {
   std::string_view text;
-  int type;
+  VariableType type;
 };
 // The first present of these sets the type ...
-constexpr TypeModifier kFirstTypes[] = {{"$g", 5}, {"$n", 2}, {"$a", 1}, {"$c", 3}};
+constexpr TypeModifier kFirstTypes[] = {{"$g", VariableType::PositiveNumber},
+                                        {"$n", VariableType::Numeric},
+                                        {"$a", VariableType::AlphaNumeric},
+                                        {"$c", VariableType::Currency}};
 // ... and each of these present overrides what came before.
-constexpr TypeModifier kOverridingTypes[] = {{"$d", 4}, {"$f", 6}, {"$s", 10}, {"$l", 11}, {"$b", 12}};
+constexpr TypeModifier kOverridingTypes[] = {{"$d", VariableType::Date},
+                                             {"$f", VariableType::Float},
+                                             {"$s", VariableType::AccumulatingS},
+                                             {"$l", VariableType::AccumulatingL},
+                                             {"$b", VariableType::AccumulatingB}};
 
 // A "$p" position: three digits, not a number gives the fallback; values
 // above a byte are held at 255.
@@ -89,7 +96,7 @@ VariableName CompileVariableName(std::string_view nameIn) {
   }
   ReplaceAllExact(name, "%", "");
   for (const TypeModifier& t : kFirstTypes) {
-    if (v.Type == 0 && ContainsIgnoreCase(name, t.text)) v.Type = t.type;
+    if (v.Type == VariableType::None && ContainsIgnoreCase(name, t.text)) v.Type = t.type;
   }
   for (const TypeModifier& t : kOverridingTypes)
     if (ContainsIgnoreCase(name, t.text)) v.Type = t.type;

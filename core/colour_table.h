@@ -35,7 +35,7 @@ std::string BoolText(bool value);
 // and barcode prefix.
 struct VariableName {
   std::string Name;
-  int Type = 0;
+  VariableType Type = VariableType::None;
   int FirstChar = 1, LastChar = 255;
   std::string BarcodePrefix;
 };

@@ -4,6 +4,7 @@
 #include "core/settings_store_files.h"
 
 #include "common/folder_names.h"
+#include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
@@ -36,10 +37,10 @@ void ReadCurrentForm(Runtime& rt) {
 
 }  // namespace
 
-void CompanyBaseChange(Runtime& rt) {
+void LoadSelectedCompany(Runtime& rt) {
   if (!rt.job.identity.UserName.empty())
     WriteLog(rt, "Change company to " + rt.settings.text(S::CompanyBase_Text), LogDebug4);
-  rt.SwitchInProgress = true;
+  const ScopedFlag switching(rt.SwitchInProgress);
   ClearStoreCaches(rt);
   ReadGlobalSettings(rt);
   ReadFormNames(rt);
@@ -58,26 +59,21 @@ void CompanyBaseChange(Runtime& rt) {
   rt.CurrentFormIndex = 0;
   ReadCurrentForm(rt);
   ReapplyBrandProfile(rt);
-  rt.SwitchInProgress = false;
 }
 
-void InOutChange(Runtime& rt, const std::string& entry) {
-  static thread_local bool running = false;
-  if (rt.SwitchInProgress || running) return;
-  running = true;
-  if (rt.settings.dirty()) SaveInstallationClick(rt);
+void SwitchDataSet(Runtime& rt, const std::string& entry) {
+  // Saving the settings first must not start a second switch.
+  if (rt.SwitchInProgress) return;
+  const ScopedFlag switching(rt.SwitchInProgress);
+  if (rt.settings.dirty()) SaveAllSettings(rt);
   const std::string target(entry == "IN" ? names::ZorvData1 : names::ZorvData);
-  if (DataSetFolder(rt) != target) {
-    rt.SwitchInProgress = true;
-    rt.job.identity.DataSetFolder = target;
-    ReadCurrentForm(rt);
-    // Each data set has its own company and command tables.
-    LoadCompany(rt);
-    LoadCommands(rt);
-    LoadFormDefinition(rt, CurrentFormNumber(rt));
-    rt.SwitchInProgress = false;
-  }
-  running = false;
+  if (DataSetFolder(rt) == target) return;
+  rt.job.identity.DataSetFolder = target;
+  ReadCurrentForm(rt);
+  // Each data set has its own company and command tables.
+  LoadCompany(rt);
+  LoadCommands(rt);
+  LoadFormDefinition(rt, CurrentFormNumber(rt));
 }
 
 void SelectJobCompany(Runtime& rt) {
@@ -89,7 +85,7 @@ void SelectJobCompany(Runtime& rt) {
     if (ToLower(item) != ToLower(routed)) continue;
     if (rt.settings.text(S::CompanyBase_Text) != item) {
       rt.settings.set(S::CompanyBase_Text, item);
-      CompanyBaseChange(rt);
+      LoadSelectedCompany(rt);
     }
     return;
   }

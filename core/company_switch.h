@@ -10,9 +10,9 @@
 namespace zorv {
 
 // The company is the text of `CompanyBase`; set it, then call this.
-void CompanyBaseChange(Runtime& rt);
+void LoadSelectedCompany(Runtime& rt);
 // `entry` is "IN" or "OUT" as chosen in any of the data-set lists.
-void InOutChange(Runtime& rt, const std::string& entry);
+void SwitchDataSet(Runtime& rt, const std::string& entry);
 
 // Selects the routed company in the company list (a company change reloads
 // every store and table); nothing when the company is not listed.

@@ -22,7 +22,7 @@ std::string WithCrLf(std::string value) {
 }  // namespace
 
 void LookupErpUser(Runtime& rt, bool listFlag) {
-  if (rt.brand.BrandMode != 1) return;
+  if (rt.brand.BrandMode != BrandKind::Erp) return;
   const std::vector<std::string> lines = rt.settings.lines(S::UserQueryLines_Lines);
   std::string statement;
   for (std::size_t i = 0; i < lines.size(); ++i) statement += (i ? "\r\n" : "") + lines[i];

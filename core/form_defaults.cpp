@@ -1,6 +1,7 @@
 // The defaults a form template starts from: every per-form setting back to
 // its declared default before a template is loaded, so that what a stored
 // template lacks never comes from the template loaded before it.
+#include "common/scoped_flag.h"
 #include "core/settings_store_files.h"
 #include "core/settings_stores.h"
 
@@ -13,22 +14,10 @@ bool IsTemplateValue(const SettingDeclaration& d, std::uint8_t bits) {
   return (d.stores & bits) && d.name != S::Form_Text.name();
 }
 
-class SwitchScope {
- public:
-  explicit SwitchScope(Runtime& rt) : rt_(rt), was_(rt.SwitchInProgress) { rt.SwitchInProgress = true; }
-  ~SwitchScope() { rt_.SwitchInProgress = was_; }
-  SwitchScope(const SwitchScope&) = delete;
-  SwitchScope& operator=(const SwitchScope&) = delete;
-
- private:
-  Runtime& rt_;
-  bool was_;
-};
-
 }  // namespace
 
 void ResetFormSettings(Runtime& rt) {
-  SwitchScope scope(rt);
+  const ScopedFlag switching(rt.SwitchInProgress);
   for (const auto& d : SettingsTable())
     if (IsTemplateValue(d, StoreForm | StoreFormLanguage)) rt.settings.reset(d);
   // Controls of the template that no store keeps.
@@ -41,7 +30,7 @@ void ResetFormSettings(Runtime& rt) {
 }
 
 void ClearFormSettings(Runtime& rt) {
-  SwitchScope scope(rt);
+  const ScopedFlag switching(rt.SwitchInProgress);
   for (const auto& d : SettingsTable())
     if (IsTemplateValue(d, StoreFormLanguage)) rt.settings.reset(d);
 }

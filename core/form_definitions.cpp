@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "core/colour_table.h"
@@ -66,7 +67,7 @@ void CompleteRows(ColorTable& t, RecId recId) {
 // The e-invoice field list of the invoice brand takes the variable names
 // when it was empty before the load.
 void FillInvoiceFieldList(Runtime& rt, bool listWasEmpty) {
-  if (rt.brand.BrandMode != 3 || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
+  if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
   std::vector<std::string> names;
   for (const ColorRow& row : rt.colours.Rows) names.push_back(row.Name);
   rt.settings.setLines(S::BilvaneField_Items, names);
@@ -149,8 +150,7 @@ void CompileColorTable(Runtime& rt) {
 }
 
 void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
-  const bool wasLoading = rt.SettingsLoading;
-  rt.SettingsLoading = true;
+  const ScopedFlag loading(rt.SettingsLoading);
   ColorTable& t = rt.colours;
   t.SystemVariablesHelpText = SystemVariablesHelpText();
   t.VariablesHelpText = std::string(kVariablesHelpHint) + "\r\n";
@@ -163,17 +163,11 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
     const std::string path = ColoursFile(rt, form, true);
     std::string error;
     const std::optional<bool> read = ReadXmlColoursFile(rt, path, error);
-    if (read && *read) {
-      rt.SettingsLoading = wasLoading;
-      return;
-    }
+    if (read && *read) return;
     if (read) {
       WarnUnreadable(rt, form, path, error);
       // A table that was read in part keeps what could be read.
-      if (!t.Rows.empty()) {
-        rt.SettingsLoading = wasLoading;
-        return;
-      }
+      if (!t.Rows.empty()) return;
     }
   }
 
@@ -190,8 +184,7 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   CompileSlots(rt);
   if (read < kFormVariables) SaveColorTable(rt, form);
   SetCommandColourSlot(rt);
-  if (rt.brand.BrandMode == 1) ParseLookupQueryColumns(rt, form);
-  rt.SettingsLoading = wasLoading;
+  if (rt.brand.BrandMode == BrandKind::Erp) ParseLookupQueryColumns(rt, form);
 }
 
 void SaveColorTable(Runtime& rt, const std::string& formNumberIn) {

@@ -153,7 +153,7 @@ std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vecto
 
 void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   // An error row marks the job failed, whether or not any file takes it.
-  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.log.ErrorRows;
+  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.job.ErrorRows;
   if (rt.log.InWriteLog) return;  // a nested call (from an alert's failure) is dropped
   rt.log.InWriteLog = true;
   struct Clear {
@@ -245,10 +245,19 @@ void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
                         policy))
       ReportLost(rt, lines);
     if (!all && code == LogRecord) {
-      if (rt.brand.BrandMode == 1) WriteErpDeliveryStatus(rt, plain);
+      if (rt.brand.BrandMode == BrandKind::Erp) WriteErpDeliveryStatus(rt, plain);
       WriteMonthlyJobTables(rt, plain);
     }
   }
+}
+
+void WriteErrorRow(Runtime& rt, std::string_view info) {
+  const JobIdentity& job = rt.job.identity;
+  WriteLog(rt,
+           JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),
+                         job.UserName, "ALL", std::string(info), "-", job.DocumentName, job.JobPort, "Error",
+                         job.MachineName, ""}),
+           LogRecord);
 }
 
 }  // namespace zorv

@@ -66,6 +66,8 @@ std::string SystemDateTimeText(std::chrono::system_clock::time_point t);
 // goes through LogField, so a name holding TABs or line breaks cannot add
 // fields or rows.
 std::string JobLogRecord(const std::vector<std::string>& fields);
+// Row 84 of the job: `info` says what failed and why.
+void WriteErrorRow(Runtime& rt, std::string_view info);
 // A field of a row: TAB, CR and LF become blanks; bytes that are not UTF-8
 // are shown as "\xHH".
 std::string LogField(std::string_view text);

@@ -1,15 +1,35 @@
-// The values of one pipeline run, passed explicitly to every stage.
+// Everything that lives for one job: who sent it, its folders and port lock,
+// its command lists, captured values and counters. One per job, passed
+// explicitly to its stages.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/file_lock.h"
 #include "common/folder_listings.h"
 #include "core/analysis_state.h"
 #include "core/command_records.h"
 #include "core/job_identity.h"
 
 namespace zorv {
+
+// The type a name modifier gives a form variable: the value's check and
+// conversion, and for the accumulating types the separator byte (type + 240)
+// between the values of one page.
+enum class VariableType : int {
+  None = 0,
+  AlphaNumeric = 1,    // "$a"
+  Numeric = 2,         // "$n"
+  Currency = 3,        // "$c"
+  Date = 4,            // "$d"
+  PositiveNumber = 5,  // "$g"
+  Float = 6,           // "$f"
+  AccumulatingS = 10,  // "$s"
+  AccumulatingL = 11,  // "$l"
+  AccumulatingB = 12,  // "$b"
+};
 
 // One compiled form variable: slot 0 holds the command colour, slots 1 to
 // 199 the rows of the form's colour table.
@@ -18,9 +38,7 @@ struct VariableDefinition {
   std::string DefaultValue;  // a text holding '?' is a capture pattern
   long Colour = 0;           // red + 256 * green + 65536 * blue
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  // 0 none, 1 "$a", 2 "$n", 3 "$c", 4 "$d", 5 "$g", 6 "$f", 10 "$s",
-  // 11 "$l", 12 "$b".
-  int Type = 0;
+  VariableType Type = VariableType::None;
   int FirstChar = 1, LastChar = 255;  // "$p": the characters kept
   std::string BarcodePrefix;          // "bar:", "barlabel:" or "barmain:" + rest
   bool Xml = false;                   // exported to the XML data export
@@ -56,8 +74,32 @@ struct JobLookups {
   std::vector<std::string> AllowedFolders;
 };
 
+// The job's own folders.
+struct JobFolders {
+  std::string PortTempFolder;  // the job's working folder, no trailing '/'
+  std::string EmailTempFolder;
+  std::string FaxTempFolder;
+  std::string SpoolFile;          // empty until known
+  bool TempFoldersOwned = false;  // the job's own folders, removed at its end
+};
+
+// The open connection of the database look-ups (core/lookup_query.cpp).
+struct LookupConnectionCache;
+
 struct JobState {
   JobIdentity identity;
+  JobFolders folders;
+  // The data file handed over by the port program, opened before a root
+  // process switched accounts; -1 when the file is opened by name.
+  UniqueFd SpoolSource;
+  // The job's port folder is its own while the job runs: the lock on it and
+  // the folder locked.
+  FileLock PortLock;
+  std::string PortLockFolder;
+  // The job's one connection of the database look-ups, opened when first used.
+  std::shared_ptr<LookupConnectionCache> LookupConnection;
+  // Error rows (84) written for the job: the job failed.
+  int ErrorRows = 0;
   std::string CurrentForm = "01";
   std::string CurrentLanguage;
   // Values of %var1% to %var10% from a task command line.
@@ -99,9 +141,6 @@ struct JobState {
   std::string FaxRecordNumber;
 
   // Overlays, output assembly, the default output and the end of the job.
-  int JobPageCount = 999999;      // pages of the document being assembled; 999999 until counted
-  bool NoFormCommand = true;      // no form number taken from the document, comment or a record
-  bool NoPassRan = true;          // set before the passes; a pass that takes a record clears it
   std::string PrintArchiveName;   // the user's next print archive file, or empty
   std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
   std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB

@@ -56,7 +56,9 @@ UniqueFd OpenLocked(const std::string& path, Clock::time_point deadline, bool& u
 bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& lines, const AppendPolicy& policy) {
   std::string block;
   for (const auto& l : lines) block += l + "\r\n";
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(policy.Tries, 1) * policy.WaitStepMs);
+  // In 64 bits: a patient policy's product passes what an int holds.
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(static_cast<long long>(std::max(policy.Tries, 1)) * policy.WaitStepMs);
   for (bool first = true;; first = false) {
     if (!first) {
       if (Clock::now() >= deadline) return false;

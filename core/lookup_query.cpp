@@ -14,7 +14,7 @@ std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& conne
                                            const std::string& statement, const std::vector<std::string>& parameters,
                                            std::string& error) {
   try {
-    auto& cache = rt.LookupConnection;
+    auto& cache = rt.job.LookupConnection;
     // One connection per job, opened again only for another connection string.
     if (!cache || cache->ConnectionString != connectionString || !cache->Connection.isOpen()) {
       cache = std::make_shared<LookupConnectionCache>();
@@ -28,7 +28,7 @@ std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& conne
     result.Rows = std::move(rows.rows);
     return result;
   } catch (const std::exception& e) {
-    rt.LookupConnection.reset();
+    rt.job.LookupConnection.reset();
     error = e.what();
     return std::nullopt;
   }

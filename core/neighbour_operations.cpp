@@ -2,6 +2,6 @@
 
 namespace zorv {
 
-void SaveInstallationClick(Runtime&) {}
+void SaveAllSettings(Runtime&) {}
 
 }  // namespace zorv

@@ -8,6 +8,6 @@
 namespace zorv {
 
 // The console's "apply": saves every setting and table.
-void SaveInstallationClick(Runtime& rt);
+void SaveAllSettings(Runtime& rt);
 
 }  // namespace zorv

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::string TempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string TempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
 
 void Remove(const std::string& path) {
   std::error_code ec;

@@ -1,6 +1,9 @@
-// Everything one process of the main program holds: folders, run mode,
-// settings, brand, the job, and the log's own state. One object, passed
-// explicitly; there are no hidden globals.
+// Everything one process of the main program holds: what lives as long as
+// the process (folders, run mode, settings and their stores, brand, tables,
+// the log's own state, the wiring of the layers above core), and the job it
+// runs (`job`: identity, folders, lists, captured values, counters, the
+// job's port lock and database connection). One object, passed explicitly;
+// there are no hidden globals. What belongs to one job goes into JobState.
 #pragma once
 
 #include <chrono>
@@ -24,13 +27,8 @@ enum class RunMode { Console, Job, Uninstall };
 enum class StorageMode { Ini, Xml, Database };
 
 struct ProgramFolders {
-  std::string ProgramFolder;    // with trailing '/'
-  std::string DataRoot;         // with trailing '/'
-  std::string PortTempFolder;   // the job's working folder, no trailing '/'
-  std::string EmailTempFolder;
-  std::string FaxTempFolder;
-  std::string SpoolFile;        // empty until known
-  bool TempFoldersOwned = false;  // the job's own folders, removed at its end
+  std::string ProgramFolder;  // absolute, with trailing '/'
+  std::string DataRoot;       // absolute, with trailing '/'
 };
 
 struct LogState {
@@ -39,12 +37,7 @@ struct LogState {
   std::chrono::system_clock::time_point PreviousStamp = RunStartTime;
   // Where a record goes when the log file cannot be opened (tests replace it).
   bool EchoLostRecordsToStderr = true;
-  // Error rows (84) written for the job: the job failed.
-  int ErrorRows = 0;
 };
-
-// The open connection of the database look-ups (core/lookup_query.cpp).
-struct LookupConnectionCache;
 
 struct Runtime {
   ProgramFolders folders;
@@ -59,20 +52,12 @@ struct Runtime {
   JobState job;
   LogState log;
 
-  // The data file handed over by the port program, opened before a root
-  // process switched accounts; -1 when the file is opened by name.
-  UniqueFd SpoolSource;
-  // The job's port folder is its own while the job runs: the lock on it, the
-  // folder locked, and how long a job waits for a port folder in use.
-  FileLock PortLock;
-  std::string PortLockFolder;
+  // How long a job waits for a port folder in use.
   std::chrono::milliseconds PortWaitLimit{kPortWaitLimit};
   bool Impersonating = false;
   PathMap DrivePathMap;
   std::vector<std::string> NetworkDriveList;  // "x:\" per mapped drive
   std::vector<std::string> UncPathList;       // the local folder of each drive
-
-  std::shared_ptr<LookupConnectionCache> LookupConnection;
 
   // The layers above core, as the program wired them.
   ProgramServices services;

@@ -37,7 +37,7 @@ std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string
 
 }  // namespace
 
-void FormStorage2RestorePlacement(Runtime& rt) {
+void DeriveFromGlobalSettings(Runtime& rt) {
   Settings& s = rt.settings;
   // The certificate password is stored only scrambled.
   auto plain = UnscrambleText(s.text(S::CertificatePasswordEncrypt_Text));
@@ -46,22 +46,18 @@ void FormStorage2RestorePlacement(Runtime& rt) {
   if (StartsWith(mailToFax, "@") && !s.checked(S::UseMailToFaxService_Checked)) rt.job.MailToFaxDomain = mailToFax;
   ShowConnectionDatabase(rt);
   ShowTriggerConnectionDatabase(rt);
-  if (rt.brand.BrandMode == 1) ReserveBrandForms(rt);
+  if (rt.brand.BrandMode == BrandKind::Erp) ReserveBrandForms(rt);
 }
 
 // The colour table follows the per-form store; everything else these do
 // concerns the console's controls.
-void FormStorage3RestorePlacement(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
+void SelectCurrentFormDefinition(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
 
-void FormStorage3SavePlacement(Runtime& rt) {
-  ReapplyFormStorage1Save(rt);
+void SaveCurrentFormTables(Runtime& rt) {
+  rt.services.SavePrinterChecks(rt);
   SaveColorTable(rt, CurrentFormNumber(rt));
 }
 
-void ReapplyFormStorage1(Runtime& rt) { rt.services.RestorePrinterChecks(rt); }
-void ReapplyFormStorage2(Runtime& rt) { FormStorage2RestorePlacement(rt); }
-void ReapplyFormStorage3(Runtime& rt) { FormStorage3RestorePlacement(rt); }
-void ReapplyFormStorage1Save(Runtime& rt) { rt.services.SavePrinterChecks(rt); }
 
 void UnpackBarcodeLists(Runtime& rt) {
   Settings& s = rt.settings;

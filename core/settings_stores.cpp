@@ -80,7 +80,7 @@ void ReadFormSettings(Runtime& rt) {
   if (UpToDate(rt, StoreId::Form)) return;
   ResetFormSettings(rt);
   Restore(rt, StoreId::Form);
-  FormStorage3RestorePlacement(rt);
+  SelectCurrentFormDefinition(rt);
   UnpackBarcodeLists(rt);
   Loaded(rt, StoreId::Form);
 }
@@ -89,14 +89,14 @@ void ReadGlobalSettings(Runtime& rt) {
   if (UpToDate(rt, StoreId::Global)) return;
   Restore(rt, StoreId::Global);
   if (rt.Storage == StorageMode::Database) FillLocaleSettings(rt);
-  FormStorage2RestorePlacement(rt);
+  DeriveFromGlobalSettings(rt);
   Loaded(rt, StoreId::Global);
 }
 
 void ReadFormNames(Runtime& rt) {
   if (UpToDate(rt, StoreId::FormNames)) return;
   Restore(rt, StoreId::FormNames);
-  FormStorage2RestorePlacement(rt);
+  DeriveFromGlobalSettings(rt);
   Loaded(rt, StoreId::FormNames);
 }
 
@@ -121,7 +121,7 @@ void SaveFormLanguageSettings(Runtime& rt) {
 void SaveFormSettings(Runtime& rt) {
   PackBarcodeLists(rt);
   Save(rt, StoreId::Form);
-  FormStorage3SavePlacement(rt);
+  SaveCurrentFormTables(rt);
 }
 
 void SaveGlobalSettings(Runtime& rt) { Save(rt, StoreId::Global); }

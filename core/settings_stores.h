@@ -24,15 +24,15 @@ void SaveSelectedForms(Runtime& rt);
 void ReadStore(Runtime& rt, StoreId id);
 void SaveStore(Runtime& rt, StoreId id);
 
-// Handlers run after a store was restored or saved, and their runners for
-// callers that refresh what they derive outside a restore or save.
-void FormStorage2RestorePlacement(Runtime& rt);
-void FormStorage3RestorePlacement(Runtime& rt);
-void FormStorage3SavePlacement(Runtime& rt);
-void ReapplyFormStorage1(Runtime& rt);
-void ReapplyFormStorage2(Runtime& rt);
-void ReapplyFormStorage3(Runtime& rt);
-void ReapplyFormStorage1Save(Runtime& rt);
+// What runs after a store was restored or saved; callers that refresh what
+// is derived outside a restore or save run them too.
+// After the global store: the certificate password unscrambled, the
+// mail-to-fax domain, the connection texts, the first brand's form names.
+void DeriveFromGlobalSettings(Runtime& rt);
+// After the per-form store: the colour table of the current form.
+void SelectCurrentFormDefinition(Runtime& rt);
+// After the per-form store was saved: the printer checks and the colour table.
+void SaveCurrentFormTables(Runtime& rt);
 
 // The barcode check lists and their stored captions.
 void UnpackBarcodeLists(Runtime& rt);

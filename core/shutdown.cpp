@@ -30,18 +30,18 @@ void EmptyFolder(const std::string& folder, const std::string& sharedRoot, bool 
 
 void CleanJobTempFolders(Runtime& rt) {
   const std::string& p = rt.folders.ProgramFolder;
-  const bool own = rt.folders.TempFoldersOwned;
-  EmptyFolder(rt.folders.PortTempFolder, JoinPath(p, names::ZorvTemp), !own);
-  EmptyFolder(rt.folders.EmailTempFolder, JoinPath(p, names::ZorvTempEmail), false);
-  EmptyFolder(rt.folders.FaxTempFolder, JoinPath(p, names::ZorvTempFax), false);
+  const bool own = rt.job.folders.TempFoldersOwned;
+  EmptyFolder(rt.job.folders.PortTempFolder, JoinPath(p, names::ZorvTemp), !own);
+  EmptyFolder(rt.job.folders.EmailTempFolder, JoinPath(p, names::ZorvTempEmail), false);
+  EmptyFolder(rt.job.folders.FaxTempFolder, JoinPath(p, names::ZorvTempFax), false);
   if (own) {
     std::error_code ec;
-    for (const std::string* f : {&rt.folders.PortTempFolder, &rt.folders.EmailTempFolder, &rt.folders.FaxTempFolder})
+    for (const std::string* f : {&rt.job.folders.PortTempFolder, &rt.job.folders.EmailTempFolder, &rt.job.folders.FaxTempFolder})
       fs::remove(*f, ec);
   }
 }
 
-void FormClose(Runtime& rt) {
+void CloseProgram(Runtime& rt) {
   try {
     if (rt.Mode != RunMode::Console) CleanJobTempFolders(rt);
   } catch (const std::exception& e) {
@@ -49,7 +49,7 @@ void FormClose(Runtime& rt) {
   }
   if (!rt.Parameters.empty()) WriteLog(rt, " ", LogNormal);
   // The port folder is free for the next job once this one is done with it.
-  rt.PortLock.release();
+  rt.job.PortLock.release();
 }
 
 }  // namespace zorv

@@ -10,6 +10,6 @@ namespace zorv {
 void CleanJobTempFolders(Runtime& rt);
 // Closing a job process: clean-up, then a blank status line; the port
 // folder's lock is released.
-void FormClose(Runtime& rt);
+void CloseProgram(Runtime& rt);
 
 }  // namespace zorv

@@ -70,22 +70,22 @@ std::string WaitText(std::chrono::milliseconds wait) {
 // own while it runs: a second job for the same folder waits here, however
 // it was started.
 void LockPortTempFolder(Runtime& rt) {
-  const std::string& folder = rt.folders.PortTempFolder;
-  if (rt.PortLock.locked() && rt.PortLockFolder == folder) return;
-  rt.PortLock.release();
-  rt.PortLockFolder = folder;
-  rt.PortLock = LockPortFolder(folder, std::chrono::milliseconds(0));
-  if (rt.PortLock.locked()) return;
+  const std::string& folder = rt.job.folders.PortTempFolder;
+  if (rt.job.PortLock.locked() && rt.job.PortLockFolder == folder) return;
+  rt.job.PortLock.release();
+  rt.job.PortLockFolder = folder;
+  rt.job.PortLock = LockPortFolder(folder, std::chrono::milliseconds(0));
+  if (rt.job.PortLock.locked()) return;
   WriteLog(rt, "Port folder " + folder + " is in use by another job; waiting up to " + WaitText(rt.PortWaitLimit),
            LogNormal);
-  rt.PortLock = LockPortFolder(folder, rt.PortWaitLimit);
-  if (rt.PortLock.locked()) WriteLog(rt, "Port folder " + folder + " is free", LogNormal);
+  rt.job.PortLock = LockPortFolder(folder, rt.PortWaitLimit);
+  if (rt.job.PortLock.locked()) WriteLog(rt, "Port folder " + folder + " is free", LogNormal);
 }
 
 }  // namespace
 
 bool HoldsPortTempFolder(const Runtime& rt) {
-  return rt.PortLock.locked() && rt.PortLockFolder == rt.folders.PortTempFolder;
+  return rt.job.PortLock.locked() && rt.job.PortLockFolder == rt.job.folders.PortTempFolder;
 }
 
 void SetPortTempFolders(Runtime& rt) {
@@ -93,28 +93,28 @@ void SetPortTempFolders(Runtime& rt) {
   // A port name gives the port's folder; without a port the job gets a
   // folder of its own, so it never empties the shared temp folder.
   std::string portFolder = PortFolderName(job.JobPort);
-  rt.folders.TempFoldersOwned = false;
+  rt.job.folders.TempFoldersOwned = false;
   if (portFolder.empty()) {
     portFolder = ConfinedComponent(CompactFolderName(KeepAlphanumeric(job.JobGuid)));
-    rt.folders.TempFoldersOwned = true;
+    rt.job.folders.TempFoldersOwned = true;
   } else if (job.GuidPortJob) {
-    rt.folders.TempFoldersOwned = true;
+    rt.job.folders.TempFoldersOwned = true;
   }
-  rt.folders.PortTempFolder = JoinPath(Under(rt, names::ZorvTemp), portFolder);
-  rt.folders.EmailTempFolder = JoinPath(Under(rt, names::ZorvTempEmail), portFolder);
-  rt.folders.FaxTempFolder = JoinPath(Under(rt, names::ZorvTempFax), portFolder);
+  rt.job.folders.PortTempFolder = JoinPath(Under(rt, names::ZorvTemp), portFolder);
+  rt.job.folders.EmailTempFolder = JoinPath(Under(rt, names::ZorvTempEmail), portFolder);
+  rt.job.folders.FaxTempFolder = JoinPath(Under(rt, names::ZorvTempFax), portFolder);
   LockPortTempFolder(rt);
   std::error_code ec;
-  for (const std::string* f : {&rt.folders.FaxTempFolder, &rt.folders.EmailTempFolder}) fs::create_directories(*f, ec);
+  for (const std::string* f : {&rt.job.folders.FaxTempFolder, &rt.job.folders.EmailTempFolder}) fs::create_directories(*f, ec);
 }
 
 bool CopySpoolFile(Runtime& rt, const std::string& dataFile) {
   JobIdentity& job = rt.job.identity;
-  const std::string spool = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
+  const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
-  fs::create_directories(rt.folders.PortTempFolder, ec);
+  fs::create_directories(rt.job.folders.PortTempFolder, ec);
   const std::string reason =
-      rt.SpoolSource.valid() ? CopyFromFd(rt.SpoolSource.get(), spool) : CopyByPath(dataFile, spool);
+      rt.job.SpoolSource.valid() ? CopyFromFd(rt.job.SpoolSource.get(), spool) : CopyByPath(dataFile, spool);
   if (reason.empty()) return true;
 
   WriteLog(rt, "Cannot open Spool File under SYSTEM account " + dataFile + " -> " + spool, LogNormal);
@@ -140,7 +140,7 @@ void TakeScanDocument(Runtime& rt) {
   if (!scan) return;
   std::error_code ec;
   if (fs::is_regular_file(*scan, ec) &&
-      fs::copy_file(*scan, JoinPath(rt.folders.PortTempFolder, names::SpoolFileName),
+      fs::copy_file(*scan, JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName),
                     fs::copy_options::overwrite_existing, ec)) {
     fs::remove(*scan, ec);
     job.JobForm = "99";

@@ -43,7 +43,7 @@ void LogPortFolderBusy(Runtime& rt) {
   const JobIdentity& job = rt.job.identity;
   WriteLog(rt,
            JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
-                         "Port folder " + rt.folders.PortTempFolder +
+                         "Port folder " + rt.job.folders.PortTempFolder +
                              " stayed in use by another job; the job was not run.",
                          "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
            LogRecord);
@@ -109,7 +109,7 @@ void LoadJobContext(Runtime& rt) {
   CreateProgramFolders(rt);
 
   EnsureUserFolderTree(rt, std::string(names::DefaultUser));
-  if (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2)
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2)
     EnsureUserFolderTree(rt, std::string(names::AllUsersFolder));
 
   SetDesktopFolders(rt);
@@ -145,7 +145,7 @@ void BuildJobDescription(JobIdentity& job) {
       job.DocumentName + " from " + Trim(job.UserName) + " at " + StripDoubleBackslashes(Trim(job.MachineName));
 }
 
-int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const std::string& executable) {
+int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const std::string& executable) {
   JobIdentity& job = rt.job.identity;
   rt.Parameters = parameters;
   const CommandLine line{parameters};
@@ -155,10 +155,9 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   job.JobGuid = NewGuidText();
   ResetFormSettings(rt);
 
+  // Every path is made from this absolute folder; the process keeps the
+  // working folder it was started in.
   rt.folders.ProgramFolder = ProgramFolder();
-  // Outside tools are named relative to the program folder. A fresh
-  // installation may lack it until the folders are created below.
-  if (chdir(rt.folders.ProgramFolder.c_str()) != 0) rt.LastErrorText = "no program folder yet";
   ReadStartupModes(rt, line);
   ReadPortMonitorEnvironmentFirstPass(job);
   rt.folders.DataRoot = rt.folders.ProgramFolder;
@@ -171,7 +170,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
   if (line.IsSingleDataFile()) CopySpoolFile(rt, parameters[0]);
   ReadSetupUser(rt);
   if (!parameters.empty() && !line.IsTask())
-    rt.folders.SpoolFile = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
+    rt.job.folders.SpoolFile = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   TakeScanDocument(rt);
   SelectBrandProfile(rt, executable);
   std::error_code ec;
@@ -182,7 +181,7 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
     rt.services.DeletePrinters(rt);
     job.UserName = "EwwMwoykXrpbDmgNzrZsbsPunp";
     rt.Mode = RunMode::Uninstall;
-    FormClose(rt);
+    CloseProgram(rt);
     return 0;
   }
 
@@ -195,15 +194,15 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
 
   try {
     LoadJobContext(rt);
-    const bool spoolExists = fs::exists(JoinPath(rt.folders.PortTempFolder, names::SpoolFileName), ec);
+    const bool spoolExists = fs::exists(JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName), ec);
     if (parameters.empty() || (line.IsSingleDataFile() && !spoolExists)) {
       rt.Mode = RunMode::Console;
       if (parameters.empty()) return 0;
       // Data that could neither be copied nor explained leaves nothing to run,
       // and a job process has no console to fall back to.
-      WriteLog(rt, "Error: the job's data could not be copied to " + rt.folders.PortTempFolder, LogNormal);
+      WriteLog(rt, "Error: the job's data could not be copied to " + rt.job.folders.PortTempFolder, LogNormal);
       CleanJobTempFolders(rt);
-      rt.PortLock.release();
+      rt.job.PortLock.release();
       return JobProcessFailed;
     }
 
@@ -213,12 +212,12 @@ int FormCreate(Runtime& rt, const std::vector<std::string>& parameters, const st
     RevertImpersonation(rt);
   } catch (const std::exception& e) {
     LogError(rt, e.what());
-    FormClose(rt);
+    CloseProgram(rt);
     return JobProcessFailed;
   }
-  FormClose(rt);
+  CloseProgram(rt);
   // A job that logged an error row failed, and its port program says so.
-  return rt.log.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
+  return rt.job.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
 }
 
 }  // namespace zorv

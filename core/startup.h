@@ -17,7 +17,7 @@ void BuildJobDescription(JobIdentity& job);
 // runs inside this call, through rt.services.RunJob.
 // `executable` is the program as it was started (argv[0]): its name chooses
 // the brand.
-int FormCreate(Runtime& rt, const std::vector<std::string>& parameters,
+int StartProgram(Runtime& rt, const std::vector<std::string>& parameters,
                const std::string& executable = "scrivanezorv");
 
 }  // namespace zorv

@@ -76,7 +76,7 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
   request.Timeout = limits.WallTime;
   std::optional<ConverterTempFolder> temp;
   if (converter) {
-    temp.emplace(rt.folders.PortTempFolder);
+    temp.emplace(rt.job.folders.PortTempFolder);
     if (!temp->made()) {
       result.StartError = "no temporary folder of its own: " + temp->error();
       return result;

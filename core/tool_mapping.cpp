@@ -14,9 +14,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program named in the settings; one on an unmapped Windows drive keeps
-// its name and is reported missing when it is started.
+// its name and is reported missing when it is started. A relative path
+// (not a bare name, which is looked up on PATH) lies in the program folder.
 std::string ProgramPath(const Runtime& rt, const std::string& program) {
-  return MapWindowsPath(rt.DrivePathMap, program).value_or(NativePath(program));
+  std::string path = MapWindowsPath(rt.DrivePathMap, program).value_or(NativePath(program));
+  if (path.find('/') != std::string::npos && !fs::path(path).is_absolute())
+    path = JoinPath(rt.folders.ProgramFolder, path);
+  return path;
 }
 
 // The shipped tools' folders of the Windows installation; where such a

@@ -24,7 +24,7 @@ bool Tracing(const Runtime& rt) { return rt.settings.checked(S::Debugging_Checke
 
 // The job's PDF asked for one page that the page split already wrote.
 bool CopySplitPage(Runtime& rt, const std::string& p) {
-  const std::string temp = rt.folders.PortTempFolder;
+  const std::string temp = rt.job.folders.PortTempFolder;
   const std::string head = "\"" + JoinPath(temp, rt.brand.FilePrefix + "temp.pdf") + "\" cat ";
   if (temp.empty() || !StartsWith(p, head)) return false;
   const std::string rest = p.substr(head.size());
@@ -146,7 +146,7 @@ std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters) {
 bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
   std::string p(parameters);
   if (p.find("\"\\\\") == std::string::npos && p.find("\"//") == std::string::npos) return false;
-  const std::string temp = rt.folders.PortTempFolder;
+  const std::string temp = rt.job.folders.PortTempFolder;
   std::size_t outputAt = p.find(" output ");
   std::string inputsPart = p.substr(0, outputAt);
   std::vector<std::string> staged;

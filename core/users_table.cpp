@@ -232,7 +232,7 @@ void LoadUsers(Runtime& rt, const std::string& user) {
         if (Trim(row.EmailAddress).empty()) row.EmailAddress = std::string(kLoaderPlaceholderAddress);
         t.Rows.push_back(std::move(row));
         const UserRow& added = t.Rows.back();
-        if (rt.brand.BrandMode == 1 && !added.Domain.empty() && EqualsIgnoreCase(added.UserName, user)) {
+        if (rt.brand.BrandMode == BrandKind::Erp && !added.Domain.empty() && EqualsIgnoreCase(added.UserName, user)) {
           t.Current = t.Rows.size() - 1;
           LookupErpUser(rt, false);
         }

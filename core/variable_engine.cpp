@@ -181,9 +181,9 @@ class Expander {
     put("%formnumber%", [&] { return job_.CurrentForm; });
     put("%language%", [&] { return job_.CurrentLanguage; });
     if (lower.find("%temproot%") != std::string::npos) {
-      PutFolder("%temproot%\\", FolderWithSlash(rt_.folders.PortTempFolder));
-      PutFolder("%temproot%/", FolderWithSlash(rt_.folders.PortTempFolder));
-      PutFolder("%temproot%", FolderWithSlash(rt_.folders.PortTempFolder));
+      PutFolder("%temproot%\\", FolderWithSlash(rt_.job.folders.PortTempFolder));
+      PutFolder("%temproot%/", FolderWithSlash(rt_.job.folders.PortTempFolder));
+      PutFolder("%temproot%", FolderWithSlash(rt_.job.folders.PortTempFolder));
     }
     put("%formname%", [&] { return rt_.settings.text(S::Form_Text); });
     put("%tray%", [&] { return std::to_string(id_.JobTray); });
@@ -290,7 +290,7 @@ class Expander {
         ReplaceAllIgnoreCase(text_, "%" + job_.VariableDefinitions[n].Name + "%", "");
       return;
     }
-    if (rt_.brand.BrandMode == 3) VendorValues(slots);
+    if (rt_.brand.BrandMode == BrandKind::Invoice) VendorValues(slots);
     for (std::size_t n = 1; n <= slots; ++n) {
       const VariableDefinition& def = job_.VariableDefinitions[n];
       const std::string number = "%" + std::to_string(n) + "%";

@@ -44,7 +44,7 @@ std::string RunText(const ArchiveStep& step) { return "Run " + step.Program + " 
 
 // The document-management prefix of the second brand's link texts.
 std::string WithDocumentManagementPrefix(Runtime& rt, const std::string& parameters) {
-  if (rt.brand.BrandMode != 2) return parameters;
+  if (rt.brand.BrandMode != BrandKind::DocumentLinks) return parameters;
   std::string rest = parameters;
   const std::string first = SplitFirst(rest, ";");
   return std::string(rt.settings.checked(S::Unit4HasDocumentManagement_Checked) ? "1;" : "0;") + first + ";" +

@@ -38,7 +38,7 @@ std::string Expand(Runtime& rt, std::string_view text) {
   return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
 }
 
-std::string ArchiveWorkFile(const Runtime& rt) { return rt.folders.PortTempFolder + "/temparchive.pdf"; }
+std::string ArchiveWorkFile(const Runtime& rt) { return rt.job.folders.PortTempFolder + "/temparchive.pdf"; }
 
 long long FileSize(const std::string& path) {
   std::error_code ec;
@@ -164,8 +164,6 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
 
 void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   JobState& job = rt.job;
-  job.NoPassRan = false;
-  job.NoFormCommand = false;
   ClearCapturedVariables(job);
   for (int page : r.Pages) LoadPageValues(job, page);
   ReadForm(rt, static_cast<int>(ToIntDef(r.Form.substr(0, 2), 1)), r.Language, 9);
@@ -206,11 +204,14 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
 
 }  // namespace
 
-void ArchivePass(Runtime& rt) {
+PassResult ArchivePass(Runtime& rt) {
+  PassResult result;
   for (const ArchiveRecord& record : rt.job.lists.ArchiveCommandList) {
+    result.RecordTaken = true;
     ArchiveRecordStep(rt, record);
     RemoveFile(ArchiveWorkFile(rt));
   }
+  return result;
 }
 
 }  // namespace zorv

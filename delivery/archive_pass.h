@@ -4,9 +4,10 @@
 #pragma once
 
 #include "core/runtime.h"
+#include "jobengine/delivery_passes.h"
 
 namespace zorv {
 
-void ArchivePass(Runtime& rt);
+PassResult ArchivePass(Runtime& rt);
 
 }  // namespace zorv

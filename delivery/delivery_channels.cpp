@@ -4,14 +4,14 @@
 
 namespace zorv {
 
-void DeliveryChannels::ArchivePass(Runtime& rt) { zorv::ArchivePass(rt); }
+PassResult DeliveryChannels::ArchivePass(Runtime& rt) { return zorv::ArchivePass(rt); }
 
 // The other passes are built with their channels; until then they take no
 // record, and a run whose records went to them only logs "Nothing to process!".
-void DeliveryChannels::PrintPass(Runtime&) {}
-void DeliveryChannels::ReducedPrintPass(Runtime&) {}
-void DeliveryChannels::UserPrinterPass(Runtime&) {}
-void DeliveryChannels::EmailPass(Runtime&) {}
-void DeliveryChannels::FaxPass(Runtime&) {}
+PassResult DeliveryChannels::PrintPass(Runtime&) { return {}; }
+PassResult DeliveryChannels::ReducedPrintPass(Runtime&) { return {}; }
+PassResult DeliveryChannels::UserPrinterPass(Runtime&) { return {}; }
+PassResult DeliveryChannels::EmailPass(Runtime&) { return {}; }
+PassResult DeliveryChannels::FaxPass(Runtime&) { return {}; }
 
 }  // namespace zorv

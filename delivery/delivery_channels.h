@@ -7,12 +7,12 @@ namespace zorv {
 
 class DeliveryChannels final : public DeliveryPasses {
  public:
-  void ArchivePass(Runtime& rt) override;
-  void PrintPass(Runtime& rt) override;
-  void ReducedPrintPass(Runtime& rt) override;
-  void UserPrinterPass(Runtime& rt) override;
-  void EmailPass(Runtime& rt) override;
-  void FaxPass(Runtime& rt) override;
+  PassResult ArchivePass(Runtime& rt) override;
+  PassResult PrintPass(Runtime& rt) override;
+  PassResult ReducedPrintPass(Runtime& rt) override;
+  PassResult UserPrinterPass(Runtime& rt) override;
+  PassResult EmailPass(Runtime& rt) override;
+  PassResult FaxPass(Runtime& rt) override;
 };
 
 }  // namespace zorv

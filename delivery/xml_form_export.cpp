@@ -77,7 +77,7 @@ ExportTable BuildTableHead(const JobState& job) {
 std::vector<std::string> MandatoryFields(const JobState& job, const ExportTable& t) {
   std::vector<std::string> names;
   for (std::size_t c = 0; c < t.columns(); ++c) {
-    if (t.Roles[c] != Role::Item || job.VariableDefinitions[c + 1].Type == 0) continue;
+    if (t.Roles[c] != Role::Item || job.VariableDefinitions[c + 1].Type == VariableType::None) continue;
     std::string name = t.Names[c];
     ReplaceAllExact(name, " ", "_");
     names.push_back(name);
@@ -137,7 +137,7 @@ std::string ReadRequired(const std::string& path) {
   return *text;
 }
 
-bool ClientSchema(const Runtime& rt) { return rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2; }
+bool ClientSchema(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2; }
 
 std::string Charset(const Runtime& rt) {
   std::string table = rt.settings.text(S::CharacterTable_Text);
@@ -325,7 +325,7 @@ void ProcessXmlForm(Runtime& rt, const std::string& exportFile, const std::strin
         anyItem = true;
       }
     }
-    if (rt.brand.BrandMode != 3 && !items.empty() && header != lastWrittenHeader) {
+    if (rt.brand.BrandMode != BrandKind::Invoice && !items.empty() && header != lastWrittenHeader) {
       out += header;
       lastWrittenHeader = header;
     }
@@ -345,7 +345,7 @@ void ProcessXmlForm(Runtime& rt, const std::string& exportFile, const std::strin
     }
     if (complete) out += "    <item>\r\n" + items + "    </item>\r\n";
   }
-  if (rt.brand.BrandMode == 3) {
+  if (rt.brand.BrandMode == BrandKind::Invoice) {
     std::string rest;
     const std::string head = Lines(out, client ? 1 : 2, &rest);
     out = head + header + rest;

@@ -19,9 +19,9 @@ std::vector<std::string> MakeAllowedFolders(const Runtime& rt, const std::vector
   };
   if (!rt.folders.ProgramFolder.empty()) add(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments));
   if (!rt.folders.DataRoot.empty()) add(JoinPath(rt.folders.DataRoot, names::ZorvAttachments));
-  add(rt.folders.PortTempFolder);
-  add(rt.folders.EmailTempFolder);
-  add(rt.folders.FaxTempFolder);
+  add(rt.job.folders.PortTempFolder);
+  add(rt.job.folders.EmailTempFolder);
+  add(rt.job.folders.FaxTempFolder);
   if (auto user = UserFolderPath(rt, rt.job.identity.VariablesOwner)) add(*user);
   // A Windows share the path map does not name allows nothing.
   for (const std::string& line : configured) add(MapWindowsPath(rt.DrivePathMap, Trim(line)).value_or(std::string()));
@@ -33,8 +33,8 @@ std::vector<std::string> MakeAllowedFolders(const Runtime& rt, const std::vector
 std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
   const std::vector<std::string> configured = rt.settings.lines("AllowedAttachmentFolders.Lines");
   std::string madeOf;
-  for (const std::string* part : {&rt.folders.ProgramFolder, &rt.folders.DataRoot, &rt.folders.PortTempFolder,
-                                  &rt.folders.EmailTempFolder, &rt.folders.FaxTempFolder,
+  for (const std::string* part : {&rt.folders.ProgramFolder, &rt.folders.DataRoot, &rt.job.folders.PortTempFolder,
+                                  &rt.job.folders.EmailTempFolder, &rt.job.folders.FaxTempFolder,
                                   &rt.job.identity.VariablesOwner})
     madeOf += *part + '\0';
   madeOf += rt.settings.text("UserPath.Text") + '\0';

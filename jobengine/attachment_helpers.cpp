@@ -257,7 +257,7 @@ std::string KeepAppendBeforeAttachments(Runtime& rt, std::string_view list) {
 
 std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, bool attachPdf) {
   const std::string translated = ExpandFilePath(rt, TranslateExtraAttach(rt, list));
-  const bool whole = (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2) || !rt.job.AttachmentsMerged;
+  const bool whole = (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) || !rt.job.AttachmentsMerged;
   std::vector<std::string> chosen;
   for (const std::string& text : Items(translated)) {
     const AttachmentItem item = ResolveAttachmentItem(rt, text);

@@ -26,23 +26,29 @@ constexpr std::string_view kBarcodeTypes =
     "RSS14_CC,RSS_LTD_CC,RSS_EXP_CC,UPCA_CC,UPCE_CC,RSS14STACK_CC,RSS14_OMNI_CC,RSS_EXPSTACK_CC,CHANNEL,CODEONE,"
     "GRIDMATRIX,";
 
-const char* TypeSuffix(int type) {
+const char* TypeSuffix(VariableType type) {
   switch (type) {
-    case 1: return " (Alpha Numeric/Mandatory)";
-    case 2: return " (Numeric/Mandatory)";
-    case 3: return " (Currency/Mandatory)";
-    case 4: return " (Date/Mandatory)";
-    case 5: return " (Numeric (Positive)/Mandatory)";
-    case 6: return " (Float / Optional)";
+    case VariableType::AlphaNumeric: return " (Alpha Numeric/Mandatory)";
+    case VariableType::Numeric: return " (Numeric/Mandatory)";
+    case VariableType::Currency: return " (Currency/Mandatory)";
+    case VariableType::Date: return " (Date/Mandatory)";
+    case VariableType::PositiveNumber: return " (Numeric (Positive)/Mandatory)";
+    case VariableType::Float: return " (Float / Optional)";
     default: return "";
   }
+}
+
+// Header values of these types gather the values of one page.
+bool Accumulates(VariableType type) {
+  return type == VariableType::AccumulatingS || type == VariableType::AccumulatingL ||
+         type == VariableType::AccumulatingB;
 }
 
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return EqualsIgnoreCase(name, n); });
 }
 
-bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == 3; }
+bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
 
 int SlotCount(const JobState& job) {
   return job.VariableDefinitions.empty() ? 0
@@ -113,16 +119,16 @@ class ValueAcceptor {
   }
 
  private:
-  bool CheckType(int type, std::string& value) {
+  bool CheckType(VariableType type, std::string& value) {
     switch (type) {
-      case 2: return IsIntegerText(value);
-      case 3:
+      case VariableType::Numeric: return IsIntegerText(value);
+      case VariableType::Currency:
         if (!IsCurrencyText(value)) return false;
         value = NormaliseAmount(value, 0);
         return true;
-      case 4: value = NormaliseDate(value, rt_.settings.text("DefaultDateSequence.Text")); return true;
-      case 5: return IsPositiveNumberText(value);
-      case 6: value = NormaliseAmount(value, kPreciseAmount); return true;
+      case VariableType::Date: value = NormaliseDate(value, rt_.settings.text("DefaultDateSequence.Text")); return true;
+      case VariableType::PositiveNumber: return IsPositiveNumberText(value);
+      case VariableType::Float: value = NormaliseAmount(value, kPreciseAmount); return true;
       default: return true;
     }
   }
@@ -184,14 +190,14 @@ class ValueAcceptor {
     }
     if (def.Xml && def.XmlHeader) {
       const bool accumulates =
-          def.Type >= 10 ||
+          Accumulates(def.Type) ||
           (InvoiceBrand(rt_) && IsOneOf(def.Name, {"vendoraddress", "deliveryaddress", "customeraddress",
                                                     "vendorcompanyname", "message"}));
       if (!accumulates || s.LastValuePage[n] != counter) {
         s.LatestValues[n] = value;
       } else {
         const std::string separator =
-            InvoiceBrand(rt_) ? std::string("\xFD") : std::string("\xFD") + static_cast<char>(def.Type + 240);
+            InvoiceBrand(rt_) ? std::string("\xFD") : std::string("\xFD") + static_cast<char>(static_cast<int>(def.Type) + 240);
         if (!HasItem(s.LatestValues[n], separator, value)) {
           s.LatestValues[n] += separator + value;
           WriteLog(rt_, "@@@@" + def.Name + ": " + s.LatestValues[n], LogDebug4);

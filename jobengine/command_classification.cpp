@@ -107,7 +107,7 @@ bool SwitchCompany(Runtime& rt, const std::string& valueIn) {
   for (const std::string& entry : rt.settings.lines("CompanyBase.Items")) {
     if (value.find("[" + ToLower(entry) + "]") == std::string::npos) continue;
     rt.settings.set("CompanyBase.Text", entry);
-    CompanyBaseChange(rt);
+    LoadSelectedCompany(rt);
     break;
   }
   return true;
@@ -157,7 +157,7 @@ void ClassifyCommandValue(Runtime& rt, std::string_view valueIn, int markerKind,
       ReadForm(rt, static_cast<int>(ToIntDef(*form, 1)), job.CurrentLanguage, 3);
     }
     job.CurrentForm = previous == "88" ? previous : *form;
-    job.NoFormCommand = false;
+    page.FormNamed = true;
     return;
   }
   if (IsLanguageCode(value)) {

@@ -228,7 +228,7 @@ class CommandDetector {
     Capture(r);
   }
 
-  bool InvoiceBrand() const { return rt_.brand.BrandMode == 3; }
+  bool InvoiceBrand() const { return rt_.brand.BrandMode == BrandKind::Invoice; }
 
   Runtime& rt_;
   JobState& job_;

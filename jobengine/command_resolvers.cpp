@@ -70,7 +70,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
     name = *path;
     return true;
   }
-  const std::string& port = rt.folders.PortTempFolder;
+  const std::string& port = rt.job.folders.PortTempFolder;
   if (auto path = Trim(port).empty() ? std::nullopt : FileUnder(listings, port, native)) {
     name = *path;
     return true;

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kScanPdfPrefix = "Scan (PDF) | ";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
 
 bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
 
@@ -91,8 +91,8 @@ std::string UnreadablePagesText(Runtime& rt, const std::string& pdf) {
 
 // A converter's run judged: the reason the JobPdf is not the whole job, or
 // empty. Whatever the reason, no JobPdf is left to be delivered.
-ConversionOutcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool pdfInput) {
-  ConversionOutcome outcome;
+Outcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool pdfInput) {
+  Outcome outcome;
   if (!run.Started || run.Limit != ToolLimit::None) outcome.Failure = run.Problem();
   else if (run.Pages && *run.Pages == 0) outcome.Failure = "no page in the job's data";
   else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, input);
@@ -101,7 +101,7 @@ ConversionOutcome Judge(Runtime& rt, const ToolResult& run, const std::string& i
   return outcome;
 }
 
-ConversionOutcome ConvertPostScript(Runtime& rt, bool second) {
+Outcome ConvertPostScript(Runtime& rt, bool second) {
   rt.job.identity.PostScriptData = true;
   WriteLog(rt, second ? "Data: Postscript (2)" : "Data: Postscript (1)", LogDebug4);
   ReadHeadComments(rt);
@@ -126,7 +126,7 @@ ConversionOutcome ConvertPostScript(Runtime& rt, bool second) {
   return Judge(rt, run, input, IsPdfHead(rt.job.identity.JobDataHead));
 }
 
-ConversionOutcome ConvertPcl(Runtime& rt, bool second) {
+Outcome ConvertPcl(Runtime& rt, bool second) {
   rt.job.PdfQualityText = "pcl6";
   const std::string spool = InPortFolder(rt, names::SpoolFileName);
   if (!FileExists(spool)) return {};
@@ -169,7 +169,7 @@ void RemoveStaleJobFiles(Runtime& rt) {
   RemoveFile(InPortFolder(rt, "old.pdf"));
 }
 
-ConversionOutcome ConvertJobData(Runtime& rt, bool second) {
+Outcome ConvertJobData(Runtime& rt, bool second) {
   JobIdentity& job = rt.job.identity;
   job.PclData = true;
   const std::string emf = InPortFolder(rt, "old.pdf");
@@ -181,15 +181,6 @@ ConversionOutcome ConvertJobData(Runtime& rt, bool second) {
   if (IsPostScriptOrPdfHead(job.JobDataHead)) return ConvertPostScript(rt, second);
   if (!IsReadyPdf(job.JobDataHead)) return ConvertPcl(rt, second);
   return {};
-}
-
-void LogConversionFailure(Runtime& rt, const ConversionOutcome& outcome) {
-  const JobIdentity& id = rt.job.identity;
-  WriteLog(rt, " - The job's data was not converted: " + outcome.Failure, LogNormal);
-  WriteLog(rt,
-           JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),
-                         id.UserName, "ALL", outcome.Failure, "0", id.DocumentName, "", "Error", id.MachineName, ""}),
-           LogRecord);
 }
 
 }  // namespace zorv

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -12,24 +13,15 @@ namespace zorv {
 // <PortTempFolder>/<prefix>temp.pdf.
 std::string JobPdfPath(const Runtime& rt);
 
-// Stage S1: a spool job's stale JobPdf and old.pdf go before the conversion.
+// A spool job's stale JobPdf and old.pdf go before the conversion.
 void RemoveStaleJobFiles(Runtime& rt);
 
-// What became of a conversion: the job's pages are in the JobPdf, or the
-// reason they are not ("no page in the job's data", "the converter could
-// not read page 2", "gs stopped: CPU time limit of 300 s reached"). A job
-// whose data yields no page, or only some of its pages, has no JobPdf.
-struct ConversionOutcome {
-  std::string Failure;  // empty when converted
-  bool failed() const { return !Failure.empty(); }
-};
-
-// Stage S3 (`second` false) and the conversion again after document analysis
-// changed the spool file (`second` true).
-ConversionOutcome ConvertJobData(Runtime& rt, bool second);
-
-// Row 84 for a job whose data could not be converted, naming the reason.
-void LogConversionFailure(Runtime& rt, const ConversionOutcome& outcome);
+// The job's data converted into the JobPdf (`second` false), and again after
+// document analysis changed the spool file (`second` true). A failure names
+// the reason ("no page in the job's data", "the converter could not read
+// page 2", "gs stopped: CPU time limit of 300 s reached"); a job whose data
+// yields no page, or only some of its pages, has no JobPdf.
+Outcome ConvertJobData(Runtime& rt, bool second);
 
 // The Ghostscript line of the first and of the second conversion.
 std::string GhostscriptConversionLine(const Runtime& rt, const std::string& input, bool second);

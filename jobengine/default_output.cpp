@@ -47,27 +47,22 @@ std::string TrayFolderName(int jobTray) {
   return "Paper in Front Tray";
 }
 
-void LogNothingToProcess(Runtime& rt) {
+bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken) {
   JobState& job = rt.job;
-  if (!job.NoFormCommand && job.NoPassRan) {
-    NextPrintArchiveName(rt);
-    if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
-    Row(rt, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
-        std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
-    job.PageHasNoDestination = false;
-  }
-  if (job.NoFormCommand) {
-    job.PageHasNoDestination = true;
-    job.PageAlsoPrinted = false;
-  }
+  if (recordTaken) return job.PageHasNoDestination && !job.PageAlsoPrinted;
+  if (!formNamed) return true;
+  NextPrintArchiveName(rt);
+  if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
+  Row(rt, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
+      std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
+  return false;
 }
 
 void DefaultOutput(Runtime& rt) {
   JobState& job = rt.job;
   JobIdentity& id = job.identity;
-  if (!job.PageHasNoDestination || job.PageAlsoPrinted) return;
   const std::string jobPdf = JobPdfPath(rt);
-  job.JobPageCount = DumpDataPageCount(rt, jobPdf, OwnerPassword(rt));
+  int pages = DumpDataPageCount(rt, jobPdf, OwnerPassword(rt));
 
   CompleteUserFolderTree(rt, id.VariablesOwner);
   const std::string userFolder = UserFolderPath(rt, id.VariablesOwner).value_or(std::string());
@@ -101,21 +96,21 @@ void DefaultOutput(Runtime& rt) {
   if (!copy) {
     const std::string intended = copyFolder ? JoinPath(*copyFolder, copyName) : copyName;
     WriteLog(rt, " - Failed to create PDF document \"" + intended + "\" (" + copyError + ")", LogDebug1);
-    Row(rt, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(job.JobPageCount), "Error", "");
+    Row(rt, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(pages), "Error", "");
     return;
   }
   copyName = fs::path(*copy).filename().string();
   WriteLog(rt, " - PDF document created \"" + *copy + "\"", LogDebug1);
   Row(rt, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
-      std::to_string(job.JobPageCount), "Stored", "");
+      std::to_string(pages), "Stored", "");
   if (!appended) {
     // The output tray was not written: say so instead of "Stored".
     Row(rt, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
-        std::to_string(job.JobPageCount), "Error", "");
+        std::to_string(pages), "Error", "");
     return;
   }
-  job.JobPageCount = DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
-  Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(job.JobPageCount),
+  pages = DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
+  Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
       "Stored (" + ToLower(id.JobOrientation) + ")", "");
 }
 
@@ -123,7 +118,7 @@ void EndOfJob(Runtime& rt) {
   std::error_code ec;
   fs::remove(JobPdfPath(rt), ec);
   RunTool(rt, tools::CommandShell,
-          "/c del " + QuoteWindowsArgument(JoinPath(rt.folders.PortTempFolder, "page_*.pdf")));
+          "/c del " + QuoteWindowsArgument(JoinPath(rt.job.folders.PortTempFolder, "page_*.pdf")));
   WriteLog(rt, std::string(109, '_'), LogNormal);
   const std::string& head = rt.job.identity.JobDataHead;
   if (head == "AutoProcess1" && rt.Parameters.size() == 1 && EndsWithIgnoreCase(rt.Parameters[0], ".pdf")) {

@@ -1,8 +1,8 @@
 // How a job ends: the "Nothing to process!" row for a document that named a
-// form but reached no pass (S15), the default output of a document without
-// a destination into the user's output tray (S16), and the clean-up of the
-// job's working files (S17). Each stage tests its own condition, so the
-// pipeline calls the three in order.
+// form but reached no pass, the default output of a document without a
+// destination into the user's output tray, and the clean-up of the job's
+// working files. Each stage tests its own condition, so the pipeline calls
+// the three in order.
 #pragma once
 
 #include <string>
@@ -15,13 +15,15 @@ namespace zorv {
 // Manual Feed", 5..20 "Paper in Tray <n>", any other "Paper in Front Tray".
 std::string TrayFolderName(int jobTray);
 
-// S15: when a form was named (NoFormCommand off) but no pass took a record
-// (NoPassRan on): the job's PDF copied to the next print archive file (with
-// ArchiveFiles), row 76 and PageHasNoDestination off. Then, with
-// NoFormCommand on: PageHasNoDestination on and PageAlsoPrinted off.
-void LogNothingToProcess(Runtime& rt);
+// The end decision. When the document named a form but no pass took a
+// record: the job's PDF copied to the next print archive file (with
+// ArchiveFiles) and row 76; the document has found its end. When it named no
+// form and no pass took a record, it has no destination. Otherwise what the
+// analysis found holds (PageHasNoDestination, PageAlsoPrinted). True when
+// the document goes to the default output.
+bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken);
 
-// S16: when PageHasNoDestination is on and PageAlsoPrinted off: the job's
+// The default output of a document without a destination: the job's
 // PDF with the letterheads of its tray appended to the user's
 // "Output Tray/Output.pdf" (appends of several jobs are serialised, none is
 // lost), a dated copy in "Temporary Documents" (numbered when another job
@@ -29,7 +31,7 @@ void LogNothingToProcess(Runtime& rt);
 // The two folders written here are made again when they have gone.
 void DefaultOutput(Runtime& rt);
 
-// S17: the job's PDF and page files removed, the closing line; a
+// The end of every job: the job's PDF and page files removed, the closing line; a
 // resubmitted PDF ("AutoProcess1") and its ".txx" removed. Ending the
 // process stays with start-up.
 void EndOfJob(Runtime& rt);

@@ -69,11 +69,12 @@ void LoadPageVariableValues(Runtime& rt, const std::string& path) {
 
 }  // namespace
 
-bool AnalyseDocument(Runtime& rt) { return AnalyseDocument(rt, AnalysisOptions{}); }
+DocumentAnalysis AnalyseDocument(Runtime& rt) { return AnalyseDocument(rt, AnalysisOptions{}); }
 
-bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
+DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   JobState& job = rt.job;
   job.SpoolFilePatched = false;
+  job.detection.FormNamed = false;
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
   const std::string translated = PortTempFile(rt, names::TranslatedRecordsFileName);
   const std::string pageValues = PortTempFile(rt, names::PageValuesFileName);
@@ -114,7 +115,7 @@ bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   BuildArchiveCommandList(rt);
   BuildPrintCommandList(rt);
   BuildReducedPrintCommandList(rt);
-  return job.SpoolFilePatched;
+  return DocumentAnalysis{job.SpoolFilePatched, job.detection.FormNamed};
 }
 
 }  // namespace zorv

@@ -21,9 +21,17 @@ struct AnalysisOptions {
   std::vector<std::string>* TranslatedRecords = nullptr;
 };
 
-// Analyses the job PDF. True exactly when a PCL job's spool file was patched
-// to remove its command texts (the job is then converted again).
-bool AnalyseDocument(Runtime& rt);
-bool AnalyseDocument(Runtime& rt, const AnalysisOptions& options);
+// What the end of the job needs to know of the analysis.
+struct DocumentAnalysis {
+  // A PCL job's spool file was patched to remove its command texts (the job
+  // is then converted again).
+  bool SpoolFilePatched = false;
+  // A form number came from the document, its comments or a record.
+  bool FormNamed = false;
+};
+
+// Analyses the job PDF.
+DocumentAnalysis AnalyseDocument(Runtime& rt);
+DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options);
 
 }  // namespace zorv

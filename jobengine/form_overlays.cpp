@@ -38,7 +38,7 @@ long long RangeEnd(const std::string& range) {
 }  // namespace
 
 std::string PageFilePath(const Runtime& rt, int page) {
-  return JoinPath(rt.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
+  return JoinPath(rt.job.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
 }
 
 void ApplyFormSwitches(Runtime& rt) {
@@ -60,7 +60,7 @@ void ApplyFormSwitches(Runtime& rt) {
   }
 }
 
-std::string OverlayCatSpecification(std::string_view ranges, int documentPageCount) {
+std::string OverlayCatRanges(std::string_view ranges, int documentPageCount) {
   std::string spec;
   long long next = 1;
   std::string rest(ranges);
@@ -85,13 +85,13 @@ std::string OverlayCatSpecification(std::string_view ranges, int documentPageCou
 
 void ApplyOverlays(Runtime& rt) {
   std::vector<OverlayRecord>& list = rt.job.lists.OverlayCommandList;
-  if (rt.brand.BrandMode == 3) list.clear();
+  if (rt.brand.BrandMode == BrandKind::Invoice) list.clear();
   std::sort(list.begin(), list.end(), [](const OverlayRecord& a, const OverlayRecord& b) {
     return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
   });
   const std::string jobPdf = JobPdfPath(rt);
-  const std::string overlaid = JoinPath(rt.folders.PortTempFolder, "tempoverlay.pdf");
-  const std::string combined = JoinPath(rt.folders.PortTempFolder, "tempnew.pdf");
+  const std::string overlaid = JoinPath(rt.job.folders.PortTempFolder, "tempoverlay.pdf");
+  const std::string combined = JoinPath(rt.job.folders.PortTempFolder, "tempnew.pdf");
   const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
   for (const OverlayRecord& entry : list) {
     const std::string& name = entry.Overlay;
@@ -103,7 +103,7 @@ void ApplyOverlays(Runtime& rt) {
     std::error_code ec;
     fs::remove(combined, ec);
     RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
-    const std::string spec = OverlayCatSpecification(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
+    const std::string spec = OverlayCatRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
     RunTool(rt, tools::Pdftk,
             "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
     fs::remove(overlaid, ec);
@@ -123,7 +123,7 @@ void BurstJobPdf(Runtime& rt) {
     return;
   }
   RunTool(rt, tools::Pdftk,
-          Q(jobPdf) + " burst output " + Q(JoinPath(rt.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
+          Q(jobPdf) + " burst output " + Q(JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
 }
 
 }  // namespace zorv

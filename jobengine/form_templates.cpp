@@ -4,6 +4,7 @@
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
+#include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "core/job_log.h"
 #include "core/recipient_addresses.h"
@@ -53,7 +54,7 @@ std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot,
 
 void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int caller) {
   Settings& s = rt.settings;
-  if (rt.brand.BrandMode == 3) {
+  if (rt.brand.BrandMode == BrandKind::Invoice) {
     formNumber = 1;
     s.set(S::Form_Text, rt.brand.BrandSubMode == 2 ? "Invoice" : "Bilvane");
   }
@@ -68,19 +69,20 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   const std::vector<std::string> forms = s.lines(S::Form_Items);
   rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
   SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
-  ReapplyFormStorage1(rt);
-  ReapplyFormStorage3(rt);
+  rt.services.RestorePrinterChecks(rt);
+  SelectCurrentFormDefinition(rt);
 
-  rt.SwitchInProgress = true;
-  ReadFormSettings(rt);
-  ReadFormLanguageSettings(rt);
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
-  if (Trim(s.text(S::UserPath_Text)).empty())
-    s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
-  if (Trim(s.text(S::BilvaneAttachments_Text)).empty())
-    s.set(S::BilvaneAttachments_Text, JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
-  rt.SwitchInProgress = false;
+  {
+    const ScopedFlag switching(rt.SwitchInProgress);
+    ReadFormSettings(rt);
+    ReadFormLanguageSettings(rt);
+    ReadGlobalSettings(rt);
+    ReadFormNames(rt);
+    if (Trim(s.text(S::UserPath_Text)).empty())
+      s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
+    if (Trim(s.text(S::BilvaneAttachments_Text)).empty())
+      s.set(S::BilvaneAttachments_Text, JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
+  }
 
   rt.LastReadForm = TwoDigits(formNumber);
   rt.LastReadLanguage = language;

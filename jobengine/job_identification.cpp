@@ -178,7 +178,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   WriteLog(rt, "User: " + job.UserName, LogDebug4);
   WriteLog(rt, "Machine: " + job.MachineName, LogDebug4);
 
-  if (rt.brand.BrandMode == 1) {
+  if (rt.brand.BrandMode == BrandKind::Erp) {
     for (const auto& t : kDocumentTypes)
       if (StartsWith(job.JobTitle, t.prefix)) job.PrinterComment = Trim(job.PrinterComment + " " + std::string(t.form));
   }
@@ -209,7 +209,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
         if (ToLower(item) != company) continue;
         if (rt.settings.text("CompanyBase.Text") != item) {
           rt.settings.set("CompanyBase.Text", item);
-          CompanyBaseChange(rt);
+          LoadSelectedCompany(rt);
         }
         break;
       }
@@ -223,7 +223,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
     WriteLog(rt, "INC (Incoming document)", LogDebug3);
   }
   job.PrinterLocation = Trim(printerRecord->Location);
-  if (rt.brand.BrandMode == 3) job.PrinterComment = "01";
+  if (rt.brand.BrandMode == BrandKind::Invoice) job.PrinterComment = "01";
   job.PrinterCommentTokens = Trim(ApplyVariables(rt, job.PrinterComment, job.JobOwnerLower) + " " + job.RoutedFormField);
   ApplyPrinterCommentTokens(rt);
 

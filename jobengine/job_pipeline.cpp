@@ -1,12 +1,15 @@
 #include "jobengine/job_pipeline.h"
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
 #include "core/job_log.h"
+#include "core/stage_guard.h"
 #include "core/user_folders.h"
 #include "core/users_table.h"
 #include "jobengine/conversion.h"
@@ -19,7 +22,7 @@
 namespace zorv {
 namespace {
 
-// S0: the state of the previous run goes; the tables are loaded.
+// The state of the previous run goes; the tables are loaded.
 void ResetJobState(Runtime& rt) {
   JobState& state = rt.job;
   state.lists = CommandLists{};
@@ -32,7 +35,6 @@ void ResetJobState(Runtime& rt) {
   job.VariablesOwner.clear();
   job.JobTitle.clear();
   state.DocumentPageCount = 0;
-  state.NoFormCommand = true;
   LoadCompany(rt);
   SetDefaultUserFromMailAccount(rt);
   rt.users.UsersTableKey.clear();
@@ -40,11 +42,10 @@ void ResetJobState(Runtime& rt) {
   LoadCommands(rt);
 }
 
-// S2: identification, the status line, the user's folder.
+// Identification, the status line, the user's folder.
 void IdentifyAndAnnounce(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
   IdentifyJob(rt, job.JobPrinter);
-  rt.job.JobPageCount = 999999;
   const std::string status =
       "Processing \"" + job.JobTitle + "\" from \"" + job.JobOwnerLower + "\" at \"" + job.JobMachine + "\"";
   WriteLogLine(rt, status);
@@ -56,50 +57,65 @@ void IdentifyAndAnnounce(Runtime& rt) {
   rt.job.LandscapeSetPageDevice = job.JobOrientation == "LANDSCAPE" ? " -c \"<</Orientation 3>> setpagedevice\" " : "";
 }
 
-void RunArchiveAndPrintPasses(Runtime& rt, DeliveryPasses& passes) {
-  rt.job.NoPassRan = true;
-  const bool printFirst = rt.settings.checked("PrintBeforeArchive.Checked");
-  for (int round = 0; round < 2; ++round) {
-    if ((round == 0) != printFirst) {
-      if (!rt.job.lists.ArchiveCommandList.empty()) passes.ArchivePass(rt);
-    } else {
-      if (!rt.job.lists.PrintCommandList.empty()) passes.PrintPass(rt);
-      if (!rt.job.lists.ReducedPrintCommandList.empty()) passes.ReducedPrintPass(rt);
-      passes.UserPrinterPass(rt);
-    }
-  }
+// The document made ready for delivery: each step needs the one before it,
+// so the first that fails leaves nothing to deliver.
+std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
+  if (!RunStage(rt, "Job identification", [&] {
+        ResetJobState(rt);
+        RemoveStaleJobFiles(rt);
+        IdentifyAndAnnounce(rt);
+      }))
+    return std::nullopt;
+  // Nothing is delivered for data that gave no page or only some of its pages.
+  if (!RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, false); })) return std::nullopt;
+  DocumentAnalysis analysis;
+  if (!RunStage(rt, "Document analysis", [&] { analysis = AnalyseDocument(rt); })) return std::nullopt;
+  if (analysis.SpoolFilePatched && !RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, true); }))
+    return std::nullopt;
+  if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
+
+  if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt); }))
+    return std::nullopt;
+  if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.OverlayCommandList.clear();
+  if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))
+    return std::nullopt;
+  if (!RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return std::nullopt;
+  if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.ArchiveCommandList.clear();
+  return analysis;
 }
 
 }  // namespace
 
-void Button1Click(Runtime& rt, DeliveryPasses& passes) {
-  ResetJobState(rt);
-  RemoveStaleJobFiles(rt);
-  IdentifyAndAnnounce(rt);
-  ConversionOutcome converted = ConvertJobData(rt, false);
-  if (!converted.failed() && AnalyseDocument(rt)) converted = ConvertJobData(rt, true);
-  if (converted.failed()) {
-    // Nothing is delivered for data that gave no page or only some of its pages.
-    LogConversionFailure(rt, converted);
-    EndOfJob(rt);
-    return;
+bool RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
+  const CommandLists& lists = rt.job.lists;
+  bool recordTaken = false;
+  auto run = [&](std::string_view pass, PassResult (DeliveryPasses::*call)(Runtime&)) {
+    RunStage(rt, pass, [&] { recordTaken = (passes.*call)(rt).RecordTaken || recordTaken; });
+  };
+  const bool printFirst = rt.settings.checked(S::PrintBeforeArchive_Checked);
+  for (int round = 0; round < 2; ++round) {
+    if ((round == 0) != printFirst) {
+      if (!lists.ArchiveCommandList.empty()) run("Archive pass", &DeliveryPasses::ArchivePass);
+    } else {
+      if (!lists.PrintCommandList.empty()) run("Print pass", &DeliveryPasses::PrintPass);
+      if (!lists.ReducedPrintCommandList.empty()) run("Reduced print pass", &DeliveryPasses::ReducedPrintPass);
+      run("User printer pass", &DeliveryPasses::UserPrinterPass);
+    }
   }
-  if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
+  if (!lists.EmailCommandList.empty()) run("E-mail pass", &DeliveryPasses::EmailPass);
+  if (!lists.FaxCommandList.empty()) run("Fax pass", &DeliveryPasses::FaxPass);
+  return recordTaken;
+}
 
-  if (!rt.job.lists.FormSwitchList.empty()) ApplyFormSwitches(rt);
-  if (rt.brand.BrandMode == 3) rt.job.lists.OverlayCommandList.clear();
-  if (!rt.job.lists.OverlayCommandList.empty()) ApplyOverlays(rt);
-  BurstJobPdf(rt);
-  if (rt.brand.BrandMode == 3) rt.job.lists.ArchiveCommandList.clear();
-
-  RunArchiveAndPrintPasses(rt, passes);
-  if (!rt.job.lists.EmailCommandList.empty()) passes.EmailPass(rt);
-  if (!rt.job.lists.FaxCommandList.empty()) passes.FaxPass(rt);
-
-  // The end decision: each stage tests its own condition.
-  LogNothingToProcess(rt);
-  DefaultOutput(rt);
-  EndOfJob(rt);
+void RunJobPipeline(Runtime& rt, DeliveryPasses& passes) {
+  if (const std::optional<DocumentAnalysis> analysis = PrepareDocument(rt)) {
+    const bool delivered = RunDeliveryPasses(rt, passes);
+    bool defaultOutput = false;
+    RunStage(rt, "Nothing-to-process check",
+             [&] { defaultOutput = LogNothingToProcess(rt, analysis->FormNamed, delivered); });
+    if (defaultOutput) RunStage(rt, "Default output", [&] { DefaultOutput(rt); });
+  }
+  RunStage(rt, "End of job", [&] { EndOfJob(rt); });
 }
 
 }  // namespace zorv

@@ -6,7 +6,16 @@
 
 namespace zorv {
 
-// Runs the job whose data lies in the spool copy; `passes` delivers it.
-void Button1Click(Runtime& rt, DeliveryPasses& passes);
+// Runs the job whose data lies in the spool copy; `passes` delivers it. Each
+// stage and each pass runs inside the stage guard (core/stage_guard.h): a
+// stage that fails is logged with row 84; a failure while the document is
+// prepared leaves nothing to deliver, a failing pass leaves the other passes
+// to run, and the job always comes to its end.
+void RunJobPipeline(Runtime& rt, DeliveryPasses& passes);
+
+// The passes of the command lists that hold records, archive and print in
+// the order PrintBeforeArchive chooses, then e-mail and fax; the user
+// printer pass always runs. True when any pass took a record.
+bool RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes);
 
 }  // namespace zorv

@@ -65,27 +65,27 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
 
 }  // namespace
 
-void Timer1Timer(Runtime& rt, DeliveryPasses& passes) {
+void StartJob(Runtime& rt, DeliveryPasses& passes) {
   JobIdentity& job = rt.job.identity;
   const CommandLine line{rt.Parameters};
-  const std::string spoolPath = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
-  const std::string remembered = rt.folders.SpoolFile;
+  const std::string spoolPath = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
+  const std::string remembered = rt.job.folders.SpoolFile;
   if (rt.Parameters.size() > 2 || line.IsTask())
-    rt.folders.SpoolFile.clear();
+    rt.job.folders.SpoolFile.clear();
   else if (rt.Parameters.size() == 1 && line.FirstIsNumber())
-    rt.folders.SpoolFile = spoolPath;
+    rt.job.folders.SpoolFile = spoolPath;
 
   if (rt.Parameters.size() <= 2 && !line.FirstIsNumber()) {
     job.PostScriptCopies = ReadPostScriptCopies(spoolPath);
     std::string reason;
     auto head = ReadJobDataHead(spoolPath, &reason);
-    rt.folders.SpoolFile = remembered;
+    rt.job.folders.SpoolFile = remembered;
     if (!head) {
       WriteLog(rt,
                JobLogRecord({"84", SystemDateTimeText(std::chrono::system_clock::now()), job.UserName, "ALL",
                              "Cannot access spool file at " + spoolPath + " (" + reason +
                                  "). Please change permissions on " +
-                                 WithTrailingSlash(rt.folders.PortTempFolder) + ".",
+                                 WithTrailingSlash(rt.job.folders.PortTempFolder) + ".",
                              "-", job.DocumentName, job.JobPort, "Failed", job.MachineName, ""}),
                LogRecord);
       job.JobDataHead = "%!PS-Adobe";
@@ -101,12 +101,12 @@ void Timer1Timer(Runtime& rt, DeliveryPasses& passes) {
       }
     }
   }
-  Button1Click(rt, passes);
+  RunJobPipeline(rt, passes);
 }
 
 void RunJob(Runtime& rt, DeliveryPasses& passes) {
   if (auto task = ParseTaskCommandLine(CommandLine{rt.Parameters})) StartTask(rt, *task);
-  Timer1Timer(rt, passes);
+  StartJob(rt, passes);
 }
 
 }  // namespace zorv

@@ -10,10 +10,10 @@ namespace zorv {
 
 // Reads the head of the spool copy and fills the job's data fields, then runs
 // the job pipeline.
-void Timer1Timer(Runtime& rt, DeliveryPasses& passes);
+void StartJob(Runtime& rt, DeliveryPasses& passes);
 
 // The job of a job process: the scheduled task's start when the command line
-// holds one, then Timer1Timer.
+// holds one, then StartJob.
 void RunJob(Runtime& rt, DeliveryPasses& passes);
 
 }  // namespace zorv

@@ -28,7 +28,7 @@ namespace assembly {
 
 namespace fs = std::filesystem;
 
-std::string Assembly::Temp(std::string_view name) const { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string Assembly::Temp(std::string_view name) const { return JoinPath(rt.job.folders.PortTempFolder, name); }
 std::string Assembly::Prefixed(std::string_view name) const { return Temp(rt.brand.FilePrefix + std::string(name)); }
 std::string Assembly::Owner() const { return Trim(r.OwnerPassword); }
 std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text("DefaultOwnerPassword.Text")); }
@@ -102,7 +102,7 @@ void SetAllPermissions(OutputRequest& r) { r.AllowPrint = r.AllowCopy = r.AllowA
 }  // namespace
 
 int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ownerPassword) {
-  const std::string dump = JoinPath(rt.folders.PortTempFolder, "temp.txt");
+  const std::string dump = JoinPath(rt.job.folders.PortTempFolder, "temp.txt");
   Remove(dump);
   const std::string password = ownerPassword.empty() ? std::string() : " input_pw " + Q(ownerPassword);
   RunTool(rt, tools::Pdftk, Q(pdf) + password + " dump_data output " + Q(dump) + " dont_ask");
@@ -140,7 +140,7 @@ std::string DocumentInfoText(const Runtime& rt, const std::string& title, const 
 
 bool ProcessSingle(Runtime& rt, OutputRequest r) {
   JobState& job = rt.job;
-  Assembly a{rt, r, {}};
+  Assembly a{rt, r, {}, 0};
   WorkingFiles cleanUp{a};
 
   // The target, where the output goes.
@@ -211,7 +211,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   if (r.AttachmentsOnly) {
     if (IsBlank(r.ExtraAttachments)) return false;
   } else {
-    job.JobPageCount = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
+    a.SourcePages = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
     ApplyLetterheads(a);
     if (!JoinStoreMode(a)) {
       WriteLog(rt, " - The pages for \"" + r.TargetPath + "\" could not be made, it was not written", LogNormal);
@@ -219,8 +219,8 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
     }
   }
   SetSecurityOptions(a);
-  if (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2) {
-    job.ExportDocumentPages = job.JobPageCount;
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
+    job.ExportDocumentPages = a.SourcePages;
     job.ExportAttachmentCount = 0;
     job.ExportAttachmentPages = 0;
   }

@@ -16,6 +16,7 @@ struct Assembly {
   Runtime& rt;
   OutputRequest& r;
   std::string WorkFile;  // the letterheaded new pages
+  int SourcePages = 0;   // pages of the source document
 
   // <job folder>/<name> and <job folder>/<prefix><name>.
   std::string Temp(std::string_view name) const;

@@ -82,7 +82,7 @@ std::string AppendAttachments(Assembly& a) {
     const std::string lower = ToLower(item.Item);
     if (lower.find("(s).pdf") == std::string::npos || r.AppendSeparate) {
       WriteLog(rt, "Append to main document " + item.File, LogDebug4);
-      if (rt.brand.BrandMode == 3 && rt.brand.BrandSubMode == 2) {
+      if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
         ++job.ExportAttachmentCount;
         job.ExportAttachmentPages += DumpDataPageCount(rt, item.File, "");
       }

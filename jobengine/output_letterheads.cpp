@@ -20,7 +20,7 @@ void ApplyLetterheads(Assembly& a) {
   const OutputRequest& r = a.r;
   const std::string& source = r.SourcePdf;
   const std::string& w = a.WorkFile;
-  const int pages = a.rt.job.JobPageCount;
+  const int pages = a.SourcePages;
   const bool first = Given(r.FirstPageLetterhead);
   const bool following = Given(r.FollowingPagesLetterhead);
   const bool last = Given(r.LastPageLetterhead);

@@ -75,7 +75,7 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
         job.CurrentForm = *form;
         ReadForm(rt, FormNumber(*form), job.CurrentLanguage, 4);
       }
-      if (!formToken) job.NoFormCommand = false;
+      if (!formToken) job.detection.FormNamed = true;
       FileFormRuns(rt, *form);
       return;
     }
@@ -119,7 +119,7 @@ void SwitchFormOrLanguageToken(Runtime& rt, std::string_view tokenIn, bool fromC
       ReadForm(rt, FormNumber(*form), job.CurrentLanguage, 2);
       if (keep88) job.CurrentForm = "88";
     }
-    if (!fromComment) job.NoFormCommand = false;
+    if (!fromComment) state.FormNamed = true;
     return;
   }
   if (IsLanguageCode(token)) SetLanguage(rt, token);

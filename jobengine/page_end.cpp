@@ -20,7 +20,7 @@ constexpr std::string_view kInvoiceDeliveryAddress = "delivery@invoices.example.
 constexpr std::string_view kInvoiceTestDeliveryAddress = "test-delivery@invoices.example.com";
 constexpr std::string_view kInvoicePartnerDomain = "@partner.invoices.example.com";
 
-bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == 3; }
+bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
 
 // The first line of dev.txt beside the program, when it exists.
 std::string TestDeliveryAddress(const Runtime& rt) {

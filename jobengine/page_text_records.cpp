@@ -240,7 +240,7 @@ std::string RecordLine(int left, int top, int right, int bottom, int red, int gr
          std::to_string(blue) + "):" + std::string(text);
 }
 
-std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.folders.PortTempFolder, name); }
+std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
 
 std::vector<std::string> ReadRecordLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -281,7 +281,7 @@ void SortTemp(Runtime& rt, const std::string& path) {
     ReadForm(rt, static_cast<int>(ToIntDef(job.identity.JobForm, 1)), job.CurrentLanguage, 0);
   if (!Exists(path)) throw std::runtime_error("Cannot open file \"" + path + "\". No such file or directory");
   SortOptions options;
-  options.ColourInKey = rt.brand.BrandMode == 3 || rt.settings.checked("SortOnRGBValues.Checked");
+  options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked("SortOnRGBValues.Checked");
   if (job.ReadBarcodes) options.BarcodeRecords = CheckForBarcodes(rt);
   WriteRecordLines(path, SortPageTextRecords(ReadRecordLines(path), options));
 }

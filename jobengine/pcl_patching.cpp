@@ -74,8 +74,8 @@ std::string EscapeGsarBytes(std::string_view bytes) {
 void PatchSpoolFile(Runtime& rt, const std::string& search, const std::string& replacement) {
   rt.job.SpoolFilePatched = true;
   WriteLog(rt, "gsar(" + search + "," + replacement, LogDebug4);
-  const std::string spool = JoinPath(rt.folders.PortTempFolder, names::SpoolFileName);
-  const std::string output = JoinPath(rt.folders.PortTempFolder, names::PclPatchOutputName);
+  const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
+  const std::string output = JoinPath(rt.job.folders.PortTempFolder, names::PclPatchOutputName);
   std::error_code ec;
   fs::remove(output, ec);
   // The print data keeps the printer's code page; the texts came from the

@@ -5,7 +5,7 @@
 namespace zorv {
 
 void RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title) {
-  RawPrintFile(printer, title, rt.folders.SpoolFile);
+  RawPrintFile(printer, title, rt.job.folders.SpoolFile);
 }
 
 }  // namespace zorv

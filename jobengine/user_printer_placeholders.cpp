@@ -39,8 +39,7 @@ void ResolveUserPrinterPlaceholders(Runtime& rt) {
     const std::string tray = GetUserField(rt, user, "PrinterTray" + suffix);
     for (const auto& [selection, traySelection] : kSelections) {
       std::string text = s.text(selection);
-      ReplaceAllIgnoreCase(text, UserPrinterPlaceholder(n), printer);
-      if (!TextReplaced) continue;
+      if (!ReplaceAllIgnoreCase(text, UserPrinterPlaceholder(n), printer)) continue;
       s.set(selection, text);
       s.set(traySelection, tray);
     }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/whole_file.h"
+
 namespace zorv::test {
 
 TempFolder::TempFolder() {
@@ -30,8 +32,9 @@ std::string BinPath(const std::string& program) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Not a stream iterator: a /proc file of a process that ends while it is
+  // read fails the read, which ReadWholeFile turns into what was read.
+  return ReadWholeFile(path).value_or("");
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -51,7 +51,7 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
     return false;
   }
   if (CommandLine{parameters}.IsSingleDataFile())
-    rt.SpoolSource = UniqueFd(::open(parameters[0].c_str(), O_RDONLY | O_CLOEXEC));
+    rt.job.SpoolSource = UniqueFd(::open(parameters[0].c_str(), O_RDONLY | O_CLOEXEC));
   if (!SwitchToAccount(*choice.Account)) {
     std::cerr << "ERROR: cannot switch to the account " << choice.Account->Name << "\n";
     return false;
@@ -69,5 +69,5 @@ int main(int argc, char** argv) {
   auto rt = std::make_unique<zorv::Runtime>();
   zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;
-  return zorv::FormCreate(*rt, parameters, argv[0]);
+  return zorv::StartProgram(*rt, parameters, argv[0]);
 }

@@ -15,11 +15,11 @@ void WireProgramServices(Runtime& rt) {
   };
 
   s.FillJobPrinterLists = FillJobPrinterLists;
-  s.DeletePrinters = DeletePrintersClick;
+  s.DeletePrinters = DeleteVirtualPrinters;
   s.TerminateClientViewers = TerminateClientViewers;
   s.RunDatabaseTask = RunDatabaseTask;
-  s.RestorePrinterChecks = FormStorage1RestorePlacement;
-  s.SavePrinterChecks = FormStorage1SavePlacement;
+  s.RestorePrinterChecks = RestorePrinterChecks;
+  s.SavePrinterChecks = SavePrinterChecks;
 
   s.SendAdminNotification = SendAdminNotification;
   s.NextUserPrintJobName = NextUserPrintJobName;

@@ -46,7 +46,7 @@ std::unique_ptr<Runtime> MakeAnalysisRuntime(const PortFolder& port, const std::
                                              const std::string& documentName) {
   auto rt = MakeToolRuntime();
   rt->Mode = RunMode::Job;
-  rt->folders.PortTempFolder = port.path();
+  rt->job.folders.PortTempFolder = port.path();
   JobState& job = rt->job;
   JobIdentity& id = job.identity;
   id.UserName = CurrentUserName();

@@ -27,7 +27,7 @@ const ToolCommandRegistrar runTool{{"runtool", "TOOL 'PARAMETERS'", [](const std
   if (a.size() != 2) return Usage("runtool");
   auto rt = MakeToolRuntime();
   rt->folders.ProgramFolder = WithTrailingSlash(CurrentFolder());
-  rt->folders.PortTempFolder = CurrentFolder();
+  rt->job.folders.PortTempFolder = CurrentFolder();
   RunTool(*rt, a[0], a[1]);
   return 0;
 }}};
@@ -40,7 +40,7 @@ const ToolCommandRegistrar pageCount{{"pagecount", "PDF", [](const std::vector<s
     std::cerr << "zorvtool: cannot make a working folder\n";
     return 1;
   }
-  rt->folders.PortTempFolder = work;
+  rt->job.folders.PortTempFolder = work;
   int exitCode = 0;
   try {
     std::cout << PdfPageCount(*rt, fs::absolute(a[0]).string()) << "\n";

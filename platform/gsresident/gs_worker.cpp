@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/process_runner.h"
+
 namespace zorv::gsresident {
 namespace {
 
@@ -85,7 +87,7 @@ void SendResult(int status, const Captured& captured) {
                                    const ServerSetup& setup, bool ahead) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::prctl(PR_SET_NAME, "zorvconv-worker");
-  if (setup.AddressSpaceBytes > 0) {
+  if (setup.AddressSpaceBytes > 0 && !BuiltWithAddressSanitizer()) {
     const rlimit r{setup.AddressSpaceBytes, setup.AddressSpaceBytes};
     ::setrlimit(RLIMIT_AS, &r);
   }

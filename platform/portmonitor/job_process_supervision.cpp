@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "common/whole_file.h"
 
 namespace zorv {
 namespace {
@@ -22,10 +23,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kStopGrace{5};
 
 // The parent of a process, from /proc/<pid>/stat ("pid (name) state ppid ...";
-// the name may hold blanks and parentheses).
+// the name may hold blanks and parentheses). A process that ends between the
+// file's opening and its reading fails the read (ESRCH): ReadWholeFile gives
+// what it read instead of throwing out of the supervision.
 pid_t ParentOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream rest(stat.substr(close + 1));

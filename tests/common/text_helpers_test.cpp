@@ -30,14 +30,12 @@ TEST(SplitFirst, IgnoreCaseFindsAnyCase) {
   EXPECT_EQ(SplitFirst(exact, " to: "), "Invoice TO: Bob");
 }
 
-TEST(ReplaceAllIgnoreCase, NeverSearchesReplacementsAndSetsFlag) {
+TEST(ReplaceAllIgnoreCase, NeverSearchesReplacementsAndSaysWhetherItReplaced) {
   std::string t = "aAa";
-  ReplaceAllIgnoreCase(t, "a", "aa");
+  EXPECT_TRUE(ReplaceAllIgnoreCase(t, "a", "aa"));
   EXPECT_EQ(t, "aaaaaa");
-  EXPECT_TRUE(TextReplaced);
-  ReplaceAllIgnoreCase(t, "x", "y");
+  EXPECT_FALSE(ReplaceAllIgnoreCase(t, "x", "y"));
   EXPECT_EQ(t, "aaaaaa");
-  EXPECT_FALSE(TextReplaced);
 }
 
 TEST(ReplaceAllIgnoreCase, Variants) {
@@ -59,14 +57,7 @@ TEST(ReplaceAllIgnoreCase, Variants) {
   }
 }
 
-TEST(ReplaceTextNoCase, LeavesFlagAlone) {
-  std::string t = "abc";
-  ReplaceAllIgnoreCase(t, "b", "x");
-  ASSERT_TRUE(TextReplaced);
-  ReplaceTextNoCase(t, "zzz", "y");
-  EXPECT_TRUE(TextReplaced);
-  EXPECT_EQ(ReplacedIgnoreCase("ABC", "b", "-"), "A-C");
-}
+TEST(ReplacedIgnoreCase, ReturnsTheNewText) { EXPECT_EQ(ReplacedIgnoreCase("ABC", "b", "-"), "A-C"); }
 
 TEST(TextFilters, Table) {
   EXPECT_EQ(DecodeSpaces("a%20b%20"), "a b ");

@@ -16,19 +16,20 @@ TEST(Branding, ProfilesByExecutableName) {
   struct Case {
     const char* path;
     const char *display, *prefix, *portBase, *title, *caption;
-    int mode, subMode;
+    BrandKind mode;
+    int subMode;
   };
   const Case cases[] = {
       {"/opt/scrivanezorv/scrivanezorv", "Scrivane ZORV", "scrivanezorv", "SCRIVANEH", "Scrivane ZORV\u00AE",
-       "Scrivane ZORV\u00AE", 0, 0},
+       "Scrivane ZORV\u00AE", BrandKind::None, 0},
       // A symbolic link under a brand's name; Linux names carry no ".exe".
-      {"/opt/scrivanezorv/mervolt", "Mervolt", "mervolt", "MERVOLTH", "Mervolt\u00AE", "Mervolt\u00AE", 1, 0},
+      {"/opt/scrivanezorv/mervolt", "Mervolt", "mervolt", "MERVOLTH", "Mervolt\u00AE", "Mervolt\u00AE", BrandKind::Erp, 0},
       {"C:/Program Files/ScrivanePRO.exe", "ScrivanePRO", "scrivanepro", "SCRIVANEPROH", "ScrivanePRO\u00AE",
-       "ScrivanePRO\u00AE", 2, 0},
-      {"/opt/x/BILVANE.EXE", "Bilvane", "bilvane", "BILVANEH", "Bilvane\u00AE", "Bilvane\u00AE", 3, 1},
-      {"hestrel", "Hestrel", "hestrel", "HESTRELH", "Hestrel - Hestrel\u00AE", "Hestrel - BETA", 3, 2},
+       "ScrivanePRO\u00AE", BrandKind::DocumentLinks, 0},
+      {"/opt/x/BILVANE.EXE", "Bilvane", "bilvane", "BILVANEH", "Bilvane\u00AE", "Bilvane\u00AE", BrandKind::Invoice, 1},
+      {"hestrel", "Hestrel", "hestrel", "HESTRELH", "Hestrel - Hestrel\u00AE", "Hestrel - BETA", BrandKind::Invoice, 2},
       {"/opt/x/bilvane2.exe", "Scrivane ZORV", "scrivanezorv", "SCRIVANEH", "Scrivane ZORV\u00AE",
-       "Scrivane ZORV\u00AE", 0, 0},
+       "Scrivane ZORV\u00AE", BrandKind::None, 0},
   };
   TempFolder home;
   for (const auto& c : cases) {
@@ -59,12 +60,12 @@ TEST(Branding, MarkerFilesSetTheModeUnlessABrandDoes) {
   auto rt = MakeRuntime(home);
   WriteFile(home.path() + "/zorvdata/unit4.txt", "");
   SelectBrandProfile(*rt, "/opt/scrivanezorv");
-  EXPECT_EQ(rt->brand.BrandMode, 2);
+  EXPECT_EQ(rt->brand.BrandMode, BrandKind::DocumentLinks);
   WriteFile(home.path() + "/zorvdata/sapb1.txt", "");
   SelectBrandProfile(*rt, "/opt/scrivanezorv");
-  EXPECT_EQ(rt->brand.BrandMode, 1);
+  EXPECT_EQ(rt->brand.BrandMode, BrandKind::Erp);
   SelectBrandProfile(*rt, "/opt/bilvane");
-  EXPECT_EQ(rt->brand.BrandMode, 3);
+  EXPECT_EQ(rt->brand.BrandMode, BrandKind::Invoice);
 }
 
 TEST(Branding, TextsOfTheWindow) {

@@ -144,7 +144,7 @@ TEST_F(TablesTest, CompanySwitchReloadsEveryTable) {
   EXPECT_EQ(rt.company.Rows[0].Value, "one");
 
   rt.settings.set("CompanyBase.Text", "Other");
-  CompanyBaseChange(rt);
+  LoadSelectedCompany(rt);
   EXPECT_EQ(rt.company.Rows[0].Value, "two");
   EXPECT_EQ(rt.commands.Rows.size(), 2u);
   EXPECT_EQ(GetUserField(rt, "anna", "fullname"), "Anna B");
@@ -161,7 +161,7 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
   LoadCompany(rt);
   EXPECT_EQ(rt.commands.Rows[0].Field, "out");
 
-  InOutChange(rt, "IN");
+  SwitchDataSet(rt, "IN");
   EXPECT_EQ(DataSetFolder(rt), "zorvdata1");
   ASSERT_EQ(rt.commands.Rows.size(), 2u);
   EXPECT_EQ(rt.commands.Rows[0].Field, "in");
@@ -169,19 +169,17 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
 
   // Choosing the active data set reloads nothing.
   WriteFile(Set("zorvdata1", "translate.txt"), "changed\t0\t0\t0\tx\r\n");
-  InOutChange(rt, "IN");
+  SwitchDataSet(rt, "IN");
   EXPECT_EQ(rt.commands.Rows[0].Field, "in");
-  InOutChange(rt, "OUT");
+  SwitchDataSet(rt, "OUT");
   EXPECT_EQ(rt.commands.Rows[0].Field, "out");
   // Nothing happens while another switch runs.
   rt.SwitchInProgress = true;
-  InOutChange(rt, "IN");
+  SwitchDataSet(rt, "IN");
   EXPECT_EQ(DataSetFolder(rt), "zorvdata");
 }
 
-TEST(CompanySwitch, RoutedCompanyIsSelectedWhenListed) {
-  Runtime rt;
-  rt.log.EchoLostRecordsToStderr = false;
+TEST_F(TablesTest, RoutedCompanyIsSelectedWhenListed) {
   rt.settings.setValue("LogLevel.Value", 0);
   rt.settings.set("CompanyBase.Items", "Acme\nGlobex\nO'Brien & Sons");
   rt.settings.set("CompanyBase.Text", "Acme");

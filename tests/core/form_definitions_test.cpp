@@ -13,7 +13,7 @@ namespace {
 struct ModifierCase {
   const char* row;
   const char* name;
-  int type;
+  int type;  // the type's number, as the separators of accumulated values use it
   int first;
   int last;
   const char* barcode;
@@ -25,7 +25,7 @@ TEST_P(ModifierTest, NameCompilesToTypeRangeAndBarcode) {
   const ModifierCase& c = GetParam();
   const VariableName v = CompileVariableName(c.row);
   EXPECT_EQ(v.Name, c.name);
-  EXPECT_EQ(v.Type, c.type);
+  EXPECT_EQ(static_cast<int>(v.Type), c.type);
   EXPECT_EQ(v.FirstChar, c.first);
   EXPECT_EQ(v.LastChar, c.last);
   EXPECT_EQ(v.BarcodePrefix, c.barcode);
@@ -113,7 +113,7 @@ TEST_F(FormDefinitionTest, FieldsOfALineAndTheirLimits) {
   LoadFormDefinition(rt, "01");
   const VariableDefinition& a = rt.job.VariableDefinitions[1];
   EXPECT_EQ(a.Name, "Amount");
-  EXPECT_EQ(a.Type, 3);
+  EXPECT_EQ(a.Type, VariableType::Currency);
   EXPECT_EQ(a.LastChar, 10);
   EXPECT_EQ(a.Colour, 1 + 2 * 256 + 3 * 65536);
   EXPECT_TRUE(a.Xml && a.XmlHeader);
@@ -206,7 +206,7 @@ TEST_F(FormDefinitionTest, XmlItemsAreReadByElementName) {
   LoadFormDefinition(rt, "05");
   const VariableDefinition& d = rt.job.VariableDefinitions[1];
   EXPECT_EQ(d.Name, "Due");
-  EXPECT_EQ(d.Type, 4);
+  EXPECT_EQ(d.Type, VariableType::Date);
   EXPECT_EQ(d.Colour, 3 * 65536);
   EXPECT_TRUE(d.Xml);
   EXPECT_EQ(d.DefaultValue, "  x\xC3\xBC  ");

@@ -28,11 +28,11 @@ TEST(LookupQuery, BoundValuesAndOneConnectionPerJob) {
   ASSERT_TRUE(rows) << error;
   ASSERT_EQ(rows->Rows.size(), 1u);
   EXPECT_EQ(rows->Rows[0][0], "ob@example.com");
-  auto* first = rt.LookupConnection.get();
+  auto* first = rt.job.LookupConnection.get();
   rows = RunLookupQuery(rt, database, "SELECT email FROM customers WHERE name = ?", {"Smith"}, error);
   ASSERT_TRUE(rows) << error;
   EXPECT_FALSE(rows->Rows.at(0)[0].has_value());  // a NULL
-  EXPECT_EQ(rt.LookupConnection.get(), first);
+  EXPECT_EQ(rt.job.LookupConnection.get(), first);
 
   EXPECT_FALSE(RunLookupQuery(rt, database, "SELECT nothing FROM nowhere", {}, error));
   EXPECT_FALSE(error.empty());

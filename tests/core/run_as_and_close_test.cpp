@@ -58,29 +58,29 @@ TEST(JobClose, PortFolderEmptiedButDebugCopiesStay) {
   Runtime rt;
   rt.log.EchoLostRecordsToStderr = false;
   rt.folders.ProgramFolder = rt.folders.DataRoot = program.path() + "/";
-  rt.folders.PortTempFolder = program.path() + "/zorvtemp/P07";
-  rt.folders.EmailTempFolder = program.path() + "/zorvtempemail/P07";
-  rt.folders.FaxTempFolder = program.path() + "/zorvtempfax/P07";
-  for (const auto& f : {rt.folders.PortTempFolder, rt.folders.EmailTempFolder, rt.folders.FaxTempFolder})
+  rt.job.folders.PortTempFolder = program.path() + "/zorvtemp/P07";
+  rt.job.folders.EmailTempFolder = program.path() + "/zorvtempemail/P07";
+  rt.job.folders.FaxTempFolder = program.path() + "/zorvtempfax/P07";
+  for (const auto& f : {rt.job.folders.PortTempFolder, rt.job.folders.EmailTempFolder, rt.job.folders.FaxTempFolder})
     fs::create_directories(f + "/sub");
   for (const char* f : {"spoolfile.txt", "temp.pcl", "TempRGB.txt", "temprgb1.txt", "scrivanezorvtemp.pdf"})
-    std::ofstream(rt.folders.PortTempFolder + "/" + f) << "x";
-  std::ofstream(rt.folders.FaxTempFolder + "/faxtemp.pdf") << "x";
+    std::ofstream(rt.job.folders.PortTempFolder + "/" + f) << "x";
+  std::ofstream(rt.job.folders.FaxTempFolder + "/faxtemp.pdf") << "x";
   std::ofstream(program.path() + "/zorvtemp/networkdrives.txt") << "shared";
 
   CleanJobTempFolders(rt);
   std::set<std::string> left;
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) left.insert(e.path().filename());
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) left.insert(e.path().filename());
   EXPECT_EQ(left, (std::set<std::string>{"TempRGB.txt", "temprgb1.txt"}));
-  EXPECT_TRUE(fs::is_empty(rt.folders.FaxTempFolder));
-  EXPECT_TRUE(fs::is_empty(rt.folders.EmailTempFolder));
+  EXPECT_TRUE(fs::is_empty(rt.job.folders.FaxTempFolder));
+  EXPECT_TRUE(fs::is_empty(rt.job.folders.EmailTempFolder));
   EXPECT_TRUE(fs::exists(program.path() + "/zorvtemp/networkdrives.txt"));
 
   // A job's own folders go entirely, debug copies included.
-  rt.folders.TempFoldersOwned = true;
+  rt.job.folders.TempFoldersOwned = true;
   CleanJobTempFolders(rt);
-  EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder));
-  EXPECT_FALSE(fs::exists(rt.folders.FaxTempFolder));
+  EXPECT_FALSE(fs::exists(rt.job.folders.PortTempFolder));
+  EXPECT_FALSE(fs::exists(rt.job.folders.FaxTempFolder));
   EXPECT_TRUE(fs::exists(program.path() + "/zorvtemp/networkdrives.txt"));
 }
 

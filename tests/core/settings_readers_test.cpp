@@ -175,7 +175,7 @@ TEST_F(Readers, GlobalRestoreDerivesItsValues) {
 }
 
 TEST_F(Readers, FirstBrandReservesItsForms) {
-  rt_->brand.BrandMode = 1;
+  rt_->brand.BrandMode = BrandKind::Erp;
   std::string items;
   for (int n = 1; n <= 30; ++n) items += (n > 1 ? "\n" : "") + PadLeft(std::to_string(n), 2, '0') + ". Enter Form Name here.....";
   items += "\n";  // an empty 31st entry stays as it is
@@ -184,7 +184,7 @@ TEST_F(Readers, FirstBrandReservesItsForms) {
   lines[4] = "";
   lines[10] = "11. Own";
   rt_->settings.setLines("Form.Items", lines);
-  ReapplyFormStorage2(*rt_);
+  DeriveFromGlobalSettings(*rt_);
   lines = rt_->settings.lines("Form.Items");
   EXPECT_EQ(lines[1], "02. Enter Form Name here.....");
   EXPECT_EQ(lines[2], "03. Reserved");

@@ -20,14 +20,14 @@ class ToolRuntimeTest : public ::testing::Test {
   void SetUp() override {
     rt.folders.ProgramFolder = home.path() + "/";
     rt.folders.DataRoot = home.path() + "/";
-    rt.folders.PortTempFolder = home.path() + "/zorvtemp/port01";
-    std::filesystem::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.path() + "/zorvtemp/port01";
+    std::filesystem::create_directories(rt.job.folders.PortTempFolder);
     rt.log.EchoLostRecordsToStderr = false;
     rt.settings.setValue("LogLevel.Value", 5);
     rt.ToolTimeout = std::chrono::seconds(20);
   }
 
-  std::string Temp(const std::string& name) const { return rt.folders.PortTempFolder + "/" + name; }
+  std::string Temp(const std::string& name) const { return rt.job.folders.PortTempFolder + "/" + name; }
   std::string Home(const std::string& name) const { return home.file(name); }
 
   // The job log's lines without their type digit.

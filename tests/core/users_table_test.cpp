@@ -279,7 +279,7 @@ TEST_F(UsersTableTest, ErpUserQueryTakesCaptureDefaults) {
   rt.settings.set("UserQueryLines.Lines", "select * from OUSR\nwhere USER_CODE='%sapuser%' and c='%cust%'");
   LookupErpUser(rt, false);  // not the ERP brand: nothing happens
   EXPECT_EQ(rt.job.CapturedVariables[1], "");
-  rt.brand.BrandMode = 1;
+  rt.brand.BrandMode = BrandKind::Erp;
   LookupErpUser(rt, false);
   EXPECT_EQ(rt.job.CapturedVariables[1], "C1");
   EXPECT_EQ(rt.job.CapturedVariables[2], "");

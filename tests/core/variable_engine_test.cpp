@@ -30,7 +30,7 @@ class VariableEngineTest : public CoreTest {
     rt.job.CurrentForm = "04";
     rt.job.CurrentLanguage = "EN";
     rt.job.CurrentEmailAddress = "sales@example.org";
-    rt.folders.PortTempFolder = home.file("zorvtemp/ZORVThread03");
+    rt.job.folders.PortTempFolder = home.file("zorvtemp/ZORVThread03");
     rt.DesktopFolder = "/home/jsmith/Desktop";
     rt.DocumentsFolder = "/home/jsmith/Documents";
     rt.settings.set("DocumentRoot.Text", "/srv/docs");
@@ -76,7 +76,7 @@ struct Case {
 };
 
 TEST_F(VariableEngineTest, JobValuesFoldersAndDateParts) {
-  const std::string temp = rt.folders.PortTempFolder + "/";
+  const std::string temp = rt.job.folders.PortTempFolder + "/";
   const std::string userdir = home.file("userdata") + "/jsmith";
   const std::string program = home.path() + "/";
   const Case cases[] = {
@@ -227,7 +227,7 @@ TEST_F(VariableEngineTest, ErpColumnsAndCompanyKeysAfterThePasses) {
 }
 
 TEST_F(VariableEngineTest, VendorVariablesInTheInvoiceBrand) {
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   LoadForm("");
   rt.job.VariableDefinitions[6].Name = "VendorABN";
   rt.settings.set("BilvaneVendorABN.Text", "51 824 753 556");

@@ -62,7 +62,7 @@ class ArchiveJob : public JobProcessTest {
     job.settings.setValue(S::LogLevel_Value, 5);
     job.log.EchoLostRecordsToStderr = false;
     job.services.RunJob = [this](Runtime& r) { RunJob(r, channels); };
-    return FormCreate(job, {WriteJob(postscript)});
+    return StartProgram(job, {WriteJob(postscript)});
   }
 
   // The main log rows (code 3) of the log, each without its leading "3".

@@ -27,7 +27,7 @@ TEST_F(DeliveryChannelsJob, TheArchiveTargetIsStored) {
   const std::string job = "%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
                           "1 0 0 setrgbcolor 400 750 moveto (1) show\n" +
                           InvoiceRunPostScript().substr(5);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(job)}), 0);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(job)}), 0);
   const std::string log = Log();
   EXPECT_EQ(log.find("Nothing to process!"), std::string::npos) << log;
   EXPECT_NE(log.find("377\t"), std::string::npos) << log;

@@ -26,8 +26,8 @@ void WriteFile(const std::string& path) {
 std::unique_ptr<zorv::Runtime> JobRuntime() {
   auto rt = zorv::fuzz::FreshRuntime();
   const std::string& root = rt->folders.DataRoot;
-  rt->folders.PortTempFolder = root + "ZORVTemp/port01";
-  fs::create_directories(rt->folders.PortTempFolder);
+  rt->job.folders.PortTempFolder = root + "ZORVTemp/port01";
+  fs::create_directories(rt->job.folders.PortTempFolder);
   rt->job.identity.VariablesOwner = "anna";
   rt->job.AnalysisPage = 1;
   rt->settings.set("UserPath.Text", root + "userdata");
@@ -36,7 +36,7 @@ std::unique_ptr<zorv::Runtime> JobRuntime() {
   rt->settings.set("Form.Items", names);
   WriteFile(root + std::string(zorv::names::ZorvAttachments) + "/terms.pdf");
   WriteFile(root + std::string(zorv::names::ZorvOverlays) + "/letterhead.pdf");
-  WriteFile(rt->folders.PortTempFolder + "/page 1.pdf");
+  WriteFile(rt->job.folders.PortTempFolder + "/page 1.pdf");
   WriteFile(root + "userdata/anna/Attachments/cv.pdf");
   // Files no document may name.
   WriteFile(root + "zorvdata/secret.pdf");

@@ -50,7 +50,9 @@ std::vector<std::string> SplitInput(std::string_view input, char separator, std:
 
 void Check(bool holds, std::string_view what) {
   if (holds) return;
-  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::fputs("fuzz check failed: ", stderr);
+  std::fwrite(what.data(), 1, what.size(), stderr);
+  std::fputc('\n', stderr);
   std::abort();
 }
 

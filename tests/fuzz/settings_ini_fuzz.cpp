@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = zorv::fuzz::RuntimeOnWorkFolder();
   zorv::fuzz::UseJobStoreFiles(*again);
   zorv::RestoreIniStore(*again, id);
-  zorv::fuzz::Check(zorv::fuzz::StoreValues(*again, id, all) == read, "saved settings read back differently");
+  zorv::fuzz::CheckSameValues(read, zorv::fuzz::StoreValues(*again, id, all), "a saved setting reads back differently");
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/settings_store_files.h"
@@ -26,6 +27,14 @@ std::vector<std::string> StoreValues(const Runtime& rt, StoreId id, Keep keep) {
   for (const SettingDeclaration* d : StoreKeys(id))
     if (keep(*d)) values.push_back(std::string(d->name) + "=" + rt.settings.text(d->name));
   return values;
+}
+
+// Checks that two value lists agree, naming the first value that differs.
+inline void CheckSameValues(const std::vector<std::string>& read, const std::vector<std::string>& again,
+                            std::string_view what) {
+  for (std::size_t i = 0; i < read.size() && i < again.size(); ++i)
+    Check(read[i] == again[i], std::string(what) + ": " + read[i] + " became " + again[i]);
+  Check(read.size() == again.size(), what);
 }
 
 }  // namespace zorv::fuzz

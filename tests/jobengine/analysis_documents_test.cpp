@@ -17,7 +17,7 @@ TEST_F(AnalysisDocumentsTest, InvoiceRunGivesItsDeliveryRecords) {
   FormSettings("01", InvoiceRunFormSettings(home.file("archive")));
   ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt)));
 
-  EXPECT_FALSE(AnalyseDocument(rt));
+  EXPECT_FALSE(AnalyseDocument(rt).SpoolFilePatched);
   EXPECT_EQ(rt.job.DocumentPageCount, 4);
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[EOP]^", "01ENanna@example.com^3"}));
   EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"101EN^1^2^[EOP]^^3^4", "001EN^4"}));
@@ -37,10 +37,11 @@ TEST_F(AnalysisDocumentsTest, FormSwitchInTheDocument) {
                       "72 650 moveto (+31 20 1234567) show showpage\n",
                       JobPdfPath(rt)));
   FormLanguageSettings("03", "FR", {{"FaxSubject.Text", "Facture %page%"}});
-  EXPECT_FALSE(AnalyseDocument(rt));
+  const DocumentAnalysis analysis = AnalyseDocument(rt);
+  EXPECT_FALSE(analysis.SpoolFilePatched);
+  EXPECT_TRUE(analysis.FormNamed);
   EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"001EN^1", "101EN^1", "103FR^2"}));
   EXPECT_EQ(Shown(lists().FaxCommandList), (Lines{"03FR+31 20 1234567^^^Facture 2^2"}));
-  EXPECT_FALSE(rt.job.NoFormCommand);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ inline constexpr const char* kCommand = "RGB(255,0,0)";
 class AnalysisTest : public CoreTest {
  protected:
   AnalysisTest() {
-    rt.folders.PortTempFolder = home.file("ZORVTemp/port01");
-    std::filesystem::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.file("ZORVTemp/port01");
+    std::filesystem::create_directories(rt.job.folders.PortTempFolder);
     JobIdentity& id = rt.job.identity;
     id.UserName = "anna";
     id.JobOwnerLower = "anna";

@@ -75,9 +75,9 @@ TEST_F(ClassifyTest, FlagsFollowTheDocumentOnly) {
   EXPECT_TRUE(rt.job.PageHasNoDestination);
   Classify("other@example.com");
   EXPECT_FALSE(rt.job.PageHasNoDestination);
-  EXPECT_TRUE(rt.job.NoFormCommand);
+  EXPECT_FALSE(rt.job.detection.FormNamed);
   Classify("2");
-  EXPECT_FALSE(rt.job.NoFormCommand);
+  EXPECT_TRUE(rt.job.detection.FormNamed);
 }
 
 TEST_F(ClassifyTest, NothingIsAddedBeforeTheFirstPage) {
@@ -221,7 +221,7 @@ TEST_F(ClassifyTest, FirstPassTokens) {
   SwitchFormOrLanguageToken(rt, "05", true, true);
   EXPECT_EQ(rt.job.CurrentForm, "05");
   EXPECT_EQ(rt.job.detection.DocumentFormList, "05\t");
-  EXPECT_TRUE(rt.job.NoFormCommand);
+  EXPECT_FALSE(rt.job.detection.FormNamed);
   // A comment token does not switch away from a form above 01.
   SwitchFormOrLanguageToken(rt, "06", true, true);
   EXPECT_EQ(rt.job.CurrentForm, "05");
@@ -230,7 +230,7 @@ TEST_F(ClassifyTest, FirstPassTokens) {
   SwitchFormOrLanguageToken(rt, "7", false, false);
   EXPECT_EQ(rt.job.CurrentForm, "07");
   EXPECT_EQ(rt.job.detection.DocumentFormList, "07\t");
-  EXPECT_FALSE(rt.job.NoFormCommand);
+  EXPECT_TRUE(rt.job.detection.FormNamed);
   SwitchFormOrLanguageToken(rt, "DE", false, false);
   EXPECT_EQ(rt.job.CurrentLanguage, "DE");
 }

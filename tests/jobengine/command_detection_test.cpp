@@ -73,7 +73,7 @@ TEST_F(CommandDetectionTest, FormAndLanguageSwitchFromTheirPageOn) {
   EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"001EN^1^2", "101EN^1^2", "102FR^3"}));
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"02FRa@example.com^3"}));
   EXPECT_EQ(rt.job.CurrentForm, "02");
-  EXPECT_FALSE(rt.job.NoFormCommand);
+  EXPECT_TRUE(rt.job.detection.FormNamed);
 }
 
 TEST_F(CommandDetectionTest, DefaultRecipientOfTheForm) {
@@ -129,7 +129,7 @@ TEST_F(PclDetectionTest, NoProcessingReadsEveryColourAsBlack) {
 }
 
 TEST_F(CommandDetectionTest, InvoiceBrandClientAddressRepeats) {
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   rt.brand.BrandSubMode = 2;
   Detect({"PAGE:1", Rec("RGB(0,2,1)", "CUST1"), "PAGE:2", Black("Page 2")});
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENa4355535431@inbound.invoices.example.com^1^2"}));

@@ -35,13 +35,13 @@ struct Conversion : ::testing::Test {
   void SetUp() override {
     rt.log.EchoLostRecordsToStderr = false;
     rt.folders.ProgramFolder = rt.folders.DataRoot = home.path() + "/";
-    rt.folders.PortTempFolder = home.path() + "/zorvtemp/P01";
-    fs::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.path() + "/zorvtemp/P01";
+    fs::create_directories(rt.job.folders.PortTempFolder);
     rt.job.identity.JobOrientation = "PORTRAIT";
     rt.settings.setChecked("PDFQuality3.Checked", true);
   }
   void Spool(const std::string& data) {
-    test::WriteFile(rt.folders.PortTempFolder + "/spoolfile.txt", data);
+    test::WriteFile(rt.job.folders.PortTempFolder + "/spoolfile.txt", data);
     rt.job.identity.JobDataHead = data.substr(0, 1024);
     for (char& c : rt.job.identity.JobDataHead)
       if (c == '\n') c = '\r';
@@ -50,7 +50,7 @@ struct Conversion : ::testing::Test {
 
 TEST(ConversionLines, AsGhostscriptAndThePclInterpreterReadThem) {
   Runtime rt;
-  rt.folders.PortTempFolder = "/z/zorvtemp/P01";
+  rt.job.folders.PortTempFolder = "/z/zorvtemp/P01";
   rt.job.identity.JobOrientation = "LANDSCAPE";
   rt.job.identity.PaperOption = " -sPAPERSIZE=LETTER";
   rt.job.PdfQualityText = "printer";
@@ -141,13 +141,13 @@ TEST_F(Conversion, ScannedPdfComesFromTheScanFolderOnly) {
 }
 
 TEST_F(Conversion, EmfPdfIsNeverConverted) {
-  ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(5), rt.folders.PortTempFolder + "/old.pdf"));
+  ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(5), rt.job.folders.PortTempFolder + "/old.pdf"));
   Spool("%!PS-Adobe-3.0\nshowpage\n");
   ConvertJobData(rt, false);
   EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 5);
   EXPECT_FALSE(rt.job.identity.PclData);
   RemoveStaleJobFiles(rt);
-  EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder + "/old.pdf"));
+  EXPECT_FALSE(fs::exists(rt.job.folders.PortTempFolder + "/old.pdf"));
   EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
 }
 
@@ -173,7 +173,7 @@ TEST_F(Conversion, DataWithoutItsPagesLeavesNoJobPdfAndSaysWhy) {
     ASSERT_FALSE(c.data.empty() && std::string(c.name) != "empty") << c.name;
     Spool(c.data);
     test::WriteFile(JobPdfPath(rt), "from an earlier step");
-    const ConversionOutcome outcome = ConvertJobData(rt, false);
+    const Outcome outcome = ConvertJobData(rt, false);
     EXPECT_EQ(outcome.Failure, c.failure) << c.name;
     EXPECT_FALSE(fs::exists(JobPdfPath(rt))) << c.name;
   }
@@ -194,7 +194,7 @@ TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
   Spool("%!PS-Adobe-3.0\nshowpage\n");
   EXPECT_FALSE(ConvertJobData(rt, false).failed());
   EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 1);
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder))
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder))
     EXPECT_FALSE(e.path().filename().string().starts_with("converter.")) << e.path();
 }
 

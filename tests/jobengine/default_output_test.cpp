@@ -110,29 +110,32 @@ TEST_F(DefaultOutputTest, AJobWithoutPdfEndsWithAnErrorRow) {
   EXPECT_TRUE(RowsOf("91").empty());
 }
 
-TEST_F(DefaultOutputTest, NoDefaultOutputForADocumentWithADestination) {
+TEST_F(DefaultOutputTest, TheEndDecidesWhetherTheDocumentGoesToTheDefaultOutput) {
+  const struct {
+    const char* name;
+    bool formNamed, recordTaken, noDestination, alsoPrinted, defaultOutput;
+  } cases[] = {
+      {"no form named, nothing delivered", false, false, false, true, true},
+      {"delivered, the document named a destination", true, true, false, false, false},
+      {"delivered and printed", true, true, true, true, false},
+      {"delivered, the pages have no destination", true, true, true, false, true},
+  };
   CopyOf("one.pdf", JobPdf());
-  rt.job.PageHasNoDestination = false;
-  DefaultOutput(rt);
-  rt.job.PageHasNoDestination = true;
-  rt.job.PageAlsoPrinted = true;
-  DefaultOutput(rt);
-  EXPECT_FALSE(fs::exists(OutputPdf()));
+  for (const auto& c : cases) {
+    rt.job.PageHasNoDestination = c.noDestination;
+    rt.job.PageAlsoPrinted = c.alsoPrinted;
+    EXPECT_EQ(LogNothingToProcess(rt, c.formNamed, c.recordTaken), c.defaultOutput) << c.name;
+  }
   EXPECT_TRUE(Rows().empty());
 }
 
 TEST_F(DefaultOutputTest, AFormWithoutTargetsIsNothingToProcess) {
   CopyOf("three.pdf", JobPdf());
   fs::create_directories(User("Temporary Documents"));
-  rt.job.NoFormCommand = false;
-  rt.job.NoPassRan = true;
   rt.job.CurrentForm = "02";
   rt.job.CurrentLanguage = "NL";
   rt.job.DocumentPageCount = 3;
-  LogNothingToProcess(rt);
-  DefaultOutput(rt);
-  EXPECT_FALSE(rt.job.PageHasNoDestination);
-  EXPECT_FALSE(fs::exists(OutputPdf()));
+  EXPECT_FALSE(LogNothingToProcess(rt, true, false));
   const std::string archive = User("Temporary Documents/011.pdf");
   EXPECT_EQ(test::ReadFile(archive), test::ReadFile(JobPdf()));
   auto rows = RowsOf("76");
@@ -140,14 +143,6 @@ TEST_F(DefaultOutputTest, AFormWithoutTargetsIsNothingToProcess) {
   EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 2, rows[0].end()),
             (std::vector<std::string>{"demo", "02/NL", "Nothing to process!", "3", "Invoice 42", "", "Nothing", "demo-pc",
                                       archive, ""}));
-
-  // Without a form named, the document has no destination.
-  rt.job.NoFormCommand = true;
-  rt.job.PageAlsoPrinted = true;
-  LogNothingToProcess(rt);
-  EXPECT_TRUE(rt.job.PageHasNoDestination);
-  EXPECT_FALSE(rt.job.PageAlsoPrinted);
-  EXPECT_EQ(RowsOf("76").size(), 1u);
 }
 
 TEST_F(DefaultOutputTest, TheEndRemovesTheJobsPdfAndPageFiles) {
@@ -158,7 +153,7 @@ TEST_F(DefaultOutputTest, TheEndRemovesTheJobsPdfAndPageFiles) {
   rt.job.identity.JobDataHead = "%!PS-Adobe-3.0";
   EndOfJob(rt);
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) left.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) left.push_back(e.path().filename());
   EXPECT_EQ(left, (std::vector<std::string>{"keep.txt"}));
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -197,7 +192,7 @@ TEST_F(DefaultOutputTest, ConcurrentJobsLoseNoPages) {
       char c;
       while (::read(gate[0], &c, 1) > 0) {
       }
-      rt.folders.PortTempFolder = folder;  // each job in its own port folder
+      rt.job.folders.PortTempFolder = folder;  // each job in its own port folder
       DefaultOutput(rt);
       ::_exit(0);
     }

@@ -33,7 +33,7 @@ TEST_F(DeliveryPassSeam, TheJobRunsThePassesItWasGiven) {
     job.log.EchoLostRecordsToStderr = false;
     job.services.RunJob = rt.services.RunJob;
     passes.Ran.clear();
-    ASSERT_EQ(FormCreate(job, {WriteJob(InvoiceRunJob())}), 0);
+    ASSERT_EQ(StartProgram(job, {WriteJob(InvoiceRunJob())}), 0);
     EXPECT_EQ(passes.Ran, printBeforeArchive ? printFirst : archiveFirst);
   }
 }
@@ -41,7 +41,7 @@ TEST_F(DeliveryPassSeam, TheJobRunsThePassesItWasGiven) {
 TEST_F(DeliveryPassSeam, AFormWithoutTargetsRunsOnlyTheUserPrinters) {
   WriteInvoiceRunSettings();
   WriteSettingsIni(home.file("zorvdata/scrivanezorvform01.ini"), {});
-  ASSERT_EQ(FormCreate(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
+  ASSERT_EQ(StartProgram(rt, {WriteJob("%!PS-Adobe-3.0\n/Helvetica findfont 14 scalefont setfont\n"
                                      "72 700 moveto (Nothing in colour) show showpage\n")}),
             0);
   EXPECT_EQ(passes.Ran, std::vector<std::string>{"user printers"});

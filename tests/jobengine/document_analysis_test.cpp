@@ -18,8 +18,8 @@ using Lines = std::vector<std::string>;
 class DocumentAnalysisTest : public CoreTest {
  protected:
   DocumentAnalysisTest() {
-    rt.folders.PortTempFolder = home.file("ZORVTemp/port01");
-    fs::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.file("ZORVTemp/port01");
+    fs::create_directories(rt.job.folders.PortTempFolder);
     JobIdentity& id = rt.job.identity;
     id.UserName = "anna";
     id.JobOwnerLower = "anna";
@@ -41,12 +41,13 @@ class DocumentAnalysisTest : public CoreTest {
     CompileCommandTable(rt);
   }
 
+  // True when the spool file was patched.
   bool Analyse() {
     AnalysisOptions options;
     options.RecordsFile = home.file("records.xml");
     options.SortedRecords = &sorted;
     options.TranslatedRecords = &translated;
-    return AnalyseDocument(rt, options);
+    return AnalyseDocument(rt, options).SpoolFilePatched;
   }
   std::string Port(std::string_view name) { return PortTempFile(rt, name); }
   std::string ColourWords() { return home.file("zorvtemp/temp2.xml"); }

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OverlayCatSpecification, JoinsOverlaidAndPlainPages) {
+TEST(OverlayCatRanges, JoinsOverlaidAndPlainPages) {
   struct Case {
     const char* ranges;
     int pages;
@@ -28,7 +28,7 @@ TEST(OverlayCatSpecification, JoinsOverlaidAndPlainPages) {
       {"1 3", 3, "B1 A2 B3 "},
       {"", 3, "A1-end"},
   };
-  for (const Case& c : cases) EXPECT_EQ(OverlayCatSpecification(c.ranges, c.pages), c.spec) << c.ranges;
+  for (const Case& c : cases) EXPECT_EQ(OverlayCatRanges(c.ranges, c.pages), c.spec) << c.ranges;
 }
 
 class Overlays : public test::OutputTest {
@@ -89,7 +89,7 @@ TEST_F(Overlays, TheInvoiceBrandAppliesNoOverlay) {
   CopyOf("two.pdf", JobPdf());
   rt.job.DocumentPageCount = 2;
   Overlay("overlay1.pdf", "one.pdf");
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   rt.job.lists.OverlayCommandList = {{1, "one.pdf", {1}}};
   ApplyOverlays(rt);
   EXPECT_TRUE(rt.job.lists.OverlayCommandList.empty());

@@ -76,7 +76,7 @@ TEST_F(FormTemplatesTest, FormWithoutAnEntryUsesTheFirstForm) {
 }
 
 TEST_F(FormTemplatesTest, InvoiceBrandAlwaysReadsFormOne) {
-  rt.brand.BrandMode = 3;
+  rt.brand.BrandMode = BrandKind::Invoice;
   rt.brand.BrandSubMode = 2;
   ReadForm(rt, 7, "EN", 1);
   EXPECT_EQ(rt.job.CurrentForm, "01");

@@ -23,12 +23,18 @@ namespace zorv::test {
 class RecordingPasses final : public DeliveryPasses {
  public:
   std::vector<std::string> Ran;
-  void ArchivePass(Runtime&) override { Ran.push_back("archive"); }
-  void PrintPass(Runtime&) override { Ran.push_back("print"); }
-  void ReducedPrintPass(Runtime&) override { Ran.push_back("reduced print"); }
-  void UserPrinterPass(Runtime&) override { Ran.push_back("user printers"); }
-  void EmailPass(Runtime&) override { Ran.push_back("e-mail"); }
-  void FaxPass(Runtime&) override { Ran.push_back("fax"); }
+  PassResult ArchivePass(Runtime&) override { return Take("archive"); }
+  PassResult PrintPass(Runtime&) override { return Take("print"); }
+  PassResult ReducedPrintPass(Runtime&) override { return Take("reduced print"); }
+  PassResult UserPrinterPass(Runtime&) override { return Take("user printers"); }
+  PassResult EmailPass(Runtime&) override { return Take("e-mail"); }
+  PassResult FaxPass(Runtime&) override { return Take("fax"); }
+
+ private:
+  PassResult Take(const char* pass) {
+    Ran.push_back(pass);
+    return {};
+  }
 };
 
 class JobProcessTest : public ::testing::Test {

@@ -32,7 +32,7 @@ TEST_F(JobStartup, PortJobIsCopiedSniffedLoggedAndCleanedUp) {
   setenv("REDMON_PORT", "ScrivaneZORVThread07", 1);
   setenv("REDMON_JOB", "42", 1);
   setenv("REDMON_DOCNAME", "Q3 report", 1);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
 
   const JobIdentity& job = rt.job.identity;
   EXPECT_EQ(rt.Mode, RunMode::Job);
@@ -44,15 +44,15 @@ TEST_F(JobStartup, PortJobIsCopiedSniffedLoggedAndCleanedUp) {
   EXPECT_EQ(job.PostScriptCopies, 2);
   EXPECT_TRUE(job.PostScriptData);
   EXPECT_FALSE(job.PclData);
-  EXPECT_EQ(rt.folders.PortTempFolder, home.path() + "/zorvtemp/ScrivaneZORVThread07");
+  EXPECT_EQ(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp/ScrivaneZORVThread07");
 
   std::string log = Log();
   EXPECT_NE(log.find("1Data: Postscript (3)\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("1Title: Q3 report\r\n"), std::string::npos);
   EXPECT_NE(log.find("2alice: "), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(rt.folders.PortTempFolder));
+  EXPECT_TRUE(fs::is_directory(rt.job.folders.PortTempFolder));
   // At log level 4 and above only the debug copies of the text records stay.
-  for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder))
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder))
     EXPECT_TRUE(e.path().filename().string().starts_with("temprgb")) << e.path();
   for (const char* f : {"zorvvoice", "zorvoverlays", "Supporting Documents", "zorvprint", "zorvscan/Processed",
                         "zorvattachments", "zorvbackup", "zorvdata", "zorvdata1", "userdata",
@@ -64,7 +64,7 @@ TEST_F(JobStartup, UserFromPostScriptWhenAsked) {
   setenv("REDMON_USER", "alice", 1);
   setenv("REDMON_PORT", "P07", 1);
   rt.settings.setChecked("UserFromPostscript.Checked", true);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(rt.job.identity.UserName, "mallory");
   EXPECT_NE(Log().find("User (from Postscript file): mallory"), std::string::npos);
 }
@@ -73,7 +73,7 @@ TEST_F(JobStartup, UnreadableDataFileBecomesAnExplainedJob) {
   setenv("REDMON_USER", "alice", 1);
   setenv("REDMON_PORT", "P01", 1);
   const std::string missing = spoolArea.file("gone.ps");
-  ASSERT_EQ(FormCreate(rt, {missing}), JobProcessFailed);  // its error row fails the job
+  ASSERT_EQ(StartProgram(rt, {missing}), JobProcessFailed);  // its error row fails the job
   std::string log = Log();
   EXPECT_NE(log.find("Cannot open Spool File under SYSTEM account " + missing + " -> " + home.path() +
                      "/zorvtemp/P01/spoolfile.txt"),
@@ -110,7 +110,7 @@ TEST_F(JobStartup, UnusableUsersAreDeliveredToTheJobAccount) {
     Runtime job;
     job.log.EchoLostRecordsToStderr = false;
     job.services.RunJob = rt.services.RunJob;
-    EXPECT_EQ(FormCreate(job, {WriteJob(kPostScript)}), JobProcessDone);
+    EXPECT_EQ(StartProgram(job, {WriteJob(kPostScript)}), JobProcessDone);
     EXPECT_EQ(job.job.identity.UserName, account);
     const std::string log = test::ReadFile(caseHome.path() + "/zorvlog/log.txt");
     EXPECT_NE(log.find("The job's user name " + c.Why + "; the job is delivered to the folder of \"" + account + "\""),
@@ -129,7 +129,7 @@ TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
   FileLock other = LockPortFolder(folder, std::chrono::milliseconds(0));
   ASSERT_TRUE(other.locked());
   rt.PortWaitLimit = std::chrono::seconds(1);
-  EXPECT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), JobProcessFailed);
+  EXPECT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), JobProcessFailed);
   EXPECT_FALSE(fs::exists(folder + "/spoolfile.txt"));
   const std::string log = Log();
   EXPECT_NE(log.find("Port folder " + folder + " is in use by another job; waiting up to 1 second"), std::string::npos)
@@ -143,8 +143,8 @@ TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
   Runtime again;
   again.log.EchoLostRecordsToStderr = false;
   again.services.RunJob = rt.services.RunJob;
-  EXPECT_EQ(FormCreate(again, {WriteJob(kPostScript)}), JobProcessDone);
-  EXPECT_EQ(again.folders.PortTempFolder, folder);
+  EXPECT_EQ(StartProgram(again, {WriteJob(kPostScript)}), JobProcessDone);
+  EXPECT_EQ(again.job.folders.PortTempFolder, folder);
   EXPECT_TRUE(LockPortFolder(folder, std::chrono::milliseconds(0)).locked());  // released at the end
 }
 
@@ -152,8 +152,8 @@ TEST_F(JobStartup, HostileNamesStayInsideTheirFolders) {
   setenv("REDMON_USER", "../../escaped", 1);
   setenv("REDMON_PORT", "..", 1);
   rt.settings.setChecked("UseClientViewers.Checked", true);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
-  EXPECT_EQ(rt.folders.PortTempFolder, home.path() + "/zorvtemp/_");
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
+  EXPECT_EQ(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp/_");
   EXPECT_FALSE(fs::exists(fs::path(home.path()).parent_path() / "escaped"));
   EXPECT_FALSE(fs::exists(home.path() + "/escaped"));
   EXPECT_TRUE(fs::exists(home.path() + "/userdata/.._.._escaped/log.txt"));
@@ -164,10 +164,10 @@ TEST_F(JobStartup, JobWithoutPortUsesItsOwnFolder) {
   std::ofstream(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt") << "another job";
   std::ofstream(home.path() + "/zorvtemp/networkdrives.txt") << "shared";
   setenv("REDMON_USER", "bob", 1);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(rt.job.identity.Title, "Q3 report");
-  EXPECT_NE(rt.folders.PortTempFolder, home.path() + "/zorvtemp");
-  EXPECT_FALSE(fs::exists(rt.folders.PortTempFolder));  // removed at the end
+  EXPECT_NE(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp");
+  EXPECT_FALSE(fs::exists(rt.job.folders.PortTempFolder));  // removed at the end
   EXPECT_EQ(test::ReadFile(home.path() + "/zorvtemp/ScrivaneZORVThread03/spoolfile.txt"), "another job");
   EXPECT_EQ(test::ReadFile(home.path() + "/zorvtemp/networkdrives.txt"), "shared");
 }
@@ -180,7 +180,7 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
   std::ofstream(home.path() + "/secret.spl") << "%PDF-1.4 secret";
   setenv("REDMON_DOCNAME", "Scan (PCL) | page 1", 1);
   // The scan stands in for a real one: its bytes make no page, so the job fails.
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), JobProcessFailed);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), JobProcessFailed);
   EXPECT_EQ(rt.job.identity.JobForm, "99");
   EXPECT_TRUE(rt.job.identity.JobDataHead.starts_with("%PDF-1.4 scanned"));
   EXPECT_FALSE(fs::exists(home.path() + "/zorvscan/page 1.spl"));
@@ -189,14 +189,14 @@ TEST_F(JobStartup, ScanDocumentsComeFromTheScanFolderOnly) {
   again.log.EchoLostRecordsToStderr = false;
   again.services.RunJob = rt.services.RunJob;
   setenv("REDMON_DOCNAME", "Scan (PCL) | ../secret", 1);
-  ASSERT_EQ(FormCreate(again, {WriteJob(kPostScript)}), 0);
+  ASSERT_EQ(StartProgram(again, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(again.job.identity.JobForm, "01");
   EXPECT_TRUE(fs::exists(home.path() + "/secret.spl"));
 }
 
 TEST_F(JobStartup, TaskCommandLineTakesTheMachineAndUser) {
   // Without a database task there is nothing to make pages of: the task fails.
-  ASSERT_EQ(FormCreate(rt, {"5", "DE", "ACME", "", "", "v1"}), JobProcessFailed);
+  ASSERT_EQ(StartProgram(rt, {"5", "DE", "ACME", "", "", "v1"}), JobProcessFailed);
   const JobIdentity& job = rt.job.identity;
   EXPECT_EQ(rt.Mode, RunMode::Job);
   EXPECT_FALSE(job.MachineName.empty());
@@ -210,7 +210,7 @@ TEST_F(JobStartup, TaskCommandLineTakesTheMachineAndUser) {
 TEST_F(JobStartup, RoutedJobLogsItsFields) {
   setenv("REDMON_PORT", "ScrivaneZORVThread05", 1);
   setenv("REDMON_DOCNAME", "\xFElpdhost\xFEkim\xFE" "03\xFE/queues/a\xFEStatement\xFE", 1);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   const JobIdentity& job = rt.job.identity;
   EXPECT_EQ(job.UserName, "kim");
   EXPECT_EQ(job.MachineName, "lpdhost");
@@ -231,7 +231,7 @@ TEST_F(JobStartup, HostileNamesKeepEveryRecordToItsFields) {
   setenv("REDMON_PORT", "ScrivaneZORVThread07", 1);
   setenv("REDMON_DOCNAME", "Q3\treport\r\n391\tnow\tbob\tALL\tStored\nR\xE9sum\xE9", 1);
   setenv("REDMON_MACHINE", "pc\t\t\t", 1);
-  ASSERT_EQ(FormCreate(rt, {WriteJob(kPostScript)}), 0);
+  ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(rt.job.identity.DocumentName, "Q3\treport\r\n391\tnow\tbob\tALL\tStored\nR\xC3\xA9sum\xC3\xA9");
   const std::string log = Log();
   EXPECT_TRUE(IsValidUtf8(log));

@@ -37,7 +37,7 @@ class Assembly : public test::OutputTest {
   // The working files the assembly leaves behind (there should be none).
   std::vector<std::string> Leftovers() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(rt.folders.PortTempFolder)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) names.push_back(e.path().filename());
     return names;
   }
 };
@@ -92,7 +92,6 @@ TEST_F(Assembly, LetterheadsGoOnTheirPages) {
         EXPECT_EQ(pages[p].find(mark) != std::string::npos, wanted) << "page " << p + 1 << ": " << pages[p];
       }
     }
-    EXPECT_EQ(rt.job.JobPageCount, static_cast<int>(c.marks.size()));
     EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
     fs::remove_all(Home("lh"));
   }
@@ -184,7 +183,6 @@ TEST_F(Assembly, AttachmentsGoBehindOrInFront) {
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Cover 1", "Page 1", "Page 2", "Attached 1"}));
   EXPECT_TRUE(rt.job.AttachmentsMerged);
   EXPECT_EQ(rt.job.OutputPageCount, 4);
-  EXPECT_EQ(rt.job.JobPageCount, 2);
   EXPECT_TRUE(LogHas("Attach as separate document " + JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments), "separate.pdf")));
   EXPECT_TRUE(LogHas("Attachment refused, outside the allowed folders: " + Home("elsewhere/secret.pdf")));
   // A front attachment with an XML companion is used up.

@@ -35,8 +35,8 @@ const char* kDocument =
 class PageTextFixtureTest : public CoreTest {
  protected:
   void SetUp() override {
-    rt.folders.PortTempFolder = home.file("ZORVTemp/port01");
-    std::filesystem::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.file("ZORVTemp/port01");
+    std::filesystem::create_directories(rt.job.folders.PortTempFolder);
     rt.job.identity.UserName = "anna";
     rt.job.identity.PostScriptData = true;
     rt.job.CurrentLanguage = "EN";

@@ -113,8 +113,8 @@ TEST(PageTextRecords, BarcodeRecordsJoinTheirPages) {
 class PageTextFileTest : public CoreTest {
  protected:
   PageTextFileTest() {
-    rt.folders.PortTempFolder = home.file("port");
-    std::filesystem::create_directories(rt.folders.PortTempFolder);
+    rt.job.folders.PortTempFolder = home.file("port");
+    std::filesystem::create_directories(rt.job.folders.PortTempFolder);
     rt.job.identity.UserName = "anna";
   }
   std::string Records() { return PortTempFile(rt, names::PageTextRecordsFileName); }

@@ -89,7 +89,7 @@ TEST_F(PclJobTest, FormAndLanguageCommandsLeaveThePrintData) {
   ASSERT_TRUE(std::filesystem::exists(JobPdfPath(rt)));
   ASSERT_NE(PageTexts(JobPdfPath(rt))[0].find("~02|FR~"), std::string::npos);
 
-  EXPECT_TRUE(AnalyseDocument(rt));
+  EXPECT_TRUE(AnalyseDocument(rt).SpoolFilePatched);
   EXPECT_EQ(rt.job.CurrentForm, "02");
   EXPECT_EQ(rt.job.CurrentLanguage, "FR");
   EXPECT_EQ(Shown(lists().FormSwitchList), (Lines{"002FR^1", "102FR^1"}));
@@ -112,7 +112,7 @@ TEST_F(PclJobTest, APostScriptJobIsNeverPatched) {
   ASSERT_TRUE(MakePdf("%!PS\n/Helvetica findfont 12 scalefont setfont 72 700 moveto (~02|FR~ Invoice) show showpage\n",
                       source));
   std::filesystem::copy_file(source, JobPdfPath(rt));
-  EXPECT_FALSE(AnalyseDocument(rt));
+  EXPECT_FALSE(AnalyseDocument(rt).SpoolFilePatched);
   EXPECT_EQ(rt.job.CurrentForm, "01");
 }
 

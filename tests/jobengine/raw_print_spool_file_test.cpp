@@ -40,8 +40,8 @@ bool RawPrintSpoolFileTest::queueReady_ = false;
 TEST_F(RawPrintSpoolFileTest, SpoolCopyOfTheJobWithAWindowsTitle) {
   TempFolder dir;
   Runtime rt;
-  rt.folders.SpoolFile = dir.file("spoolfile.txt");
-  std::ofstream(rt.folders.SpoolFile, std::ios::binary) << "\x1b" "E" "Rechnung\r\n\f";
+  rt.job.folders.SpoolFile = dir.file("spoolfile.txt");
+  std::ofstream(rt.job.folders.SpoolFile, std::ios::binary) << "\x1b" "E" "Rechnung\r\n\f";
   int before = 0;
   cups_job_t* jobs = nullptr;
   int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "capq", 0, CUPS_WHICHJOBS_ALL);

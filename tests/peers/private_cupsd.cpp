@@ -65,6 +65,7 @@ std::string ReadAll(const std::string& path) {
 
 PrivateCupsd::PrivateCupsd(const std::map<std::string, std::string>& backends,
                            const std::map<std::string, std::string>& environment) {
+  if (const char* before = std::getenv("CUPS_SERVER")) serverBefore_ = before;
   if (::geteuid() != 0) {
     failure_ = "a private cupsd needs root";
     return;
@@ -121,7 +122,10 @@ PrivateCupsd::PrivateCupsd(const std::map<std::string, std::string>& backends,
     failure_ = "cupsd did not start";
     return;
   }
+  // The process's own CUPS calls go to this scheduler too, also after an
+  // earlier one in the same test program named its own.
   ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+  cupsSetServer(socket_.c_str());
   for (int i = 0; i < 100; ++i) {
     if (Run({"lpstat", "-r"})) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -135,6 +139,10 @@ PrivateCupsd::~PrivateCupsd() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
   }
+  // The next scheduler of this process starts from what was there before.
+  cupsSetServer(nullptr);
+  if (serverBefore_) ::setenv("CUPS_SERVER", serverBefore_->c_str(), 1);
+  else ::unsetenv("CUPS_SERVER");
 }
 
 // A scheduler busy with another client now and then refuses a connection

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class PrivateCupsd {
   std::string socket_;
   pid_t pid_ = -1;
   std::string failure_;
+  std::optional<std::string> serverBefore_;  // CUPS_SERVER before this scheduler
 };
 
 // A small PostScript-printer driver with four paper sources (Auto, Tray1,

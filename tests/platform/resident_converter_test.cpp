@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/process_runner.h"
 #include "pdf_fixtures.h"
 #include "platform/gsresident/resident_client.h"
 #include "test_support.h"
@@ -255,6 +256,8 @@ TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Without an address-space limit a memory bomb would take the machine's memory.
+    if (c.outcome == Outcome::MemoryLimit && BuiltWithAddressSanitizer()) continue;
     converter_.Setup.CpuSeconds = c.cpuSeconds;
     const std::string failed = temp_.file("failed.pdf");
     auto reply = Convert(JobLine(Document("bad.ps", c.postScript), failed), c.timeout);
