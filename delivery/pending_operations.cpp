@@ -36,12 +36,4 @@ void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<st
   NotAvailable("The accounting link");
 }
 
-BusinessLookup LookupBusinessNumber(Runtime&, std::string_view) {
-  return {std::nullopt, "The register look-up is not available in this version"};
-}
-
-std::string UploadFtp(Runtime&, const std::string&, const std::string&) {
-  return "FTP upload is not available in this version";
-}
-
 }  // namespace zorv

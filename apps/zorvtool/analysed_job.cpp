@@ -18,9 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string PdfQuality(const Settings& s) {
-  static const char* kNames[] = {"screen", "ebook", "printer", "prepress"};
-  for (int i = 3; i >= 0; --i)
-    if (s.checked(BoolSetting::Named("PDFQuality" + std::to_string(i) + ".Checked"))) return kNames[i];
+  static constexpr std::pair<BoolSetting, const char*> kQualities[] = {{S::PDFQuality3_Checked, "prepress"},
+                                                                       {S::PDFQuality2_Checked, "printer"},
+                                                                       {S::PDFQuality1_Checked, "ebook"},
+                                                                       {S::PDFQuality0_Checked, "screen"}};
+  for (const auto& [control, name] : kQualities)
+    if (s.checked(control)) return name;
   return "prepress";
 }
 

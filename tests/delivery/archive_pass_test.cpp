@@ -11,6 +11,7 @@
 #include "archive_job_fixture.h"
 #include "common/process_runner.h"
 #include "core/pdf_tools.h"
+#include "peers/file_server_peers.h"
 #include "test_support.h"
 
 namespace zorv::test {
@@ -205,6 +206,37 @@ TEST_F(ArchiveJob, XmlTargetExportsTheValues) {
   const auto rows = Rows("90");
   ASSERT_EQ(rows.size(), 1u) << Log();
   EXPECT_EQ(Field(rows[0], 4), xml);
+}
+
+TEST_F(ArchiveJob, FtpTargetIsUploadedIntoTheUsersFolder) {
+  TempFolder served;
+  FtpPeer server(served.path(), "u", "s3cret");
+  ASSERT_EQ(server.failure(), "");
+  fs::create_directories(served.file("in"));
+  const std::string address =
+      "ftp://u:s3cret:passive@127.0.0.1:" + std::to_string(server.port()) + "/in//%username%/%jobname%.pdf";
+  WriteForm({{"PDFPath1.Text", address}, {"PDFPath1Overwrite.Checked", "1"}});
+  ASSERT_EQ(RunJobFile(Job({Page()})), 0) << Log();
+  EXPECT_EQ(PageCount(served.file("in/alice/Invoice 42.pdf")), 1) << Log();
+  const auto rows = Rows("77");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Field(rows[0], 4), home.file("zorvtemp/FTP Uploads/127.0.0.1/u/alice/Invoice 42.pdf"));
+  EXPECT_EQ(Log().find("s3cret"), std::string::npos);
+}
+
+TEST_F(ArchiveJob, FailedUploadKeepsTheStagedFile) {
+  TempFolder served;
+  FtpPeer server(served.path(), "u", "s3cret");
+  ASSERT_EQ(server.failure(), "");
+  WriteForm({{"PDFPath1.Text", "ftp://u:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/in//%jobname%.pdf"},
+             {"PDFPath1Overwrite.Checked", "1"}});
+  EXPECT_EQ(RunJobFile(Job({Page()})), 1) << "a job with an error row failed";
+  const auto errors = Rows("84");
+  ASSERT_EQ(errors.size(), 1u) << Log();
+  EXPECT_NE(Field(errors[0], 4).find("Failed to change dir to in"), std::string::npos) << errors[0];
+  EXPECT_TRUE(Rows("77").empty());
+  EXPECT_TRUE(fs::exists(home.file("zorvtemp/FTP Uploads/127.0.0.1/u/Invoice 42.pdf")));
+  EXPECT_EQ(Log().find("s3cret"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/core_fixture.h"
+#include "peers/file_server_peers.h"
+
 namespace zorv {
 namespace {
 
@@ -49,6 +52,26 @@ TEST(BusinessNumber, RegisterPageGivesNameAndLocality) {
   const BusinessRegisterEntry none = ParseBusinessRegisterPage("<html>nothing here</html>");
   EXPECT_EQ(none.CompanyName, "");
   EXPECT_EQ(none.Suburb, "");
+}
+
+TEST(BusinessRegister, LookUpOverHttp) {
+  test::TempFolder served;
+  test::WriteFile(served.file("cgi-bin/gns030c"),
+                  "<td align=\"left\">ACME PTY LTD</td>Locality of Registered Office<td align=\"left\">SYDNEY NSW "
+                  "2000</td>");
+  test::HttpPeer server(served.path());
+  ASSERT_EQ(server.failure(), "");
+  Runtime rt;
+  EXPECT_FALSE(LookupBusinessNumber(rt, "12345679016").Entry) << "no register set: no look-up";
+  rt.settings.set(S::BusinessRegisterAddress_Text, "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+  const BusinessLookup found = LookupBusinessNumber(rt, "12345679016");
+  ASSERT_EQ(found.Error, "");
+  ASSERT_TRUE(found.Entry);
+  EXPECT_EQ(found.Entry->CompanyName, "ACME PTY LTD");
+  EXPECT_EQ(found.Entry->Postcode, "2000");
+  // A page the register does not have is an error, not empty fields.
+  rt.settings.set(S::BusinessRegisterAddress_Text, "http://127.0.0.1:" + std::to_string(server.port()) + "/none");
+  EXPECT_NE(LookupBusinessNumber(rt, "12345679016").Error, "");
 }
 
 }  // namespace

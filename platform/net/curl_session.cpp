@@ -1,0 +1,166 @@
+#include "platform/net/curl_session.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "common/whole_file.h"
+
+namespace zorv::net {
+
+void InitializeCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlCallbacks {
+  static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* clientp) {
+    auto* self = static_cast<CurlSession*>(clientp);
+    // Only libcurl's own texts and the server's replies: the client's lines
+    // hold the AUTH exchange and the message.
+    if (!self->trace_ || (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)) return 0;
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) self->trace_(line);
+    return 0;
+  }
+  static size_t Read(char* buffer, size_t size, size_t count, void* clientp) {
+    auto* self = static_cast<CurlSession*>(clientp);
+    size_t room = size * count;
+    size_t left = self->upload_.size() - self->uploadPos_;
+    size_t n = left < room ? left : room;
+    std::memcpy(buffer, self->upload_.data() + self->uploadPos_, n);
+    self->uploadPos_ += n;
+    return n;
+  }
+  static size_t Write(char* data, size_t size, size_t count, void* clientp) {
+    auto* self = static_cast<CurlSession*>(clientp);
+    size_t n = size * count;
+    if (self->download_.size() + n > self->downloadLimit_) return 0;  // ends the transfer
+    self->download_.append(data, n);
+    return n;
+  }
+};
+
+CurlSession::CurlSession() {
+  InitializeCurl();
+  handle_ = curl_easy_init();
+}
+
+CurlSession::~CurlSession() {
+  if (handle_) curl_easy_cleanup(handle_);
+}
+
+namespace {
+
+long Milliseconds(std::chrono::milliseconds value) {
+  return value.count() > 0 ? static_cast<long>(value.count()) : 0L;
+}
+
+bool AppendPem(const std::string& path, std::string& blob, std::string& error) {
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes || bytes->empty()) {
+    error = "Cannot read certificate file " + path;
+    return false;
+  }
+  blob += *bytes;
+  if (blob.back() != '\n') blob += '\n';
+  return true;
+}
+
+}  // namespace
+
+bool CurlSession::Configure(const std::string& url, const TransferOptions& options, std::string& error) {
+  if (!handle_) {
+    error = "Cannot start a network transfer";
+    return false;
+  }
+  curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.Limits.Connect));
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(options.Limits.Overall));
+  // Only the protocols this system speaks, also across redirects.
+  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "smtp,smtps,http,https,ftp,ftps");
+  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+
+  const TlsOptions& tls = options.Tls;
+  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, tls.VerifyPeer ? 1L : 0L);
+  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, tls.VerifyPeer ? 2L : 0L);
+  caBlob_.clear();
+  if (!tls.CaFile.empty() && !AppendPem(tls.CaFile, caBlob_, error)) return false;
+  if (!tls.TrustedServerCertFile.empty() && !AppendPem(tls.TrustedServerCertFile, caBlob_, error)) return false;
+  if (!caBlob_.empty()) {
+    curl_blob blob{caBlob_.data(), caBlob_.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(handle_, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (!tls.ClientCertFile.empty()) {
+    curl_easy_setopt(handle_, CURLOPT_SSLCERT, tls.ClientCertFile.c_str());
+    curl_easy_setopt(handle_, CURLOPT_SSLKEY,
+                     (tls.ClientKeyFile.empty() ? tls.ClientCertFile : tls.ClientKeyFile).c_str());
+  }
+  if (tls.MaxTls12) {
+    curl_easy_setopt(handle_, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+  }
+
+  if (options.Proxy.Url) {
+    curl_easy_setopt(handle_, CURLOPT_PROXY, options.Proxy.Url->c_str());
+    if (!options.Proxy.NoProxy.empty()) curl_easy_setopt(handle_, CURLOPT_NOPROXY, options.Proxy.NoProxy.c_str());
+  }
+
+  if (!options.User.empty()) {
+    curl_easy_setopt(handle_, CURLOPT_USERNAME, options.User.c_str());
+    curl_easy_setopt(handle_, CURLOPT_PASSWORD, options.Password.c_str());
+  }
+  return true;
+}
+
+void CurlSession::SetTrace(TraceSink sink) {
+  trace_ = std::move(sink);
+  if (!handle_) return;
+  curl_easy_setopt(handle_, CURLOPT_DEBUGFUNCTION, &CurlCallbacks::Debug);
+  curl_easy_setopt(handle_, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(handle_, CURLOPT_VERBOSE, trace_ ? 1L : 0L);
+}
+
+void CurlSession::SetUpload(std::string bytes) {
+  upload_ = std::move(bytes);
+  uploadPos_ = 0;
+  if (!handle_) return;
+  curl_easy_setopt(handle_, CURLOPT_READFUNCTION, &CurlCallbacks::Read);
+  curl_easy_setopt(handle_, CURLOPT_READDATA, this);
+  curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
+}
+
+void CurlSession::CollectDownload(std::size_t limit) {
+  download_.clear();
+  downloadLimit_ = limit;
+  if (!handle_) return;
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+}
+
+TransferResult CurlSession::Perform() {
+  TransferResult result;
+  if (!handle_) {
+    result.Code = CURLE_FAILED_INIT;
+    result.Error = "Cannot start a network transfer";
+    return result;
+  }
+  errorBuffer_[0] = '\0';
+  uploadPos_ = 0;
+  download_.clear();
+  CURLcode code = curl_easy_perform(handle_);
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &result.ResponseCode);
+  result.Code = code;
+  if (code != CURLE_OK) {
+    result.Error = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
+  }
+  return result;
+}
+
+}  // namespace zorv::net

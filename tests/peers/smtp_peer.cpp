@@ -1,0 +1,81 @@
+#include "peers/smtp_peer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace zorv::test {
+
+namespace fs = std::filesystem;
+
+int FreeTcpPort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+TestCertificate MakeTestCertificate(const std::string& folder, const std::string& base) {
+  TestCertificate made{folder + "/" + base + ".crt", folder + "/" + base + ".key", ""};
+  ProcessRequest request;
+  request.Arguments = {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", made.Key,
+                       "-out", made.Cert, "-days", "2", "-subj", "/CN=" + base,
+                       "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"};
+  request.Timeout = std::chrono::seconds(60);
+  ProcessResult result = RunProcess(request);
+  if (!result.Started || result.ExitCode != 0) made.Why = "openssl req failed: " + result.StartError + result.Errors;
+  return made;
+}
+
+SmtpPeer::SmtpPeer(const SmtpPeerOptions& options) {
+  if (!fs::exists("/usr/bin/python3")) {
+    failure_ = "/usr/bin/python3 is missing";
+    return;
+  }
+  port_ = FreeTcpPort();
+  ProcessRequest request;
+  request.Arguments = {"/usr/bin/python3", std::string(ZORV_SOURCE_DIR) + "/tests/peers/smtp_sink.py",
+                       "--port", std::to_string(port_), "--dir", dir_.path(), "--mode", options.Mode};
+  if (!options.Cert.empty()) request.Arguments.insert(request.Arguments.end(), {"--cert", options.Cert, "--key", options.Key});
+  if (!options.User.empty())
+    request.Arguments.insert(request.Arguments.end(), {"--user", options.User, "--password", options.Password});
+  if (!options.ClientCa.empty()) request.Arguments.insert(request.Arguments.end(), {"--client-ca", options.ClientCa});
+  request.CaptureOutput = false;
+  request.InheritErrors = true;
+  request.Environment = {"PYTHONWARNINGS=ignore"};
+  request.Timeout = std::chrono::hours(1);
+  std::string error;
+  process_ = ChildProcess::Start(request, error);
+  if (!process_.started()) {
+    failure_ = "cannot start aiosmtpd: " + error;
+    return;
+  }
+  const std::string ready = dir_.file("ready");
+  if (!WaitUntil([&] { return fs::exists(ready) || process_.TryWait().has_value(); }, std::chrono::seconds(20)) ||
+      !fs::exists(ready))
+    failure_ = "aiosmtpd did not start (is python3-aiosmtpd installed?)";
+}
+
+int SmtpPeer::Count() const {
+  int n = 0;
+  while (fs::exists(dir_.file(std::to_string(n + 1) + ".eml"))) ++n;
+  return n;
+}
+
+std::string SmtpPeer::Message(int n) const { return ReadFile(dir_.file(std::to_string(n) + ".eml")); }
+std::string SmtpPeer::Envelope(int n) const { return ReadFile(dir_.file(std::to_string(n) + ".envelope")); }
+
+bool SmtpPeer::WaitForCount(int count) const {
+  return WaitUntil([&] { return Count() >= count; }, std::chrono::seconds(10));
+}
+
+}  // namespace zorv::test

@@ -1,0 +1,55 @@
+// A real SMTP server on loopback for tests (aiosmtpd through Debian's
+// python3): plain, STARTTLS required, or implicit TLS; optional AUTH and a
+// required client certificate. It keeps each message's raw DATA bytes.
+#pragma once
+
+#include <string>
+
+#include "common/process_runner.h"
+#include "test_support.h"
+
+namespace zorv::test {
+
+// A self-signed certificate for 127.0.0.1 made with openssl: <base>.crt and
+// <base>.key in `folder`. Empty `why` on success.
+struct TestCertificate {
+  std::string Cert, Key, Why;
+};
+TestCertificate MakeTestCertificate(const std::string& folder, const std::string& base);
+
+struct SmtpPeerOptions {
+  std::string Mode = "plain";  // "plain", "starttls" or "smtps"
+  std::string Cert, Key;       // server certificate for the TLS modes
+  std::string User, Password;  // AUTH required when set
+  std::string ClientCa;        // a client certificate from this CA is required
+};
+
+class SmtpPeer {
+ public:
+  explicit SmtpPeer(const SmtpPeerOptions& options = {});
+  ~SmtpPeer() = default;
+  SmtpPeer(const SmtpPeer&) = delete;
+  SmtpPeer& operator=(const SmtpPeer&) = delete;
+
+  // Empty when the server listens; else why not.
+  const std::string& failure() const { return failure_; }
+  int port() const { return port_; }
+  // Messages received so far.
+  int Count() const;
+  // Message n (1-based): raw DATA bytes, and the envelope ("from <addr>",
+  // "to <addr>" lines, "tls" when the session was encrypted).
+  std::string Message(int n) const;
+  std::string Envelope(int n) const;
+  // Waits up to ten seconds for `count` messages.
+  bool WaitForCount(int count) const;
+
+ private:
+  TempFolder dir_;
+  ChildProcess process_;
+  int port_ = 0;
+  std::string failure_;
+};
+
+int FreeTcpPort();
+
+}  // namespace zorv::test

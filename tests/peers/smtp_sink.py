@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""SMTP peer for tests: aiosmtpd on loopback keeping every message's raw
+DATA bytes as <dir>/<n>.eml and its envelope as <dir>/<n>.envelope.
+Writes <dir>/ready once it listens; runs until SIGTERM."""
+import argparse
+import os
+import signal
+import ssl
+import sys
+import threading
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+
+class Sink:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+        self.lock = threading.Lock()
+
+    async def handle_DATA(self, server, session, envelope):
+        with self.lock:
+            self.count += 1
+            n = self.count
+        base = os.path.join(self.folder, str(n))
+        with open(base + ".envelope.tmp", "w") as f:
+            f.write("from " + envelope.mail_from + "\n")
+            for r in envelope.rcpt_tos:
+                f.write("to " + r + "\n")
+            if session.ssl is not None:
+                f.write("tls\n")
+        with open(base + ".eml.tmp", "wb") as f:
+            f.write(envelope.original_content)
+        os.rename(base + ".envelope.tmp", base + ".envelope")
+        os.rename(base + ".eml.tmp", base + ".eml")
+        return "250 Message accepted for delivery"
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--port", type=int, required=True)
+    p.add_argument("--dir", required=True)
+    p.add_argument("--mode", choices=["plain", "starttls", "smtps"], default="plain")
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    p.add_argument("--user")
+    p.add_argument("--password")
+    p.add_argument("--client-ca", help="require a client certificate issued by this CA")
+    a = p.parse_args()
+
+    context = None
+    if a.mode != "plain":
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(a.cert, a.key)
+        if a.client_ca:
+            context.verify_mode = ssl.CERT_REQUIRED
+            context.load_verify_locations(a.client_ca)
+
+    kwargs = {}
+    if a.user:
+        def authenticate(server, session, envelope, mechanism, auth_data):
+            ok = (auth_data.login.decode() == a.user and auth_data.password.decode() == a.password)
+            return AuthResult(success=ok)
+        kwargs.update(authenticator=authenticate, auth_required=True, auth_require_tls=False)
+    if a.mode == "starttls":
+        kwargs.update(tls_context=context, require_starttls=True)
+        controller = Controller(Sink(a.dir), hostname="127.0.0.1", port=a.port, **kwargs)
+    elif a.mode == "smtps":
+        controller = Controller(Sink(a.dir), hostname="127.0.0.1", port=a.port, ssl_context=context,
+                                server_hostname="127.0.0.1", **kwargs)
+    else:
+        controller = Controller(Sink(a.dir), hostname="127.0.0.1", port=a.port, **kwargs)
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    try:
+        controller.start()
+    except Exception as e:  # shown in the test's failure message
+        print("cannot start: %s" % e, file=sys.stderr)
+        return 1
+    open(os.path.join(a.dir, "ready"), "w").close()
+    stop.wait()
+    controller.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
