@@ -1,19 +1,13 @@
 // Document analysis of any PDF on the command line: the page text records as
 // command detection reads them, and the command lists the delivery passes
 // would carry out.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "core/command_record_text.h"
-#include "core/command_table.h"
-#include "core/company_table.h"
-#include "core/users_table.h"
-#include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "pdf_fixtures.h"
+#include "peers/file_server_peers.h"
 #include "test_support.h"
 
 namespace zorv {
@@ -64,6 +65,21 @@ TEST_F(ZorvtoolArchive, BusinessNumbers) {
     EXPECT_EQ(r.ExitCode, status) << number;
     EXPECT_EQ(r.Output, status == 0 ? "valid\n" : "invalid\n") << number;
   }
+}
+
+TEST_F(ZorvtoolArchive, FtpUploadsOrSaysWhy) {
+  test::TempFolder served;
+  test::FtpPeer server(served.path(), "u", "s3cret");
+  ASSERT_EQ(server.failure(), "");
+  fs::create_directories(served.file("in"));
+  test::WriteFile(home.file("doc.pdf"), "%PDF-1.4 doc");
+  const std::string base = "ftp://u:s3cret@127.0.0.1:" + std::to_string(server.port());
+  const ProcessResult sent = Tool({"ftp", home.file("doc.pdf"), base + "/in//a/doc.pdf"});
+  EXPECT_EQ(sent.ExitCode, 0) << sent.Errors;
+  EXPECT_EQ(test::ReadFile(served.file("in/a/doc.pdf")), "%PDF-1.4 doc");
+  const ProcessResult refused = Tool({"ftp", home.file("doc.pdf"), base + "/none//doc.pdf"});
+  EXPECT_EQ(refused.ExitCode, 1);
+  EXPECT_EQ(refused.Errors.rfind("Failed to change dir to none - ", 0), 0u) << refused.Errors;
 }
 
 TEST_F(ZorvtoolArchive, ExportWritesTheArchiveXml) {
