@@ -9,25 +9,13 @@
 #include "common/text_helpers.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
+#include "core/derived_settings.h"
 #include "core/users_table.h"
 #include "jobengine/conversion.h"
 
 namespace zorv::tool {
-namespace {
 
 namespace fs = std::filesystem;
-
-std::string PdfQuality(const Settings& s) {
-  static constexpr std::pair<BoolSetting, const char*> kQualities[] = {{S::PDFQuality3_Checked, "prepress"},
-                                                                       {S::PDFQuality2_Checked, "printer"},
-                                                                       {S::PDFQuality1_Checked, "ebook"},
-                                                                       {S::PDFQuality0_Checked, "screen"}};
-  for (const auto& [control, name] : kQualities)
-    if (s.checked(control)) return name;
-  return "prepress";
-}
-
-}  // namespace
 
 PortFolder::PortFolder() {
   std::string pattern = (fs::temp_directory_path() / "zorvanalyse.XXXXXX").string();
