@@ -51,9 +51,9 @@ void DeriveFromGlobalSettings(Runtime& rt) {
 // concerns the console's controls.
 void SelectCurrentFormDefinition(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
 
-void SaveCurrentFormTables(Runtime& rt) {
+Outcome SaveCurrentFormTables(Runtime& rt) {
   rt.services.SavePrinterChecks(rt);
-  SaveColorTable(rt, CurrentFormNumber(rt));
+  return SaveColorTable(rt, CurrentFormNumber(rt));
 }
 
 
