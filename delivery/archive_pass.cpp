@@ -122,12 +122,10 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
   request.AllowCopy = s.checked(S::PDFAllowCopy1_Checked);
   request.AllowAdd = s.checked(S::PDFAllowAdd1_Checked);
   request.AllowChange = s.checked(S::PDFAllowChange1_Checked);
-  rt.LastErrorText.clear();
   const bool written = ProcessSingle(rt, request);
   if (Trim(step.Subject).empty()) step.Subject = rt.job.identity.JobDescription;
   if (!written || (r.Append && FileSize(staged) <= sizeBefore)) {
-    const std::string reason = rt.LastErrorText.empty() ? "the document was not written" : rt.LastErrorText;
-    WriteArchiveRow(rt, RecordError, target + " (" + reason + ")", step.Subject, "Error");
+    WriteArchiveRow(rt, RecordError, target + " (the document was not written)", step.Subject, "Error");
     return;
   }
 
