@@ -81,10 +81,10 @@ std::unique_ptr<Runtime> MakeRuntime(const fs::path& home) {
   id.JobForm = "01";
   rt->job.CurrentLanguage = "EN";
   rt->job.PdfQualityText = "prepress";
-  rt->settings.setValue("commandred.Value", 254);
-  rt->settings.setValue("CommandGreen.Value", 1);
-  rt->settings.setValue("CommandBlue.Value", 1);
-  rt->settings.setValue("LogLevel.Value", 1);
+  rt->settings.setValue(zorv::S::commandred_Value, 254);
+  rt->settings.setValue(zorv::S::CommandGreen_Value, 1);
+  rt->settings.setValue(zorv::S::CommandBlue_Value, 1);
+  rt->settings.setValue(zorv::S::LogLevel_Value, 1);
   for (int i = 0; i < 20; ++i) {
     zorv::CommandRow rule;
     rule.Field = i == 0 ? "INV??????" : "Word" + std::to_string(i) + "????";

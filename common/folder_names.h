@@ -38,6 +38,9 @@ inline constexpr std::string_view ColourWordFileName = "temp2.xml";
 inline constexpr std::string_view SetupUserFileName = "vdd.ini";
 inline constexpr std::string_view StorageModeFileName = "xml.txt";
 inline constexpr std::string_view CompaniesFileName = "companies.txt";
+// The LPD/LPR server's settings and account table, in the program folder.
+inline constexpr std::string_view LpdSettingsFileName = "ScrivaneLPDLPRStorage.ini";
+inline constexpr std::string_view LpdAccountsFileName = "ScrivaneLPDUsers.txt";
 inline constexpr std::string_view PathMapFileName = "pathmap.txt";
 inline constexpr std::string_view LoginFileName = "login.txt";
 inline constexpr std::string_view UserPathFileName = "userpath.txt";

@@ -12,10 +12,10 @@ namespace zorv {
 // Every running client viewer watches its user folder for this marker.
 void TerminateClientViewers(Runtime& rt) {
   namespace fs = std::filesystem;
-  if (Trim(rt.settings.text("UserPath.Text")).empty())
-    rt.settings.set("UserPath.Text", rt.folders.DataRoot + std::string(names::UserData));
-  if (Trim(rt.settings.text("BilvaneAttachments.Text")).empty())
-    rt.settings.set("BilvaneAttachments.Text", rt.folders.DataRoot + std::string(names::SupportingDocuments));
+  if (Trim(rt.settings.text(S::UserPath_Text)).empty())
+    rt.settings.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));
+  if (Trim(rt.settings.text(S::BilvaneAttachments_Text)).empty())
+    rt.settings.set(S::BilvaneAttachments_Text, rt.folders.DataRoot + std::string(names::SupportingDocuments));
   std::error_code ec;
   const std::string root = UserRootFolder(rt);
   if (root.empty()) return;

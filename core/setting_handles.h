@@ -24,6 +24,7 @@ class SettingHandle {
 
   // "Control.Property", as the stores keep it.
   constexpr std::string_view name() const { return name_; }
+  const SettingDeclaration& declaration() const { return DeclaredSetting(name_); }
 
  private:
   friend struct S;

@@ -24,19 +24,6 @@ const std::string& Settings::slot(std::string_view name) const {
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& v) {
-  std::vector<std::string> out;
-  if (v.empty()) return out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t nl = v.find('\n', start);
-    out.push_back(v.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return out;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -65,8 +52,21 @@ long long WholeNumber(const std::string& v, long long fallback) {
 
 }  // namespace
 
+std::vector<std::string> SplitSettingLines(std::string_view joined) {
+  std::vector<std::string> out;
+  if (joined.empty()) return out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = joined.find('\n', start);
+    out.emplace_back(joined.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
 const std::string& Settings::text(TextSetting setting) const { return slot(setting.name()); }
-std::vector<std::string> Settings::lines(LinesSetting setting) const { return SplitLines(slot(setting.name())); }
+std::vector<std::string> Settings::lines(LinesSetting setting) const { return SplitSettingLines(slot(setting.name())); }
 bool Settings::checked(BoolSetting setting) const { return IsChecked(slot(setting.name())); }
 long long Settings::value(IntSetting setting, long long fallback) const {
   return WholeNumber(slot(setting.name()), fallback);
@@ -90,20 +90,6 @@ void Settings::setStored(const SettingDeclaration& d, std::string_view text, Set
   store(d.name, text, origin);
 }
 void Settings::reset(const SettingDeclaration& d, SettingOrigin origin) { store(d.name, d.defaultValue, origin); }
-
-const std::string& Settings::text(std::string_view name) const { return slot(name); }
-std::vector<std::string> Settings::lines(std::string_view name) const { return SplitLines(slot(name)); }
-bool Settings::checked(std::string_view name) const { return IsChecked(slot(name)); }
-long long Settings::value(std::string_view name, long long fallback) const { return WholeNumber(slot(name), fallback); }
-void Settings::set(std::string_view name, std::string_view value, SettingOrigin origin) { store(name, value, origin); }
-void Settings::setChecked(std::string_view name, bool on, SettingOrigin origin) { store(name, on ? "1" : "0", origin); }
-void Settings::setValue(std::string_view name, long long number, SettingOrigin origin) {
-  store(name, std::to_string(number), origin);
-}
-void Settings::setLines(std::string_view name, const std::vector<std::string>& lines, SettingOrigin origin) {
-  store(name, JoinLines(lines), origin);
-}
-void Settings::reset(std::string_view name, SettingOrigin origin) { reset(DeclaredSetting(name), origin); }
 
 void Settings::store(std::string_view name, std::string_view value, SettingOrigin origin) {
   std::string& s = slot(name);

@@ -11,6 +11,10 @@
 
 namespace zorv {
 
+// The lines of a text joined by '\n', as a lines setting holds them (none for
+// an empty text).
+std::vector<std::string> SplitSettingLines(std::string_view joined);
+
 // Who changed a value: only the user's edits make the settings dirty.
 enum class SettingOrigin { User, Program, Restore };
 
@@ -36,7 +40,7 @@ class Settings {
   // Back to the declared default.
   template <SettingType T>
   void reset(SettingHandle<T> setting, SettingOrigin origin = SettingOrigin::Program) {
-    reset(DeclaredSetting(setting.name()), origin);
+    reset(setting.declaration(), origin);
   }
 
   // By declaration, for code that walks the table (the stores, zorvtool): the
@@ -44,19 +48,6 @@ class Settings {
   const std::string& stored(const SettingDeclaration& d) const;
   void setStored(const SettingDeclaration& d, std::string_view text, SettingOrigin origin = SettingOrigin::Program);
   void reset(const SettingDeclaration& d, SettingOrigin origin = SettingOrigin::Program);
-
-  // Access by "Control.Property" (being replaced by the handles). An
-  // undeclared name throws std::logic_error.
-  [[deprecated("name the setting by its handle")]] const std::string& text(std::string_view name) const;
-  [[deprecated("name the setting by its handle")]] std::vector<std::string> lines(std::string_view name) const;
-  [[deprecated("name the setting by its handle")]] bool checked(std::string_view name) const;
-  [[deprecated("name the setting by its handle")]] long long value(std::string_view name, long long fallback = 0) const;
-  [[deprecated("name the setting by its handle")]] void set(std::string_view name, std::string_view value, SettingOrigin origin = SettingOrigin::Program);
-  [[deprecated("name the setting by its handle")]] void setChecked(std::string_view name, bool on, SettingOrigin origin = SettingOrigin::Program);
-  [[deprecated("name the setting by its handle")]] void setValue(std::string_view name, long long number, SettingOrigin origin = SettingOrigin::Program);
-  [[deprecated("name the setting by its handle")]] void setLines(std::string_view name, const std::vector<std::string>& lines,
-                SettingOrigin origin = SettingOrigin::Program);
-  [[deprecated("name the setting by its handle")]] void reset(std::string_view name, SettingOrigin origin = SettingOrigin::Program);
 
   // Called after every change of a value.
   void onChange(Listener listener);

@@ -31,13 +31,13 @@ std::vector<std::string> MakeAllowedFolders(const Runtime& rt, const std::vector
 }  // namespace
 
 std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt) {
-  const std::vector<std::string> configured = rt.settings.lines("AllowedAttachmentFolders.Lines");
+  const std::vector<std::string> configured = rt.settings.lines(S::AllowedAttachmentFolders_Lines);
   std::string madeOf;
   for (const std::string* part : {&rt.folders.ProgramFolder, &rt.folders.DataRoot, &rt.job.folders.PortTempFolder,
                                   &rt.job.folders.EmailTempFolder, &rt.job.folders.FaxTempFolder,
                                   &rt.job.identity.VariablesOwner})
     madeOf += *part + '\0';
-  madeOf += rt.settings.text("UserPath.Text") + '\0';
+  madeOf += rt.settings.text(S::UserPath_Text) + '\0';
   for (const std::string& line : configured) madeOf += line + '\n';
   JobLookups& lookups = rt.job.lookups;
   if (lookups.AllowedFoldersMadeOf != madeOf) {

@@ -126,7 +126,7 @@ class ValueAcceptor {
         if (!IsCurrencyText(value)) return false;
         value = NormaliseAmount(value, 0);
         return true;
-      case VariableType::Date: value = NormaliseDate(value, rt_.settings.text("DefaultDateSequence.Text")); return true;
+      case VariableType::Date: value = NormaliseDate(value, rt_.settings.text(S::DefaultDateSequence_Text)); return true;
       case VariableType::PositiveNumber: return IsPositiveNumberText(value);
       case VariableType::Float: value = NormaliseAmount(value, kPreciseAmount); return true;
       default: return true;

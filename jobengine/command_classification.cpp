@@ -34,7 +34,7 @@ void WriteWaitFile(Runtime& rt, const std::string& seconds) {
 }
 
 bool UsesMailToFax(const Runtime& rt) {
-  return rt.settings.checked("UseZORVFax.Checked") || rt.settings.checked("UseMailToFaxService.Checked");
+  return rt.settings.checked(S::UseZORVFax_Checked) || rt.settings.checked(S::UseMailToFaxService_Checked);
 }
 
 // Fax numbers that go to the mail-to-fax gateway become gateway addresses;
@@ -71,7 +71,7 @@ void ClassifyRecipients(Runtime& rt, std::string value, bool fromDocument) {
   PageCommandState& page = rt.job.detection;
   if (UsesMailToFax(rt) && IsFaxNumber(value)) value = MailToFaxAddresses(rt, value);
   value = ToLower(value);
-  if (rt.settings.checked("ConcatenateEmailAddresses.Checked")) {
+  if (rt.settings.checked(S::ConcatenateEmailAddresses_Checked)) {
     AddPageItem(rt, page.PageEmailList, Trim(value), "Email address on page ", fromDocument);
     return;
   }
@@ -104,9 +104,9 @@ std::string WithMarker(const std::string& path, int markerKind) {
 bool SwitchCompany(Runtime& rt, const std::string& valueIn) {
   if (!StartsWith(valueIn, "[") || valueIn.find(']') == std::string::npos) return false;
   const std::string value = ToLower(valueIn);
-  for (const std::string& entry : rt.settings.lines("CompanyBase.Items")) {
+  for (const std::string& entry : rt.settings.lines(S::CompanyBase_Items)) {
     if (value.find("[" + ToLower(entry) + "]") == std::string::npos) continue;
-    rt.settings.set("CompanyBase.Text", entry);
+    rt.settings.set(S::CompanyBase_Text, entry);
     LoadSelectedCompany(rt);
     break;
   }
@@ -127,7 +127,7 @@ std::optional<std::string> FormNumberText(const Runtime& rt, std::string_view va
   for (char c : value)
     if (c < '0' || c > '9') return std::nullopt;
   const long long n = ToIntDef(value, 0);
-  const long long forms = static_cast<long long>(rt.settings.lines("Form.Items").size());
+  const long long forms = static_cast<long long>(rt.settings.lines(S::Form_Items).size());
   if (n < 1 || n > forms || n > 99) return std::nullopt;
   return PadLeft(std::to_string(n), 2, '0');
 }

@@ -241,7 +241,7 @@ class CommandDetector {
 
 // A form's default recipient or fax number, taken from the users table when
 // the setting names a user.
-void ClassifyFormDefault(Runtime& rt, std::string_view setting, std::string_view field, bool (*isValue)(std::string_view)) {
+void ClassifyFormDefault(Runtime& rt, TextSetting setting, std::string_view field, bool (*isValue)(std::string_view)) {
   const std::string& owner = rt.job.identity.JobOwnerLower;
   const std::string& text = rt.settings.text(setting);
   std::string value = ApplyVariables(rt, text, owner);
@@ -271,8 +271,8 @@ void DetectCommands(Runtime& rt, const std::string& records, const std::string& 
 }
 
 void ClassifyFormDefaults(Runtime& rt) {
-  ClassifyFormDefault(rt, "EmailTO.Text", "emailaddress", IsRecipientList);
-  ClassifyFormDefault(rt, "FaxNumberTo.Text", "faxnumber", IsFaxNumber);
+  ClassifyFormDefault(rt, S::EmailTO_Text, "emailaddress", IsRecipientList);
+  ClassifyFormDefault(rt, S::FaxNumberTo_Text, "faxnumber", IsFaxNumber);
 }
 
 }  // namespace zorv

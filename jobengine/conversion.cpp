@@ -32,9 +32,9 @@ bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head 
 
 // The quality name of the checked radio button; the previous one when none is.
 void TakePdfQuality(Runtime& rt) {
-  static constexpr std::pair<std::string_view, std::string_view> kQualities[] = {
-      {"PDFQuality0.Checked", "screen"}, {"PDFQuality1.Checked", "ebook"},
-      {"PDFQuality2.Checked", "printer"}, {"PDFQuality3.Checked", "prepress"}};
+  static constexpr std::pair<BoolSetting, std::string_view> kQualities[] = {
+      {S::PDFQuality0_Checked, "screen"}, {S::PDFQuality1_Checked, "ebook"},
+      {S::PDFQuality2_Checked, "printer"}, {S::PDFQuality3_Checked, "prepress"}};
   for (const auto& [control, name] : kQualities)
     if (rt.settings.checked(control)) rt.job.PdfQualityText = std::string(name);
   // Without any quality Ghostscript would refuse the line; "printer" is the default.
@@ -55,11 +55,11 @@ bool TakeScannedPdf(Runtime& rt) {
   const bool known = KnownQuality(rt.job.PdfQualityText);
   if (CopyFileOver(*scan, JobPdfPath(rt))) {
     RemoveFile(*scan);
-    if (known && rt.settings.checked("CompressPDFScan.Checked")) RedistillPdf(rt, JobPdfPath(rt));
+    if (known && rt.settings.checked(S::CompressPDFScan_Checked)) RedistillPdf(rt, JobPdfPath(rt));
   }
   if (known) {
     job.JobForm = "99";
-    rt.job.CurrentLanguage = rt.settings.text("DefaultLanguage.Text");
+    rt.job.CurrentLanguage = rt.settings.text(S::DefaultLanguage_Text);
   }
   return true;
 }
@@ -108,7 +108,7 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
   const std::string spool = InPortFolder(rt, names::SpoolFileName);
   if (!second) {
     rt.job.ConversionInput = spool;
-    if (rt.settings.checked("LHBGTrans.Checked")) {
+    if (rt.settings.checked(S::LHBGTrans_Checked)) {
       // A transparent letterhead: the white page fill of the data is taken out.
       const std::string patched = InPortFolder(rt, "temp.pcl");
       RemoveFile(patched);

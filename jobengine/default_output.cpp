@@ -36,7 +36,7 @@ void Row(Runtime& rt, int code, const std::string& form, const std::string& info
            LogRecord);
 }
 
-std::string OwnerPassword(const Runtime& rt) { return Trim(rt.settings.text("DefaultOwnerPassword.Text")); }
+std::string OwnerPassword(const Runtime& rt) { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
 
 }  // namespace
 

@@ -78,14 +78,14 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
   const std::string translated = PortTempFile(rt, names::TranslatedRecordsFileName);
   const std::string pageValues = PortTempFile(rt, names::PageValuesFileName);
-  const long long logLevel = rt.settings.value("LogLevel.Value");
+  const long long logLevel = rt.settings.value(S::LogLevel_Value);
 
   if (!Trim(job.CurrentForm + job.CurrentLanguage).empty())
     WriteLog(rt, "Before USEOCR currentform " + job.CurrentForm + " currentlanguage " + job.CurrentLanguage,
              LogDebug5);
   if (job.DocumentPageCount == 0) job.DocumentPageCount = PdfPageCount(rt, JobPdfPath(rt));
   if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
-  if (rt.settings.checked("UseOCR.Checked")) UseOcrCopy(rt);
+  if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
 
   if (options.RecordsFile.empty()) {
     ExtractPageTextRecords(rt);

@@ -14,6 +14,7 @@
 #include "core/settings_stores.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
+#include "jobengine/user_printer_placeholders.h"
 #include "platform/print/queue_info.h"
 
 namespace zorv {
@@ -184,7 +185,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   }
   SelectJobUser(rt);
 
-  for (int i = 1; i <= 5; ++i) rt.settings.set("Printer" + std::to_string(i) + ".Text", "");
+  for (int n = 1; n <= 5; ++n) rt.settings.set(ViewerPrinterSetting(n), "");
   SetUserPrinterStoreFile(rt);
   ReadUserPrinterSettings(rt);
 
@@ -205,10 +206,10 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
     if (open != std::string::npos) {
       std::size_t close = job.PrinterComment.find(']', open);
       std::string company = ToLower(job.PrinterComment.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
-      for (const auto& item : rt.settings.lines("CompanyBase.Items")) {
+      for (const auto& item : rt.settings.lines(S::CompanyBase_Items)) {
         if (ToLower(item) != company) continue;
-        if (rt.settings.text("CompanyBase.Text") != item) {
-          rt.settings.set("CompanyBase.Text", item);
+        if (rt.settings.text(S::CompanyBase_Text) != item) {
+          rt.settings.set(S::CompanyBase_Text, item);
           LoadSelectedCompany(rt);
         }
         break;

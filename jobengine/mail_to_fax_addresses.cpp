@@ -8,7 +8,7 @@ namespace {
 // The gateway's domain when one is in use ("@..." of at least 5 characters).
 std::string GatewayDomain(const Runtime& rt) {
   const std::string& domain = rt.job.MailToFaxDomain;
-  if (rt.settings.checked("UseMSFax.Checked") || CharCount(domain) < 5 || domain.find('@') == std::string::npos)
+  if (rt.settings.checked(S::UseMSFax_Checked) || CharCount(domain) < 5 || domain.find('@') == std::string::npos)
     return {};
   return ToLower(domain);
 }

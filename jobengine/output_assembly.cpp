@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 std::string Assembly::Temp(std::string_view name) const { return JoinPath(rt.job.folders.PortTempFolder, name); }
 std::string Assembly::Prefixed(std::string_view name) const { return Temp(rt.brand.FilePrefix + std::string(name)); }
 std::string Assembly::Owner() const { return Trim(r.OwnerPassword); }
-std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text("DefaultOwnerPassword.Text")); }
+std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
 bool Assembly::AllPermissions() const { return r.AllowPrint && r.AllowCopy && r.AllowAdd && r.AllowChange; }
 void Assembly::Pdftk(const std::string& parameters) const { RunTool(rt, tools::Pdftk, parameters); }
 
@@ -153,7 +153,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
     }
   }
   if (r.TargetPath.find('@') != std::string::npos) {
-    const std::string gateway = DomainAfterAt(rt.settings.text("T37EmailAddressTo.Text"));
+    const std::string gateway = DomainAfterAt(rt.settings.text(S::T37EmailAddressTo_Text));
     std::string domain = DomainAfterAt(fs::path(NativePath(r.TargetPath)).filename().string());
     const std::size_t pdf = domain.find(".pdf");
     if (pdf != std::string::npos) domain.resize(pdf);
@@ -163,7 +163,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
     SetAllPermissions(r);
   WriteLog(rt, "Process_single " + r.SourcePdf + "->" + r.TargetPath, LogDebug4);
   if (!IsBlank(r.ExtraAttachments)) WriteLog(rt, "Extra_attach " + r.ExtraAttachments, LogDebug4);
-  if (r.HonourSigning && (rt.settings.value("EmailSigning.Tag") & 1)) {
+  if (r.HonourSigning && (rt.settings.value(S::EmailSigning_Tag) & 1)) {
     r.OpenPassword.clear();
     r.OwnerPassword.clear();
     SetAllPermissions(r);

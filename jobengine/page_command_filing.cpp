@@ -33,7 +33,7 @@ void FileFormRuns(Runtime& rt, const std::string& form) {
   FileFormSwitchPage(list, FormSwitchHead(true, form, job.CurrentLanguage), page, job.detection.EopSeen);
 }
 
-std::string Expanded(Runtime& rt, std::string_view setting) {
+std::string Expanded(Runtime& rt, TextSetting setting) {
   return Trim(ApplyVariables(rt, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
 }
 
@@ -88,8 +88,8 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
   }
   if (IsFaxNumber(value)) {
     const FaxRecord head =
-        FaxRecordHead(job.CurrentForm, job.CurrentLanguage, KeepPhoneCharacters(value), Expanded(rt, "FaxCompany.Text"),
-                      Expanded(rt, "FaxAttn.Text"), Expanded(rt, "FaxSubject.Text"));
+        FaxRecordHead(job.CurrentForm, job.CurrentLanguage, KeepPhoneCharacters(value), Expanded(rt, S::FaxCompany_Text),
+                      Expanded(rt, S::FaxAttn_Text), Expanded(rt, S::FaxSubject_Text));
     FileRecipientPage(job.lists.FaxCommandList, head, page, eop);
     return;
   }

@@ -41,7 +41,7 @@ void InvoiceRecipients(Runtime& rt) {
   if (Trim(ids[CustomerAbn]).empty() && Trim(ids[CustomerDuns]).empty() && Trim(ids[CustomerCibn]).empty()) return;
   std::string address;
   if (rt.brand.BrandSubMode == 2)
-    address = rt.settings.checked("BilvaneTestMode.Checked") ? TestDeliveryAddress(rt)
+    address = rt.settings.checked(S::BilvaneTestMode_Checked) ? TestDeliveryAddress(rt)
                                                               : std::string(kInvoiceDeliveryAddress);
   else
     address = ids[InvoiceNumber] + "-" + ids[CustomerAbn] + std::string(kInvoicePartnerDomain);

@@ -23,7 +23,7 @@ std::string PageListToRanges(Runtime& rt, std::string_view pageList) {
 }
 
 std::string PageListToRanges(Runtime& rt, std::vector<int> pages) {
-  if (StartsWith(rt.settings.text("BarcodesTakeOutPages.Checked"), "1")) {
+  if (StartsWith(rt.settings.text(S::BarcodesTakeOutPages_Checked), "1")) {
     const std::vector<int> barcodes = PageListPages(rt.job.BarcodePages);
     std::vector<int> kept;
     for (int page : pages) {

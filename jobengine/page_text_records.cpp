@@ -281,7 +281,7 @@ void SortTemp(Runtime& rt, const std::string& path) {
     ReadForm(rt, static_cast<int>(ToIntDef(job.identity.JobForm, 1)), job.CurrentLanguage, 0);
   if (!Exists(path)) throw std::runtime_error("Cannot open file \"" + path + "\". No such file or directory");
   SortOptions options;
-  options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked("SortOnRGBValues.Checked");
+  options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked(S::SortOnRGBValues_Checked);
   if (job.ReadBarcodes) options.BarcodeRecords = CheckForBarcodes(rt);
   WriteRecordLines(path, SortPageTextRecords(ReadRecordLines(path), options));
 }

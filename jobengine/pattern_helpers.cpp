@@ -74,9 +74,9 @@ std::string RgbText(const Runtime& rt, long key) {
     blue = (key >> 16) & 255;
   } else {
     const Settings& s = rt.settings;
-    red = s.value("commandred.Value");
-    green = s.value("CommandGreen.Value");
-    blue = s.value("CommandBlue.Value");
+    red = s.value(S::commandred_Value);
+    green = s.value(S::CommandGreen_Value);
+    blue = s.value(S::CommandBlue_Value);
   }
   return std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
 }

@@ -47,7 +47,7 @@ std::string ValueReplacement(int index, const std::string& stored) {
 }  // namespace
 
 int PclHandlingIndex(const Runtime& rt) {
-  const std::string chosen = Trim(rt.settings.text("PCL5cHandling.Text"));
+  const std::string chosen = Trim(rt.settings.text(S::PCL5cHandling_Text));
   int index = 0;
   for (int i = 0; i < static_cast<int>(std::size(kPclHandlingItems)); ++i)
     if (Trim(kPclHandlingItems[i]) == chosen) index = i;

@@ -33,11 +33,11 @@ std::string RemoveIndentAfterLineBreaks(std::string_view data, std::size_t blank
 
 RawTextCleaning RawTextCleaningFromSettings(const Settings& settings) {
   RawTextCleaning c;
-  c.TrimLeading = settings.value("TrimLeading.Value");
-  c.trimchars = settings.value("trimchars.Value");
-  c.RemoveEscapeE = settings.checked("RemoveEscapeE.Checked");
-  c.PrinterInitString = settings.text("PrinterInitString.Text");
-  c.TrimLeft = settings.value("TrimLeft.Value");
+  c.TrimLeading = settings.value(S::TrimLeading_Value);
+  c.trimchars = settings.value(S::trimchars_Value);
+  c.RemoveEscapeE = settings.checked(S::RemoveEscapeE_Checked);
+  c.PrinterInitString = settings.text(S::PrinterInitString_Text);
+  c.TrimLeft = settings.value(S::TrimLeft_Value);
   return c;
 }
 

@@ -1,6 +1,5 @@
 #include "jobengine/print_helpers.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -33,7 +32,7 @@ void NextPrintArchiveName(Runtime& rt) {
   rt.job.PrintArchiveName.clear();
   if (counter.empty()) return;
   const long long number = AdvanceCounterFile(counter).value_or(1);
-  if (!rt.settings.checked("ArchiveFiles.Checked")) return;
+  if (!rt.settings.checked(S::ArchiveFiles_Checked)) return;
   const std::string folder = std::filesystem::path(counter).parent_path().string();
   rt.job.PrintArchiveName =
       JoinPath(folder, RightChars(rt.job.identity.JobPort, 2) + std::to_string(number) + ".pdf");

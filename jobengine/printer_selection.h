@@ -15,8 +15,8 @@ namespace zorv {
 // their printer.
 std::vector<std::string> SelectedPrinterEntries(std::string_view selectionText);
 // The checked items of a check list: the user-printer placeholders the text
-// holds (in their list order), then its printers. `setting` is the selection
-// text's setting, e.g. "PDFSelectedPrinters.Text".
-std::vector<std::string> CheckedPrinterListItems(const Runtime& rt, std::string_view setting);
+// holds (in their list order), then its printers, from a selection text such
+// as S::PDFSelectedPrinters_Text.
+std::vector<std::string> CheckedPrinterListItems(const Runtime& rt, TextSetting setting);
 
 }  // namespace zorv

@@ -25,7 +25,7 @@ void RouteByChannels(Runtime& rt) {
   std::string& code = page.PostProcessingCode;
   const std::string letters = code.size() > 2 ? code.substr(2) : std::string();
   const auto has = [&letters](char c) { return letters.find(c) != std::string::npos; };
-  const std::string sms = ToLower(rt.settings.text("SMSDomain.Text"));
+  const std::string sms = ToLower(rt.settings.text(S::SMSDomain_Text));
   // An SMS address holds the SMS domain; a domain of three characters or
   // fewer marks none.
   const auto isSms = [&sms](const std::string& item) {

@@ -37,7 +37,12 @@ std::string ExpandPath(Runtime& rt, std::string_view text) {
   return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options))));
 }
 
-std::string Unquoted(const Runtime& rt, const std::string& setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
+// The settings of numbered controls ("PDFRun2"), checked against the table.
+TextSetting TextOf(const std::string& control) { return TextSetting::Named(control + ".Text"); }
+BoolSetting CheckOf(const std::string& control) { return BoolSetting::Named(control + ".Checked"); }
+IntSetting ValueOf(const std::string& control) { return IntSetting::Named(control + ".Value"); }
+
+std::string Unquoted(const Runtime& rt, TextSetting setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
 
 std::string WithoutQuotes(std::string text) {
   ReplaceAllExact(text, "\"", "");
@@ -88,8 +93,8 @@ void DefaultXmlPaths(Runtime& rt) {
   const std::string folder = TemporaryDocuments(rt);
   if (folder.empty()) return;
   for (int n = 1; n <= 3; ++n) {
-    const std::string path = "XMLPath" + N(n) + ".Text";
-    const std::string run = Unquoted(rt, "XMLRun" + N(n) + ".Text");
+    const TextSetting path = TextOf("XMLPath" + N(n));
+    const std::string run = Unquoted(rt, TextOf("XMLRun" + N(n)));
     if (Trim(rt.settings.text(path)).empty() && !Trim(run).empty() && IsTemplate(run))
       rt.settings.set(path, folder + "temp" + N(n) + ".xml");
   }
@@ -100,8 +105,8 @@ std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
   std::vector<std::string> paths(5);
   if (folder.empty()) return paths;
   for (int n = 1; n <= 4; ++n) {
-    const std::string& variables = rt.settings.text("Variables" + N(n) + ".Text");
-    const std::string templateFile = Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text");
+    const std::string& variables = rt.settings.text(TextOf("Variables" + N(n)));
+    const std::string templateFile = Unquoted(rt, TextOf("RTFTemplateFile" + N(n)));
     if (!Trim(variables).empty())
       paths[n] = folder + (n <= 2 ? "TempPrint " : "TempPrint") + SafePathName(variables) + ".xml";
     else if (!Trim(templateFile).empty() && IsTemplate(templateFile))
@@ -115,7 +120,7 @@ template <class Record>
 void SetLetterheads(Runtime& rt, Record& record) {
   std::string* fields[] = {&record.Letterhead1, &record.Letterhead2, &record.Letterhead3};
   for (int n = 1; n <= 3; ++n)
-    *fields[n - 1] = WithoutQuotes(Trim(Expand(rt, rt.settings.text("Watermark" + N(n) + ".Text"))));
+    *fields[n - 1] = WithoutQuotes(Trim(Expand(rt, rt.settings.text(TextOf("Watermark" + N(n))))));
 }
 
 ArchiveRecord RunHead(const FormRunRecord& run) {
@@ -130,22 +135,22 @@ ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
   const Settings& s = rt.settings;
   const std::string path = "PDFPath" + N(n);
   ArchiveRecord t = RunHead(run);
-  t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(path + ".Text")));
-  t.Program = Expand(rt, Unquoted(rt, "PDFRun" + N(n) + ".Text"));
-  t.Parameters = Expand(rt, s.text("PDFParam" + N(n) + ".Text"));
-  if (s.checked(path + "Letterhead.Checked")) SetLetterheads(rt, t);
-  t.Append = !s.checked(path + "Overwrite.Checked");
+  t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(TextOf(path))));
+  t.Program = Expand(rt, Unquoted(rt, TextOf("PDFRun" + N(n))));
+  t.Parameters = Expand(rt, s.text(TextOf("PDFParam" + N(n))));
+  if (s.checked(CheckOf(path + "Letterhead"))) SetLetterheads(rt, t);
+  t.Append = !s.checked(CheckOf(path + "Overwrite"));
   return t;
 }
 
 ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
   Settings& s = rt.settings;
-  const std::string path = "XMLPath" + N(n) + ".Text";
+  const TextSetting path = TextOf("XMLPath" + N(n));
   s.set(path, StripDoubleQuotes(s.text(path)));
   ArchiveRecord t = RunHead(run);
   t.Target = ExpandPath(rt, s.text(path));
-  const std::string& program = s.text("XMLRun" + N(n) + ".Text");
-  const std::string& parameters = s.text("XMLParam" + N(n) + ".Text");
+  const std::string& program = s.text(TextOf("XMLRun" + N(n)));
+  const std::string& parameters = s.text(TextOf("XMLParam" + N(n)));
   t.Program = Expand(rt, program);
   // An RTF merge of the export is saved as PDF beside it; the target is
   // expanded already and is not expanded a second time.
@@ -160,17 +165,17 @@ ArchiveRecord ExtraTarget(Runtime& rt, const FormRunRecord& run, int n, const st
   const Settings& s = rt.settings;
   ArchiveRecord t = RunHead(run);
   t.Target = ExpandPath(rt, path);
-  t.Program = Expand(rt, Unquoted(rt, "RTFTemplateFile" + N(n) + ".Text"));
+  t.Program = Expand(rt, Unquoted(rt, TextOf("RTFTemplateFile" + N(n))));
   // The printer as its index among the list's placeholders, or by name.
-  const std::string& printer = s.text("PrinterListExtra" + N(n) + ".Text");
+  const std::string& printer = s.text(TextOf("PrinterListExtra" + N(n)));
   std::string printerField = printer;
   const std::string items[] = {"[Print to User label printer]", UserPrinterPlaceholder(1), UserPrinterPlaceholder(2),
                                UserPrinterPlaceholder(3), UserPrinterPlaceholder(4)};
   for (int i = 0; i < 5; ++i)
     if (printer == items[i]) printerField = N(i);
   t.ExtraDocument = ExtraDocumentPrinting{Expand(rt, printerField),
-                                          static_cast<int>(s.value("PrintCopiesExtra" + N(n) + ".Value")),
-                                          Expand(rt, s.text("PrinterListExtraTray" + N(n) + ".Text"))};
+                                          static_cast<int>(s.value(ValueOf("PrintCopiesExtra" + N(n)))),
+                                          Expand(rt, s.text(TextOf("PrinterListExtraTray" + N(n))))};
   return t;
 }
 
@@ -195,7 +200,10 @@ void FileArchiveTarget(Runtime& rt, const ArchiveRecord& target, int page) {
 struct PrintListKind {
   bool AllPages;  // the form runs of every page, or of the pages without destination
   int Reason;
-  std::string EmailCopy, Selection, ListLetterhead, Line, Tray, LineLetterhead, Attachments, Copies, Eop;
+  TextSetting EmailCopy, Selection;
+  BoolSetting ListLetterhead;
+  // Prefixes of the numbered controls of the four printer lines.
+  std::string Line, Tray, LineLetterhead, Attachments, Copies, Eop;
   bool CopyMarkers;  // "[L1C1]".. for the print list, "[L1]" or "[L0]" alone for the reduced output
   bool Reduced;
   std::vector<PrintRecord> CommandLists::*List;
@@ -203,9 +211,9 @@ struct PrintListKind {
 
 const PrintListKind kPrintList{true,
                                7,
-                               "EmailToPrintAll.Text",
-                               "PDFSelectedPrinters.Text",
-                               "UseLetterHeadPrint.Checked",
+                               S::EmailToPrintAll_Text,
+                               S::PDFSelectedPrinters_Text,
+                               S::UseLetterHeadPrint_Checked,
                                "PrinterList",
                                "PrinterListTray",
                                "UseLetterHeadPrint",
@@ -218,9 +226,9 @@ const PrintListKind kPrintList{true,
 
 const PrintListKind kReducedList{false,
                                  8,
-                                 "EmailToPrint.Text",
-                                 "pdfselectedprintersreduce.Text",
-                                 "UseLetterHeadPrintReduce.Checked",
+                                 S::EmailToPrint_Text,
+                                 S::pdfselectedprintersreduce_Text,
+                                 S::UseLetterHeadPrintReduce_Checked,
                                  "PrinterListReduce",
                                  "PrinterListReduceTray",
                                  "UseLetterHeadPrintReduce",
@@ -232,9 +240,9 @@ const PrintListKind kReducedList{false,
                                  &CommandLists::ReducedPrintCommandList};
 
 // The copy boxes of print line n (the first line's are Copy11, copy12, copy13).
-std::string CopyBox(int line, int box) {
-  if (line == 1 && box > 1) return "copy1" + N(box) + ".Checked";
-  return "Copy" + N(line) + N(box) + ".Checked";
+BoolSetting CopyBox(int line, int box) {
+  if (line == 1 && box > 1) return CheckOf("copy1" + N(box));
+  return CheckOf("Copy" + N(line) + N(box));
 }
 
 // The e-mail copy of the run's printed pages: one mail per document.
@@ -261,25 +269,25 @@ std::vector<PrinterSlot> PrinterSlots(Runtime& rt, const PrintListKind& kind) {
   std::vector<PrinterSlot> slots;
   for (const std::string& item : CheckedPrinterListItems(rt, kind.Selection)) slots.push_back({0, item});
   for (int n = 1; n <= 4; ++n)
-    if (!Trim(Expand(rt, rt.settings.text(kind.Line + N(n) + ".Text"))).empty()) slots.push_back({n, {}});
+    if (!Trim(Expand(rt, rt.settings.text(TextOf(kind.Line + N(n))))).empty()) slots.push_back({n, {}});
   return slots;
 }
 
 // The printer entry of a printer line with its markers, and its copies.
 std::string LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copies) {
   const Settings& s = rt.settings;
-  std::string entry = ResolveUserPrinterLine(rt, Expand(rt, s.text(kind.Line + N(n) + ".Text")) + " ");
-  const std::string level = s.checked(kind.LineLetterhead + N(n) + ".Checked") ? "L1" : "L0";
+  std::string entry = ResolveUserPrinterLine(rt, Expand(rt, s.text(TextOf(kind.Line + N(n)))) + " ");
+  const std::string level = s.checked(CheckOf(kind.LineLetterhead + N(n))) ? "L1" : "L0";
   std::string markers;
   if (kind.CopyMarkers)
     for (int box = 1; box <= 3; ++box)
       if (s.checked(CopyBox(n, box))) markers += "[" + level + "C" + N(box) + "]";
   entry += markers.empty() ? "[" + level + "]" : markers;
-  const std::string tray = Expand(rt, s.text(kind.Tray + N(n) + ".Text"));
+  const std::string tray = Expand(rt, s.text(TextOf(kind.Tray + N(n))));
   if (!Trim(tray).empty()) entry += "~T" + tray + "~";
-  if (s.checked(kind.Attachments + N(n) + ".Checked")) entry += "~A~";
-  if (s.checked(kind.Attachments + N(n) + "1.Checked")) entry += "~G~";
-  copies = static_cast<int>(s.value(kind.Copies + N(n) + ".Value"));
+  if (s.checked(CheckOf(kind.Attachments + N(n)))) entry += "~A~";
+  if (s.checked(CheckOf(kind.Attachments + N(n) + "1"))) entry += "~G~";
+  copies = static_cast<int>(s.value(ValueOf(kind.Copies + N(n))));
   return entry;
 }
 
@@ -293,7 +301,7 @@ bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const Printer
 void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const PrinterSlot& slot) {
   JobState& job = rt.job;
   const FormRunRecord& entry = *run.Record;
-  const bool keepEop = slot.Line != 0 && rt.settings.checked(kind.Eop + N(slot.Line) + ".Checked");
+  const bool keepEop = slot.Line != 0 && rt.settings.checked(CheckOf(kind.Eop + N(slot.Line)));
   bool eopPassed = false;
   for (const RecordPage& page : entry.Pages) {
     ClearCapturedVariables(job);

@@ -1,5 +1,7 @@
 #include "jobengine/user_printer_placeholders.h"
 
+#include <array>
+
 #include "common/text_helpers.h"
 #include "core/users_table.h"
 
@@ -7,26 +9,30 @@ namespace zorv {
 namespace {
 
 // The twelve printer selections of a form and their trays.
-constexpr std::pair<std::string_view, std::string_view> kSelections[] = {
-    {"PrinterList1.Text", "PrinterListTray1.Text"},
-    {"PrinterList2.Text", "PrinterListTray2.Text"},
-    {"PrinterList3.Text", "PrinterListTray3.Text"},
-    {"PrinterList4.Text", "PrinterListTray4.Text"},
-    {"PrinterListReduce1.Text", "PrinterListReduceTray1.Text"},
-    {"PrinterListReduce2.Text", "PrinterListReduceTray2.Text"},
-    {"PrinterListReduce3.Text", "PrinterListReduceTray3.Text"},
-    {"PrinterListReduce4.Text", "PrinterListReduceTray4.Text"},
-    {"PrinterListExtra1.Text", "PrinterListExtraTray1.Text"},
-    {"PrinterListExtra2.Text", "PrinterListExtraTray2.Text"},
-    {"PrinterListExtra3.Text", "PrinterListExtraTray3.Text"},
-    {"PrinterListExtra4.Text", "PrinterListExtraTray4.Text"},
+constexpr std::pair<TextSetting, TextSetting> kSelections[] = {
+    {S::PrinterList1_Text, S::PrinterListTray1_Text},
+    {S::PrinterList2_Text, S::PrinterListTray2_Text},
+    {S::PrinterList3_Text, S::PrinterListTray3_Text},
+    {S::PrinterList4_Text, S::PrinterListTray4_Text},
+    {S::PrinterListReduce1_Text, S::PrinterListReduceTray1_Text},
+    {S::PrinterListReduce2_Text, S::PrinterListReduceTray2_Text},
+    {S::PrinterListReduce3_Text, S::PrinterListReduceTray3_Text},
+    {S::PrinterListReduce4_Text, S::PrinterListReduceTray4_Text},
+    {S::PrinterListExtra1_Text, S::PrinterListExtraTray1_Text},
+    {S::PrinterListExtra2_Text, S::PrinterListExtraTray2_Text},
+    {S::PrinterListExtra3_Text, S::PrinterListExtraTray3_Text},
+    {S::PrinterListExtra4_Text, S::PrinterListExtraTray4_Text},
 };
 
 }  // namespace
 
 std::string UserPrinterPlaceholder(int n) { return "[Print to User printer #" + std::to_string(n) + "]"; }
 
-std::string ViewerPrinterSetting(int n) { return "Printer" + std::to_string(n) + ".Text"; }
+TextSetting ViewerPrinterSetting(int n) {
+  static constexpr std::array kPrinters{S::Printer1_Text, S::Printer2_Text, S::Printer3_Text, S::Printer4_Text,
+                                        S::Printer5_Text};
+  return kPrinters.at(n - 1);
+}
 
 void ResolveUserPrinterPlaceholders(Runtime& rt) {
   Settings& s = rt.settings;

@@ -10,8 +10,8 @@ namespace zorv {
 
 // "[Print to User printer #n]", n = 1 to 4.
 std::string UserPrinterPlaceholder(int n);
-// The client viewer's printer n ("Printer<n>.Text").
-std::string ViewerPrinterSetting(int n);
+// The client viewer's printer n ("Printer<n>.Text"), n = 1 to 5.
+TextSetting ViewerPrinterSetting(int n);
 
 // For each n whose viewer printer is empty and whose users-table printer is
 // set: the placeholder for n, in every printer selection of the form, becomes

@@ -1,14 +1,17 @@
 # The layer check: fails when a file includes a header of a layer above its
 # own. Layers, lowest first; each may use itself and those before it:
-#   common, platform, core, jobengine, delivery, console, apps
-# A platform piece (platform/<piece>) uses common and itself only. Test
+#   common, platform, core, jobengine, delivery, console, lpdserver, apps
+# A platform piece (platform/<piece>) uses common and itself only. The backup
+# component (console/backup) uses common and itself only; the LPD server
+# (lpdserver) uses common, platform, console/backup and itself, nothing of
+# core, jobengine, delivery or the rest of the console. Test
 # folders (tests/<layer>) keep the rules of their layer. Above platform/,
 # nothing includes libcups: the layers ask platform/print.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
-set(layers common platform core jobengine delivery console apps)
+set(layers common platform core jobengine delivery console lpdserver apps)
 set(problems "")
 
-foreach(layer common platform core jobengine delivery console)
+foreach(layer common platform core jobengine delivery console lpdserver)
   list(FIND layers ${layer} own)
   list(SUBLIST layers 0 ${own} below)
   list(APPEND below ${layer})
@@ -21,6 +24,10 @@ foreach(layer common platform core jobengine delivery console)
       set(piece "")
       if(name MATCHES "^platform/([^/]+)/")
         set(piece ${CMAKE_MATCH_1})
+      endif()
+      set(backup FALSE)
+      if(name MATCHES "^(tests/)?console/backup/")
+        set(backup TRUE)
       endif()
       if(own GREATER 1 AND NOT name MATCHES "^tests/")
         file(STRINGS ${file} cups REGEX "^[ \t]*#[ \t]*include[ \t]*<cups/")
@@ -39,7 +46,12 @@ foreach(layer common platform core jobengine delivery console)
         if(rank EQUAL -1)
           continue()
         endif()
-        if(rank GREATER own)
+        if(backup AND NOT top STREQUAL "common" AND NOT header MATCHES "^console/backup/")
+          list(APPEND problems "${name}: includes ${header} but console/backup may use only common and itself")
+        elseif(layer STREQUAL "lpdserver" AND (top MATCHES "^(core|jobengine|delivery)$" OR
+                                               (top STREQUAL "console" AND NOT header MATCHES "^console/backup/")))
+          list(APPEND problems "${name}: includes ${header} but lpdserver may use only common, platform, console/backup and itself")
+        elseif(rank GREATER own)
           list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
           list(APPEND problems "${name}: includes ${header} but platform/${piece} may use only common and itself")

@@ -42,8 +42,8 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
     scratch->folders = rt.folders;
     ReadStorageMode(*scratch);
     ReadGlobalSettings(*scratch);
-    user = scratch->settings.text("RunAsUserUserName.Text");
-    password = scratch->settings.text("RunAsUserPassword.Text");
+    user = scratch->settings.text(S::RunAsUserUserName_Text);
+    password = scratch->settings.text(S::RunAsUserPassword_Text);
   }
   JobAccountChoice choice = ChooseJobAccount(rt.folders.ProgramFolder, user, password);
   if (!choice.Account) {

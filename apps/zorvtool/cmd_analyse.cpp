@@ -109,9 +109,12 @@ void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {
 }
 
 std::string PdfQuality(const Settings& s) {
-  static const char* kNames[] = {"screen", "ebook", "printer", "prepress"};
-  for (int i = 3; i >= 0; --i)
-    if (s.checked("PDFQuality" + std::to_string(i) + ".Checked")) return kNames[i];
+  static constexpr std::pair<BoolSetting, const char*> kQualities[] = {{S::PDFQuality3_Checked, "prepress"},
+                                                                       {S::PDFQuality2_Checked, "printer"},
+                                                                       {S::PDFQuality1_Checked, "ebook"},
+                                                                       {S::PDFQuality0_Checked, "screen"}};
+  for (const auto& [control, name] : kQualities)
+    if (s.checked(control)) return name;
   return "prepress";
 }
 
@@ -157,7 +160,7 @@ int Analyse(const std::vector<std::string>& args) {
   id.JobForm = form;
   id.PostScriptData = true;
   id.DocumentName = !documentName.empty() ? documentName : fs::path(pdf.empty() ? records : pdf).filename().string();
-  job.CurrentLanguage = rt->settings.text("DefaultLanguage.Text");
+  job.CurrentLanguage = rt->settings.text(S::DefaultLanguage_Text);
   job.PdfQualityText = PdfQuality(rt->settings);
   LoadCompany(*rt);
   LoadUsers(*rt, id.UserName);

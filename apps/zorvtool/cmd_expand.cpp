@@ -62,7 +62,7 @@ int Expand(const std::vector<std::string>& args) {
   bool haveText = false;
   id.UserName = CurrentUserName();
   id.JobTime = std::chrono::system_clock::now();
-  job.CurrentLanguage = rt->settings.text("DefaultLanguage.Text");
+  job.CurrentLanguage = rt->settings.text(S::DefaultLanguage_Text);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();

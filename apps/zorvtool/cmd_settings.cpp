@@ -100,12 +100,12 @@ int Run(const std::vector<std::string>& args) {
   auto rt = MakeToolRuntime();
   // Not the console: reading a store here never rewrites another.
   rt->Parameters = args;
-  if (!company.empty()) rt->settings.set("CompanyBase.Text", company);
+  if (!company.empty()) rt->settings.set(S::CompanyBase_Text, company);
   if (EqualsIgnoreCase(dataset, "in")) rt->job.identity.DataSetFolder = std::string(names::ZorvData1);
   ReadGlobalSettings(*rt);
-  if (Trim(rt->settings.text("UserPath.Text")).empty())
-    rt->settings.set("UserPath.Text", rt->folders.DataRoot + std::string(names::UserData));
-  if (language.empty()) language = DefaultIfBlank(rt->settings.text("DefaultLanguage.Text"), "EN");
+  if (Trim(rt->settings.text(S::UserPath_Text)).empty())
+    rt->settings.set(S::UserPath_Text, rt->folders.DataRoot + std::string(names::UserData));
+  if (language.empty()) language = DefaultIfBlank(rt->settings.text(S::DefaultLanguage_Text), "EN");
   SetFormStoreFiles(*rt, PadLeft(form, 2, '0'), language);
   if (*store == StoreId::UserPrinters) {
     if (user.empty()) return Fail("the user's printers need --user");
@@ -116,10 +116,10 @@ int Run(const std::vector<std::string>& args) {
 
   if (verb == "get") {
     const bool secret = (setting->flags & FlagSecret) && !reveal;
-    std::cout << (secret ? std::string("********") : rt->settings.text(setting->name)) << "\n";
+    std::cout << (secret ? std::string("********") : rt->settings.stored(*setting)) << "\n";
     return 0;
   }
-  if (setting) rt->settings.set(setting->name, words.back(), SettingOrigin::User);
+  if (setting) rt->settings.setStored(*setting, words.back(), SettingOrigin::User);
   rt->LastErrorText.clear();
   SaveStore(*rt, *store);
   if (!rt->LastErrorText.empty()) return Fail(rt->LastErrorText);

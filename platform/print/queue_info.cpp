@@ -21,4 +21,14 @@ std::optional<ListedQueue> FindListedQueue(const std::string& queue) {
   return std::nullopt;
 }
 
+std::optional<std::string> FindQueueByNameOrInfo(const std::string& text) {
+  if (auto listed = FindListedQueue(text)) return listed->Name;
+  Destinations dests;
+  for (int i = 0; i < dests.count; ++i) {
+    const char* info = cupsGetOption("printer-info", dests.list[i].num_options, dests.list[i].options);
+    if (info && EqualsIgnoreCase(info, text)) return std::string(dests.list[i].name);
+  }
+  return std::nullopt;
+}
+
 }  // namespace zorv::print

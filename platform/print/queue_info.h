@@ -24,4 +24,8 @@ struct ListedQueue {
 // The queue named `queue` in any letter case; nullopt when it is not listed.
 std::optional<ListedQueue> FindListedQueue(const std::string& queue);
 
+// The queue whose name or printer-info equals `text` ignoring case (names
+// first); its name as CUPS spells it, nullopt when none does.
+std::optional<std::string> FindQueueByNameOrInfo(const std::string& text);
+
 }  // namespace zorv::print

@@ -34,20 +34,42 @@ class RawPrintJob {
 void RawPrintJobDeleter::operator()(RawPrintJob* job) const { delete job; }
 
 RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view outputFile, std::string_view documentName) {
-  if (printer.empty() || !outputFile.empty()) return nullptr;
+  if (!outputFile.empty()) return nullptr;
+  std::string error;
+  return OpenRawPrintJob(printer, documentName, {}, error);
+}
+
+std::string LastRawPrintError() { return cupsLastErrorString() ? cupsLastErrorString() : ""; }
+
+RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view documentName,
+                               const std::vector<RawJobOption>& options, std::string& error) {
+  if (printer.empty()) {
+    error = "No printer";
+    return nullptr;
+  }
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-  if (!http) return nullptr;
+  if (!http) {
+    error = "Cannot reach the print scheduler";
+    return nullptr;
+  }
   std::string queue(printer);
   // Job names must be UTF-8; titles may arrive in the Windows code page.
   std::string title = StoredTextToUtf8(documentName);
-  int jobId = cupsCreateJob(http, queue.c_str(), title.c_str(), 0, nullptr);
+  cups_option_t* cupsOptions = nullptr;
+  int count = 0;
+  for (const auto& [name, value] : options) count = cupsAddOption(name.c_str(), value.c_str(), count, &cupsOptions);
+  int jobId = cupsCreateJob(http, queue.c_str(), title.c_str(), count, cupsOptions);
+  cupsFreeOptions(count, cupsOptions);
   if (jobId <= 0) {
+    error = LastRawPrintError();
     httpClose(http);
     return nullptr;
   }
   RawPrintHandle job(new RawPrintJob(http, queue, jobId));
-  if (cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+  if (cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    error = LastRawPrintError();
     return nullptr;  // the job is cancelled and the connection closed
+  }
   return job;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zorv {
 
@@ -22,6 +24,14 @@ using RawPrintHandle = std::unique_ptr<RawPrintJob, RawPrintJobDeleter>;
 // its document cannot be started. `outputFile` is for printing to a file,
 // which callers do not use: it must be empty.
 RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view outputFile, std::string_view documentName);
+
+// A job option sent with the job (name, value).
+using RawJobOption = std::pair<std::string, std::string>;
+// The same with job options. On failure `error` holds the scheduler's reason.
+RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view documentName,
+                               const std::vector<RawJobOption>& options, std::string& error);
+// The scheduler's reason for the last failure of a call on this thread.
+std::string LastRawPrintError();
 
 // 1 when `count` is 0 or every byte was sent, else -1.
 int WriteRawPrintData(RawPrintJob* job, const void* buffer, std::size_t count);

@@ -95,7 +95,7 @@ TEST(Branding, TheFilePrefixNamesTheSettings) {
   TempFolder home;
   auto rt = MakeRuntime(home);
   SelectBrandProfile(*rt, "/usr/local/bin/mervolt");
-  rt->settings.set("SMTPHost.Text", "mervolt-mail");
+  rt->settings.set(S::SMTPHost_Text, "mervolt-mail");
   SaveGlobalSettings(*rt);
   SetFormStoreFiles(*rt, "03", "JP");
   SaveFormLanguageSettings(*rt);
@@ -108,10 +108,10 @@ TEST(Branding, TheFilePrefixNamesTheSettings) {
 TEST(Branding, DatabaseModeNamesTheCompanyInTheCaption) {
   TempFolder home;
   auto rt = MakeRuntime(home, StorageMode::Database, "unused");
-  rt->settings.set("CompanyBase.Text", "Acme");
+  rt->settings.set(S::CompanyBase_Text, "Acme");
   SelectBrandProfile(*rt, "/opt/mervolt");
   EXPECT_EQ(rt->brand.WindowCaption, "Mervolt\u00AE - Acme");
-  rt->settings.set("CompanyBase.Text", "Beta");
+  rt->settings.set(S::CompanyBase_Text, "Beta");
   ReapplyBrandProfile(*rt);
   EXPECT_EQ(rt->brand.WindowCaption, "Mervolt\u00AE - Beta");
   EXPECT_EQ(rt->brand.FilePrefix, "mervolt");

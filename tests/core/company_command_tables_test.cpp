@@ -61,9 +61,9 @@ TEST_F(TablesTest, CompanyXmlFormAndSeedFile) {
 }
 
 TEST_F(TablesTest, CompanyFromTheFirstListEntry) {
-  rt.settings.set("CompanyBase.Items", "Acme\nOther");
+  rt.settings.setLines(S::CompanyBase_Items, {"Acme", "Other"});
   LoadCompany(rt);
-  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "Acme");
+  EXPECT_EQ(rt.settings.text(S::CompanyBase_Text), "Acme");
 }
 
 TEST_F(TablesTest, CommandTextFormCompilesTheFirst999Rows) {
@@ -127,7 +127,7 @@ TEST_F(TablesTest, CompanySwitchReloadsEveryTable) {
   WriteFile(Set("zorvdata", "company.txt"), "K\tone\r\n");
   WriteFile(Set("zorvdata", "translate.txt"), "a\t0\t0\t0\tb\r\n");
   WriteFile(home.file("zorvdata/scrivanezorvusers.txt"), "ANNA\tAnna\r\n");
-  rt.settings.set("CompanyBase.Text", "Acme");
+  rt.settings.set(S::CompanyBase_Text, "Acme");
   LoadCompany(rt);
   LoadCommands(rt);
   LoadUsers(rt, "");
@@ -143,7 +143,7 @@ TEST_F(TablesTest, CompanySwitchReloadsEveryTable) {
   LoadUsers(rt, "");
   EXPECT_EQ(rt.company.Rows[0].Value, "one");
 
-  rt.settings.set("CompanyBase.Text", "Other");
+  rt.settings.set(S::CompanyBase_Text, "Other");
   LoadSelectedCompany(rt);
   EXPECT_EQ(rt.company.Rows[0].Value, "two");
   EXPECT_EQ(rt.commands.Rows.size(), 2u);
@@ -180,18 +180,18 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
 }
 
 TEST_F(TablesTest, RoutedCompanyIsSelectedWhenListed) {
-  rt.settings.setValue("LogLevel.Value", 0);
-  rt.settings.set("CompanyBase.Items", "Acme\nGlobex\nO'Brien & Sons");
-  rt.settings.set("CompanyBase.Text", "Acme");
+  rt.settings.setValue(S::LogLevel_Value, 0);
+  rt.settings.setLines(S::CompanyBase_Items, {"Acme", "Globex", "O'Brien & Sons"});
+  rt.settings.set(S::CompanyBase_Text, "Acme");
   rt.job.identity.RoutedCompany = "GLOBEX";
   SelectJobCompany(rt);
-  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "Globex");
+  EXPECT_EQ(rt.settings.text(S::CompanyBase_Text), "Globex");
   rt.job.identity.RoutedCompany = "Initech";  // not listed: the company stays
   SelectJobCompany(rt);
-  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "Globex");
+  EXPECT_EQ(rt.settings.text(S::CompanyBase_Text), "Globex");
   rt.job.identity.RoutedCompany = "o'brien & sons";
   SelectJobCompany(rt);
-  EXPECT_EQ(rt.settings.text("CompanyBase.Text"), "O'Brien & Sons");
+  EXPECT_EQ(rt.settings.text(S::CompanyBase_Text), "O'Brien & Sons");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class FormDefinitionTest : public CoreTest {
   }
   void Console() {
     rt.job.identity.UserName.clear();
-    rt.settings.set("SMTPHost.Text", "edited", SettingOrigin::User);  // unsaved changes: Apply is enabled
+    rt.settings.set(S::SMTPHost_Text, "edited", SettingOrigin::User);  // unsaved changes: Apply is enabled
   }
 };
 
@@ -95,9 +95,9 @@ TEST_F(FormDefinitionTest, TwelveLinesBecomeTheFirstSlotsOfTheDefaults) {
 
 TEST_F(FormDefinitionTest, MissingFileGivesTheDefaultsAndTheCommandColour) {
   rt.job.identity.UserName = "anna";
-  rt.settings.setValue("commandred.Value", 254);
-  rt.settings.setValue("CommandGreen.Value", 1);
-  rt.settings.setValue("CommandBlue.Value", 1);
+  rt.settings.setValue(S::commandred_Value, 254);
+  rt.settings.setValue(S::CommandGreen_Value, 1);
+  rt.settings.setValue(S::CommandBlue_Value, 1);
   LoadFormDefinition(rt, "02");
   EXPECT_EQ(rt.job.VariableDefinitions[0].Colour, 254 + 256 + 65536);
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Variable 001");

@@ -57,7 +57,7 @@ TEST(LogLevelFilter, Table) {
 
 TEST_F(LogFixture, NormalLineWritesStatusAndPrefixedDetail) {
   rt.job.identity.UserName = "alice";
-  rt.settings.setValue("LogLevel.Value", 0);
+  rt.settings.setValue(S::LogLevel_Value, 0);
   WriteLog(rt, "Converting\r\nto PDF", LogNormal);
   WriteLog(rt, "not at level 0", LogDebug4);
   auto lines = Log();
@@ -69,7 +69,7 @@ TEST_F(LogFixture, NormalLineWritesStatusAndPrefixedDetail) {
 }
 
 TEST_F(LogFixture, DebugCodesPassByLevelAndBecomeNormalLines) {
-  rt.settings.setValue("LogLevel.Value", 2);
+  rt.settings.setValue(S::LogLevel_Value, 2);
   WriteLog(rt, "debug 22", LogDebug2);
   WriteLog(rt, "debug 32", LogDebug3);
   auto lines = Log();
@@ -79,7 +79,7 @@ TEST_F(LogFixture, DebugCodesPassByLevelAndBecomeNormalLines) {
 }
 
 TEST_F(LogFixture, SeparatorsRecordsAndWindowCloses) {
-  rt.settings.set("CompanyBase.Text", "ACME");
+  rt.settings.set(S::CompanyBase_Text, "ACME");
   WriteLog(rt, std::string(kLogSeparatorUtf8) + " next job", LogDetail);
   WriteLog(rt, std::string(kLogSeparatorAnsi), LogNormal);
   WriteLog(rt, "52\t13/12/26 10:00:00\talice\t01/EN\tbob@x.com\t2", LogRecord);
@@ -96,7 +96,7 @@ TEST_F(LogFixture, SeparatorsRecordsAndWindowCloses) {
 // Names from outside hold TABs, line breaks and bytes that are not UTF-8:
 // a row keeps its fields and its one line, and the log stays UTF-8.
 TEST_F(LogFixture, RowFieldsCannotAddFieldsOrLines) {
-  rt.settings.set("CompanyBase.Text", "AC\tME");
+  rt.settings.set(S::CompanyBase_Text, "AC\tME");
   const std::string hostile[] = {"Q3\treport", "a\r\n391\tnow\tbob", "x\ny\rz", "\t\t\t", "caf\xE9\xFE"};
   for (const std::string& name : hostile)
     WriteLog(rt, JobLogRecord({"91", "now", "alice", "01", "info", "1", name, "", "Stored", name, ""}), LogRecord);
@@ -114,8 +114,8 @@ TEST_F(LogFixture, RowFieldsCannotAddFieldsOrLines) {
 }
 
 TEST_F(LogFixture, UserCopiesGoToUserAndAllFolders) {
-  rt.settings.setChecked("UseClientViewers.Checked", true);
-  rt.settings.set("UserPath.Text", home.path() + "/userdata");
+  rt.settings.setChecked(S::UseClientViewers_Checked, true);
+  rt.settings.set(S::UserPath_Text, home.path() + "/userdata");
   fs::create_directories(home.path() + "/userdata/ALL");
   rt.job.identity.UserName = rt.job.identity.VariablesOwner = "Alice";
   WriteLog(rt, "52\tnow\tAlice\t01/EN\tbob@x.com", LogRecord);
@@ -133,8 +133,8 @@ TEST_F(LogFixture, UserCopiesGoToUserAndAllFolders) {
 }
 
 TEST_F(LogFixture, UserCopyNeverLeavesTheUserFolderRoot) {
-  rt.settings.setChecked("UseClientViewers.Checked", true);
-  rt.settings.set("UserPath.Text", home.path() + "/userdata");
+  rt.settings.setChecked(S::UseClientViewers_Checked, true);
+  rt.settings.set(S::UserPath_Text, home.path() + "/userdata");
   rt.job.identity.VariablesOwner = "..";
   WriteLog(rt, "hello", LogNormal);
   EXPECT_FALSE(fs::exists(home.path() + "/log.txt"));

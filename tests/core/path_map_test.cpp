@@ -46,12 +46,12 @@ TEST(PathMapping, DrivesSharesAndLetterCase) {
 
 class PathMapJob : public CoreTest {
  protected:
-  PathMapJob() { rt.settings.setValue("LogLevel.Value", 0); }
+  PathMapJob() { rt.settings.setValue(S::LogLevel_Value, 0); }
 };
 
 TEST_F(PathMapJob, AnUnmappedPathIsRefusedWithOneLogLine) {
   WriteFile(home.file("zorvdata/pathmap.txt"), "Z:\\=" + home.file("share") + "\r\n");
-  rt.settings.set("RunAsUserUserName.Text", "");
+  rt.settings.set(S::RunAsUserUserName_Text, "");
   ImpersonateSetupUser(rt);  // loads the map even when no account is switched to
   EXPECT_EQ(LocalPath(rt, "Z:\\Invoices\\1.pdf"), home.file("share") + "/Invoices/1.pdf");
   EXPECT_EQ(LocalPath(rt, "X:\\Invoices\\1.pdf"), "");

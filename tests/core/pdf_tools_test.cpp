@@ -82,9 +82,9 @@ TEST_F(PdfTools, PageCountThroughTheDataDump) {
 }
 
 TEST_F(PdfTools, PageCountGivesTheOwnerPasswordOnce) {
-  rt.settings.set("DefaultOwnerPassword.Text", "own");
+  rt.settings.set(S::DefaultOwnerPassword_Text, "own");
   RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Mixed() + "\" output \"" + Home("locked.pdf") + "\" encrypt_40bit owner_pw x user_pw own");
-  rt.settings.setChecked("Debugging.Checked", true);
+  rt.settings.setChecked(S::Debugging_Checked, true);
   EXPECT_EQ(PdfPageCount(rt, Home("locked.pdf")), 2);
   std::string log = LogText();
   std::size_t first = log.find("input_pw");
@@ -109,15 +109,15 @@ TEST_F(PdfTools, PlainTextModes) {
 }
 
 TEST_F(PdfTools, VisibleTextLeavesOutTheCommandColourAndWhite) {
-  rt.settings.setValue("commandred.Value", 254);
-  rt.settings.setValue("CommandGreen.Value", 1);
-  rt.settings.setValue("CommandBlue.Value", 1);
+  rt.settings.setValue(S::commandred_Value, 254);
+  rt.settings.setValue(S::CommandGreen_Value, 1);
+  rt.settings.setValue(S::CommandBlue_Value, 1);
   EXPECT_EQ(ExtractPdfText(rt, Mixed(), 99), "Dear customer kept blue end Page two");
   EXPECT_FALSE(fs::exists(Home("mixed.xml")));
 }
 
 TEST_F(PdfTools, NothingRunsForANameThatIsNoPdf) {
-  rt.settings.setChecked("Debugging.Checked", true);
+  rt.settings.setChecked(S::Debugging_Checked, true);
   test::WriteFile(Home("text.txt"), "x");
   EXPECT_EQ(ExtractPdfText(rt, Home("text.txt"), 0), "");
   EXPECT_EQ(ExtractPdfText(rt, Home("text.txt"), 99), "");

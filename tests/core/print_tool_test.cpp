@@ -42,7 +42,7 @@ TEST_F(PrintTool, RequestIsPrintedOnTheQueueWithItsTrayAndOrientation) {
 }
 
 TEST_F(PrintTool, AMissingPrinterIsTracedAndNothingWaits) {
-  rt.settings.setChecked("Debugging.Checked", true);
+  rt.settings.setChecked(S::Debugging_Checked, true);
   RunTool(rt, "zorvgs\\pdfp.exe", "-p \"Nowhere\" -title \"T\" -copies 1 \"" + Temp("job.pdf") + "\"");
   EXPECT_NE(LogText().find(" - no printer \"Nowhere\""), std::string::npos) << LogText();
 }

@@ -67,9 +67,9 @@ class SettingsDatabaseTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
-  rt_->settings.set("SMTPHost.Text", "first");
+  rt_->settings.set(S::SMTPHost_Text, "first");
   SaveGlobalSettings(*rt_);
-  rt_->settings.set("SMTPHost.Text", "second");
+  rt_->settings.set(S::SMTPHost_Text, "second");
   SaveGlobalSettings(*rt_);
   EXPECT_EQ(rt_->LastErrorText, "");
   db::DbResult rows = Rows("base");
@@ -89,52 +89,52 @@ TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
 
 TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
   const std::string company = "O'Brien & S\xC3\xB6hne; --";
-  rt_->settings.set("EmailTO.Text", "shared@example.com");
+  rt_->settings.set(S::EmailTO_Text, "shared@example.com");
   SaveFormSettings(*rt_);  // no company: the row shared by all
 
   auto reader = Make();
-  reader->settings.set("CompanyBase.Text", company);
+  reader->settings.set(S::CompanyBase_Text, company);
   ReadFormSettings(*reader);
-  EXPECT_EQ(reader->settings.text("EmailTO.Text"), "shared@example.com");
+  EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "shared@example.com");
 
   auto writer = Make();
-  writer->settings.set("CompanyBase.Text", company);
-  writer->settings.set("EmailTO.Text", "own@example.com");
+  writer->settings.set(S::CompanyBase_Text, company);
+  writer->settings.set(S::EmailTO_Text, "own@example.com");
   SaveFormSettings(*writer);
   EXPECT_EQ(writer->LastErrorText, "");
   ASSERT_EQ(Rows("form01").rows.size(), 2u);
   EXPECT_EQ(Rows("form01").rows[1][0].value_or(""), company);
 
-  reader->settings.set("CompanyBase.Text", "Other");
+  reader->settings.set(S::CompanyBase_Text, "Other");
   ReadFormSettings(*reader);
-  EXPECT_EQ(reader->settings.text("EmailTO.Text"), "shared@example.com");
-  reader->settings.set("CompanyBase.Text", company);
+  EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "shared@example.com");
+  reader->settings.set(S::CompanyBase_Text, company);
   ReadFormSettings(*reader);
-  EXPECT_EQ(reader->settings.text("EmailTO.Text"), "own@example.com");
+  EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "own@example.com");
 }
 
 TEST_P(SettingsDatabaseTest, EmptyCompanyIsTheFirstOfTheList) {
-  rt_->settings.set("CompanyBase.Items", "Alpha\nBeta");
-  rt_->settings.set("SMTPHost.Text", "alpha-mail");
+  rt_->settings.setLines(S::CompanyBase_Items, {"Alpha", "Beta"});
+  rt_->settings.set(S::SMTPHost_Text, "alpha-mail");
   SaveGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("CompanyBase.Text"), "Alpha");
+  EXPECT_EQ(rt_->settings.text(S::CompanyBase_Text), "Alpha");
   EXPECT_EQ(Rows("base").rows.at(0)[0].value_or(""), "Alpha");
 }
 
 TEST_P(SettingsDatabaseTest, WithoutARowTheXmlFileIsRead) {
   // A database whose settings are still in files.
   auto files = MakeRuntime(home_, StorageMode::Xml);
-  files->settings.set("SMTPHost.Text", "from-file");
+  files->settings.set(S::SMTPHost_Text, "from-file");
   SaveGlobalSettings(*files);
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "from-file");
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from-file");
   // The first save puts them in the table and retires the file.
   SaveGlobalSettings(*rt_);
   EXPECT_FALSE(fs::exists(StoreXmlFile(*rt_, StoreId::Global)));
   EXPECT_TRUE(fs::exists(home_.path() + "/zorvdata/Backup/scrivanezorv.xml"));
   auto again = Make();
   ReadGlobalSettings(*again);
-  EXPECT_EQ(again->settings.text("SMTPHost.Text"), "from-file");
+  EXPECT_EQ(again->settings.text(S::SMTPHost_Text), "from-file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SettingsDatabaseTest, ::testing::Values("sqlite", "postgres"));
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SettingsDatabaseTest, ::testing::Values("sqlit
 // PostgreSQL enforces the column lengths of the table.
 using SettingsDatabasePostgres = SettingsDatabaseTest;
 TEST_P(SettingsDatabasePostgres, TooLongCompanyIsAFailureNotACrash) {
-  rt_->settings.set("CompanyBase.Text", std::string(40, 'c'));
+  rt_->settings.set(S::CompanyBase_Text, std::string(40, 'c'));
   SaveGlobalSettings(*rt_);
   EXPECT_NE(rt_->LastErrorText, "");
   EXPECT_EQ(rt_->LastErrorText.find(server_->password()), std::string::npos);
@@ -158,11 +158,11 @@ TEST(SettingsDatabaseDown, FallsBackToFilesAndKeepsThePasswordSecret) {
   auto rt = MakeRuntime(home, StorageMode::Database,
                         "Provider=PostgreSQL;Data Source=127.0.0.1,1;Initial Catalog=x;User ID=zorv;Password=" + password);
   rt->job.identity.UserName = "alice";
-  rt->settings.setValue("LogLevel.Value", 5);
+  rt->settings.setValue(S::LogLevel_Value, 5);
   WriteFile(home.path() + "/zorvdata/scrivanezorv.xml",
             "<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <SMTPHost_Text>xml-file</SMTPHost_Text>\r\n</Configuration>\r\n");
   ReadGlobalSettings(*rt);
-  EXPECT_EQ(rt->settings.text("SMTPHost.Text"), "xml-file");
+  EXPECT_EQ(rt->settings.text(S::SMTPHost_Text), "xml-file");
   EXPECT_NE(rt->LastErrorText, "");
   EXPECT_EQ(rt->LastErrorText.find(password), std::string::npos);
 

@@ -58,9 +58,9 @@ inline void UseJobFiles(Runtime& rt) {
 // Gives every key of the store its sample value; the server and database
 // names derive from the connection string when the global store is read.
 inline void FillStore(Runtime& rt, StoreId id) {
-  for (const SettingDeclaration* d : StoreKeys(id)) rt.settings.set(d->name, SampleValue(*d));
+  for (const SettingDeclaration* d : StoreKeys(id)) rt.settings.setStored(*d, SampleValue(*d));
   if (id == StoreId::Global) {
-    rt.settings.set("ConnectionString.Text",
+    rt.settings.set(S::ConnectionString_Text,
                     "Data Source=" + SampleValue(*FindSetting("servername.Text")) +
                         ";Initial Catalog=" + SampleValue(*FindSetting("databasename.Text")) + ";");
   }

@@ -14,7 +14,7 @@ class Readers : public ::testing::Test {
     rt_ = MakeRuntime(home_);
     UseJobFiles(*rt_);
     rt_->job.identity.UserName = "alice";
-    rt_->settings.setValue("LogLevel.Value", 5);
+    rt_->settings.setValue(S::LogLevel_Value, 5);
   }
   TempFolder home_;
   std::unique_ptr<Runtime> rt_;
@@ -24,24 +24,24 @@ TEST_F(Readers, ReloadOnlyWhenFileOrCompanyChanges) {
   const std::string form = StoreFile(*rt_, StoreId::Form);
   WriteFile(form, "[TForm1]\nEmailTO_Text=first@example.com\n");
   ReadFormSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("EmailTO.Text"), "first@example.com");
+  EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "first@example.com");
 
   // The same form for the same company: nothing is read again.
   WriteFile(form, "[TForm1]\nEmailTO_Text=second@example.com\n");
   ReadFormSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("EmailTO.Text"), "first@example.com");
+  EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "first@example.com");
   EXPECT_EQ(LogCount(*rt_, "Read form " + form), 2);  // one load: status and detail line
 
   // Another company with the same form number reloads.
-  rt_->settings.set("CompanyBase.Text", "Acme");
+  rt_->settings.set(S::CompanyBase_Text, "Acme");
   ReadFormSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("EmailTO.Text"), "second@example.com");
+  EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "second@example.com");
   EXPECT_EQ(LogCount(*rt_, "Read form " + form), 4);
 
   // So does another form.
   SetFormStoreFiles(*rt_, "02", "EN");
   ReadFormSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("EmailTO.Text"), "NO TO");  // form 02 has no file: defaults
+  EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "NO TO");  // form 02 has no file: defaults
 
   // The per-language reader logs its cache text: file name and company, lower case.
   ReadFormLanguageSettings(*rt_);
@@ -67,25 +67,25 @@ TEST_F(Readers, AFormNeverKeepsThePreviousFormsValues) {
   WriteFile(StoreFile(*rt_, StoreId::FormLanguage), "[TForm1]\nEmailSubject_Text=Invoice\nFaxTime_Text=08:00\n");
   ReadFormSettings(*rt_);
   ReadFormLanguageSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("PDFPath1.Text"), "/archive");
-  EXPECT_EQ(rt_->settings.text("EmailSubject.Text"), "Invoice");
+  EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "/archive");
+  EXPECT_EQ(rt_->settings.text(S::EmailSubject_Text), "Invoice");
 
   SetFormStoreFiles(*rt_, "02", "FR");
   WriteFile(StoreFile(*rt_, StoreId::Form), "[TForm1]\nEmailCC_Text=cc@example.com\n");
   ReadFormSettings(*rt_);
   ReadFormLanguageSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("PDFPath1.Text"), "");
-  EXPECT_EQ(rt_->settings.value("PrintCopies1.Value"), 1);
-  EXPECT_EQ(rt_->settings.text("EmailCC.Text"), "cc@example.com");
-  EXPECT_EQ(rt_->settings.text("EmailSubject.Text"), "");
-  EXPECT_EQ(rt_->settings.text("FaxTime.Text"), "23:59");
+  EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "");
+  EXPECT_EQ(rt_->settings.value(S::PrintCopies1_Value), 1);
+  EXPECT_EQ(rt_->settings.text(S::EmailCC_Text), "cc@example.com");
+  EXPECT_EQ(rt_->settings.text(S::EmailSubject_Text), "");
+  EXPECT_EQ(rt_->settings.text(S::FaxTime_Text), "23:59");
 }
 
 TEST_F(Readers, FormDefaults) {
   for (const auto& d : SettingsTable())
-    if (d.stores & (StoreForm | StoreFormLanguage)) rt_->settings.set(d.name, SampleValue(d));
-  rt_->settings.set("PaperSize.Text", "Letter");
-  rt_->settings.set("PDFQuality2.Checked", "0");
+    if (d.stores & (StoreForm | StoreFormLanguage)) rt_->settings.setStored(d, SampleValue(d));
+  rt_->settings.set(S::PaperSize_Text, "Letter");
+  rt_->settings.setChecked(S::PDFQuality2_Checked, false);
   ReadFormSettings(*rt_);  // caches filled
   ResetFormSettings(*rt_);
   const std::string formName = SampleValue(*FindSetting("Form.Text"));
@@ -111,21 +111,21 @@ TEST_F(Readers, FormDefaults) {
       // Not a value of the template, and a global choice the reset leaves alone.
       {"Form.Text", formName.c_str()}, {"PDFQuality2.Checked", "0"},
   };
-  for (const auto& [name, value] : defaults) EXPECT_EQ(rt_->settings.text(name), value) << name;
+  for (const auto& [name, value] : defaults) EXPECT_EQ(rt_->settings.stored(DeclaredSetting(name)), value) << name;
   EXPECT_FALSE(rt_->job.ReadBarcodes);
   EXPECT_EQ(rt_->stores.Cache[static_cast<int>(StoreId::Form)], "");
 }
 
 TEST_F(Readers, ClearingTheLanguagePartLeavesTheFormAlone) {
-  rt_->settings.set("EmailSubject.Text", "s");
-  rt_->settings.set("FaxPriority.ItemIndex", "2");
-  rt_->settings.set("PDFAllowChange.Checked", "1");
-  rt_->settings.set("PDFPath1.Text", "/archive");
+  rt_->settings.set(S::EmailSubject_Text, "s");
+  rt_->settings.setValue(S::FaxPriority_ItemIndex, 2);
+  rt_->settings.setChecked(S::PDFAllowChange_Checked, true);
+  rt_->settings.set(S::PDFPath1_Text, "/archive");
   ClearFormSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("EmailSubject.Text"), "");
-  EXPECT_EQ(rt_->settings.text("FaxPriority.ItemIndex"), "1");
-  EXPECT_EQ(rt_->settings.text("PDFAllowChange.Checked"), "0");
-  EXPECT_EQ(rt_->settings.text("PDFPath1.Text"), "/archive");
+  EXPECT_EQ(rt_->settings.text(S::EmailSubject_Text), "");
+  EXPECT_EQ(rt_->settings.value(S::FaxPriority_ItemIndex), 1);
+  EXPECT_FALSE(rt_->settings.checked(S::PDFAllowChange_Checked));
+  EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "/archive");
   EXPECT_FALSE(rt_->SwitchInProgress);
 }
 
@@ -147,17 +147,17 @@ TEST_F(Readers, BarcodeListsAreUnpackedAndPacked) {
                                                   "\nbarcodestakeoutpagesx_Caption=" + c.takeout + "\n");
     rt_->stores.Cache[static_cast<int>(StoreId::Form)].clear();
     ReadFormSettings(*rt_);
-    EXPECT_EQ(rt_->settings.text("BarCodesToRecognize.Checked"), c.checkedRecognize) << c.recognize;
-    EXPECT_EQ(rt_->settings.text("BarCodesScanDirections.Checked"), c.checkedDirections) << c.directions;
-    EXPECT_EQ(rt_->settings.text("BarcodesTakeOutPages.Checked"), c.checkedTakeout) << c.takeout;
+    EXPECT_EQ(rt_->settings.text(S::BarCodesToRecognize_Checked), c.checkedRecognize) << c.recognize;
+    EXPECT_EQ(rt_->settings.text(S::BarCodesScanDirections_Checked), c.checkedDirections) << c.directions;
+    EXPECT_EQ(rt_->settings.text(S::BarcodesTakeOutPages_Checked), c.checkedTakeout) << c.takeout;
     EXPECT_EQ(rt_->job.ReadBarcodes, c.readBarcodes);
   }
-  rt_->settings.set("BarCodesScanDirections.Checked", "0000");
-  rt_->settings.set("BarCodesToRecognize.Checked", "1");
+  rt_->settings.set(S::BarCodesScanDirections_Checked, "0000");
+  rt_->settings.set(S::BarCodesToRecognize_Checked, "1");
   PackBarcodeLists(*rt_);
-  EXPECT_EQ(rt_->settings.text("barcodesscandirectionsx.Caption"), "1000");
-  EXPECT_EQ(rt_->settings.text("BarCodesScanDirections.Checked"), "1000");
-  EXPECT_EQ(rt_->settings.text("barcodestorecognizex.Caption"), "1000000000000");
+  EXPECT_EQ(rt_->settings.text(S::barcodesscandirectionsx_Caption), "1000");
+  EXPECT_EQ(rt_->settings.text(S::BarCodesScanDirections_Checked), "1000");
+  EXPECT_EQ(rt_->settings.text(S::barcodestorecognizex_Caption), "1000000000000");
 }
 
 TEST_F(Readers, GlobalRestoreDerivesItsValues) {
@@ -166,12 +166,12 @@ TEST_F(Readers, GlobalRestoreDerivesItsValues) {
                 "\nMail2Fax_Text=@fax.example\nConnectionString_Text=Provider=SQLOLEDB.1;Data Source=SRV1;Initial "
                 "Catalog=DB1;\nTriggerConnectionString_Text=Data Source=TSRV;\n");
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("CertificatePassword.Text"), "cert-pw");
+  EXPECT_EQ(rt_->settings.text(S::CertificatePassword_Text), "cert-pw");
   EXPECT_EQ(rt_->job.MailToFaxDomain, "@fax.example");
-  EXPECT_EQ(rt_->settings.text("servername.Text"), "SRV1");
-  EXPECT_EQ(rt_->settings.text("databasename.Text"), "DB1");
-  EXPECT_EQ(rt_->settings.text("TriggerServerName.Text"), "TSRV");
-  EXPECT_EQ(rt_->settings.text("TriggerDatabaseName.Text"), "");
+  EXPECT_EQ(rt_->settings.text(S::servername_Text), "SRV1");
+  EXPECT_EQ(rt_->settings.text(S::databasename_Text), "DB1");
+  EXPECT_EQ(rt_->settings.text(S::TriggerServerName_Text), "TSRV");
+  EXPECT_EQ(rt_->settings.text(S::TriggerDatabaseName_Text), "");
 }
 
 TEST_F(Readers, FirstBrandReservesItsForms) {
@@ -179,13 +179,13 @@ TEST_F(Readers, FirstBrandReservesItsForms) {
   std::string items;
   for (int n = 1; n <= 30; ++n) items += (n > 1 ? "\n" : "") + PadLeft(std::to_string(n), 2, '0') + ". Enter Form Name here.....";
   items += "\n";  // an empty 31st entry stays as it is
-  rt_->settings.set("Form.Items", items);
-  auto lines = rt_->settings.lines("Form.Items");
+  rt_->settings.setLines(S::Form_Items, SplitSettingLines(items));
+  auto lines = rt_->settings.lines(S::Form_Items);
   lines[4] = "";
   lines[10] = "11. Own";
-  rt_->settings.setLines("Form.Items", lines);
+  rt_->settings.setLines(S::Form_Items, lines);
   DeriveFromGlobalSettings(*rt_);
-  lines = rt_->settings.lines("Form.Items");
+  lines = rt_->settings.lines(S::Form_Items);
   EXPECT_EQ(lines[1], "02. Enter Form Name here.....");
   EXPECT_EQ(lines[2], "03. Reserved");
   EXPECT_EQ(lines[4], "05. Reserved");
@@ -198,9 +198,9 @@ TEST_F(Readers, FirstBrandReservesItsForms) {
 
 TEST_F(Readers, TheConsoleListsEveryFormNumber) {
   rt_->job.identity.UserName.clear();
-  rt_->settings.set("Form.Items", "01. Invoice\n02. Order");
+  rt_->settings.setLines(S::Form_Items, {"01. Invoice", "02. Order"});
   ReadFormLanguageSettings(*rt_);
-  auto lines = rt_->settings.lines("Form.Items");
+  auto lines = rt_->settings.lines(S::Form_Items);
   ASSERT_EQ(lines.size(), 99u);
   EXPECT_EQ(lines[1], "02. Order");
   EXPECT_EQ(lines[98], "99. Enter Form Name here.....");
@@ -214,9 +214,9 @@ TEST_F(Readers, DatabaseModeFillsBlankLocaleSettings) {
   setenv("LC_ALL", "C", 1);
   ReadGlobalSettings(*rt_);
   // The plain C locale writes dates month first and names no language or currency.
-  EXPECT_EQ(rt_->settings.text("DefaultDateSequence.Text"), "MDY");
-  EXPECT_EQ(rt_->settings.text("DefaultLanguage.Text"), "EN");
-  EXPECT_EQ(rt_->settings.text("DefaultCurrency.Text"), "AUD");
+  EXPECT_EQ(rt_->settings.text(S::DefaultDateSequence_Text), "MDY");
+  EXPECT_EQ(rt_->settings.text(S::DefaultLanguage_Text), "EN");
+  EXPECT_EQ(rt_->settings.text(S::DefaultCurrency_Text), "AUD");
 }
 
 TEST(LocaleFunctions, DateOrderFromFormats) {

@@ -41,8 +41,8 @@ void CheckRoundTrip(Mode mode, StoreId id, const std::function<std::unique_ptr<R
   for (const SettingDeclaration* d : StoreKeys(id)) {
     // List views' columns are not part of the XML form.
     const std::string expected =
-        xmlForm && !CarriedInStorageXml(*d) ? std::string(d->defaultValue) : writer->settings.text(d->name);
-    EXPECT_EQ(reader->settings.text(d->name), expected) << d->name;
+        xmlForm && !CarriedInStorageXml(*d) ? std::string(d->defaultValue) : writer->settings.stored(*d);
+    EXPECT_EQ(reader->settings.stored(*d), expected) << d->name;
   }
 
   // Where the store went.

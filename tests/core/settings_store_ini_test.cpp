@@ -48,12 +48,12 @@ TEST_F(IniStore, ReadsWindowsFilesAndKeyNamesInAnyCase) {
             "; written on Windows\n[Other]\nSMTPHost_Text=not ours\n[tform1]\nsmtphost_text = Stra\xDF" "e \x80\n"
             "UseSMTPMail_Checked=False\r\nLogLevel_Value=4\n");
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "Stra\xC3\x9F" "e \xE2\x82\xAC");
-  EXPECT_FALSE(rt_->settings.checked("UseSMTPMail.Checked"));
-  EXPECT_EQ(rt_->settings.value("LogLevel.Value"), 4);
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "Stra\xC3\x9F" "e \xE2\x82\xAC");
+  EXPECT_FALSE(rt_->settings.checked(S::UseSMTPMail_Checked));
+  EXPECT_EQ(rt_->settings.value(S::LogLevel_Value), 4);
   // Keys the file lacks keep their defaults.
-  EXPECT_EQ(rt_->settings.text("SMTPPort.Value"), "25");
-  EXPECT_EQ(rt_->settings.text("SepChar.Text"), "~");
+  EXPECT_EQ(rt_->settings.value(S::SMTPPort_Value), 25);
+  EXPECT_EQ(rt_->settings.text(S::SepChar_Text), "~");
 }
 
 TEST_F(IniStore, DamagedFileLoadsWhatItCanAndWarns) {
@@ -62,11 +62,11 @@ TEST_F(IniStore, DamagedFileLoadsWhatItCanAndWarns) {
                               "UseSMTPMail_Checked=perhaps\nSMTPPort_Value=twenty\nCommandGreen_Value=12.6\n"
                               "AdministratorEmail_Text=admin@example.com\n");
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "mail");
-  EXPECT_EQ(rt_->settings.text("AdministratorEmail.Text"), "admin@example.com");
-  EXPECT_TRUE(rt_->settings.checked("UseSMTPMail.Checked"));  // default kept
-  EXPECT_EQ(rt_->settings.text("SMTPPort.Value"), "25");
-  EXPECT_EQ(rt_->settings.value("CommandGreen.Value"), 13);  // spin values are rounded
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "mail");
+  EXPECT_EQ(rt_->settings.text(S::AdministratorEmail_Text), "admin@example.com");
+  EXPECT_TRUE(rt_->settings.checked(S::UseSMTPMail_Checked));  // default kept
+  EXPECT_EQ(rt_->settings.value(S::SMTPPort_Value), 25);
+  EXPECT_EQ(rt_->settings.value(S::CommandGreen_Value), 13);  // spin values are rounded
   EXPECT_EQ(LogCount(*rt_, "Warning: settings file " + GlobalFile()), 2);  // status and detail line
   const std::string log = ReadFile(rt_->folders.DataRoot + "zorvlog/log.txt");
   EXPECT_NE(log.find("UseSMTPMail.Checked not read"), std::string::npos) << log;
@@ -75,7 +75,7 @@ TEST_F(IniStore, DamagedFileLoadsWhatItCanAndWarns) {
 
 TEST_F(IniStore, SavingKeepsWhatOthersWroteInTheFile) {
   WriteFile(GlobalFile(), "[Viewer]\nPosition=10\n\n[TForm1]\nSMTPHost_Text=old\nUnknownKey_Text=kept\n\n[Tail]\nx=1\n");
-  rt_->settings.set("SMTPHost.Text", "new");
+  rt_->settings.set(S::SMTPHost_Text, "new");
   SaveGlobalSettings(*rt_);
   const std::string text = ReadFile(GlobalFile());
   EXPECT_NE(text.find("[Viewer]\r\nPosition=10\r\n"), std::string::npos);
@@ -88,8 +88,8 @@ TEST_F(IniStore, SavingKeepsWhatOthersWroteInTheFile) {
 
 TEST_F(IniStore, PasswordsAreStoredScrambled) {
   const std::string password = "Geheim'\"42";
-  rt_->settings.set("RunAsUserPassword.Text", password);
-  rt_->settings.set("SMTPPassword.Text", "smtp-secret");
+  rt_->settings.set(S::RunAsUserPassword_Text, password);
+  rt_->settings.set(S::SMTPPassword_Text, "smtp-secret");
   SaveGlobalSettings(*rt_);
   const std::string text = ReadFile(GlobalFile());
   EXPECT_EQ(text.find("Geheim"), std::string::npos);
@@ -98,15 +98,15 @@ TEST_F(IniStore, PasswordsAreStoredScrambled) {
 
   auto reader = MakeRuntime(home_);
   ReadGlobalSettings(*reader);
-  EXPECT_EQ(reader->settings.text("RunAsUserPassword.Text"), password);
-  EXPECT_EQ(reader->settings.text("SMTPPassword.Text"), "smtp-secret");
+  EXPECT_EQ(reader->settings.text(S::RunAsUserPassword_Text), password);
+  EXPECT_EQ(reader->settings.text(S::SMTPPassword_Text), "smtp-secret");
 }
 
 TEST_F(IniStore, OlderClearPasswordsStillRead) {
   WriteFile(GlobalFile(), "[TForm1]\nRunAsUserPassword_Text=1234\nSMTPPassword_Text=scrambled:XYZ\n");
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("RunAsUserPassword.Text"), "1234");
-  EXPECT_EQ(rt_->settings.text("SMTPPassword.Text"), "");  // damaged: not read
+  EXPECT_EQ(rt_->settings.text(S::RunAsUserPassword_Text), "1234");
+  EXPECT_EQ(rt_->settings.text(S::SMTPPassword_Text), "");  // damaged: not read
 }
 
 TEST_F(IniStore, RestoresNeverMarkTheSettingsDirty) {

@@ -54,16 +54,17 @@ TEST_F(XmlStore, ClassRules) {
        "Form.Items", "", "01. A\n02. B & C"},
   };
   for (const auto& c : cases) {
-    rt_->settings.set(c.setting, c.before);
+    const SettingDeclaration& d = DeclaredSetting(c.setting);
+    rt_->settings.setStored(d, c.before);
     ApplyStorageXml(*rt_, c.store, Document("  " + std::string(c.element) + "\r\n"), "test");
-    EXPECT_EQ(rt_->settings.text(c.setting), c.after) << c.element;
+    EXPECT_EQ(rt_->settings.stored(d), c.after) << c.element;
   }
 }
 
 TEST_F(XmlStore, EscapesAndReadsBackUnchanged) {
   const std::string value = "a<b & \"c\" 'd' > \xC3\xA9 \xE2\x82\xAC &#233; &amp;";
-  rt_->settings.set("SMTPHost.Text", value);
-  rt_->settings.set("AdministratorEmail.Text", "  padded  ");
+  rt_->settings.set(S::SMTPHost_Text, value);
+  rt_->settings.set(S::AdministratorEmail_Text, "  padded  ");
   SaveGlobalSettings(*rt_);
   const std::string xml = ReadFile(StoreXmlFile(*rt_, StoreId::Global));
   EXPECT_NE(xml.find("  <SMTPHost_Text>a&lt;b &amp; &quot;c&quot; 'd' &gt; &#233; &#8364; &amp;#233; &amp;amp;"
@@ -77,12 +78,12 @@ TEST_F(XmlStore, EscapesAndReadsBackUnchanged) {
 
   auto reader = MakeRuntime(home_, StorageMode::Xml);
   ReadGlobalSettings(*reader);
-  EXPECT_EQ(reader->settings.text("SMTPHost.Text"), value);
-  EXPECT_EQ(reader->settings.text("AdministratorEmail.Text"), "padded");
+  EXPECT_EQ(reader->settings.text(S::SMTPHost_Text), value);
+  EXPECT_EQ(reader->settings.text(S::AdministratorEmail_Text), "padded");
 }
 
 TEST_F(XmlStore, ListsStandOneItemALine) {
-  rt_->settings.set("Form.Items", "01. Invoice\n02. Order");
+  rt_->settings.setLines(S::Form_Items, {"01. Invoice", "02. Order"});
   SaveFormNames(*rt_);
   const std::string xml = ReadFile(StoreXmlFile(*rt_, StoreId::FormNames));
   EXPECT_NE(xml.find("  <Form_Items>\r\n    <item>01. Invoice</item>\r\n    <item>02. Order</item>\r\n  </Form_Items>\r\n"),
@@ -105,14 +106,14 @@ TEST_F(XmlStore, SavingMovesReplacedFilesToBackup) {
   const std::string folder = home_.path() + "/zorvdata/";
   WriteFile(folder + "scrivanezorv.ini", "[TForm1]\nSMTPHost_Text=from ini\nForm_Text=01. From INI\n");
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "from ini");  // no XML yet: the INI file
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from ini");  // no XML yet: the INI file
 
   // The form names still live in the same INI file: it stays until they move too.
   SaveGlobalSettings(*rt_);
   EXPECT_TRUE(fs::exists(folder + "scrivanezorv.xml"));
   EXPECT_TRUE(fs::exists(folder + "scrivanezorv.ini"));
   ReadFormNames(*rt_);
-  EXPECT_EQ(rt_->settings.text("Form.Text"), "01. From INI");
+  EXPECT_EQ(rt_->settings.text(S::Form_Text), "01. From INI");
   SaveFormNames(*rt_);
   EXPECT_FALSE(fs::exists(folder + "scrivanezorv.ini"));
   EXPECT_EQ(ReadFile(folder + "Backup/scrivanezorv.ini"), "[TForm1]\nSMTPHost_Text=from ini\nForm_Text=01. From INI\n");
@@ -128,9 +129,9 @@ TEST_F(XmlStore, DamagedDocumentLoadsWhatItCanAndWarns) {
             Document("  <SMTPHost_Text>mail</SMTPHost_Text>\r\n  <UseSMTPMail_Checked>perhaps</UseSMTPMail_Checked>\r\n"
                      "  <SMTPUserID_Text>user</SMTPUserID_Text>\r\n  <SMTPPort_Value>99</SMTP"));
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "mail");
-  EXPECT_EQ(rt_->settings.text("SMTPUserID.Text"), "user");
-  EXPECT_TRUE(rt_->settings.checked("UseSMTPMail.Checked"));
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "mail");
+  EXPECT_EQ(rt_->settings.text(S::SMTPUserID_Text), "user");
+  EXPECT_TRUE(rt_->settings.checked(S::UseSMTPMail_Checked));
   const std::string log = ReadFile(home_.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("damaged XML"), std::string::npos) << log;
   EXPECT_NE(log.find("UseSMTPMail.Checked not read (not a boolean)"), std::string::npos) << log;
@@ -140,15 +141,15 @@ TEST_F(XmlStore, ReadsWindows1252Documents) {
   WriteFile(StoreXmlFile(*rt_, StoreId::Global),
             Document("  <SMTPHost_Text>Gr\xFC\xDF" "e \x80</SMTPHost_Text>\r\n  <UserPath_Text>&#220;ber</UserPath_Text>\r\n"));
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
-  EXPECT_EQ(rt_->settings.text("UserPath.Text"), "\xC3\x9C" "ber");
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+  EXPECT_EQ(rt_->settings.text(S::UserPath_Text), "\xC3\x9C" "ber");
 }
 
 TEST_F(XmlStore, EmptyDocumentFallsBackToTheIniFile) {
   WriteFile(StoreXmlFile(*rt_, StoreId::Global), "  \r\n");
   WriteFile(StoreFile(*rt_, StoreId::Global), "[TForm1]\nSMTPHost_Text=from ini\n");
   ReadGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->settings.text("SMTPHost.Text"), "from ini");
+  EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from ini");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(TablesXmlFileTest, ColourTableAsASettingsRow) {
   const std::string xml = ColoursFile(rt, "07", true);
   WriteFile(xml, "old xml");
   WriteFile(ColoursFile(rt, "07", false), "old text");
-  rt.settings.set("SMTPHost.Text", "edited", SettingOrigin::User);  // the console with unsaved changes
+  rt.settings.set(S::SMTPHost_Text, "edited", SettingOrigin::User);  // the console with unsaved changes
   rt.colours.Rows = {DefaultColorRow(1, 100)};
   rt.colours.Rows[0].Name = "Kept in the row";
   SaveColorTable(rt, "07");

@@ -62,7 +62,7 @@ TEST(ToolNames, AcceptTheWindowsSpellingAndMapToTheirKinds) {
   }
   EXPECT_EQ(MapTool(rt, "gswin32x").Program, "gs");
   EXPECT_EQ(MapTool(rt, "pcl6").Program, ExecutableFolder() + "zorvpcl");
-  rt.settings.set("PclInterpreter.Text", " /opt/site/pcl6 ");
+  rt.settings.set(S::PclInterpreter_Text, " /opt/site/pcl6 ");
   EXPECT_EQ(MapTool(rt, "pcl6").Program, "/opt/site/pcl6");
   EXPECT_EQ(MapTool(rt, "zorvgs/pdftk").WorkingFolder, "/opt/zorv/");
 }
@@ -70,7 +70,7 @@ TEST(ToolNames, AcceptTheWindowsSpellingAndMapToTheirKinds) {
 TEST_F(ToolRunner, PageOfTheJobPdfIsCopiedFromThePageSplit) {
   // No job PDF exists: only the copy can give the result.
   test::WriteFile(Temp("page_3.pdf"), "page three");
-  rt.settings.setChecked("Debugging.Checked", true);
+  rt.settings.setChecked(S::Debugging_Checked, true);
   RunTool(rt, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 3 output \"" + Home("p3.pdf") + "\" dont_ask");
   EXPECT_EQ(test::ReadFile(Home("p3.pdf")), "page three");
   EXPECT_EQ(LogLines(), Texts{"copyfile('" + Temp("page_3.pdf") + "','" + Home("p3.pdf") + "')"});
@@ -107,13 +107,13 @@ TEST_F(ToolRunner, AddOwnerPasswordInsertsTheDefaultPassword) {
       {"p\"w", "\"a.pdf\" cat 1 output \"o.pdf\"", "\"a.pdf\" input_pw \"p\\\"w\"  cat 1 output \"o.pdf\""},
   };
   for (const Case& c : cases) {
-    rt.settings.set("DefaultOwnerPassword.Text", c.password);
+    rt.settings.set(S::DefaultOwnerPassword_Text, c.password);
     EXPECT_EQ(AddOwnerPassword(rt, c.params), c.expected) << c.params;
   }
 }
 
 TEST_F(ToolRunner, DefaultOwnerPasswordOpensProtectedInputsAndKeepsEveryInput) {
-  rt.settings.set("DefaultOwnerPassword.Text", "se cret");
+  rt.settings.set(S::DefaultOwnerPassword_Text, "se cret");
   RunTool(rt, "zorvgs\\pdftk.exe",
           "\"" + Five() + "\" cat 1-2 output \"" + Home("locked.pdf") + "\" encrypt_128bit owner_pw \"x\" user_pw \"se cret\"");
   ASSERT_EQ(test::QpdfPageCount(Home("locked.pdf"), "se cret"), 2);
@@ -128,7 +128,7 @@ TEST_F(ToolRunner, UncInputsAndOutputsAreStagedInTheJobFolder) {
   fs::copy_file(Five(), Home("share/a.pdf"));
   fs::copy_file(Five(), Home("share/b.pdf"));
   const std::string unc = "/" + Home("share");
-  rt.settings.setChecked("Debugging.Checked", true);
+  rt.settings.setChecked(S::Debugging_Checked, true);
   RunTool(rt, "zorvgs\\pdftk.exe",
           "\"" + unc + "/a.pdf\" \"" + unc + "/b.pdf\" cat output \"" + Home("both.pdf") + "\" dont_ask");
   EXPECT_EQ(test::QpdfPageCount(Home("both.pdf")), 10);
@@ -140,8 +140,8 @@ TEST_F(ToolRunner, UncInputsAndOutputsAreStagedInTheJobFolder) {
 }
 
 TEST_F(ToolRunner, TracingCopiesTheToolsReportIntoTheLogWithoutPasswords) {
-  rt.settings.setChecked("Debugging.Checked", true);
-  rt.settings.set("DefaultOwnerPassword.Text", "s3cret");
+  rt.settings.setChecked(S::Debugging_Checked, true);
+  rt.settings.set(S::DefaultOwnerPassword_Text, "s3cret");
   RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Home("missing.pdf") + "\" cat output \"" + Home("o.pdf") +
                                        "\" owner_pw \"0wner\" user_pw \"us3r\" dont_ask");
   RunTool(rt, "gswin32x.exe", "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" + Home("g.pdf") +
@@ -178,7 +178,7 @@ TEST_F(ToolRunner, GhostscriptRunsTheSpecifiedLineWithoutSetpdfwrite) {
 
 TEST_F(ToolRunner, PclInterpreterGetsTheSwitchesAsArguments) {
   std::string args = Home("args.txt");
-  rt.settings.set("PclInterpreter.Text", Script("pcl", "for a in \"$@\"; do echo \"$a\"; done > " + args +
+  rt.settings.set(S::PclInterpreter_Text, Script("pcl", "for a in \"$@\"; do echo \"$a\"; done > " + args +
                                                            "; pwd >> " + args));
   RunTool(rt, "pcl6.exe",
           "-dCompatibilityLevel#1.4 -dNOPAUSE -dBATCH -dPDFSETTINGS#/pcl6 -sDEVICE#pdfwrite \"-J@PJL SET PAPER=A4\" "
@@ -195,7 +195,7 @@ TEST_F(ToolRunner, AToolThatHangsIsStoppedAndLeavesNoOutput) {
   // The tool writes part of its output, starts a helper and waits for it;
   // both would finish (leaving the output) only long after the timeout.
   const std::string pids = Temp("pids.txt");
-  rt.settings.set("PclInterpreter.Text", Script("hang", "echo partial > \"${1#-sOutputFile#}\"\n"
+  rt.settings.set(S::PclInterpreter_Text, Script("hang", "echo partial > \"${1#-sOutputFile#}\"\n"
                                                         "sleep 30 & echo $$ $! > \"" + pids + "\"; wait"));
   RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
@@ -207,11 +207,11 @@ TEST_F(ToolRunner, AToolThatHangsIsStoppedAndLeavesNoOutput) {
 }
 
 TEST_F(ToolRunner, AMissingOrSilentToolLeavesNoOutput) {
-  rt.settings.set("PclInterpreter.Text", Home("no-such-interpreter"));
+  rt.settings.set(S::PclInterpreter_Text, Home("no-such-interpreter"));
   RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
   // An empty output counts as none.
-  rt.settings.set("PclInterpreter.Text", Script("empty", ": > \"${1#-sOutputFile#}\""));
+  rt.settings.set(S::PclInterpreter_Text, Script("empty", ": > \"${1#-sOutputFile#}\""));
   RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
   RunTool(rt, "/nonexistent/program", "x");
@@ -234,12 +234,12 @@ TEST_F(ToolRunner, TheResultSaysWhatHappened) {
   EXPECT_NE(LogText().find(" - gs could not be started (No such file or directory)"), std::string::npos);
 
   rt.ToolTimeout = std::chrono::seconds(1);
-  rt.settings.set("PclInterpreter.Text", Script("hang", "sleep 30"));
+  rt.settings.set(S::PclInterpreter_Text, Script("hang", "sleep 30"));
   const ToolResult hung = RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
   EXPECT_EQ(hung.Limit, ToolLimit::Time);
   EXPECT_EQ(hung.Problem(), "hang stopped: time limit of 1 s reached");
 
-  rt.settings.set("PclInterpreter.Text", Script("fails", "echo broken >&2; exit 3"));
+  rt.settings.set(S::PclInterpreter_Text, Script("fails", "echo broken >&2; exit 3"));
   const ToolResult failed = RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
   EXPECT_TRUE(failed.Started);
   EXPECT_EQ(failed.ExitCode, 3);

@@ -23,7 +23,7 @@ class ToolRuntimeTest : public ::testing::Test {
     rt.job.folders.PortTempFolder = home.path() + "/zorvtemp/port01";
     std::filesystem::create_directories(rt.job.folders.PortTempFolder);
     rt.log.EchoLostRecordsToStderr = false;
-    rt.settings.setValue("LogLevel.Value", 5);
+    rt.settings.setValue(S::LogLevel_Value, 5);
     rt.ToolTimeout = std::chrono::seconds(20);
   }
 

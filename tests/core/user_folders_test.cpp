@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 class UserFoldersTest : public CoreTest {
  protected:
-  UserFoldersTest() { rt.settings.set("UserPath.Text", home.file("userdata")); }
+  UserFoldersTest() { rt.settings.set(S::UserPath_Text, home.file("userdata")); }
 
   // Every directory under the temporary home, relative to it.
   std::vector<std::string> AllFolders() const {
@@ -79,7 +79,7 @@ TEST_F(UserFoldersTest, FolderLinkedOutsideIsRefused) {
 }
 
 TEST_F(UserFoldersTest, BlankUserPathMeansTheDataRoot) {
-  rt.settings.set("UserPath.Text", "");
+  rt.settings.set(S::UserPath_Text, "");
   CreateUserFolderTree(rt, "DEFAULT USER");
   EXPECT_TRUE(fs::is_directory(home.file("userdata/default user/Paper in Tray 20/Page 1")));
 }

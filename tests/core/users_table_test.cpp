@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class UsersTableTest : public CoreTest {
  protected:
   UsersTableTest() {
-    rt.settings.set("UserPath.Text", home.file("userdata"));
+    rt.settings.set(S::UserPath_Text, home.file("userdata"));
     rt.job.identity.UserName = "anna";  // a job process: no folder trees while loading
     rt.job.identity.JobOwnerLower = "anna";
   }
@@ -211,7 +211,7 @@ TEST_F(UsersTableTest, ReloadsOnlyWhenTheKeyChanges) {
   WriteFile(UsersFile(rt, false), "one\r\ntwo\r\n");
   LoadUsers(rt, "");
   EXPECT_EQ(rt.users.Rows.size(), 1u);
-  rt.settings.set("CompanyBase.Text", "Other Ltd");
+  rt.settings.set(S::CompanyBase_Text, "Other Ltd");
   LoadUsers(rt, "two");
   EXPECT_EQ(rt.users.Rows.size(), 2u);
   EXPECT_EQ(rt.users.Rows[rt.users.Current].UserName, "TWO");
@@ -276,7 +276,7 @@ TEST_F(UsersTableTest, ErpUserQueryTakesCaptureDefaults) {
   rt.job.VariableDefinitions[2].Name = "ref";
   rt.job.VariableDefinitions[2].DefaultValue = "INV-??";
   rt.job.CapturedVariables = {"", "", ""};
-  rt.settings.set("UserQueryLines.Lines", "select * from OUSR\nwhere USER_CODE='%sapuser%' and c='%cust%'");
+  rt.settings.setLines(S::UserQueryLines_Lines, {"select * from OUSR", "where USER_CODE='%sapuser%' and c='%cust%'"});
   LookupErpUser(rt, false);  // not the ERP brand: nothing happens
   EXPECT_EQ(rt.job.CapturedVariables[1], "");
   rt.brand.BrandMode = BrandKind::Erp;

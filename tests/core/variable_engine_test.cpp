@@ -33,9 +33,9 @@ class VariableEngineTest : public CoreTest {
     rt.job.folders.PortTempFolder = home.file("zorvtemp/ZORVThread03");
     rt.DesktopFolder = "/home/jsmith/Desktop";
     rt.DocumentsFolder = "/home/jsmith/Documents";
-    rt.settings.set("DocumentRoot.Text", "/srv/docs");
-    rt.settings.set("UserPath.Text", home.file("userdata"));
-    rt.settings.set("Form.Text", "Invoices");
+    rt.settings.set(S::DocumentRoot_Text, "/srv/docs");
+    rt.settings.set(S::UserPath_Text, home.file("userdata"));
+    rt.settings.set(S::Form_Text, "Invoices");
 
     UserRow jsmith;
     jsmith.UserName = "JSMITH";
@@ -167,11 +167,11 @@ TEST_F(VariableEngineTest, UserFieldsOfTheUserOrTheJobOwner) {
 
 TEST_F(VariableEngineTest, RecursionLevelDecidesWhetherValuesAreExpandedAgain) {
   rt.users.Rows[1].Remarks = "form %formnumber%";
-  rt.settings.setValue("Recursionlevel.Value", 1);
+  rt.settings.setValue(S::Recursionlevel_Value, 1);
   EXPECT_EQ(Expand("%remarks%", "jsmith"), "form %formnumber%");
-  rt.settings.setValue("Recursionlevel.Value", 2);
+  rt.settings.setValue(S::Recursionlevel_Value, 2);
   EXPECT_EQ(Expand("%remarks%", "jsmith"), "form 04");
-  rt.settings.setValue("Recursionlevel.Value", 0);
+  rt.settings.setValue(S::Recursionlevel_Value, 0);
   EXPECT_EQ(Expand("%formnumber%"), "%formnumber%");
 }
 
@@ -230,7 +230,7 @@ TEST_F(VariableEngineTest, VendorVariablesInTheInvoiceBrand) {
   rt.brand.BrandMode = BrandKind::Invoice;
   LoadForm("");
   rt.job.VariableDefinitions[6].Name = "VendorABN";
-  rt.settings.set("BilvaneVendorABN.Text", "51 824 753 556");
+  rt.settings.set(S::BilvaneVendorABN_Text, "51 824 753 556");
   EXPECT_EQ(Expand("%vendorabn%"), "51 824 753 556");
   EXPECT_EQ(rt.job.CapturedVariables[6], "51 824 753 556");
 }

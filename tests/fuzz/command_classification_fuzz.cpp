@@ -30,10 +30,10 @@ std::unique_ptr<zorv::Runtime> JobRuntime() {
   fs::create_directories(rt->job.folders.PortTempFolder);
   rt->job.identity.VariablesOwner = "anna";
   rt->job.AnalysisPage = 1;
-  rt->settings.set("UserPath.Text", root + "userdata");
-  std::string names;
-  for (int n = 1; n <= 20; ++n) names += (n > 1 ? "\n" : "") + zorv::PadLeft(std::to_string(n), 2, '0') + ". Form";
-  rt->settings.set("Form.Items", names);
+  rt->settings.set(zorv::S::UserPath_Text, root + "userdata");
+  std::vector<std::string> names;
+  for (int n = 1; n <= 20; ++n) names.push_back(zorv::PadLeft(std::to_string(n), 2, '0') + ". Form");
+  rt->settings.setLines(zorv::S::Form_Items, names);
   WriteFile(root + std::string(zorv::names::ZorvAttachments) + "/terms.pdf");
   WriteFile(root + std::string(zorv::names::ZorvOverlays) + "/letterhead.pdf");
   WriteFile(rt->job.folders.PortTempFolder + "/page 1.pdf");

@@ -32,8 +32,8 @@ zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto rt = zorv::fuzz::FreshRuntime();
-  rt->settings.set("UserFromPostscript.Checked", "1");
-  rt->settings.set("LogLevel.Value", "5");
+  rt->settings.setChecked(zorv::S::UserFromPostscript_Checked, true);
+  rt->settings.setValue(zorv::S::LogLevel_Value, 5);
   const std::string spool = rt->folders.DataRoot + "spool.prn";
   std::ofstream(spool, std::ios::binary) << zorv::fuzz::AsText(data, size);
 

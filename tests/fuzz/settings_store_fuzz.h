@@ -25,7 +25,7 @@ template <typename Keep>
 std::vector<std::string> StoreValues(const Runtime& rt, StoreId id, Keep keep) {
   std::vector<std::string> values;
   for (const SettingDeclaration* d : StoreKeys(id))
-    if (keep(*d)) values.push_back(std::string(d->name) + "=" + rt.settings.text(d->name));
+    if (keep(*d)) values.push_back(std::string(d->name) + "=" + rt.settings.stored(*d));
   return values;
 }
 

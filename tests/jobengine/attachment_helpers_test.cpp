@@ -49,7 +49,7 @@ TEST_F(Helpers, PageListsBecomeRanges) {
 TEST_F(Helpers, PagesWithBarcodesAreTakenOutWhenAsked) {
   rt.job.BarcodePages = "\t2\t";
   EXPECT_EQ(PageListToRanges(rt, "1\t2\t3\t"), "1-3 ");
-  rt.settings.set("BarcodesTakeOutPages.Checked", "1");
+  rt.settings.set(S::BarcodesTakeOutPages_Checked, "1");
   EXPECT_EQ(PageListToRanges(rt, "1\t2\t3\t"), "1 3");
   EXPECT_TRUE(LogHas("Takeout page with barcodes: 2"));
   rt.job.BarcodePages = "\t1\t2\t3\t";
@@ -115,7 +115,7 @@ TEST_F(Helpers, PrintArchiveNamesCountOnPerPort) {
   NextPrintArchiveName(rt);
   EXPECT_EQ(rt.job.PrintArchiveName, Home("userdata/demo/Temporary Documents/011.pdf"));
 
-  rt.settings.setChecked("ArchiveFiles.Checked", false);
+  rt.settings.setChecked(S::ArchiveFiles_Checked, false);
   NextPrintArchiveName(rt);
   EXPECT_EQ(rt.job.PrintArchiveName, "");
   EXPECT_EQ(test::ReadFile(Home("userdata/demo/Temporary Documents/printcounter01.txt")), "2");
@@ -177,7 +177,7 @@ TEST_F(Helpers, FilesOutsideTheAllowedFoldersAreRefused) {
   EXPECT_EQ(TakeOutUnattachedFiles(rt, list), "");
 
   // An administrator's folder is allowed.
-  rt.settings.setLines("AllowedAttachmentFolders.Lines", {Home("elsewhere")});
+  rt.settings.setLines(S::AllowedAttachmentFolders_Lines, {Home("elsewhere")});
   EXPECT_TRUE(IsAllowedAttachmentFile(rt, outside));
   EXPECT_EQ(TakeOutNonAppendAttachments(rt, list, false), outside + "\r\n" + inAttachments + "\r\n");
 }

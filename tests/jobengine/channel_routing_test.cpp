@@ -10,7 +10,7 @@ namespace {
 class ChannelRoutingTest : public CoreTest {
  protected:
   ChannelRoutingTest() {
-    rt.settings.setChecked("UseMSFax.Checked", false);
+    rt.settings.setChecked(S::UseMSFax_Checked, false);
     rt.job.MailToFaxDomain = "@Fax.Example.com";
   }
   static constexpr const char* kMail = "a@x.com\t0612@sms\t020@fax.example.com\t";
@@ -20,10 +20,10 @@ TEST_F(ChannelRoutingTest, GatewayAddresses) {
   EXPECT_EQ(KeepMailToFaxAddresses(rt, kMail), "020@fax.example.com\t");
   EXPECT_EQ(DropMailToFaxAddresses(rt, kMail), "a@x.com\t0612@sms\t");
   // Without a gateway in use nothing is a gateway address.
-  rt.settings.setChecked("UseMSFax.Checked", true);
+  rt.settings.setChecked(S::UseMSFax_Checked, true);
   EXPECT_EQ(KeepMailToFaxAddresses(rt, kMail), "");
   EXPECT_EQ(DropMailToFaxAddresses(rt, kMail), kMail);
-  rt.settings.setChecked("UseMSFax.Checked", false);
+  rt.settings.setChecked(S::UseMSFax_Checked, false);
   rt.job.MailToFaxDomain = "fax";
   EXPECT_EQ(KeepMailToFaxAddresses(rt, kMail), "");
 }

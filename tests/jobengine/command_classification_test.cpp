@@ -89,7 +89,7 @@ TEST_F(ClassifyTest, NothingIsAddedBeforeTheFirstPage) {
 }
 
 TEST_F(ClassifyTest, ConcatenatedAddressesStayOneRecipient) {
-  rt.settings.setChecked("ConcatenateEmailAddresses.Checked", true);
+  rt.settings.setChecked(S::ConcatenateEmailAddresses_Checked, true);
   Classify("a@x.com;b@x.com");
   EXPECT_EQ(page().PageEmailList, "a@x.com;b@x.com\t");
 }
@@ -113,16 +113,16 @@ TEST_F(ClassifyTest, EopAndRep) {
 }
 
 TEST_F(ClassifyTest, MailToFaxTurnsNumbersIntoGatewayAddresses) {
-  rt.settings.setChecked("UseZORVFax.Checked", true);
-  rt.settings.setChecked("ConvertPlus.Checked", true);
-  rt.settings.set("OrlendaCountryCode.Text", "31");
+  rt.settings.setChecked(S::UseZORVFax_Checked, true);
+  rt.settings.setChecked(S::ConvertPlus_Checked, true);
+  rt.settings.set(S::OrlendaCountryCode_Text, "31");
   rt.job.MailToFaxDomain = "@fax.example.com";
   Classify("020 1234567;0044 20 7946");
   EXPECT_EQ(page().PageEmailList, "+31201234567@fax.example.com\t+44207946@fax.example.com\t");
   // National numbers that the Windows fax route takes stay numbers.
   page() = PageCommandState{};
-  rt.settings.set("FaxOverruleForNationalCalls.Text", "Use Microsoft\u00AE Fax for National Calls");
-  rt.settings.set("MSFaxDefaultCountryCode.Text", "31");
+  rt.settings.set(S::FaxOverruleForNationalCalls_Text, "Use Microsoft\u00AE Fax for National Calls");
+  rt.settings.set(S::MSFaxDefaultCountryCode_Text, "31");
   Classify("020 1234567;0044 20 7946");
   EXPECT_EQ(page().PageFaxList, "020 1234567\t");
   EXPECT_EQ(page().PageEmailList, "+44207946@fax.example.com\t");
@@ -187,8 +187,8 @@ TEST_F(FilesTest, OverlaysAreNumberedPerPage) {
 }
 
 TEST_F(ClassifyTest, PageItemsBecomeRecords) {
-  rt.settings.set("FaxCompany.Text", "%username% Ltd");
-  rt.settings.set("FaxAttn.Text", " Sales ");
+  rt.settings.set(S::FaxCompany_Text, "%username% Ltd");
+  rt.settings.set(S::FaxAttn_Text, " Sales ");
   ClassifyPageCommandValue(rt, "a/b@example.com", false);
   ClassifyPageCommandValue(rt, "+31 (20) 123-45/67", false);
   rt.job.AnalysisPage = 2;

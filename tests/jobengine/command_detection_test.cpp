@@ -58,7 +58,7 @@ TEST_F(CommandDetectionTest, MailOrFaxByPostProcessingCode) {
   global["UseMSFax.Checked"] = "0";
   WriteGlobal();
   rt.job.MailToFaxDomain = "@fax.example.com";
-  rt.settings.setChecked("UseMSFax.Checked", false);
+  rt.settings.setChecked(S::UseMSFax_Checked, false);
   Detect({"PAGE:1", Red("a@example.com"), Red("0201234567@fax.example.com", 120), Red("030 1234567", 140),
           Red("E", 160), "PAGE:2", Red("a@example.com"), Red("0201234567@fax.example.com", 120), Red("F", 160),
           "PAGE:3", Red("0201234567@fax.example.com"), Red("030 1234567", 140), Red("EF", 160)});

@@ -38,7 +38,7 @@ struct Conversion : ::testing::Test {
     rt.job.folders.PortTempFolder = home.path() + "/zorvtemp/P01";
     fs::create_directories(rt.job.folders.PortTempFolder);
     rt.job.identity.JobOrientation = "PORTRAIT";
-    rt.settings.setChecked("PDFQuality3.Checked", true);
+    rt.settings.setChecked(S::PDFQuality3_Checked, true);
   }
   void Spool(const std::string& data) {
     test::WriteFile(rt.job.folders.PortTempFolder + "/spoolfile.txt", data);
@@ -110,7 +110,7 @@ TEST_F(Conversion, BrokenPostScriptLeavesNoJobPdf) {
 TEST_F(Conversion, PclGoesThroughThePclInterpreter) {
   setenv("ZORV_BIN_DIR", ZORV_BIN_DIR, 0);
   // The interpreter is found beside the running program: point the setting at it.
-  rt.settings.set("PclInterpreter.Text", test::BinPath("zorvpcl"));
+  rt.settings.set(S::PclInterpreter_Text, test::BinPath("zorvpcl"));
   Spool("\x1b" "E\x1b&l0OInvoice 42\r\nTotal 9.95\r\n\x1b" "E");
   ConvertJobData(rt, false);
   ASSERT_TRUE(fs::exists(JobPdfPath(rt)));
@@ -123,7 +123,7 @@ TEST_F(Conversion, PclGoesThroughThePclInterpreter) {
 TEST_F(Conversion, ScannedPdfComesFromTheScanFolderOnly) {
   fs::create_directories(home.path() + "/zorvscan");
   ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(2), home.path() + "/zorvscan/letter.spl"));
-  rt.settings.set("DefaultLanguage.Text", "NL");
+  rt.settings.set(S::DefaultLanguage_Text, "NL");
   rt.job.identity.DocumentName = "Scan (PDF) | letter";
   Spool("%!PS-Adobe-3.0\nshowpage\n");
   ConvertJobData(rt, false);
@@ -155,7 +155,7 @@ TEST_F(Conversion, EmfPdfIsNeverConverted) {
 // says why.
 TEST_F(Conversion, DataWithoutItsPagesLeavesNoJobPdfAndSaysWhy) {
   setenv("ZORV_BIN_DIR", ZORV_BIN_DIR, 0);
-  rt.settings.set("PclInterpreter.Text", test::BinPath("zorvpcl"));
+  rt.settings.set(S::PclInterpreter_Text, test::BinPath("zorvpcl"));
   const struct {
     const char* name;
     std::string data;
@@ -180,12 +180,12 @@ TEST_F(Conversion, DataWithoutItsPagesLeavesNoJobPdfAndSaysWhy) {
 }
 
 TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
-  rt.settings.setValue("ConverterCPUSeconds.Value", 1);
+  rt.settings.setValue(S::ConverterCPUSeconds_Value, 1);
   Spool("%!PS-Adobe-3.0\n{ } loop\n");
   EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: CPU time limit of 1 s reached");
   EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
 
-  rt.settings.setValue("ConverterMemoryMB.Value", 300);
+  rt.settings.setValue(S::ConverterMemoryMB_Value, 300);
   Spool("%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n");
   EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: memory limit of 300 MB reached");
   EXPECT_FALSE(fs::exists(JobPdfPath(rt)));

@@ -27,9 +27,9 @@ class DocumentAnalysisTest : public CoreTest {
     id.PostScriptData = true;
     rt.job.CurrentForm = "01";
     rt.job.CurrentLanguage = "EN";
-    rt.settings.setValue("commandred.Value", 254);
-    rt.settings.setValue("CommandGreen.Value", 1);
-    rt.settings.setValue("CommandBlue.Value", 1);
+    rt.settings.setValue(S::commandred_Value, 254);
+    rt.settings.setValue(S::CommandGreen_Value, 1);
+    rt.settings.setValue(S::CommandBlue_Value, 1);
     WriteFile(home.file("records.xml"),
               "PAGE:1\r\nREC(500,100,700,140):RGB(0,0,0):INV4711\r\nREC(100,90,400,145):RGB(0,0,0):Invoice\r\n"
               "PAGE:2\r\nREC(100,90,400,145):RGB(0,2,1):anna@example.com\r\n");
@@ -56,7 +56,7 @@ class DocumentAnalysisTest : public CoreTest {
 };
 
 TEST_F(DocumentAnalysisTest, RecordsAreSortedTranslatedAndHandedToTheConsole) {
-  rt.settings.setValue("LogLevel.Value", 5);
+  rt.settings.setValue(S::LogLevel_Value, 5);
   EXPECT_FALSE(Analyse());
   EXPECT_EQ(sorted, (Lines{"PAGE:1", "REC(100,90,400,145):RGB(0,0,0):Invoice", "REC(500,100,700,140):RGB(0,0,0):INV4711",
                            "PAGE:2", "REC(100,90,400,145):RGB(0,2,1):anna@example.com"}));
@@ -80,18 +80,18 @@ TEST_F(DocumentAnalysisTest, RecordsAreSortedTranslatedAndHandedToTheConsole) {
 }
 
 TEST_F(DocumentAnalysisTest, LogLevelZeroLeavesNoCopies) {
-  rt.settings.setValue("LogLevel.Value", 0);
+  rt.settings.setValue(S::LogLevel_Value, 0);
   Analyse();
   EXPECT_FALSE(fs::exists(ColourWords()));
   EXPECT_FALSE(fs::exists(Port(names::ExtractorCopyFileName)));
-  rt.settings.setValue("LogLevel.Value", 1);
+  rt.settings.setValue(S::LogLevel_Value, 1);
   Analyse();
   EXPECT_TRUE(fs::exists(ColourWords()));
   EXPECT_FALSE(fs::exists(Port(names::ExtractorCopyFileName)));
 }
 
 TEST_F(DocumentAnalysisTest, AScheduledTaskKeepsItsOwnForm) {
-  rt.settings.setValue("LogLevel.Value", 5);
+  rt.settings.setValue(S::LogLevel_Value, 5);
   rt.Parameters = {"5", "EN", "", "pc", "anna"};
   Analyse();
   EXPECT_EQ(LogText().find("from 99"), std::string::npos);

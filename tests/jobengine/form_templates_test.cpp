@@ -16,11 +16,11 @@ class FormTemplatesTest : public CoreTest {
  protected:
   FormTemplatesTest() {
     rt.job.identity.UserName = "anna";
-    rt.settings.setValue("LogLevel.Value", 5);
-    rt.settings.set("DefaultLanguage.Text", "NL");
+    rt.settings.setValue(S::LogLevel_Value, 5);
+    rt.settings.set(S::DefaultLanguage_Text, "NL");
     std::string names;
     for (int n = 1; n <= 99; ++n) names += (n > 1 ? "\n" : "") + PadLeft(std::to_string(n), 2, '0') + ". Form " + std::to_string(n);
-    rt.settings.set("Form.Items", names);
+    rt.settings.setLines(S::Form_Items, SplitSettingLines(names));
   }
   // Status lines (type 1) of the job log that hold `needle`.
   int Count(const std::string& needle) const {
@@ -40,19 +40,19 @@ TEST_F(FormTemplatesTest, ReadFormMakesTheTemplateCurrent) {
   EXPECT_EQ(rt.job.CurrentForm, "03");
   EXPECT_EQ(rt.job.CurrentLanguage, "JP");
   EXPECT_EQ(rt.CurrentFormIndex, 2);
-  EXPECT_EQ(rt.settings.text("Form.Text"), "03. Form 3");
+  EXPECT_EQ(rt.settings.text(S::Form_Text), "03. Form 3");
   EXPECT_EQ(Count("ReadForm(03,'JP') from 7"), 1);
-  EXPECT_EQ(rt.settings.text("UserPath.Text"), home.file("userdata"));
-  EXPECT_EQ(rt.settings.text("BilvaneAttachments.Text"), home.file("Supporting Documents"));
+  EXPECT_EQ(rt.settings.text(S::UserPath_Text), home.file("userdata"));
+  EXPECT_EQ(rt.settings.text(S::BilvaneAttachments_Text), home.file("Supporting Documents"));
   EXPECT_FALSE(rt.SwitchInProgress);
 }
 
 TEST_F(FormTemplatesTest, SameTemplateTwiceReadsNothingAgain) {
   ReadForm(rt, 3, "JP", 1);
-  rt.settings.set("Form.Text", "changed by the job");
+  rt.settings.set(S::Form_Text, "changed by the job");
   ReadForm(rt, 3, "JP", 2);
   EXPECT_EQ(Count("ReadForm(03,'JP')"), 1);
-  EXPECT_EQ(rt.settings.text("Form.Text"), "changed by the job");
+  EXPECT_EQ(rt.settings.text(S::Form_Text), "changed by the job");
   ReadForm(rt, 3, "FR", 3);
   EXPECT_EQ(Count("ReadForm(03,'FR') from 3"), 1);
   ReadForm(rt, 4, "FR", 4);
@@ -69,7 +69,7 @@ TEST_F(FormTemplatesTest, EmptyLanguageIsTheDefaultLanguage) {
 }
 
 TEST_F(FormTemplatesTest, FormWithoutAnEntryUsesTheFirstForm) {
-  rt.settings.set("Form.Items", "01. Only form");
+  rt.settings.setLines(S::Form_Items, {"01. Only form"});
   ReadForm(rt, 9, "EN", 1);
   EXPECT_EQ(rt.CurrentFormIndex, 0);
   EXPECT_EQ(rt.job.CurrentForm, "09");
@@ -80,7 +80,7 @@ TEST_F(FormTemplatesTest, InvoiceBrandAlwaysReadsFormOne) {
   rt.brand.BrandSubMode = 2;
   ReadForm(rt, 7, "EN", 1);
   EXPECT_EQ(rt.job.CurrentForm, "01");
-  EXPECT_EQ(rt.settings.text("Form.Text"), "01. Form 1");
+  EXPECT_EQ(rt.settings.text(S::Form_Text), "01. Form 1");
   EXPECT_EQ(Count("ReadForm(01,'EN')"), 1);
 }
 

@@ -77,7 +77,7 @@ TEST(JobIdentification, CommentTokens) {
   for (const auto& c : cases) {
     Runtime rt;
     rt.log.EchoLostRecordsToStderr = false;
-    rt.settings.setValue("LogLevel.Value", 0);
+    rt.settings.setValue(S::LogLevel_Value, 0);
     rt.job.identity.PrinterCommentTokens = c.tokens;
     ApplyPrinterCommentTokens(rt);
     EXPECT_EQ(rt.job.identity.JobForm, c.form) << c.tokens;

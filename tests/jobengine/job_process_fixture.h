@@ -49,7 +49,7 @@ class JobProcessTest : public ::testing::Test {
     for (const char* v : {"REDMON_USER", "REDMON_PORT", "REDMON_JOB", "REDMON_DOCNAME", "REDMON_MACHINE",
                           "REDMON_PRINTER", "REDMON_SESSIONID"})
       unsetenv(v);
-    rt.settings.setValue("LogLevel.Value", 5);
+    rt.settings.setValue(S::LogLevel_Value, 5);
     rt.log.EchoLostRecordsToStderr = false;
     rt.services.RunJob = [this](Runtime& job) { RunJob(job, passes); };
   }

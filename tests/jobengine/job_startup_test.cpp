@@ -63,7 +63,7 @@ TEST_F(JobStartup, PortJobIsCopiedSniffedLoggedAndCleanedUp) {
 TEST_F(JobStartup, UserFromPostScriptWhenAsked) {
   setenv("REDMON_USER", "alice", 1);
   setenv("REDMON_PORT", "P07", 1);
-  rt.settings.setChecked("UserFromPostscript.Checked", true);
+  rt.settings.setChecked(S::UserFromPostscript_Checked, true);
   ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(rt.job.identity.UserName, "mallory");
   EXPECT_NE(Log().find("User (from Postscript file): mallory"), std::string::npos);
@@ -151,7 +151,7 @@ TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
 TEST_F(JobStartup, HostileNamesStayInsideTheirFolders) {
   setenv("REDMON_USER", "../../escaped", 1);
   setenv("REDMON_PORT", "..", 1);
-  rt.settings.setChecked("UseClientViewers.Checked", true);
+  rt.settings.setChecked(S::UseClientViewers_Checked, true);
   ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   EXPECT_EQ(rt.job.folders.PortTempFolder, home.path() + "/zorvtemp/_");
   EXPECT_FALSE(fs::exists(fs::path(home.path()).parent_path() / "escaped"));

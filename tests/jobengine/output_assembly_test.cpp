@@ -273,7 +273,7 @@ TEST_F(Assembly, SecurityAsTheSettingsAsk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rt.settings.set("DefaultOwnerPassword.Text", c.defaultOwner);
+    rt.settings.set(S::DefaultOwnerPassword_Text, c.defaultOwner);
     OutputRequest r = Request("two.pdf");
     r.EncryptionText = c.encryption;
     r.OpenPassword = c.open;
@@ -295,7 +295,7 @@ TEST_F(Assembly, SecurityAsTheSettingsAsk) {
     for (const std::string& line : c.refused) EXPECT_EQ(details.find(line), std::string::npos) << line << "\n" << details;
   }
   // The default owner password reads the target when new pages are appended.
-  rt.settings.set("DefaultOwnerPassword.Text", "dflt");
+  rt.settings.set(S::DefaultOwnerPassword_Text, "dflt");
   OutputRequest r = Request("two.pdf");
   fs::remove(r.TargetPath);
   r.AllowPrint = r.AllowCopy = r.AllowAdd = r.AllowChange = false;
@@ -306,14 +306,14 @@ TEST_F(Assembly, SecurityAsTheSettingsAsk) {
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2", "Page 1"}));
   EXPECT_EQ(test::EncryptionSummary(r.TargetPath, "").substr(0, 5), "R = 2");  // no "128": 40 bits
   // A target it cannot read keeps its pages; the new ones are not claimed as stored.
-  rt.settings.set("DefaultOwnerPassword.Text", "other");
+  rt.settings.set(S::DefaultOwnerPassword_Text, "other");
   const std::string before = test::ReadFile(r.TargetPath);
   EXPECT_FALSE(ProcessSingle(rt, r));
   EXPECT_EQ(test::ReadFile(r.TargetPath), before);
 }
 
 TEST_F(Assembly, SigningLeavesTheOutputOpen) {
-  rt.settings.setValue("EmailSigning.Tag", 1);
+  rt.settings.setValue(S::EmailSigning_Tag, 1);
   OutputRequest r = Request("one.pdf");
   r.OpenPassword = "user1";
   r.OwnerPassword = "owner1";
@@ -333,7 +333,7 @@ TEST_F(Assembly, PageOrientationsTurnWhatIsNotUpright) {
 }
 
 TEST_F(Assembly, FaxGatewayTargetsAreTurnedToPortrait) {
-  rt.settings.set("T37EmailAddressTo.Text", "gateway@T37.example");
+  rt.settings.set(S::T37EmailAddressTo_Text, "gateway@T37.example");
   rt.job.identity.JobOrientation = "LANDSCAPE";
   OutputRequest r = Request("landscape.pdf");
   r.TargetPath = Home("out/0301234@t37.example.pdf");

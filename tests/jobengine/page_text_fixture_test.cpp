@@ -45,7 +45,7 @@ class PageTextFixtureTest : public CoreTest {
   }
 
   Lines Sorted(bool coloursInKey) {
-    rt.settings.setChecked("SortOnRGBValues.Checked", coloursInKey);
+    rt.settings.setChecked(S::SortOnRGBValues_Checked, coloursInKey);
     rt.job.DocumentPageCount = 0;
     Lines sorted;
     AnalysisOptions options;

@@ -121,7 +121,7 @@ class PageTextFileTest : public CoreTest {
 };
 
 TEST_F(PageTextFileTest, SortTempRewritesTheFileInPlace) {
-  rt.settings.setChecked("SortOnRGBValues.Checked", true);
+  rt.settings.setChecked(S::SortOnRGBValues_Checked, true);
   WriteFile(Records(), "PAGE:1\nREC(5,1,6,2):RGB(0,0,0):b\r\nREC(1,1,2,2):RGB(245,245,245):a\r\n");
   SortTemp(rt, Records());
   EXPECT_EQ(ReadFile(Records()), "PAGE:1\r\nREC(5,1,6,2):RGB(0,0,0):b\r\nREC(1,1,2,2):RGB(10,10,10):a\r\n");

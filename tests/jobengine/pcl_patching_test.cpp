@@ -43,7 +43,7 @@ TEST_F(PclPatchingTest, HandlingDecidesWhatTakesThePlaceOfTheTexts) {
   };
   for (const auto& [index, patched] : cases) {
     WriteFile(Spool(), data);
-    rt.settings.set("PCL5cHandling.Text", "  " + std::string(kPclHandlingItems[index]) + " ");
+    rt.settings.set(S::PCL5cHandling_Text, "  " + std::string(kPclHandlingItems[index]) + " ");
     EXPECT_EQ(PclHandlingIndex(rt), index);
     rt.job.SpoolFilePatched = false;
     PatchPclCommandTexts(rt);
@@ -54,7 +54,7 @@ TEST_F(PclPatchingTest, HandlingDecidesWhatTakesThePlaceOfTheTexts) {
 }
 
 TEST_F(PclPatchingTest, AnUnknownHandlingIsTheFirstItem) {
-  rt.settings.set("PCL5cHandling.Text", "something else");
+  rt.settings.set(S::PCL5cHandling_Text, "something else");
   EXPECT_EQ(PclHandlingIndex(rt), 0);
 }
 

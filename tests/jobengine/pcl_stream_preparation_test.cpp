@@ -37,15 +37,15 @@ TEST(PrepareRawText, CleaningSteps) {
 TEST(PrepareRawText, ReadsItsSettingsAndTellsWhenTheConversionNeedsIt) {
   Runtime rt;
   EXPECT_FALSE(RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings)));
-  rt.settings.set("TrimLeft.Value", "4");
+  rt.settings.setValue(S::TrimLeft_Value, 4);
   EXPECT_FALSE(RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings)));
-  rt.settings.set("TrimLeading.Value", "1.6");  // taken rounded
+  rt.settings.setStored(S::TrimLeading_Value.declaration(), "1.6");  // taken rounded
   RawTextCleaning c = RawTextCleaningFromSettings(rt.settings);
   EXPECT_TRUE(RawTextCleaningWanted(c));
   EXPECT_EQ(c.TrimLeading, 2);
   EXPECT_EQ(PrepareRawText(rt, "xyabc"), "abc");
   Runtime other;
-  other.settings.setChecked("RemoveEscapeE.Checked", true);
+  other.settings.setChecked(S::RemoveEscapeE_Checked, true);
   EXPECT_TRUE(RawTextCleaningWanted(RawTextCleaningFromSettings(other.settings)));
 }
 

@@ -12,11 +12,11 @@ class NumberConversionTest : public CoreTest {
  protected:
   NumberConversionTest() {
     Settings& s = rt.settings;
-    s.setChecked("ConvertPlus.Checked", true);
-    s.set("OrlendaCountryCode.Text", "31");
-    s.setChecked("ConvertPlusSMS.Checked", true);
-    s.set("SMSCountryCode.Text", "31");
-    s.set("MSFaxDefaultCountryCode.Text", "31");
+    s.setChecked(S::ConvertPlus_Checked, true);
+    s.set(S::OrlendaCountryCode_Text, "31");
+    s.setChecked(S::ConvertPlusSMS_Checked, true);
+    s.set(S::SMSCountryCode_Text, "31");
+    s.set(S::MSFaxDefaultCountryCode_Text, "31");
   }
 };
 
@@ -24,13 +24,13 @@ TEST_F(NumberConversionTest, GatewayNumbers) {
   EXPECT_EQ(FaxToInternational(rt, "020 1234567"), "+31201234567");
   EXPECT_EQ(FaxToInternational(rt, "0044 20 7946"), "+44207946");
   EXPECT_EQ(FaxToInternational(rt, "+31 (0)20 1234567"), "+31201234567");
-  rt.settings.set("EmailToFaxCountryPrefix.Text", "00");
+  rt.settings.set(S::EmailToFaxCountryPrefix_Text, "00");
   EXPECT_EQ(FaxToInternational(rt, "020 1234567"), "0031201234567");
-  rt.settings.set("EmailToFaxCountryPrefix.Text", "+");
-  rt.settings.setChecked("OrlendaRemoveCountrycode.Checked", true);
+  rt.settings.set(S::EmailToFaxCountryPrefix_Text, "+");
+  rt.settings.setChecked(S::OrlendaRemoveCountrycode_Checked, true);
   EXPECT_EQ(FaxToInternational(rt, "+31 20 1234567"), "0201234567");
   EXPECT_EQ(FaxToInternational(rt, "0044 20 7946"), "+44207946");
-  rt.settings.setChecked("ConvertPlus.Checked", false);
+  rt.settings.setChecked(S::ConvertPlus_Checked, false);
   EXPECT_EQ(FaxToInternational(rt, "(020) 123-4567"), "0201234567");
 }
 
@@ -43,28 +43,28 @@ TEST_F(NumberConversionTest, SmsNumbers) {
 
 TEST_F(NumberConversionTest, NationalNumbersTakeTheChosenFaxRoute) {
   EXPECT_EQ(NationalFaxOverrule(rt, "020 1234567"), 0);  // no overrule chosen
-  rt.settings.set("FaxOverruleForNationalCalls.Text", "Use Microsoft\u00AE Fax for National Calls");
+  rt.settings.set(S::FaxOverruleForNationalCalls_Text, "Use Microsoft\u00AE Fax for National Calls");
   EXPECT_EQ(NationalFaxOverrule(rt, "020 1234567"), 1);
   EXPECT_EQ(NationalFaxOverrule(rt, "+31 (0)20 1234567"), 1);
   EXPECT_EQ(NationalFaxOverrule(rt, "0044 20 7946"), 0);
-  rt.settings.set("FaxOverruleForNationalCalls.Text", "Use ActiveFax\u00AE for National Calls");
+  rt.settings.set(S::FaxOverruleForNationalCalls_Text, "Use ActiveFax\u00AE for National Calls");
   EXPECT_EQ(NationalFaxOverrule(rt, "020 1234567"), 2);
 }
 
 TEST_F(NumberConversionTest, MessageFieldsOfAGatewayFax) {
   rt.job.identity.UserName = "anna";
   Settings& s = rt.settings;
-  s.set("FaxMemo.Lines", "Dear %username%\nsee attached");
-  s.set("FaxSubject.Text", "Fax for %username%");
-  s.set("HTMLBody.Text", "/x/body.htm");
-  s.set("EmailCC.Text", "cc@example.com");
+  s.setLines(S::FaxMemo_Lines, {"Dear %username%", "see attached"});
+  s.set(S::FaxSubject_Text, "Fax for %username%");
+  s.set(S::HTMLBody_Text, "/x/body.htm");
+  s.set(S::EmailCC_Text, "cc@example.com");
   ClearJobFields(rt, "020 1234567");
   EXPECT_EQ(rt.job.FaxRecordNumber, "020 1234567");
-  EXPECT_EQ(s.lines("MessageText.Lines"), (std::vector<std::string>{"Dear anna", "see attached"}));
-  EXPECT_EQ(s.text("EmailSubject.Text"), "Fax for anna");
-  EXPECT_EQ(s.text("HTMLBody.Text"), "");
-  EXPECT_EQ(s.text("EmailCC.Text"), "");
-  EXPECT_EQ(s.text("EmailTO.Text"), "");
+  EXPECT_EQ(s.lines(S::MessageText_Lines), (std::vector<std::string>{"Dear anna", "see attached"}));
+  EXPECT_EQ(s.text(S::EmailSubject_Text), "Fax for anna");
+  EXPECT_EQ(s.text(S::HTMLBody_Text), "");
+  EXPECT_EQ(s.text(S::EmailCC_Text), "");
+  EXPECT_EQ(s.text(S::EmailTO_Text), "");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(TargetListsTest, ExportsAndExtraDocuments) {
   Runs({"101EN\t1\t2"}, {"1\tA1\t", "1\tA2\t", ""});
   BuildArchiveCommandList(rt);
   const std::string folder = TemporaryDocuments();
-  EXPECT_EQ(rt.settings.text("XMLPath1.Text"), folder + "temp1.xml");
+  EXPECT_EQ(rt.settings.text(S::XMLPath1_Text), folder + "temp1.xml");
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
             (Lines{"01EN" + folder + "temp1.xml|\"/tpl/merge.rtf\"|" + folder + "temp1.pdf||||0^1^2",
                    "01EN" + folder + "TempPrint1.xml|/tpl/label.rtf|2[BEL]3[BEL]Tray 2||||0^1^2",
@@ -195,7 +195,7 @@ TEST_F(TargetListsTest, UserPrinterPlaceholders) {
   anna.Printer2 = "HallPrinter";
   anna.PrinterTray2 = "Tray 3";
   Users({anna});
-  rt.settings.set("Printer1.Text", "ViewerPrinter");
+  rt.settings.set(S::Printer1_Text, "ViewerPrinter");
   FormSettings("01", {{"PrinterList1.Text", "[Print to User printer #1]"},
                       {"PrinterList2.Text", "[print to user printer #2]"},
                       {"PrinterList3.Text", "[Print to User printer #3]"},

@@ -33,13 +33,13 @@ TEST(PatternHelpers, MatchAndFill) {
 class TranslationTest : public CoreTest {
  protected:
   TranslationTest() {
-    rt.settings.setValue("commandred.Value", 254);
-    rt.settings.setValue("CommandGreen.Value", 1);
-    rt.settings.setValue("CommandBlue.Value", 1);
+    rt.settings.setValue(S::commandred_Value, 254);
+    rt.settings.setValue(S::CommandGreen_Value, 1);
+    rt.settings.setValue(S::CommandBlue_Value, 1);
     rt.job.identity.JobForm = "01";
     rt.job.identity.UserName = "anna";
     rt.job.identity.JobOwnerLower = "anna";
-    rt.settings.setValue("LogLevel.Value", 5);
+    rt.settings.setValue(S::LogLevel_Value, 5);
   }
   void Rules(const std::vector<CommandRow>& rows) {
     rt.commands.Rows = rows;
