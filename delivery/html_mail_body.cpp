@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/utf8_text.h"
 #include "common/whole_file.h"
 
 namespace zorv {
@@ -235,12 +238,87 @@ std::string AppendDeliveredViaFooter(std::string_view body, std::string_view dis
   return text;
 }
 
+void SubstituteValueRanges(std::string& text, std::string_view placeholder, std::string_view value) {
+  if (placeholder.empty() || ContainsIgnoreCase(value, placeholder)) return;
+  const std::string open = std::string(placeholder) + "(";
+  std::size_t at;
+  while ((at = FindIgnoreCase(text, open)) != std::string::npos) {
+    const std::size_t start = at + open.size();
+    const std::size_t comma = text.find(',', start);
+    const std::size_t close = text.find(')', start);
+    if (close == std::string::npos || comma == std::string::npos || comma > close) return;
+    const long long from = ToIntDef(text.substr(start, comma - start), 0);
+    const long long to = ToIntDef(text.substr(comma + 1, close - comma - 1), 0);
+    if (from <= 0 || to <= 0) return;
+    std::string part;
+    long long index = 0;
+    for (std::size_t pos = 0; pos < value.size();) {
+      std::size_t length = 1;
+      DecodeUtf8At(value, pos, length);
+      ++index;
+      if (index >= from && index <= to) part.append(value.substr(pos, length));
+      pos += length;
+    }
+    ReplaceAllIgnoreCase(text, text.substr(at, close + 1 - at), part);
+  }
+  ReplaceAllIgnoreCase(text, placeholder, value);
+}
+
+std::string ExpandHtmlRows(const std::string& xmlFile, std::string_view templateText,
+                           const std::vector<std::string>& itemVariables) {
+  std::string text(templateText);
+  std::error_code ec;
+  if (xmlFile.empty() || !fs::is_regular_file(xmlFile, ec)) return text;
+  pugi::xml_document doc;
+  if (!doc.load_file(xmlFile.c_str())) return text;
+  const pugi::xml_node root = doc.document_element();
+
+  // A text no template holds stands for the row when none is named.
+  std::string row = "\x01\x02no row\x02\x01";
+  const std::string lower = SearchCopy(text);
+  for (const std::string& name : itemVariables) {
+    const std::size_t at = lower.find(SearchCopy("%" + name + "%"));
+    if (at == std::string::npos) continue;
+    const std::size_t trStart = lower.rfind("<tr", at);
+    const std::size_t start = trStart == std::string::npos ? 0 : trStart;
+    const std::size_t trEnd = lower.find("</tr>", at);
+    const std::size_t end = trEnd == std::string::npos ? text.size() : trEnd + 5;
+    row = text.substr(start, end - start);
+    break;
+  }
+
+  std::vector<std::string> itemNames;
+  for (pugi::xml_node item : root.children()) {
+    if (item.type() != pugi::node_element || !item.first_child() || item.first_child().type() != pugi::node_element)
+      continue;
+    std::string copy = row;
+    for (pugi::xml_node field : item.children()) {
+      if (field.type() != pugi::node_element) continue;
+      SubstituteValueRanges(copy, "%" + std::string(field.name()) + "%", field.text().get());
+      itemNames.push_back(field.name());
+    }
+    ReplaceAllIgnoreCase(text, row, copy + row);
+  }
+  ReplaceAllIgnoreCase(text, row, "");
+  for (pugi::xml_node header : root.children()) {
+    if (header.type() != pugi::node_element) continue;
+    if (header.first_child() && header.first_child().type() == pugi::node_element) continue;
+    SubstituteValueRanges(text, "%" + std::string(header.name()) + "%", header.text().get());
+  }
+  for (const std::string& name : itemNames) {
+    if (text.find('%') == std::string::npos) break;
+    ReplaceAllIgnoreCase(text, "%" + name + "%", "");
+  }
+  return text;
+}
+
 std::string PrepareHtmlBody(const std::string& templateFile, const MailFileGate& gate,
-                            const std::function<std::string(std::string_view)>& expand) {
+                            const std::function<std::string(std::string_view)>& expand, const std::string& xmlFile,
+                            const std::vector<std::string>& itemVariables) {
   std::optional<std::string> loaded = ReadWholeFile(templateFile);
   if (!loaded) return {};
   const std::string folder = fs::path(templateFile).parent_path().string();
-  std::string body = ApplyIncludes(*loaded, folder, gate);
+  std::string body = ExpandHtmlRows(xmlFile, ApplyIncludes(*loaded, folder, gate), itemVariables);
   if (expand) body = expand(body);
   for (std::string_view attribute : {"src=", "href=", "background=", "value=", ":url"})
     body = MakeBodyUrlsAbsolute(body, templateFile, attribute);

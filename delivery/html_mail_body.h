@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "delivery/mail_message.h"
 
@@ -51,10 +52,25 @@ std::string TakeFirstLine(std::string& text);
 // already names it.
 std::string AppendDeliveredViaFooter(std::string_view body, std::string_view displayName);
 
+// `placeholder` replaced in `text` by `value`: "placeholder(from,to)" by
+// the characters from..to (1-based) of the value, then every plain
+// placeholder by the whole value. A range that is not two numbers above 0
+// stops the replacing; a value holding the placeholder replaces nothing.
+void SubstituteValueRanges(std::string& text, std::string_view placeholder, std::string_view value);
+
+// The template with one table row per item of the job's XML data file: the
+// row is the <tr> around the first item variable (of `itemVariables`, in
+// slot order) the template names. Header values fill the whole template.
+// Without the file the template stays as it is.
+std::string ExpandHtmlRows(const std::string& xmlFile, std::string_view templateText,
+                           const std::vector<std::string>& itemVariables);
+
 // The template's text prepared for sending: includes filled (before any
-// value is put in, so a captured value's <include> stays text), `expand`
-// applied (the variables), references made absolute.
+// value is put in, so a captured value's <include> stays text), the rows of
+// the XML data file, `expand` applied (the variables), references made
+// absolute.
 std::string PrepareHtmlBody(const std::string& templateFile, const MailFileGate& gate,
-                            const std::function<std::string(std::string_view)>& expand);
+                            const std::function<std::string(std::string_view)>& expand,
+                            const std::string& xmlFile = {}, const std::vector<std::string>& itemVariables = {});
 
 }  // namespace zorv

@@ -82,7 +82,14 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
     const std::string folder = fs::path(bodyFile).parent_path().string();
     const MailFileGate gate = BodyFileGate(rt, folder);
     if (ContainsIgnoreCase(bodyFile, ".htm")) {
-      body = PrepareHtmlBody(bodyFile, gate, expand);
+      // The item variables of the form: slots from 1 while they carry the XML flag.
+      std::vector<std::string> items;
+      const auto& definitions = rt.job.VariableDefinitions;
+      for (std::size_t slot = 1; slot < definitions.size() && definitions[slot].Xml; ++slot)
+        if (!definitions[slot].XmlHeader) items.push_back(definitions[slot].Name);
+      const std::string pdfBase =
+          request.PdfFile.size() > 4 ? request.PdfFile.substr(0, request.PdfFile.size() - 4) : std::string();
+      body = PrepareHtmlBody(bodyFile, gate, expand, pdfBase.empty() ? std::string() : pdfBase + ".xml", items);
       html = true;
     } else {
       body = expand(ApplyIncludes(ReadWholeFile(bodyFile).value_or(std::string()), folder, gate));

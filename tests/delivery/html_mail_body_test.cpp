@@ -116,6 +116,42 @@ TEST_F(HtmlBodyTest, TheHandOverFormCopiesPicturesBesideTheHandOverFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("handover/Top.png")));
 }
 
+TEST(HtmlBodyRows, ValueRanges) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"[%n%]", "ABCDEFG", "[ABCDEFG]"},
+      {"[%N%(2,4)] [%n%]", "ABCDEFG", "[BCD] [ABCDEFG]"},
+      {"[%n%(2,3)]", "Müller", "[ül]"},             // characters, not bytes
+      {"[%n%(0,3)] [%n%]", "ABC", "[%n%(0,3)] [%n%]"},  // not above 0: nothing more
+      {"[%n%(2,3] [%n%]", "ABC", "[%n%(2,3] [%n%]"},    // no closing bracket
+      {"[%n%]", "a %n% b", "[%n%]"},                    // the value holds the placeholder
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    SubstituteValueRanges(text, "%n%", c.value);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
+
+TEST(HtmlBodyRows, OneRowPerItemAndHeaderValues) {
+  TempFolder dir;
+  WriteFile(dir.file("data.xml"),
+            "<?xml version=\"1.0\"?><invoice><number>17</number>"
+            "<item><code>A1</code><text>Screws</text></item>"
+            "<item><code>B2</code><text>Bolts &amp; nuts</text></item></invoice>");
+  const std::string templ =
+      "<p>Invoice %number%</p><table><tr><th>Code</th></tr><TR><td>%code%</td><td>%text%(1,5)</td></TR></table>";
+  EXPECT_EQ(ExpandHtmlRows(dir.file("data.xml"), templ, {"code", "text"}),
+            "<p>Invoice 17</p><table><tr><th>Code</th></tr><TR><td>A1</td><td>Screw</td></TR>"
+            "<TR><td>B2</td><td>Bolts</td></TR></table>");
+  EXPECT_EQ(ExpandHtmlRows(dir.file("missing.xml"), templ, {"code"}), templ);
+  // No item variable in the template: items leave their names out.
+  EXPECT_EQ(ExpandHtmlRows(dir.file("data.xml"), "<p>%number% %code%</p>", {"other"}), "<p>17 </p>");
+}
+
 TEST(HtmlBodyText, OneLineAndFirstLineAndFooter) {
   EXPECT_EQ(OneLineText("one\r\ntwo"), "one two");
   EXPECT_EQ(OneLineText("a   b"), "a  b");  // one pass: three blanks become two
