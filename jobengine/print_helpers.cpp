@@ -1,6 +1,5 @@
 #include "jobengine/print_helpers.h"
 
-
 #include <filesystem>
 
 #include "common/counter_file.h"
