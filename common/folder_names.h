@@ -65,6 +65,10 @@ inline constexpr std::string_view TranslatedRecordsFileName = "temp1.xml";
 inline constexpr std::string_view PageValuesFileName = "temp3.txt";
 // The search-and-replace tool's output when command texts leave PCL data.
 inline constexpr std::string_view PclPatchOutputName = "temp1.pcl";
+// The ports' resident converters, beside the port folders: one folder per
+// port (its socket, lock and each conversion's own folder), which outlives
+// the jobs because the converter does.
+inline constexpr std::string_view ResidentConverters = ".resident";
 
 // The user folder tree.
 inline constexpr std::string_view OutputTray = "Output Tray";

@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <cstring>
 #include <utility>
 
@@ -27,10 +30,10 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// The inherited environment with the request's entries put in.
-std::vector<std::string> BuildEnvironment(const std::vector<std::string>& extra) {
+// The inherited environment (when wanted) with the request's entries put in.
+std::vector<std::string> BuildEnvironment(const std::vector<std::string>& extra, bool inherit) {
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; inherit && e && *e; ++e) env.emplace_back(*e);
   for (const std::string& entry : extra) {
     std::size_t eq = entry.find('=');
     std::string key = entry.substr(0, eq == std::string::npos ? entry.size() : eq + 1);
@@ -188,7 +191,7 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   posix_spawnattr_setflags(&parts.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argTexts = request.Arguments;
-  std::vector<std::string> envTexts = BuildEnvironment(request.Environment);
+  std::vector<std::string> envTexts = BuildEnvironment(request.Environment, request.InheritEnvironment);
   std::vector<char*> argv = Pointers(argTexts);
   std::vector<char*> envp = Pointers(envTexts);
   const std::string& program = request.Arguments[0];
@@ -342,6 +345,23 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     return result;
   }
   return child.Wait();
+}
+
+bool ProgramExists(const std::string& program) {
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "/bin:/usr/bin";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 }  // namespace zorv

@@ -39,6 +39,9 @@ struct ProcessRequest {
   std::chrono::milliseconds Timeout{std::chrono::minutes(10)};
   // "NAME=value" entries added to (or replacing in) the inherited environment.
   std::vector<std::string> Environment;
+  // False: the program gets only the entries above (a program that outlives
+  // this one need not carry its environment along).
+  bool InheritEnvironment = true;
   // Standard output and error go to pipes the caller reads; when false they
   // go to /dev/null. Standard input is always /dev/null.
   bool CaptureOutput = true;
@@ -110,5 +113,9 @@ class ChildProcess {
 
 // Start and Wait in one call.
 ProcessResult RunProcess(const ProcessRequest& request);
+
+// True when a program of that name would start: a path to an executable
+// file, or a bare name found on PATH as a start looks it up.
+bool ProgramExists(const std::string& program);
 
 }  // namespace zorv

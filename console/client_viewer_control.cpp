@@ -5,6 +5,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "console/console_services.h"
+#include "core/job_log.h"
 #include "core/user_folders.h"
 
 namespace zorv {
@@ -23,7 +24,7 @@ void TerminateClientViewers(Runtime& rt) {
     if (!entry.is_directory(ec) || StartsWith(entry.path().filename().string(), ".")) continue;
     std::ofstream out(entry.path() / std::string(names::TerminateMarkerName), std::ios::binary | std::ios::trunc);
     out << ' ';
-    if (!out) rt.LastErrorText = "Cannot write " + (entry.path() / "terminate").string();
+    if (!out) WriteLog(rt, "Warning: cannot write " + (entry.path() / std::string(names::TerminateMarkerName)).string(), LogNormal);
   }
 }
 

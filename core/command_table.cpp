@@ -57,19 +57,21 @@ bool CheckRequired(const CommandRow& row, std::string& error) {
   return false;
 }
 
-void AddRow(Runtime& rt, const CommandRow& row) {
+// `problem` keeps the last problem of a load: the row it concerns is left
+// out, the rest still loads.
+void AddRow(Runtime& rt, const CommandRow& row, std::string& problem) {
   CommandTable& t = rt.commands;
   t.Rows.push_back(row);
   std::string error;
-  if (!CompileCommandRow(t, row, static_cast<int>(t.Rows.size()), error)) rt.LastErrorText = error;
+  if (!CompileCommandRow(t, row, static_cast<int>(t.Rows.size()), error)) problem = error;
 }
 
-bool LoadCommandsXml(Runtime& rt) {
+bool LoadCommandsXml(Runtime& rt, std::string& problem) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
     items = LoadTableXml(rt, CommandFile(rt, true));
   } catch (const std::exception& e) {
-    rt.LastErrorText = e.what();
+    problem = e.what();
     return false;
   }
   if (!items) return false;
@@ -85,17 +87,17 @@ bool LoadCommandsXml(Runtime& rt) {
       else {
         auto f = std::find_if(std::begin(kNumbers), std::end(kNumbers),
                               [&name](const NumberField& n) { return EqualsIgnoreCase(n.name, name); });
-        if (f == std::end(kNumbers)) rt.LastErrorText = "Field '" + name + "' not found";
-        else if (!ReadNumber(value, f->name, row.*(f->member), error)) rt.LastErrorText = error;
+        if (f == std::end(kNumbers)) problem = "Field '" + name + "' not found";
+        else if (!ReadNumber(value, f->name, row.*(f->member), error)) problem = error;
       }
     }
     if (!CheckRequired(row, error)) {
-      rt.LastErrorText = error;
+      problem = error;
       continue;
     }
     rt.commands.Rows.push_back(std::move(row));
   }
-  CompileCommandTable(rt);
+  if (Outcome compiled = CompileCommandTable(rt); compiled.failed()) problem = compiled.Failure;
   return true;
 }
 
@@ -132,17 +134,17 @@ bool ParseCommandTableLine(std::string_view lineText, CommandRow& row, std::stri
   return CheckRequired(row, error);
 }
 
-void LoadCommands(Runtime& rt) {
+Outcome LoadCommands(Runtime& rt) {
   CommandTable& t = rt.commands;
   const std::string key = TableLoadKey(rt);
-  if (key == t.LoadKey) return;
+  if (key == t.LoadKey) return {};
   t.LoadKey = key;
   if (IsJobProcess(rt)) WriteLog(rt, "Loadcommands('" + rt.settings.text(S::CompanyBase_Text) + "')", LogDebug4);
-  rt.LastErrorText.clear();
+  std::string problem;
   t.Rows.clear();
   t.TranslationRules.clear();
   t.CompiledCount = -1;
-  if (rt.Storage != StorageMode::Ini && LoadCommandsXml(rt)) return;
+  if (rt.Storage != StorageMode::Ini && LoadCommandsXml(rt, problem)) return Outcome{problem};
 
   std::ifstream in(CommandFile(rt, false), std::ios::binary);
   std::string line;
@@ -152,14 +154,15 @@ void LoadCommands(Runtime& rt) {
     CommandRow row;
     std::string error;
     if (!ParseCommandTableLine(StoredTextToUtf8(line), row, error)) {
-      rt.LastErrorText = error;
+      problem = error;
       continue;
     }
-    AddRow(rt, row);
+    AddRow(rt, row, problem);
   }
+  return Outcome{problem};
 }
 
-void SaveCommandTable(Runtime& rt) {
+Outcome SaveCommandTable(Runtime& rt) {
   const CommandTable& t = rt.commands;
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;
@@ -170,12 +173,12 @@ void SaveCommandTable(Runtime& rt) {
                        {"Bottom", n(r.Bottom)}, {"TranslatesTo", r.TranslatesTo}, {"RedTo", n(r.RedTo)},
                        {"GreenTo", n(r.GreenTo)}, {"BlueTo", n(r.BlueTo)}});
     }
-    SaveTableXml(rt, CommandFile(rt, true), items);
-    return;
+    return SaveTableXml(rt, CommandFile(rt, true), items);
   }
   std::ofstream out(CommandFile(rt, false), std::ios::binary | std::ios::trunc);
   for (const CommandRow& r : t.Rows) out << CommandTableLine(r) << "\r\n";
-  if (!out) rt.LastErrorText = "Cannot write " + CommandFile(rt, false);
+  if (!out) return Outcome::Failed("Cannot write " + CommandFile(rt, false));
+  return {};
 }
 
 bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::string& error) {
@@ -201,15 +204,17 @@ bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::
   return true;
 }
 
-void CompileCommandTable(Runtime& rt) {
+Outcome CompileCommandTable(Runtime& rt) {
   CommandTable& t = rt.commands;
   t.CompiledCount = -1;
   t.TranslationRules.clear();
   int number = 0;
+  std::string problem;
   for (const CommandRow& row : t.Rows) {
     std::string error;
-    if (!CompileCommandRow(t, row, ++number, error)) rt.LastErrorText = error;
+    if (!CompileCommandRow(t, row, ++number, error)) problem = error;
   }
+  return Outcome{problem};
 }
 
 }  // namespace zorv

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -11,8 +12,10 @@ namespace zorv {
 // `<data root><data set>/<prefix>translate.txt` or `.xml`.
 std::string CommandFile(const Runtime& rt, bool xml);
 
-void LoadCommands(Runtime& rt);
-void SaveCommandTable(Runtime& rt);
+// A load keeps what it can read; its outcome names the last row it left out
+// or could not compile.
+Outcome LoadCommands(Runtime& rt);
+Outcome SaveCommandTable(Runtime& rt);
 
 // One line of the text form and back; false when a colour is not a number.
 std::string CommandTableLine(const CommandRow& row);
@@ -21,7 +24,8 @@ bool ParseCommandTableLine(std::string_view line, CommandRow& row, std::string& 
 // Compiles row `number` (counted from 1) into rule `number`; rows past 999
 // are refused with an error text.
 bool CompileCommandRow(CommandTable& table, const CommandRow& row, int number, std::string& error);
-// Rebuilds the translation rules from the whole command table.
-void CompileCommandTable(Runtime& rt);
+// Rebuilds the translation rules from the whole command table; fails when a
+// row could not be compiled.
+Outcome CompileCommandTable(Runtime& rt);
 
 }  // namespace zorv

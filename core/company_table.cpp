@@ -29,13 +29,13 @@ void AddVariable(CompanyTable& t, const std::string& key, const std::string& val
   t.CompanyValueList.push_back(value);
 }
 
-bool LoadCompanyXml(Runtime& rt) {
+bool LoadCompanyXml(Runtime& rt, std::string& problem) {
   CompanyTable& t = rt.company;
   std::optional<std::vector<ConfigurationItem>> items;
   try {
     items = LoadTableXml(rt, CompanyFile(rt, true));
   } catch (const std::exception& e) {
-    rt.LastErrorText = e.what();
+    problem = e.what();
     return false;
   }
   if (!items) return false;
@@ -45,7 +45,7 @@ bool LoadCompanyXml(Runtime& rt) {
     for (const auto& [name, value] : item) {
       if (EqualsIgnoreCase(name, "Key")) row.Key = value;
       else if (EqualsIgnoreCase(name, "Value")) row.Value = value;
-      else rt.LastErrorText = "Field '" + name + "' not found";
+      else problem = "Field '" + name + "' not found";
     }
     AddVariable(t, row.Key, row.Value);
     if (!rt.Parameters.empty()) WriteLog(rt, "[" + row.Key + "]=" + row.Value, LogDebug4);
@@ -81,7 +81,7 @@ std::string CompanyFile(const Runtime& rt, bool xml) {
                   rt.brand.FilePrefix + (xml ? "company.xml" : "company.txt"));
 }
 
-void LoadCompany(Runtime& rt) {
+Outcome LoadCompany(Runtime& rt) {
   Settings& s = rt.settings;
   if (s.text(S::CompanyBase_Text).empty()) {
     const std::vector<std::string> items = s.lines(S::CompanyBase_Items);
@@ -89,14 +89,14 @@ void LoadCompany(Runtime& rt) {
   }
   CompanyTable& t = rt.company;
   const std::string key = TableLoadKey(rt);
-  if (key == t.LoadKey) return;
+  if (key == t.LoadKey) return {};
   t.LoadKey = key;
   if (IsJobProcess(rt)) WriteLog(rt, "loadcompany('" + s.text(S::CompanyBase_Text) + "')", LogDebug4);
-  rt.LastErrorText.clear();
+  std::string problem;
   t.Rows.clear();
   t.CompanyKeyList.clear();
   t.CompanyValueList.clear();
-  if (rt.Storage != StorageMode::Ini && LoadCompanyXml(rt)) return;
+  if (rt.Storage != StorageMode::Ini && LoadCompanyXml(rt, problem)) return Outcome{problem};
 
   std::ifstream in(CompanyFile(rt, false), std::ios::binary);
   std::string line;
@@ -111,19 +111,20 @@ void LoadCompany(Runtime& rt) {
     AddVariable(t, row.Key, row.Value);
     t.Rows.push_back(std::move(row));
   }
+  return Outcome{problem};
 }
 
-void SaveCompanyTable(Runtime& rt) {
+Outcome SaveCompanyTable(Runtime& rt) {
   const CompanyTable& t = rt.company;
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;
     for (const CompanyRow& row : t.Rows) items.push_back({{"Key", row.Key}, {"Value", row.Value}});
-    SaveTableXml(rt, CompanyFile(rt, true), items);
-    return;
+    return SaveTableXml(rt, CompanyFile(rt, true), items);
   }
   std::ofstream out(CompanyFile(rt, false), std::ios::binary | std::ios::trunc);
   for (const CompanyRow& row : t.Rows) out << Column(Trim(row.Key)) << "\t" << Column(row.Value) << "\r\n";
-  if (!out) rt.LastErrorText = "Cannot write " + CompanyFile(rt, false);
+  if (!out) return Outcome::Failed("Cannot write " + CompanyFile(rt, false));
+  return {};
 }
 
 }  // namespace zorv

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -12,7 +13,8 @@ std::string CompanyFile(const Runtime& rt, bool xml);
 // The key a table was loaded under: the company and the data set.
 std::string TableLoadKey(const Runtime& rt);
 
-void LoadCompany(Runtime& rt);
-void SaveCompanyTable(Runtime& rt);
+// A load keeps what it can read; its outcome names the last problem.
+Outcome LoadCompany(Runtime& rt);
+Outcome SaveCompanyTable(Runtime& rt);
 
 }  // namespace zorv

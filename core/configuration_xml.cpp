@@ -81,7 +81,7 @@ std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text) {
 
 std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const std::string& path) {
   std::string text;
-  if (rt.Storage == StorageMode::Database) text = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path);
+  if (rt.Storage == StorageMode::Database) text = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path).Text;
   if (text.empty()) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
@@ -102,17 +102,20 @@ void MoveToBackupFolder(const std::string& path) {
   if (fs::copy_file(p, backup / p.filename(), fs::copy_options::overwrite_existing, ec) && !ec) fs::remove(p, ec);
 }
 
-void SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
+Outcome SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
   const std::string text = ConfigurationXmlText(rows, XmlTextEncoding(rt.settings));
+  Outcome stored;
   if (rt.Storage == StorageMode::Database) {
+    stored = WriteSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path, text);
     // The file is retired only once the row holds the table.
-    if (WriteSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path, text)) MoveToBackupFolder(path);
+    if (!stored.failed()) MoveToBackupFolder(path);
   } else {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out) rt.LastErrorText = "Cannot write " + path;
+    if (!out) stored = Outcome::Failed("Cannot write " + path);
   }
   if (path.size() > 4) MoveToBackupFolder(path.substr(0, path.size() - 4) + ".txt");
+  return stored;
 }
 
 }  // namespace zorv

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -29,8 +30,9 @@ std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const st
 // Writes the table: in database mode as the settings row of the current
 // company (the file of that path then moves into "Backup"), else as the file.
 // In every mode the old text form of the same name (".txt" in place of the
-// last four characters) moves into "Backup".
-void SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
+// last four characters) moves into "Backup". Fails when the table could not
+// be written.
+Outcome SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
 
 // Moves a file into "Backup" beside it: copied first, deleted only once the
 // copy succeeded.

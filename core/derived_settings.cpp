@@ -1,5 +1,8 @@
 #include "core/derived_settings.h"
 
+#include <string_view>
+#include <utility>
+
 #include "common/text_helpers.h"
 
 namespace zorv {
@@ -23,5 +26,26 @@ std::string PdfxOption(const Settings& s) {
 }
 
 std::string PDFEmbedX(const Settings& s) { return s.checked(S::PDFEmbed_Checked) ? " -dEmbedAllFonts=true " : ""; }
+
+std::string PdfQuality(const Settings& s) {
+  // The highest checked wins, should more than one be.
+  static constexpr std::pair<BoolSetting, std::string_view> kQualities[] = {{S::PDFQuality3_Checked, "prepress"},
+                                                                            {S::PDFQuality2_Checked, "printer"},
+                                                                            {S::PDFQuality1_Checked, "ebook"},
+                                                                            {S::PDFQuality0_Checked, "screen"}};
+  for (const auto& [control, name] : kQualities)
+    if (s.checked(control)) return std::string(name);
+  // Without any quality Ghostscript would refuse the line.
+  return "printer";
+}
+
+std::string MailToFaxDomain(const Settings& s) {
+  const std::string& domain = s.text(S::Mail2Fax_Text);
+  return StartsWith(domain, "@") && !s.checked(S::UseMailToFaxService_Checked) ? domain : std::string();
+}
+
+bool ReadsBarcodes(const Settings& s) {
+  return s.text(S::BarCodesToRecognize_Checked).find('1') != std::string::npos;
+}
 
 }  // namespace zorv

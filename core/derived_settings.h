@@ -20,5 +20,14 @@ std::string XmlTextEncoding(const Settings& s);
 std::string GhostscriptFitOption(const Settings& s);
 std::string PdfxOption(const Settings& s);
 std::string PDFEmbedX(const Settings& s);
+// The Ghostscript quality of the checked radio button ("screen", "ebook",
+// "printer", "prepress"); "printer" when none is checked.
+std::string PdfQuality(const Settings& s);
+
+// The domain of the mail-to-fax gateway ("@fax.example.com") when fax numbers
+// go to one; empty otherwise.
+std::string MailToFaxDomain(const Settings& s);
+// Whether the current form reads any barcode type.
+bool ReadsBarcodes(const Settings& s);
 
 }  // namespace zorv

@@ -21,8 +21,8 @@ std::string WithCrLf(std::string value) {
 
 }  // namespace
 
-void LookupErpUser(Runtime& rt, bool listFlag) {
-  if (rt.brand.BrandMode != BrandKind::Erp) return;
+Outcome LookupErpUser(Runtime& rt, bool listFlag) {
+  if (rt.brand.BrandMode != BrandKind::Erp) return {};
   const std::vector<std::string> lines = rt.settings.lines(S::UserQueryLines_Lines);
   std::string statement;
   for (std::size_t i = 0; i < lines.size(); ++i) statement += (i ? "\r\n" : "") + lines[i];
@@ -30,7 +30,7 @@ void LookupErpUser(Runtime& rt, bool listFlag) {
     std::string flat = statement;
     ReplaceAllExact(flat, "\r", " ");
     ReplaceAllExact(flat, "\n", " ");
-    if (Trim(flat).empty()) return;
+    if (Trim(flat).empty()) return {};
   }
   std::string connection = rt.settings.text(S::ConnectionString_Text);
   ReplaceAllIgnoreCase(statement, "%sapuser%", kSapUserMark);
@@ -71,27 +71,27 @@ void LookupErpUser(Runtime& rt, bool listFlag) {
   auto result = RunLookupQuery(rt, connection, statement, {}, error);
   t.ErpConnectionString = connection;
   if (!result) {
-    rt.LastErrorText = error;
-    return;
+    return Outcome::Failed(error);
   }
   if (listFlag) {
     t.SAPUserCombo.clear();
     auto col = std::find_if(result->Columns.begin(), result->Columns.end(),
                             [](const std::string& c) { return EqualsIgnoreCase(c, "USER_CODE"); });
-    if (col == result->Columns.end()) return;
+    if (col == result->Columns.end()) return {};
     const std::size_t index = static_cast<std::size_t>(col - result->Columns.begin());
     for (const auto& row : result->Rows)
       if (index < row.size()) t.SAPUserCombo.push_back(row[index].value_or(""));
-    return;
+    return {};
   }
   t.ErpQueryColumnList.clear();
   t.ErpQueryValueList.clear();
-  if (result->Rows.empty()) return;
+  if (result->Rows.empty()) return {};
   const auto& row = result->Rows.front();
   for (std::size_t i = 0; i < result->Columns.size(); ++i) {
     t.ErpQueryColumnList.push_back(ToLower(result->Columns[i]));
     t.ErpQueryValueList.push_back(i < row.size() ? WithCrLf(row[i].value_or("")) : std::string());
   }
+  return {};
 }
 
 }  // namespace zorv

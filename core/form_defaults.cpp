@@ -24,7 +24,6 @@ void ResetFormSettings(Runtime& rt) {
   for (TextSetting setting : {S::PaperSize_Text, S::BarCodesToRecognize_Checked, S::BarCodesScanDirections_Checked,
                               S::BarcodesTakeOutPages_Checked})
     rt.settings.reset(setting);
-  rt.job.ReadBarcodes = false;
   rt.stores.Cache[static_cast<int>(StoreId::FormLanguage)].clear();
   rt.stores.Cache[static_cast<int>(StoreId::Form)].clear();
 }

@@ -24,7 +24,6 @@ std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now());
 // The warning row of a colours file that could not be read.
 void WarnUnreadable(Runtime& rt, const std::string& form, const std::string& path, const std::string& error) {
   const JobIdentity& id = rt.job.identity;
-  rt.LastErrorText = error;
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordWarning), Now(), id.UserName, form,
                          "Colour table " + path + " could not be read (" + error +
@@ -187,8 +186,8 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   if (rt.brand.BrandMode == BrandKind::Erp) ParseLookupQueryColumns(rt, form);
 }
 
-void SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
-  if (!IsConsole(rt) || !rt.settings.dirty()) return;
+Outcome SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
+  if (!IsConsole(rt) || !rt.settings.dirty()) return {};
   ColorTable& t = rt.colours;
   SortColorRowsForSaving(t.Rows);
   const std::string form = PadLeft(formNumberIn, 2, '0');
@@ -199,22 +198,22 @@ void SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
   CompileSlots(rt);
   if (!t.UnreadableFile.empty() && t.UnreadableFile == path) {
     WriteLog(rt, "Colour table " + path + " was not saved: it could not be read and is kept as it is", LogDetail);
-    return;
+    return {};
   }
   if (xml) {
     std::vector<ConfigurationItem> items;
     items.reserve(t.Rows.size());
     for (const ColorRow& row : t.Rows) items.push_back(ColorRowItem(row));
-    SaveTableXml(rt, path, items);
-    return;
+    return SaveTableXml(rt, path, items);
   }
-  if (t.Rows.empty()) return;
+  if (t.Rows.empty()) return {};
   std::string text;
   for (const ColorRow& row : t.Rows) text += ColourTableLine(row) + "\r\n";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) rt.LastErrorText = "Cannot write " + path;
+  if (!out) return Outcome::Failed("Cannot write " + path);
+  return {};
 }
 
 void SelectFormDefinition(Runtime& rt, const std::string& formNumber) {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -26,7 +27,8 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumber);
 void CompileColorTable(Runtime& rt);
 // Writes the colours file of `formNumber`, in the console only and only with
 // unsaved changes; the rows are saved (and compiled) in their saving order.
-void SaveColorTable(Runtime& rt, const std::string& formNumber);
+// Fails when the file could not be written.
+Outcome SaveColorTable(Runtime& rt, const std::string& formNumber);
 // Loads the definition unless `formNumber` is the text loaded last.
 void SelectFormDefinition(Runtime& rt, const std::string& formNumber);
 

@@ -37,7 +37,7 @@ struct JobIdentity {
   std::string DataSetFolder = "zorvdata";
   std::string JobForm = "01";
   std::string JobLanguage;
-  int JobPrinterIndex = -1;
+  int JobPrinterIndex = -1;  // the queue's place in CUPS's list; looked up only for the debug log
 
   // The job's data and description.
   std::string Title;  // %%Title: of PostScript data

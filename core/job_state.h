@@ -128,12 +128,10 @@ struct JobState {
   int AnalysisPage = 0;  // the page command detection is on
   bool SpoolFilePatched = false;
   // Document analysis reads barcodes (a barcode type is checked in the form).
-  bool ReadBarcodes = false;
   CommandLists lists;
   // Barcodes to draw over the document.
   std::vector<BarcodeCommand> BarcodeCommandList;
   // The mail-to-fax gateway domain ("@..."), from Mail2Fax.
-  std::string MailToFaxDomain;
   // Command detection's page state and the captured values' history.
   PageCommandState detection;
   CapturedValueState captures;

@@ -60,7 +60,8 @@ void SwitchToRunAsAccount(Runtime& rt) {
       }
     }
   } catch (const std::exception& e) {
-    rt.LastErrorText = e.what();
+    // The job goes on under its own account.
+    WriteLog(rt, "Impersonating User \"" + user + "\" failed: " + e.what(), LogDebug3);
   }
 }
 

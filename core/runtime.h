@@ -13,6 +13,7 @@
 
 #include "common/file_lock.h"
 #include "common/port_handover.h"
+#include "common/program_folder.h"
 #include "core/branding.h"
 #include "core/job_state.h"
 #include "core/path_map.h"
@@ -63,7 +64,6 @@ struct Runtime {
   // The layers above core, as the program wired them.
   ProgramServices services;
 
-  std::string LastErrorText;
   std::string StatusText;  // what the status bar shows
   bool SettingsLoading = false;
   bool SwitchInProgress = false;
@@ -76,6 +76,9 @@ struct Runtime {
   // The longest wait for one outside tool; a tool still running then is
   // stopped and its output removed.
   std::chrono::seconds ToolTimeout{600};
+  // The port's resident converter, which Ghostscript runs go to first
+  // (core/resident_conversion.h); a program that cannot start means gs.
+  std::string ResidentConverterProgram = ExecutableFolder() + "zorvconverter";
 
   UsersTable users;
   CompanyTable company;

@@ -79,38 +79,33 @@ std::string EffectiveCompany(Runtime& rt, std::string company) {
 }
 
 // One statement pair, tried again once after the connection was made anew
-// and the tables were created.
-bool WithRetry(Runtime& rt, const std::function<void()>& attempt) {
-  rt.LastErrorText.clear();
+// and the tables were created. A failure says why the last try failed.
+Outcome WithRetry(Runtime& rt, const std::function<void()>& attempt) {
   try {
     EnsureOpen(rt);
     attempt();
-    return true;
-  } catch (const std::exception& e) {
-    rt.LastErrorText = e.what();
+    return {};
+  } catch (const std::exception&) {
+    // Tried again below, on a fresh connection.
   }
   db::Connection& c = Database(rt).connection;
-  rt.LastErrorText.clear();
   try {
     c.close();
     c.open(db::OdbcConnectionString(rt.SettingsConnectionString), kLoginTimeoutSeconds);
     for (const std::string& statement : SettingsTableScript(rt, c.dialect())) c.execute(statement);
   } catch (const std::exception& e) {
-    rt.LastErrorText = e.what();
     c.close();
-    return false;
+    return Outcome::Failed(e.what());
   }
   c.close();
   try {
     EnsureOpen(rt);
     attempt();
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    // The message of the failed statement stays: the call did not succeed.
-    rt.LastErrorText = e.what();
+    c.close();
+    return Outcome::Failed(e.what());
   }
-  c.close();
-  return false;
 }
 
 }  // namespace
@@ -143,24 +138,25 @@ std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dial
   return {script};
 }
 
-std::string ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName) {
+SettingsBlob ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName) {
   company = EffectiveCompany(rt, std::move(company));
   const std::string part = SettingsPartName(fileName, rt.brand.FilePrefix);
   const std::string doctype = SettingsDocType(rt, part);
-  std::string text;
-  WithRetry(rt, [&] {
+  SettingsBlob blob;
+  blob.Read = WithRetry(rt, [&] {
     db::Connection& c = Database(rt).connection;
     constexpr std::string_view kSelect =
         "select data from scrivanedata where (company=?) and (doctype=?) and (part=?)";
     db::DbResult r = c.query(kSelect, {company, doctype, part});
     // No row of its own: the row shared by all companies.
     if (r.rows.empty()) r = c.query(kSelect, {std::string(), doctype, part});
-    text = r.rows.empty() ? std::string() : r.rows.front().front().value_or("");
+    blob.Text = r.rows.empty() ? std::string() : r.rows.front().front().value_or("");
   });
-  return text;
+  if (blob.Read.failed()) blob.Text.clear();
+  return blob;
 }
 
-bool WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text) {
+Outcome WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text) {
   company = EffectiveCompany(rt, std::move(company));
   const std::string part = SettingsPartName(fileName, rt.brand.FilePrefix);
   const std::string doctype = SettingsDocType(rt, part);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 #include "platform/db/odbc_connection.h"
 
@@ -28,12 +29,18 @@ std::string SettingsDocType(const Runtime& rt, std::string_view part);
 // that kind (on SQL Server the one batch of the installation script).
 std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dialect);
 
+// What a settings row read gave: its text (empty when there is no row or
+// the read failed) and whether the read failed.
+struct SettingsBlob {
+  std::string Text;
+  Outcome Read;
+};
+
 // The settings text of a file for the company (falling back to the row
-// shared by all companies); empty when there is none or the read failed.
-// The failure's message is left in LastErrorText.
-std::string ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName);
-// Stores the text as the row of the file for the company; false (with
-// LastErrorText) when it could not be stored.
-bool WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text);
+// shared by all companies).
+SettingsBlob ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName);
+// Stores the text as the row of the file for the company; failed when it
+// could not be stored.
+Outcome WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text);
 
 }  // namespace zorv

@@ -42,8 +42,6 @@ void DeriveFromGlobalSettings(Runtime& rt) {
   // The certificate password is stored only scrambled.
   auto plain = UnscrambleText(s.text(S::CertificatePasswordEncrypt_Text));
   s.set(S::CertificatePassword_Text, plain.value_or(""), kRestore);
-  const std::string& mailToFax = s.text(S::Mail2Fax_Text);
-  if (StartsWith(mailToFax, "@") && !s.checked(S::UseMailToFaxService_Checked)) rt.job.MailToFaxDomain = mailToFax;
   ShowConnectionDatabase(rt);
   ShowTriggerConnectionDatabase(rt);
   if (rt.brand.BrandMode == BrandKind::Erp) ReserveBrandForms(rt);
@@ -53,9 +51,9 @@ void DeriveFromGlobalSettings(Runtime& rt) {
 // concerns the console's controls.
 void SelectCurrentFormDefinition(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
 
-void SaveCurrentFormTables(Runtime& rt) {
+Outcome SaveCurrentFormTables(Runtime& rt) {
   rt.services.SavePrinterChecks(rt);
-  SaveColorTable(rt, CurrentFormNumber(rt));
+  return SaveColorTable(rt, CurrentFormNumber(rt));
 }
 
 
@@ -63,7 +61,6 @@ void UnpackBarcodeLists(Runtime& rt) {
   Settings& s = rt.settings;
   const std::string recognize = ItemFlags(s.text(S::barcodestorecognizex_Caption) + std::string(27, '0'), 13);
   s.set(S::BarCodesToRecognize_Checked, recognize, kRestore);
-  rt.job.ReadBarcodes = recognize.find('1') != std::string::npos;
   std::string directions = s.text(S::barcodesscandirectionsx_Caption);
   if (directions.empty() || directions == "0000") directions = "1000";
   s.set(S::BarCodesScanDirections_Checked, ItemFlags(directions, 4), kRestore);

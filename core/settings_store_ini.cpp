@@ -159,9 +159,9 @@ bool RestoreIniStore(Runtime& rt, StoreId id) {
   return true;
 }
 
-bool SaveIniStore(Runtime& rt, StoreId id) {
+Outcome SaveIniStore(Runtime& rt, StoreId id) {
   const std::string file = StoreFile(rt, id);
-  if (file.empty()) return false;
+  if (file.empty()) return Outcome::Failed("the store has no settings file");
   std::vector<std::string> lines;
   if (auto bytes = ReadWholeFile(file)) lines = SplitLines(StoredTextToUtf8(*bytes));
 
@@ -217,10 +217,9 @@ bool SaveIniStore(Runtime& rt, StoreId id) {
   }
   std::string text;
   for (const auto& l : out) text += l + "\r\n";
-  if (WriteWholeFile(file, text)) return true;
-  rt.LastErrorText = "Cannot write " + file;
+  if (WriteWholeFile(file, text)) return {};
   WriteLog(rt, "Warning: cannot write settings file " + file, LogNormal);
-  return false;
+  return Outcome::Failed("Cannot write " + file);
 }
 
 }  // namespace zorv

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -28,6 +29,6 @@ std::string DecodeIniValue(std::string_view raw);
 // there was no file to read.
 bool RestoreIniStore(Runtime& rt, StoreId id);
 // Writes the store's keys into its INI file, keeping every other line.
-bool SaveIniStore(Runtime& rt, StoreId id);
+Outcome SaveIniStore(Runtime& rt, StoreId id);
 
 }  // namespace zorv

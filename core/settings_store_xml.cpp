@@ -81,10 +81,7 @@ bool IniStillNeeded(Runtime& rt, StoreId saved, const std::string& iniFile) {
     const std::string xmlFile = StoreXmlFile(rt, other);
     if (fs::exists(xmlFile, ec)) continue;
     if (rt.Storage == StorageMode::Database) {
-      const std::string error = rt.LastErrorText;
-      const bool inTable = !ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile).empty();
-      rt.LastErrorText = error;
-      if (inTable) continue;
+      if (!ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile).Text.empty()) continue;
     }
     return true;
   }
@@ -206,31 +203,33 @@ bool MoveToBackup(const std::string& file) {
   return !ec;
 }
 
-void SaveStorageXml(Runtime& rt, StoreId id) {
+Outcome SaveStorageXml(Runtime& rt, StoreId id) {
   const std::string text = BuildStorageXml(rt, id);
   const std::string xmlFile = StoreXmlFile(rt, id);
   std::error_code ec;
-  bool stored;
+  Outcome stored;
   if (rt.Storage == StorageMode::Database) {
     stored = WriteSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile, text);
     // Files are retired only once the row holds the settings.
-    if (stored && fs::exists(xmlFile, ec)) MoveToBackup(xmlFile);
-  } else {
-    stored = WriteWholeFile(xmlFile, text);
-    if (!stored) {
-      rt.LastErrorText = "Cannot write " + xmlFile;
-      WriteLog(rt, "Warning: cannot write settings file " + xmlFile, LogNormal);
-    }
+    if (!stored.failed() && fs::exists(xmlFile, ec)) MoveToBackup(xmlFile);
+  } else if (!WriteWholeFile(xmlFile, text)) {
+    stored = Outcome::Failed("Cannot write " + xmlFile);
+    WriteLog(rt, "Warning: cannot write settings file " + xmlFile, LogNormal);
   }
   const std::string iniFile = StoreFile(rt, id);
-  if (stored && fs::exists(iniFile, ec) && !IniStillNeeded(rt, id, iniFile)) MoveToBackup(iniFile);
+  if (!stored.failed() && fs::exists(iniFile, ec) && !IniStillNeeded(rt, id, iniFile)) MoveToBackup(iniFile);
+  return stored;
 }
 
-void LoadStorageXml(Runtime& rt, StoreId id) {
+Outcome LoadStorageXml(Runtime& rt, StoreId id) {
   const std::string xmlFile = StoreXmlFile(rt, id);
   std::string text, where = "settings file " + xmlFile;
+  Outcome read;
   if (rt.Storage == StorageMode::Database) {
-    text = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile);
+    // A row that cannot be read leaves the files to load from.
+    SettingsBlob row = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile);
+    read = std::move(row.Read);
+    text = std::move(row.Text);
     if (!text.empty()) where = "settings row " + SettingsPartName(xmlFile, rt.brand.FilePrefix);
   }
   if (text.empty())
@@ -238,11 +237,9 @@ void LoadStorageXml(Runtime& rt, StoreId id) {
       text = *bytes;
       where = "settings file " + xmlFile;
     }
-  if (Trim(text).empty()) {
-    RestoreIniStore(rt, id);
-    return;
-  }
-  ApplyStorageXml(rt, id, text, where);
+  if (Trim(text).empty()) RestoreIniStore(rt, id);
+  else ApplyStorageXml(rt, id, text, where);
+  return read;
 }
 
 }  // namespace zorv

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -27,9 +28,10 @@ void ApplyStorageXml(Runtime& rt, StoreId id, std::string_view text, const std::
 
 // Writes the store (to its XML file, or its row in database mode) and moves
 // the files it replaces into the folder "Backup" beside them.
-void SaveStorageXml(Runtime& rt, StoreId id);
+Outcome SaveStorageXml(Runtime& rt, StoreId id);
 // Reads the store from its row or XML file; without either, from its INI file.
-void LoadStorageXml(Runtime& rt, StoreId id);
+// Fails when the row could not be read (the store then loads from the files).
+Outcome LoadStorageXml(Runtime& rt, StoreId id);
 
 // Moves a file into the folder "Backup" beside it; false when it stays.
 bool MoveToBackup(const std::string& file);

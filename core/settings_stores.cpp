@@ -20,15 +20,13 @@ bool UpToDate(const Runtime& rt, StoreId id) {
 
 bool UsesXml(const Runtime& rt, StoreId id) { return rt.Storage != StorageMode::Ini && StoreInfoOf(id).xmlCapable; }
 
-void Restore(Runtime& rt, StoreId id) {
-  if (UsesXml(rt, id)) LoadStorageXml(rt, id);
-  else RestoreIniStore(rt, id);
+Outcome Restore(Runtime& rt, StoreId id) {
+  if (UsesXml(rt, id)) return LoadStorageXml(rt, id);
+  RestoreIniStore(rt, id);
+  return {};
 }
 
-void Save(Runtime& rt, StoreId id) {
-  if (UsesXml(rt, id)) SaveStorageXml(rt, id);
-  else SaveIniStore(rt, id);
-}
+Outcome Save(Runtime& rt, StoreId id) { return UsesXml(rt, id) ? SaveStorageXml(rt, id) : SaveIniStore(rt, id); }
 
 // Remembers what was loaded and, in a job, says so in the log.
 void Loaded(Runtime& rt, StoreId id) {
@@ -67,87 +65,96 @@ void FillLocaleSettings(Runtime& rt) {
 
 }  // namespace
 
-void ReadFormLanguageSettings(Runtime& rt) {
-  if (UpToDate(rt, StoreId::FormLanguage)) return;
+Outcome ReadFormLanguageSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::FormLanguage)) return {};
   ClearFormSettings(rt);
-  Restore(rt, StoreId::FormLanguage);
+  Outcome read = Restore(rt, StoreId::FormLanguage);
   rt.services.RestorePrinterChecks(rt);
   Loaded(rt, StoreId::FormLanguage);
   if (IsConsoleProcess(rt)) PadFormList(rt);
+  return read;
 }
 
-void ReadFormSettings(Runtime& rt) {
-  if (UpToDate(rt, StoreId::Form)) return;
+Outcome ReadFormSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::Form)) return {};
   ResetFormSettings(rt);
-  Restore(rt, StoreId::Form);
+  Outcome read = Restore(rt, StoreId::Form);
   SelectCurrentFormDefinition(rt);
   UnpackBarcodeLists(rt);
   Loaded(rt, StoreId::Form);
+  return read;
 }
 
-void ReadGlobalSettings(Runtime& rt) {
-  if (UpToDate(rt, StoreId::Global)) return;
-  Restore(rt, StoreId::Global);
+Outcome ReadGlobalSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::Global)) return {};
+  Outcome read = Restore(rt, StoreId::Global);
   if (rt.Storage == StorageMode::Database) FillLocaleSettings(rt);
   DeriveFromGlobalSettings(rt);
   Loaded(rt, StoreId::Global);
+  return read;
 }
 
-void ReadFormNames(Runtime& rt) {
-  if (UpToDate(rt, StoreId::FormNames)) return;
-  Restore(rt, StoreId::FormNames);
+Outcome ReadFormNames(Runtime& rt) {
+  if (UpToDate(rt, StoreId::FormNames)) return {};
+  Outcome read = Restore(rt, StoreId::FormNames);
   DeriveFromGlobalSettings(rt);
   Loaded(rt, StoreId::FormNames);
+  return read;
 }
 
-void ReadUserPrinterSettings(Runtime& rt) {
-  if (UpToDate(rt, StoreId::UserPrinters)) return;
+Outcome ReadUserPrinterSettings(Runtime& rt) {
+  if (UpToDate(rt, StoreId::UserPrinters)) return {};
   RestoreIniStore(rt, StoreId::UserPrinters);
   rt.services.RestorePrinterChecks(rt);
   Loaded(rt, StoreId::UserPrinters);
+  return {};
 }
 
-void ReadSelectedForms(Runtime& rt) {
-  if (UpToDate(rt, StoreId::SelectedForms)) return;
+Outcome ReadSelectedForms(Runtime& rt) {
+  if (UpToDate(rt, StoreId::SelectedForms)) return {};
   RestoreIniStore(rt, StoreId::SelectedForms);
   Loaded(rt, StoreId::SelectedForms);
+  return {};
 }
 
-void SaveFormLanguageSettings(Runtime& rt) {
+Outcome SaveFormLanguageSettings(Runtime& rt) {
   rt.services.SavePrinterChecks(rt);
-  Save(rt, StoreId::FormLanguage);
+  return Save(rt, StoreId::FormLanguage);
 }
 
-void SaveFormSettings(Runtime& rt) {
+Outcome SaveFormSettings(Runtime& rt) {
   PackBarcodeLists(rt);
-  Save(rt, StoreId::Form);
-  SaveCurrentFormTables(rt);
+  Outcome stored = Save(rt, StoreId::Form);
+  Outcome tables = SaveCurrentFormTables(rt);
+  return stored.failed() ? stored : tables;
 }
 
-void SaveGlobalSettings(Runtime& rt) { Save(rt, StoreId::Global); }
-void SaveFormNames(Runtime& rt) { Save(rt, StoreId::FormNames); }
-void SaveSelectedForms(Runtime& rt) { SaveIniStore(rt, StoreId::SelectedForms); }
+Outcome SaveGlobalSettings(Runtime& rt) { return Save(rt, StoreId::Global); }
+Outcome SaveFormNames(Runtime& rt) { return Save(rt, StoreId::FormNames); }
+Outcome SaveSelectedForms(Runtime& rt) { return SaveIniStore(rt, StoreId::SelectedForms); }
 
-void ReadStore(Runtime& rt, StoreId id) {
+Outcome ReadStore(Runtime& rt, StoreId id) {
   switch (id) {
-    case StoreId::FormLanguage: ReadFormLanguageSettings(rt); break;
-    case StoreId::Form: ReadFormSettings(rt); break;
-    case StoreId::Global: ReadGlobalSettings(rt); break;
-    case StoreId::FormNames: ReadFormNames(rt); break;
-    case StoreId::UserPrinters: ReadUserPrinterSettings(rt); break;
-    case StoreId::SelectedForms: ReadSelectedForms(rt); break;
+    case StoreId::FormLanguage: return ReadFormLanguageSettings(rt);
+    case StoreId::Form: return ReadFormSettings(rt);
+    case StoreId::Global: return ReadGlobalSettings(rt);
+    case StoreId::FormNames: return ReadFormNames(rt);
+    case StoreId::UserPrinters: return ReadUserPrinterSettings(rt);
+    case StoreId::SelectedForms: return ReadSelectedForms(rt);
   }
+  return {};
 }
 
-void SaveStore(Runtime& rt, StoreId id) {
+Outcome SaveStore(Runtime& rt, StoreId id) {
   switch (id) {
-    case StoreId::FormLanguage: SaveFormLanguageSettings(rt); break;
-    case StoreId::Form: SaveFormSettings(rt); break;
-    case StoreId::Global: SaveGlobalSettings(rt); break;
-    case StoreId::FormNames: SaveFormNames(rt); break;
-    case StoreId::UserPrinters: SaveIniStore(rt, id); break;
-    case StoreId::SelectedForms: SaveSelectedForms(rt); break;
+    case StoreId::FormLanguage: return SaveFormLanguageSettings(rt);
+    case StoreId::Form: return SaveFormSettings(rt);
+    case StoreId::Global: return SaveGlobalSettings(rt);
+    case StoreId::FormNames: return SaveFormNames(rt);
+    case StoreId::UserPrinters: return SaveIniStore(rt, id);
+    case StoreId::SelectedForms: return SaveSelectedForms(rt);
   }
+  return {};
 }
 
 }  // namespace zorv

@@ -3,26 +3,30 @@
 // from what was loaded. Where each store lives: settings_store_files.h.
 #pragma once
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 #include "core/settings_store_state.h"
 
 namespace zorv {
 
-void ReadFormLanguageSettings(Runtime& rt);
-void ReadFormSettings(Runtime& rt);
-void ReadGlobalSettings(Runtime& rt);
-void ReadFormNames(Runtime& rt);
-void ReadUserPrinterSettings(Runtime& rt);
-void ReadSelectedForms(Runtime& rt);
-void SaveFormLanguageSettings(Runtime& rt);
-void SaveFormSettings(Runtime& rt);
-void SaveGlobalSettings(Runtime& rt);
-void SaveFormNames(Runtime& rt);
-void SaveSelectedForms(Runtime& rt);
+// The readers load what they can; they fail when the settings row of the
+// store could not be read (the store then loads from its files).
+Outcome ReadFormLanguageSettings(Runtime& rt);
+Outcome ReadFormSettings(Runtime& rt);
+Outcome ReadGlobalSettings(Runtime& rt);
+Outcome ReadFormNames(Runtime& rt);
+Outcome ReadUserPrinterSettings(Runtime& rt);
+Outcome ReadSelectedForms(Runtime& rt);
+// The savers fail when a store could not be written.
+Outcome SaveFormLanguageSettings(Runtime& rt);
+Outcome SaveFormSettings(Runtime& rt);
+Outcome SaveGlobalSettings(Runtime& rt);
+Outcome SaveFormNames(Runtime& rt);
+Outcome SaveSelectedForms(Runtime& rt);
 // The reader and the saver of one store; the user's printers are written as
 // the client viewer writes its own file.
-void ReadStore(Runtime& rt, StoreId id);
-void SaveStore(Runtime& rt, StoreId id);
+Outcome ReadStore(Runtime& rt, StoreId id);
+Outcome SaveStore(Runtime& rt, StoreId id);
 
 // What runs after a store was restored or saved; callers that refresh what
 // is derived outside a restore or save run them too.
@@ -32,7 +36,7 @@ void DeriveFromGlobalSettings(Runtime& rt);
 // After the per-form store: the colour table of the current form.
 void SelectCurrentFormDefinition(Runtime& rt);
 // After the per-form store was saved: the printer checks and the colour table.
-void SaveCurrentFormTables(Runtime& rt);
+Outcome SaveCurrentFormTables(Runtime& rt);
 
 // The barcode check lists and their stored captions.
 void UnpackBarcodeLists(Runtime& rt);

@@ -45,7 +45,8 @@ void CloseProgram(Runtime& rt) {
   try {
     if (rt.Mode != RunMode::Console) CleanJobTempFolders(rt);
   } catch (const std::exception& e) {
-    rt.LastErrorText = e.what();
+    // What is left goes with the next clean-up of the port folder.
+    WriteLog(rt, std::string("Warning: the job's temporary files could not be removed: ") + e.what(), LogNormal);
   }
   if (!rt.Parameters.empty()) WriteLog(rt, " ", LogNormal);
   // The port folder is free for the next job once this one is done with it.

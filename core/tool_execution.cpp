@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "core/byte_replace.h"
 #include "core/converter_limits.h"
+#include "core/resident_conversion.h"
 #include "platform/pdf/pdftk_request.h"
 #include "platform/pdftext/text_tools.h"
 #include "platform/print/pdf_print.h"
@@ -74,21 +75,36 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
   request.WorkingFolder = target.WorkingFolder;
   const ConverterLimits limits = ConverterLimitsOf(rt);
   request.Timeout = limits.WallTime;
-  std::optional<ConverterTempFolder> temp;
-  if (converter) {
-    temp.emplace(rt.job.folders.PortTempFolder);
-    if (!temp->made()) {
-      result.StartError = "no temporary folder of its own: " + temp->error();
-      return result;
-    }
-    request.Environment = ConverterEnvironment(temp->path());
-    request.Limits = KernelLimits(limits);
-    if (target.Kind == ToolKind::Ghostscript) {
-      const std::vector<std::string> query = PageCountQuery();
-      request.Arguments.insert(request.Arguments.end(), query.begin(), query.end());
-    }
+  if (target.Kind == ToolKind::Ghostscript) {
+    const std::vector<std::string> query = PageCountQuery();
+    request.Arguments.insert(request.Arguments.end(), query.begin(), query.end());
   }
-  ProcessResult r = RunProcess(request);
+  // Ghostscript goes to the port's resident converter first; anything it
+  // does not take runs as a program of its own, as before.
+  std::optional<ProcessResult> resident;
+  if (target.Kind == ToolKind::Ghostscript) {
+    const std::vector<std::string> gsArgs(request.Arguments.begin() + 1, request.Arguments.end());
+    bool expected = false;
+    resident = ConvertWithResidentConverter(rt, gsArgs, target.WorkingFolder, limits, result.Fallback, expected);
+    result.FallbackExpected = expected;
+  }
+  ProcessResult r;
+  std::optional<ConverterTempFolder> temp;
+  if (resident) {
+    r = std::move(*resident);
+    result.Fallback.clear();
+  } else {
+    if (converter) {
+      temp.emplace(rt.job.folders.PortTempFolder);
+      if (!temp->made()) {
+        result.StartError = "no temporary folder of its own: " + temp->error();
+        return result;
+      }
+      request.Environment = ConverterEnvironment(temp->path());
+      request.Limits = KernelLimits(limits);
+    }
+    r = RunProcess(request);
+  }
   result.Started = r.Started;
   // The runner's reason starts with the program's name, which the problem
   // text names already.

@@ -23,6 +23,10 @@ struct ToolResult {
   std::string OutputFile;    // the output it was asked for; empty when none is named
   bool OutputMissing = false;
   std::optional<int> Pages;  // pages a converter made, when it reported them
+  // Why the port's resident converter did not run it (it ran as a program
+  // of its own instead); FallbackExpected when that is the usual way for it.
+  std::string Fallback;
+  bool FallbackExpected = false;
 
   bool Succeeded() const;
   // What went wrong, in words for a log line or a row ("gs could not be

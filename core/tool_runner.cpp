@@ -57,6 +57,8 @@ void LogToolOutput(Runtime& rt, const std::string& output) {
 ToolResult Start(Runtime& rt, const ToolTarget& target, const std::string& parameters, bool trace) {
   if (trace) WriteLog(rt, target.Program + " " + MaskToolSecrets(parameters), LogNormal);
   ToolResult result = ExecuteTool(rt, target, SplitWindowsArguments(parameters));
+  if (!result.Fallback.empty())
+    WriteLog(rt, " - resident converter not used: " + result.Fallback, result.FallbackExpected ? LogDebug3 : LogNormal);
   if (trace) LogToolOutput(rt, result.Output);
   else if (!result.Started || result.Limit != ToolLimit::None) WriteLog(rt, " - " + result.Problem(), LogNormal);
   return result;

@@ -87,13 +87,13 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-bool LoadUsersXml(Runtime& rt) {
+bool LoadUsersXml(Runtime& rt, std::string& problem) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
     items = LoadTableXml(rt, UsersFile(rt, true));
   } catch (const std::exception& e) {
     // An unreadable XML file falls back to the text form.
-    rt.LastErrorText = e.what();
+    problem = e.what();
     return false;
   }
   if (!items) return false;
@@ -102,7 +102,7 @@ bool LoadUsersXml(Runtime& rt) {
     UserRow row;
     for (const auto& [name, value] : item) {
       if (std::string* f = UserField(row, name)) *f = value;
-      else rt.LastErrorText = "Field '" + name + "' not found";
+      else problem = "Field '" + name + "' not found";
     }
     t.Rows.push_back(std::move(row));
   }
@@ -209,8 +209,9 @@ UserRow ParseUserLine(std::string_view lineText) {
   return r;
 }
 
-void LoadUsers(Runtime& rt, const std::string& user) {
+Outcome LoadUsers(Runtime& rt, const std::string& user) {
   UsersTable& t = rt.users;
+  std::string problem;
   const std::string key = UsersKey(rt);
   if (key != t.UsersTableKey) {
     t.UsersTableKey = key;
@@ -221,7 +222,7 @@ void LoadUsers(Runtime& rt, const std::string& user) {
     t.Current = 0;
     std::error_code ec;
     const std::string file = UsersFile(rt, false);
-    if (rt.Storage != StorageMode::Ini && LoadUsersXml(rt)) {
+    if (rt.Storage != StorageMode::Ini && LoadUsersXml(rt, problem)) {
       // The XML form keeps its own row order.
     } else if (fs::is_regular_file(file, ec)) {
       for (const std::string& line : ReadLines(file)) {
@@ -234,7 +235,7 @@ void LoadUsers(Runtime& rt, const std::string& user) {
         const UserRow& added = t.Rows.back();
         if (rt.brand.BrandMode == BrandKind::Erp && !added.Domain.empty() && EqualsIgnoreCase(added.UserName, user)) {
           t.Current = t.Rows.size() - 1;
-          LookupErpUser(rt, false);
+          if (Outcome looked = LookupErpUser(rt, false); looked.failed()) problem = looked.Failure;
         }
         if (!IsJobProcess(rt)) CompleteUserFolderTree(rt, added.UserName);
       }
@@ -244,9 +245,10 @@ void LoadUsers(Runtime& rt, const std::string& user) {
   }
   Position(t, user);
   FillRecipientPickLists(rt);
+  return Outcome{problem};
 }
 
-void SaveUsers(Runtime& rt) {
+Outcome SaveUsers(Runtime& rt) {
   UsersTable& t = rt.users;
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;
@@ -255,18 +257,18 @@ void SaveUsers(Runtime& rt) {
       for (std::size_t i = 0; i < kFileFieldCount; ++i) item.emplace_back(kFields[i].name, row.*kFields[i].member);
       items.push_back(std::move(item));
     }
-    SaveTableXml(rt, UsersFile(rt, true), items);
     t.Current = 0;
-    return;
+    return SaveTableXml(rt, UsersFile(rt, true), items);
   }
-  if (t.Rows.empty()) return;  // an empty table never replaces the file
+  if (t.Rows.empty()) return {};  // an empty table never replaces the file
   std::ofstream out(UsersFile(rt, false), std::ios::binary | std::ios::trunc);
   for (const UserRow& row : t.Rows) {
     CompleteUserFolderTree(rt, row.UserName);
     out << UserLine(row) << "\r\n";
   }
-  if (!out) rt.LastErrorText = "Cannot write " + UsersFile(rt, false);
   t.Current = 0;
+  if (!out) return Outcome::Failed("Cannot write " + UsersFile(rt, false));
+  return {};
 }
 
 std::string GetUserField(Runtime& rt, std::string_view userArg, std::string_view field) {

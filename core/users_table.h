@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -29,9 +30,11 @@ inline constexpr std::string_view kAskTo = "ASK TO";
 std::string UsersFile(const Runtime& rt, bool xml);
 
 // Loads the table when the company, data root or prefix changed, then
-// positions it on `user` (or DEFAULT USER).
-void LoadUsers(Runtime& rt, const std::string& user);
-void SaveUsers(Runtime& rt);
+// positions it on `user` (or DEFAULT USER). A load keeps what it can read;
+// its outcome names the last problem (an unreadable XML form, a failed ERP
+// user query).
+Outcome LoadUsers(Runtime& rt, const std::string& user);
+Outcome SaveUsers(Runtime& rt);
 // A field (any field name, case-insensitive) of a user's row, with the
 // DEFAULT USER fallback and the keyword users.
 std::string GetUserField(Runtime& rt, std::string_view user, std::string_view field);
@@ -40,8 +43,9 @@ void SetDefaultUserFromMailAccount(Runtime& rt);
 void LoadDefaultUserTemplate(Runtime& rt);
 void FillRecipientPickLists(Runtime& rt);
 // The first brand mode's ERP user query; `listFlag` fills the ERP user list
-// instead of reading the current user's columns.
-void LookupErpUser(Runtime& rt, bool listFlag);
+// instead of reading the current user's columns. Fails when the query could
+// not be run.
+Outcome LookupErpUser(Runtime& rt, bool listFlag);
 
 // A field of a row by name (case-insensitive); nullptr when there is none.
 std::string* UserField(UserRow& row, std::string_view field);

@@ -1,3 +1,4 @@
+#include "core/derived_settings.h"
 #include "jobengine/attachment_helpers.h"
 
 #include <algorithm>
@@ -220,7 +221,7 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn) {
 }
 
 bool IsMailToFaxAddress(const Runtime& rt, std::string_view address) {
-  const std::string& domain = rt.job.MailToFaxDomain;
+  const std::string domain = MailToFaxDomain(rt.settings);
   if (CharCount(domain) < 5 || CharCount(address) < 6) return false;
   return EndsWithIgnoreCase(address, domain);
 }

@@ -1,3 +1,4 @@
+#include "core/derived_settings.h"
 #include "jobengine/command_classification.h"
 
 #include <filesystem>
@@ -41,6 +42,7 @@ bool UsesMailToFax(const Runtime& rt) {
 // national numbers that another fax route takes go to the page's fax list.
 std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
   PageCommandState& page = rt.job.detection;
+  const std::string domain = MailToFaxDomain(rt.settings);
   std::string rest = value, rebuilt;
   while (!rest.empty()) {
     const std::string item = SplitFirst(rest, ";");
@@ -51,7 +53,7 @@ std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
         page.PageFaxList += item + "\t";
       continue;
     }
-    rebuilt += (rebuilt.empty() ? "" : ";") + FaxToInternational(rt, item) + rt.job.MailToFaxDomain;
+    rebuilt += (rebuilt.empty() ? "" : ";") + FaxToInternational(rt, item) + domain;
   }
   return rebuilt;
 }

@@ -30,17 +30,6 @@ std::string InPortFolder(const Runtime& rt, std::string_view name) { return Join
 
 bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
 
-// The quality name of the checked radio button; the previous one when none is.
-void TakePdfQuality(Runtime& rt) {
-  static constexpr std::pair<BoolSetting, std::string_view> kQualities[] = {
-      {S::PDFQuality0_Checked, "screen"}, {S::PDFQuality1_Checked, "ebook"},
-      {S::PDFQuality2_Checked, "printer"}, {S::PDFQuality3_Checked, "prepress"}};
-  for (const auto& [control, name] : kQualities)
-    if (rt.settings.checked(control)) rt.job.PdfQualityText = std::string(name);
-  // Without any quality Ghostscript would refuse the line; "printer" is the default.
-  if (rt.job.PdfQualityText.empty() || rt.job.PdfQualityText == "pcl6") rt.job.PdfQualityText = "printer";
-}
-
 bool KnownQuality(const std::string& quality) {
   return quality == "screen" || quality == "ebook" || quality == "printer" || quality == "prepress";
 }
@@ -118,7 +107,7 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
     }
   }
   rt.job.identity.PclData = false;
-  TakePdfQuality(rt);
+  rt.job.PdfQualityText = PdfQuality(rt.settings);
   if (TakeScannedPdf(rt)) return {};
   const std::string& input = rt.job.ConversionInput;
   if (input.empty() || !FileExists(input)) return {};

@@ -109,7 +109,10 @@ void DefaultOutput(Runtime& rt) {
         std::to_string(pages), "Error", "");
     return;
   }
-  pages = DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
+  // The assembly counted the tray's pages as it wrote them; reading a large
+  // tray again would cost more than the job.
+  pages = job.OutputPageCount > 0 ? job.OutputPageCount
+                                  : DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
   Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
       "Stored (" + ToLower(id.JobOrientation) + ")", "");
 }

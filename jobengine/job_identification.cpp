@@ -254,9 +254,13 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   job.PaperOption = PaperOptionOf(record->PaperSize);
   WriteLog(rt, "Paper Size: " + job.PaperOption.substr(job.PaperOption.find('=') + 1), LogDebug3);
 
-  if (auto queue = print::FindListedQueue(printer)) {
-    job.JobPrinterIndex = queue->Position;
-    WriteLog(rt, "Printer found " + queue->Name, LogDebug3);
+  // The queue's place in the scheduler's list is only shown in the log:
+  // asking for it would load libcups into every job, printing or not.
+  if (LogLevelPasses(rt.settings.value(S::LogLevel_Value, 2), LogDebug3)) {
+    if (auto queue = print::FindListedQueue(printer)) {
+      job.JobPrinterIndex = queue->Position;
+      WriteLog(rt, "Printer found " + queue->Name, LogDebug3);
+    }
   }
 }
 

@@ -57,6 +57,15 @@ void IdentifyAndAnnounce(Runtime& rt) {
   rt.job.LandscapeSetPageDevice = job.JobOrientation == "LANDSCAPE" ? " -c \"<</Orientation 3>> setpagedevice\" " : "";
 }
 
+// The page files only spare the record passes a cut of the job's PDF for
+// each page they take (the tool runner copies a page file instead): a job
+// without records has no use for them.
+bool RecordsTakePages(const Runtime& rt) {
+  const CommandLists& l = rt.job.lists;
+  return !l.ArchiveCommandList.empty() || !l.PrintCommandList.empty() || !l.ReducedPrintCommandList.empty() ||
+         !l.EmailCommandList.empty() || !l.FaxCommandList.empty();
+}
+
 // The document made ready for delivery: each step needs the one before it,
 // so the first that fails leaves nothing to deliver.
 std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
@@ -79,7 +88,7 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.OverlayCommandList.clear();
   if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))
     return std::nullopt;
-  if (!RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return std::nullopt;
+  if (RecordsTakePages(rt) && !RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return std::nullopt;
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.ArchiveCommandList.clear();
   return analysis;
 }

@@ -1,5 +1,6 @@
 // The mail-to-fax gateway's addresses among a page's e-mail recipients.
 #include "common/text_helpers.h"
+#include "core/derived_settings.h"
 #include "jobengine/channel_routing.h"
 
 namespace zorv {
@@ -7,7 +8,7 @@ namespace {
 
 // The gateway's domain when one is in use ("@..." of at least 5 characters).
 std::string GatewayDomain(const Runtime& rt) {
-  const std::string& domain = rt.job.MailToFaxDomain;
+  const std::string domain = MailToFaxDomain(rt.settings);
   if (rt.settings.checked(S::UseMSFax_Checked) || CharCount(domain) < 5 || domain.find('@') == std::string::npos)
     return {};
   return ToLower(domain);

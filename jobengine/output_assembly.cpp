@@ -145,12 +145,10 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   // The target, where the output goes.
   if (StartsWithIgnoreCase(r.TargetPath, "ftp://")) {
     r.TargetPath = FtpStagingPath(rt, r.TargetPath);
-    try {
-      const fs::path folder = fs::path(r.TargetPath).parent_path();
-      if (!folder.empty() && !fs::exists(folder)) fs::create_directories(folder);
-    } catch (const std::exception& e) {
-      rt.LastErrorText = e.what();
-    }
+    // A folder that cannot be made shows as the output that cannot be written.
+    std::error_code ec;
+    const fs::path folder = fs::path(r.TargetPath).parent_path();
+    if (!folder.empty() && !fs::exists(folder, ec)) fs::create_directories(folder, ec);
   }
   if (r.TargetPath.find('@') != std::string::npos) {
     const std::string gateway = DomainAfterAt(rt.settings.text(S::T37EmailAddressTo_Text));
@@ -212,6 +210,10 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   } else {
     a.SourcePages = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
     ApplyLetterheads(a);
+    if (const std::optional<bool> appended = AppendInPlace(a)) {
+      const FileStamp after = StampOf(r.TargetPath);
+      return *appended && after.Exists && !(after == before);
+    }
     if (!JoinStoreMode(a)) {
       WriteLog(rt, " - The pages for \"" + r.TargetPath + "\" could not be made, it was not written", LogNormal);
       return false;

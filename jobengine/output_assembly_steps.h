@@ -2,6 +2,7 @@
 // the job's folder. Used by output_assembly.cpp only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/whole_file.h"
@@ -34,6 +35,12 @@ void Remove(const std::string& path);
 
 // The letterheads of the new pages into the work file.
 void ApplyLetterheads(Assembly& a);
+// A plain append (behind the target, no security, no turning, no
+// attachments) written as an incremental update of the target, so that its
+// cost follows the new pages and not the target's size. nullopt when the
+// request or the target does not suit (the other steps then make the whole
+// target); else whether the target was written.
+std::optional<bool> AppendInPlace(Assembly& a);
 // The work file behind, in front of, or in place of the target's pages, as
 // <prefix>source.pdf. False when the pages could not be joined.
 bool JoinStoreMode(Assembly& a);

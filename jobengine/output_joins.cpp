@@ -11,6 +11,8 @@
 #include "jobengine/allowed_folders.h"
 #include "jobengine/attachment_helpers.h"
 #include "jobengine/output_assembly_steps.h"
+#include "platform/pdf/incremental_append.h"
+#include "platform/pdf/pdftk_request.h"
 #include "jobengine/output_target_repair.h"
 
 namespace zorv::assembly {
@@ -45,6 +47,39 @@ std::string GhostscriptRewriteLine(const Assembly& a, const std::string& output,
 }
 
 }  // namespace
+
+std::optional<bool> AppendInPlace(Assembly& a) {
+  Runtime& rt = a.rt;
+  OutputRequest& r = a.r;
+  if (r.StoreMode != 1 || r.AttachmentsOnly || r.RotationMode != 0 || !IsBlank(r.ExtraAttachments) ||
+      !a.AllPermissions() || !Exists(r.TargetPath) || !Exists(a.WorkFile))
+    return std::nullopt;
+  const auto info = pdf::ParseInfoFile(DocumentInfoText(rt, r.DocTitle, r.DocAuthor, r.DocSubject, r.DocKeywords));
+  pdf::AppendOutcome appended;
+  try {
+    appended = pdf::AppendPagesInPlace(r.TargetPath, {a.WorkFile, ""}, info);
+  } catch (const pdf::PdfError& e) {
+    WriteLog(rt, " - The pages for \"" + r.TargetPath + "\" could not be added (" + e.what() + "), it was not written",
+             LogNormal);
+    return false;
+  }
+  if (!appended.Appended) {
+    WriteLog(rt, " - \"" + r.TargetPath + "\" is written whole: " + appended.Why, LogDebug4);
+    return std::nullopt;
+  }
+  // What the whole write leaves in the job's state.
+  JobState& job = rt.job;
+  r.OpenPassword.clear();
+  r.OwnerPassword.clear();
+  job.SecurityOptions = "allow AllFeatures";
+  job.OutputPageCount = appended.PageCount;
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
+    job.ExportDocumentPages = a.SourcePages;
+    job.ExportAttachmentCount = 0;
+    job.ExportAttachmentPages = 0;
+  }
+  return true;
+}
 
 bool JoinStoreMode(Assembly& a) {
   OutputRequest& r = a.r;

@@ -8,6 +8,7 @@
 
 #include "common/temporary_files.h"
 #include "core/job_log.h"
+#include "platform/pdf/incremental_append.h"
 
 namespace zorv {
 namespace {
@@ -20,9 +21,10 @@ bool CanOpen(const std::string& folder) {
 }
 
 // With the lock held, whatever a writer killed during its final write left
-// beside the target goes.
+// beside the target goes, and an update it left unfinished is cut off.
 FileLock Taken(FileLock lock, const std::string& target) {
   RemoveStaleTemporaries(target);
+  pdf::RecoverInterruptedAppend(target);
   return lock;
 }
 

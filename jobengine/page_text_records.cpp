@@ -282,7 +282,7 @@ void SortTemp(Runtime& rt, const std::string& path) {
   if (!Exists(path)) throw std::runtime_error("Cannot open file \"" + path + "\". No such file or directory");
   SortOptions options;
   options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked(S::SortOnRGBValues_Checked);
-  if (job.ReadBarcodes) options.BarcodeRecords = CheckForBarcodes(rt);
+  if (ReadsBarcodes(rt.settings)) options.BarcodeRecords = CheckForBarcodes(rt);
   WriteRecordLines(path, SortPageTextRecords(ReadRecordLines(path), options));
 }
 

@@ -7,13 +7,23 @@
 # core, jobengine, delivery or the rest of the console. Test
 # folders (tests/<layer>) keep the rules of their layer. Above platform/,
 # nothing includes libcups: the layers ask platform/print.
+# The programs beside the main program (side layers: the SIP user agent of
+# the voice program) use common, platform and themselves; nothing but apps
+# uses them.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
 set(layers common platform core jobengine delivery console lpdserver apps)
+set(side_layers voice)
 set(problems "")
 
-foreach(layer common platform core jobengine delivery console lpdserver)
-  list(FIND layers ${layer} own)
-  list(SUBLIST layers 0 ${own} below)
+foreach(layer common platform core jobengine delivery console lpdserver ${side_layers})
+  list(FIND side_layers ${layer} side)
+  if(side EQUAL -1)
+    list(FIND layers ${layer} own)
+    list(SUBLIST layers 0 ${own} below)
+  else()
+    set(own 2)
+    set(below common platform)
+  endif()
   list(APPEND below ${layer})
   string(REPLACE ";" ", " allowed "${below}")
   foreach(root ${SOURCE_DIR}/${layer} ${SOURCE_DIR}/tests/${layer})
@@ -43,6 +53,13 @@ foreach(layer common platform core jobengine delivery console lpdserver)
         set(header ${CMAKE_MATCH_1})
         set(top ${CMAKE_MATCH_2})
         list(FIND layers ${top} rank)
+        list(FIND side_layers ${top} top_side)
+        if(NOT top_side EQUAL -1)
+          if(NOT top STREQUAL layer)
+            list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
+          endif()
+          continue()
+        endif()
         if(rank EQUAL -1)
           continue()
         endif()
@@ -51,7 +68,7 @@ foreach(layer common platform core jobengine delivery console lpdserver)
         elseif(layer STREQUAL "lpdserver" AND (top MATCHES "^(core|jobengine|delivery)$" OR
                                                (top STREQUAL "console" AND NOT header MATCHES "^console/backup/")))
           list(APPEND problems "${name}: includes ${header} but lpdserver may use only common, platform, console/backup and itself")
-        elseif(rank GREATER own)
+        elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER 1))
           list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
           list(APPEND problems "${name}: includes ${header} but platform/${piece} may use only common and itself")

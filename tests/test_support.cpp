@@ -63,6 +63,23 @@ std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry) {
   return found;
 }
 
+std::vector<RunningProcess> BusyResidentWorkers(const std::string& home) {
+  std::vector<RunningProcess> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string base = std::string("/proc/") + e->d_name;
+    if (ReadFile(base + "/comm") != "zorvconv-busy\n") continue;
+    if (ReadFile(base + "/cmdline").find(home + "/") == std::string::npos) continue;
+    found.push_back({static_cast<int>(pid), static_cast<int>(getsid(static_cast<pid_t>(pid))), "zorvconv-busy"});
+  }
+  closedir(proc);
+  return found;
+}
+
 std::vector<RunningProcess> JobProcessesOf(const std::string& home) {
   std::vector<RunningProcess> found;
   for (const RunningProcess& p : ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home))

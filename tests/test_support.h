@@ -41,6 +41,9 @@ struct RunningProcess {
   std::string Name;
 };
 std::vector<RunningProcess> ProcessesWithEnvironment(const std::string& entry);
+// The resident converter's workers running a conversion for the installation
+// in `home` (the port converters themselves carry no job's environment).
+std::vector<RunningProcess> BusyResidentWorkers(const std::string& home);
 // The processes of the installation at `home` in this test's session: port
 // programs, job processes and their tools. A resident converter starts a
 // session of its own to outlive the jobs and is not among them.

@@ -4,6 +4,8 @@
 // itself (see resident_server.h).
 #include <unistd.h>
 
+extern char** environ;
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
   // not live on in a process that outlives the job.
   ::close_range(3, ~0U, 0);
   auto setup = zorv::gsresident::ServerSetup::FromProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (setup) setup->Environment = zorv::gsresident::ResidentEnvironment(environ);
   if (!setup) {
     std::cerr << "usage: zorvconverter --folder <folder> [--address-space <bytes>] [--cpu-seconds <n>] "
                  "[--jobs <n>] [--idle-exit <seconds>]\n";

@@ -11,6 +11,7 @@
 #include "core/command_record_text.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
+#include "core/derived_settings.h"
 #include "core/users_table.h"
 #include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
@@ -106,16 +107,6 @@ void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {
   PrintPrintRecords("PrintCommandList", l.PrintCommandList);
   PrintPrintRecords("ReducedPrintCommandList", l.ReducedPrintCommandList);
   PrintList("BarcodeCommandList", job.BarcodeCommandList);
-}
-
-std::string PdfQuality(const Settings& s) {
-  static constexpr std::pair<BoolSetting, const char*> kQualities[] = {{S::PDFQuality3_Checked, "prepress"},
-                                                                       {S::PDFQuality2_Checked, "printer"},
-                                                                       {S::PDFQuality1_Checked, "ebook"},
-                                                                       {S::PDFQuality0_Checked, "screen"}};
-  for (const auto& [control, name] : kQualities)
-    if (s.checked(control)) return name;
-  return "prepress";
 }
 
 int Analyse(const std::vector<std::string>& args) {

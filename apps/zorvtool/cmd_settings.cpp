@@ -120,9 +120,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (setting) rt->settings.setStored(*setting, words.back(), SettingOrigin::User);
-  rt->LastErrorText.clear();
-  SaveStore(*rt, *store);
-  if (!rt->LastErrorText.empty()) return Fail(rt->LastErrorText);
+  if (Outcome saved = SaveStore(*rt, *store); saved.failed()) return Fail(saved.Failure);
   return 0;
 }
 

@@ -4,7 +4,6 @@
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -17,7 +16,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 #include "common/process_runner.h"
 
@@ -84,9 +82,11 @@ void SendResult(int status, const Captured& captured) {
 }
 
 [[noreturn]] void RunWorkerProcess(const WorkerKey& key, const std::string& folder, const std::string& output,
-                                   const ServerSetup& setup, bool ahead) {
+                                   const ServerSetup& setup) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  ::prctl(PR_SET_NAME, "zorvconv-worker");
+  // Its name says whether it waits for a job or runs one (ps, and tests
+  // that look for what still runs of a job).
+  ::prctl(PR_SET_NAME, "zorvconv-ready");
   if (setup.AddressSpaceBytes > 0 && !BuiltWithAddressSanitizer()) {
     const rlimit r{setup.AddressSpaceBytes, setup.AddressSpaceBytes};
     ::setrlimit(RLIMIT_AS, &r);
@@ -98,6 +98,7 @@ void SendResult(int status, const Captured& captured) {
   }
   ::setenv("TMPDIR", folder.c_str(), 1);
   ::setenv("TEMP", folder.c_str(), 1);
+  ::setenv("TMP", folder.c_str(), 1);
 
   Captured captured;
   if (!key.WorkingFolder.empty() && ::chdir(key.WorkingFolder.c_str()) != 0) {
@@ -123,18 +124,7 @@ void SendResult(int status, const Captured& captured) {
     for (std::string& a : args) argv.push_back(a.data());
     code = gsapi_init_with_args(gs, static_cast<int>(argv.size()), argv.data());
   };
-  if (ahead) {
-    // Only this thread runs at idle priority: the job itself, run by the
-    // main thread, is not slowed (a process cannot leave idle priority).
-    std::thread warmUp([&] {
-      sched_param none{};
-      ::sched_setscheduler(0, SCHED_IDLE, &none);
-      startInterpreter();
-    });
-    warmUp.join();
-  } else {
-    startInterpreter();
-  }
+  startInterpreter();
   if (code < 0) {
     if (gs) {
       gsapi_exit(gs);
@@ -148,6 +138,7 @@ void SendResult(int status, const Captured& captured) {
   auto go = ReceiveMessage(kGoFd, Forever());
   auto fields = go ? DecodeFields(*go) : std::nullopt;
   if (!fields || fields->empty() || (*fields)[0] != "go") ::_exit(0);  // the converter let us go unused
+  ::prctl(PR_SET_NAME, "zorvconv-busy");
   int exitCode = 0;
   if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
   for (std::size_t i = 1; i + 1 < fields->size() && code >= 0; i += 2) {
@@ -231,7 +222,7 @@ void Worker::Kill() {
   }
 }
 
-Worker Worker::Start(const WorkerKey& key, const ServerSetup& setup, bool ahead) {
+Worker Worker::Start(const WorkerKey& key, const ServerSetup& setup) {
   Worker w;
   w.key_ = key;
   w.cpuSeconds_ = setup.CpuSeconds;
@@ -254,12 +245,20 @@ Worker Worker::Start(const WorkerKey& key, const ServerSetup& setup, bool ahead)
     const int r = ::fcntl(resultWrite.get(), F_DUPFD, 10);
     if (g < 0 || r < 0 || ::dup2(g, kGoFd) < 0 || ::dup2(r, kResultFd) < 0) ::_exit(127);
     ::close_range(kResultFd + 1, ~0U, 0);
-    RunWorkerProcess(key, w.folder_, w.output_, setup, ahead);
+    RunWorkerProcess(key, w.folder_, w.output_, setup);
   }
   w.pid_ = pid;
   w.go_ = std::move(goWrite);
   w.result_ = std::move(resultRead);
   return w;
+}
+
+bool Worker::Alive() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  pid_ = -1;  // reaped
+  return false;
 }
 
 bool Worker::Ready() {

@@ -1,11 +1,11 @@
 // One conversion's Ghostscript: an interpreter started in a process of its
 // own, forked from the converter, with the conversion's switches, the
 // set-up's limits and a temporary folder of its own. It can be started ahead
-// of the job that will use it (its start-up then runs at idle priority, so
-// it never slows the jobs that are running); it converts exactly one job and
-// ends. Nothing one document does to its interpreter (operators redefined,
+// of the job that will use it, so that job finds its interpreter ready; it
+// converts exactly one job and ends. Nothing one document does to its interpreter (operators redefined,
 // user or device parameters set, fonts defined, a loop, an exhausted heap)
-// can reach the next job, which always gets a fresh interpreter.
+// can reach the next job, which always gets a fresh interpreter. A worker is
+// named "zorvconv-ready" while it waits and "zorvconv-busy" once it runs a job.
 #pragma once
 
 #include <sys/types.h>
@@ -38,10 +38,12 @@ class Worker {
   // A worker still running is killed; its folder goes.
   ~Worker();
 
-  // Forks the worker. `ahead`: started before its job.
-  static Worker Start(const WorkerKey& key, const ServerSetup& setup, bool ahead);
+  // Forks the worker.
+  static Worker Start(const WorkerKey& key, const ServerSetup& setup);
 
   bool started() const { return pid_ > 0; }
+  // False once its process has ended (a worker killed while it waited).
+  bool Alive();
   const WorkerKey& key() const { return key_; }
   // True once its interpreter has started (or failed to): it answers at once.
   bool Ready();

@@ -18,7 +18,8 @@ UniqueFd StartAndConnect(const ResidentConverter& converter, std::string& reason
   ProcessRequest start;
   start.Arguments = {converter.Program};
   for (const std::string& a : converter.Setup.ProgramArguments()) start.Arguments.push_back(a);
-  start.Environment = converter.Environment;
+  start.Environment = converter.Setup.Environment;
+  start.InheritEnvironment = false;
   start.CaptureOutput = false;
   std::string error;
   ChildProcess child = ChildProcess::Start(start, error);

@@ -16,8 +16,7 @@ namespace zorv::gsresident {
 
 struct ResidentConverter {
   ServerSetup Setup;
-  std::string Program;                   // the converter program (zorvconverter)
-  std::vector<std::string> Environment;  // "NAME=value" given to a converter it starts
+  std::string Program;  // the converter program (zorvconverter)
 };
 
 // The converter's reply (never Declined or Restart), or nullopt with the reason.

@@ -126,7 +126,7 @@ class Server {
     client = UniqueFd();
     lastWork_ = Clock::now();
     if (++jobs_ >= setup_.JobsPerStart) return false;
-    if (next) warm_.emplace(Worker::Start(*next, setup_, true));
+    if (next) warm_.emplace(Worker::Start(*next, setup_));
     return true;
   }
 
@@ -141,11 +141,10 @@ class Server {
     }
     const WorkerKey key{plan->Switches, request.WorkingFolder};
     Worker worker;
-    // A worker whose start-up has not finished would run it at idle
-    // priority while the job waits: a new one starts at full speed instead.
-    if (warm_ && warm_->key() == key && warm_->Ready()) worker = std::move(*warm_);
+    // A worker still starting is taken too: its start-up is under way.
+    if (warm_ && warm_->key() == key && warm_->Alive()) worker = std::move(*warm_);
     warm_.reset();
-    if (!worker.started()) worker = Worker::Start(key, setup_, false);
+    if (!worker.started()) worker = Worker::Start(key, setup_);
     reply = worker.Run(plan->Steps, request.Timeout, client);
     if (reply.outcome == Outcome::Converted &&
         !PlaceOutput(worker.OutputPath(), OutputPath(plan->OutputFile, request.WorkingFolder))) {

@@ -1,6 +1,8 @@
 #include "platform/gsresident/resident_setup.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace zorv::gsresident {
 namespace {
@@ -25,7 +27,24 @@ std::vector<std::string> ServerSetup::ProgramArguments() const {
 std::string ServerSetup::Fingerprint() const {
   std::string text;
   for (const std::string& a : ProgramArguments()) text += a + '\n';
+  for (const std::string& e : Environment) text += e + '\n';
   return text;
+}
+
+std::vector<std::string> ResidentEnvironment(char** environment) {
+  static constexpr std::string_view kNames[] = {"PATH=", "LANG=", "LANGUAGE=", "TZ=", "SOURCE_DATE_EPOCH="};
+  static constexpr std::string_view kPrefixes[] = {"LC_", "GS_", "FONTCONFIG_"};
+  std::vector<std::string> kept;
+  for (char** e = environment; e && *e; ++e) {
+    const std::string_view entry(*e);
+    bool keep = false;
+    for (std::string_view name : kNames) keep = keep || entry.substr(0, name.size()) == name;
+    for (std::string_view prefix : kPrefixes)
+      keep = keep || (entry.substr(0, prefix.size()) == prefix && entry.find('=') != std::string_view::npos);
+    if (keep) kept.emplace_back(entry);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
 }
 
 std::optional<ServerSetup> ServerSetup::FromProgramArguments(const std::vector<std::string>& args) {

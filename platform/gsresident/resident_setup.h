@@ -20,12 +20,20 @@ struct ServerSetup {
   std::uint64_t CpuSeconds = 0;         // per conversion; 0: no limit
   int JobsPerStart = 200;               // then the converter ends; the next job starts a new one
   std::chrono::seconds IdleExit{600};   // a converter without work ends after this
+  // The converter's whole environment (ResidentEnvironment): it outlives the
+  // job that starts it, so it carries none of that job's own entries.
+  std::vector<std::string> Environment;
 
   std::string Fingerprint() const;
   // The converter program's arguments after its name, and back.
   std::vector<std::string> ProgramArguments() const;
   static std::optional<ServerSetup> FromProgramArguments(const std::vector<std::string>& args);
 };
+
+// The entries of an environment ("NAME=value") a converter runs with, in
+// order: what Ghostscript reads (search path, locale, time zone, its own
+// variables, fontconfig's) and nothing of a job.
+std::vector<std::string> ResidentEnvironment(char** environment);
 
 // Names inside the converter's folder.
 inline constexpr const char* kSocketName = "socket";

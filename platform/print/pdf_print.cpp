@@ -1,22 +1,24 @@
 #include "platform/print/pdf_print.h"
 
-#include <cups/cups.h>
-#include <cups/ppd.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/print/cups_destinations.h"
+#include "platform/print/cups_library.h"
 
 namespace zorv::print {
 namespace {
 
 struct Options {
+  const CupsLibrary& cups;
   cups_option_t* list = nullptr;
   int count = 0;
-  ~Options() { cupsFreeOptions(count, list); }
-  void add(const char* name, const std::string& value) { count = cupsAddOption(name, value.c_str(), count, &list); }
+  ~Options() { cups.cupsFreeOptions(count, list); }
+  void add(const char* name, const std::string& value) {
+    count = cups.cupsAddOption(name, value.c_str(), count, &list);
+  }
 };
 
 int Number(const std::string& text, int fallback) {
@@ -49,9 +51,11 @@ PdfPrintJob ParsePrintToolArguments(const std::vector<std::string>& args) {
 std::string QueueForPrinter(const std::string& printer) {
   if (printer.empty()) return {};
   Destinations dests;
-  if (cupsGetDest(printer.c_str(), nullptr, dests.count, dests.list)) return printer;
+  if (!dests.list) return {};
+  const CupsLibrary& cups = *Cups();
+  if (cups.cupsGetDest(printer.c_str(), nullptr, dests.count, dests.list)) return printer;
   for (int i = 0; i < dests.count; ++i) {
-    const char* info = cupsGetOption("printer-info", dests.list[i].num_options, dests.list[i].options);
+    const char* info = cups.cupsGetOption("printer-info", dests.list[i].num_options, dests.list[i].options);
     if (info && strcasecmp(info, printer.c_str()) == 0) return dests.list[i].name;
   }
   return {};
@@ -59,20 +63,19 @@ std::string QueueForPrinter(const std::string& printer) {
 
 std::vector<std::string> QueueTrays(const std::string& queue) {
   std::vector<std::string> trays;
+  const CupsLibrary* cups = Cups();
+  if (!cups) return trays;
   // The driver's paper sources come only through the PPD interface, which
   // CUPS marks as deprecated.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  const char* file = cupsGetPPD2(CUPS_HTTP_DEFAULT, queue.c_str());
+  const char* file = cups->cupsGetPPD2(CUPS_HTTP_DEFAULT, queue.c_str());
   if (!file) return trays;
   std::string path = file;
-  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  ppd_file_t* ppd = cups->ppdOpenFile(path.c_str());
   if (ppd) {
-    if (ppd_option_t* slot = ppdFindOption(ppd, "InputSlot"))
+    if (ppd_option_t* slot = cups->ppdFindOption(ppd, "InputSlot"))
       for (int i = 0; i < slot->num_choices; ++i) trays.emplace_back(slot->choices[i].choice);
-    ppdClose(ppd);
+    cups->ppdClose(ppd);
   }
-#pragma GCC diagnostic pop
   ::unlink(path.c_str());
   return trays;
 }
@@ -83,12 +86,17 @@ PrintOutcome PrintPdf(const PdfPrintJob& job) {
     outcome.Messages = "cannot read " + job.PdfFile + "\n";
     return outcome;
   }
+  const CupsLibrary* cups = Cups();
+  if (!cups) {
+    outcome.Messages = "libcups cannot be loaded\n";
+    return outcome;
+  }
   const std::string queue = QueueForPrinter(job.Printer);
   if (queue.empty()) {
     outcome.Messages = "no printer \"" + job.Printer + "\"\n";
     return outcome;
   }
-  Options options;
+  Options options{*cups};
   options.add("copies", std::to_string(job.Copies));
   if (job.Landscape) options.add("orientation-requested", "4");
   if (job.FitPage) options.add("fit-to-page", "true");
@@ -102,9 +110,10 @@ PrintOutcome PrintPdf(const PdfPrintJob& job) {
       outcome.Messages += "printer \"" + job.Printer + "\" has no tray " + std::to_string(job.Tray) + "\n";
     }
   }
-  outcome.JobId = cupsPrintFile(queue.c_str(), job.PdfFile.c_str(), job.Title.c_str(), options.count, options.list);
+  outcome.JobId =
+      cups->cupsPrintFile(queue.c_str(), job.PdfFile.c_str(), job.Title.c_str(), options.count, options.list);
   outcome.Succeeded = outcome.JobId > 0;
-  if (!outcome.Succeeded) outcome.Messages += std::string(cupsLastErrorString()) + "\n";
+  if (!outcome.Succeeded) outcome.Messages += std::string(cups->cupsLastErrorString()) + "\n";
   return outcome;
 }
 

@@ -7,10 +7,12 @@ namespace zorv::print {
 
 std::optional<QueueDescription> DescribeQueue(const std::string& queue) {
   Destinations dests;
-  const cups_dest_t* dest = cupsGetDest(queue.c_str(), nullptr, dests.count, dests.list);
+  if (!dests.list) return std::nullopt;
+  const CupsLibrary& cups = *Cups();
+  const cups_dest_t* dest = cups.cupsGetDest(queue.c_str(), nullptr, dests.count, dests.list);
   if (!dest) return std::nullopt;
-  const char* info = cupsGetOption("printer-info", dest->num_options, dest->options);
-  const char* location = cupsGetOption("printer-location", dest->num_options, dest->options);
+  const char* info = cups.cupsGetOption("printer-info", dest->num_options, dest->options);
+  const char* location = cups.cupsGetOption("printer-location", dest->num_options, dest->options);
   return QueueDescription{info ? info : "", location ? location : ""};
 }
 
@@ -25,7 +27,7 @@ std::optional<std::string> FindQueueByNameOrInfo(const std::string& text) {
   if (auto listed = FindListedQueue(text)) return listed->Name;
   Destinations dests;
   for (int i = 0; i < dests.count; ++i) {
-    const char* info = cupsGetOption("printer-info", dests.list[i].num_options, dests.list[i].options);
+    const char* info = Cups()->cupsGetOption("printer-info", dests.list[i].num_options, dests.list[i].options);
     if (info && EqualsIgnoreCase(info, text)) return std::string(dests.list[i].name);
   }
   return std::nullopt;

@@ -1,20 +1,22 @@
 #include "platform/print/raw_print.h"
 
-#include <cups/cups.h>
 #include <sys/socket.h>
 
 #include <cstdio>
 
 #include "common/utf8_text.h"
+#include "platform/print/cups_library.h"
 
 namespace zorv {
+
+using print::Cups;
 
 class RawPrintJob {
  public:
   RawPrintJob(http_t* http, std::string printer, int jobId) : http_(http), printer_(std::move(printer)), jobId_(jobId) {}
   ~RawPrintJob() {
-    if (!finished_ && jobId_ > 0) cupsCancelJob2(http_, printer_.c_str(), jobId_, 0);
-    httpClose(http_);
+    if (!finished_ && jobId_ > 0) Cups()->cupsCancelJob2(http_, printer_.c_str(), jobId_, 0);
+    Cups()->httpClose(http_);
   }
   RawPrintJob(const RawPrintJob&) = delete;
   RawPrintJob& operator=(const RawPrintJob&) = delete;
@@ -39,7 +41,12 @@ RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view output
   return OpenRawPrintJob(printer, documentName, {}, error);
 }
 
-std::string LastRawPrintError() { return cupsLastErrorString() ? cupsLastErrorString() : ""; }
+std::string LastRawPrintError() {
+  const print::CupsLibrary* cups = Cups();
+  if (!cups) return "The printing library libcups cannot be loaded";
+  const char* text = cups->cupsLastErrorString();
+  return text ? text : "";
+}
 
 RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view documentName,
                                const std::vector<RawJobOption>& options, std::string& error) {
@@ -47,7 +54,13 @@ RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view docume
     error = "No printer";
     return nullptr;
   }
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  const print::CupsLibrary* cups = Cups();
+  if (!cups) {
+    error = LastRawPrintError();
+    return nullptr;
+  }
+  http_t* http = cups->httpConnect2(cups->cupsServer(), cups->ippPort(), nullptr, AF_UNSPEC, cups->cupsEncryption(), 1,
+                                    30000, nullptr);
   if (!http) {
     error = "Cannot reach the print scheduler";
     return nullptr;
@@ -57,16 +70,17 @@ RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view docume
   std::string title = StoredTextToUtf8(documentName);
   cups_option_t* cupsOptions = nullptr;
   int count = 0;
-  for (const auto& [name, value] : options) count = cupsAddOption(name.c_str(), value.c_str(), count, &cupsOptions);
-  int jobId = cupsCreateJob(http, queue.c_str(), title.c_str(), count, cupsOptions);
-  cupsFreeOptions(count, cupsOptions);
+  for (const auto& [name, value] : options)
+    count = cups->cupsAddOption(name.c_str(), value.c_str(), count, &cupsOptions);
+  int jobId = cups->cupsCreateJob(http, queue.c_str(), title.c_str(), count, cupsOptions);
+  cups->cupsFreeOptions(count, cupsOptions);
   if (jobId <= 0) {
     error = LastRawPrintError();
-    httpClose(http);
+    cups->httpClose(http);
     return nullptr;
   }
   RawPrintHandle job(new RawPrintJob(http, queue, jobId));
-  if (cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups->cupsStartDocument(http, queue.c_str(), jobId, title.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
     error = LastRawPrintError();
     return nullptr;  // the job is cancelled and the connection closed
   }
@@ -76,13 +90,15 @@ RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view docume
 int WriteRawPrintData(RawPrintJob* job, const void* buffer, std::size_t count) {
   if (count == 0) return 1;
   if (!job || job->closed || !buffer) return -1;
-  return cupsWriteRequestData(job->http(), static_cast<const char*>(buffer), count) == HTTP_STATUS_CONTINUE ? 1 : -1;
+  return Cups()->cupsWriteRequestData(job->http(), static_cast<const char*>(buffer), count) == HTTP_STATUS_CONTINUE
+             ? 1
+             : -1;
 }
 
 int CloseRawPrintJob(RawPrintJob* job) {
   if (!job || job->closed) return -1;
   job->closed = true;
-  ipp_status_t status = cupsFinishDocument(job->http(), job->printer().c_str());
+  ipp_status_t status = Cups()->cupsFinishDocument(job->http(), job->printer().c_str());
   if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return -1;
   job->MarkFinished();
   return 1;

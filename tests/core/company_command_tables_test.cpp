@@ -70,10 +70,10 @@ TEST_F(TablesTest, CommandTextFormCompilesTheFirst999Rows) {
   std::string file = "Invoice\t255\t0\t0\tFACTUUR\t1\t2\t3\t4\t5\t0\t0\t255\r\n";
   for (int i = 2; i <= 1200; ++i) file += "w" + std::to_string(i) + "\t0\t0\t0\tx\tL\t\t\t\t12\t0\t0\t0\r\n";
   WriteFile(Set("zorvdata", "translate.txt"), file);
-  LoadCommands(rt);
+  const Outcome loaded = LoadCommands(rt);
   EXPECT_EQ(rt.commands.Rows.size(), 1200u);
   EXPECT_EQ(rt.commands.CompiledCount, 999);
-  EXPECT_FALSE(rt.LastErrorText.empty());
+  EXPECT_NE(loaded.Failure.find("beyond the 999 translation rules"), std::string::npos) << loaded.Failure;
   const TranslationRule& first = rt.commands.TranslationRules[0];
   EXPECT_EQ(first.Colour, 255);
   EXPECT_EQ(first.TargetColour, 255 * 65536);
@@ -88,10 +88,10 @@ TEST_F(TablesTest, CommandTextFormCompilesTheFirst999Rows) {
 TEST_F(TablesTest, CommandLinesWithErrorsAreSkipped) {
   WriteFile(Set("zorvdata", "translate.txt"),
             "ok\t0\t0\t0\tyes\t0\t0\t0\t0\t\t0\t0\t0\r\nbad\tred\t0\t0\tno\r\n\t0\t0\t0\tnoword\r\n");
-  LoadCommands(rt);
+  const Outcome loaded = LoadCommands(rt);
   ASSERT_EQ(rt.commands.Rows.size(), 1u);
   EXPECT_EQ(rt.commands.TranslationRules[0].Form, "");
-  EXPECT_FALSE(rt.LastErrorText.empty());
+  EXPECT_TRUE(loaded.failed());
 }
 
 TEST_F(TablesTest, CommandTableRoundTripsInBothForms) {

@@ -30,6 +30,14 @@ TEST(DerivedSettings, OptionTextsFollowTheirSettings) {
        PdfxOption, "", "-dPDFA"},
       {"embed fonts", [](Settings& s) { s.setChecked(S::PDFEmbed_Checked, true); }, PDFEmbedX, "",
        " -dEmbedAllFonts=true "},
+      {"PDF quality", [](Settings& s) { s.setChecked(S::PDFQuality3_Checked, true); }, PdfQuality, "printer",
+       "prepress"},
+      {"no PDF quality", [](Settings& s) { s.setChecked(S::PDFQuality2_Checked, false); }, PdfQuality, "printer",
+       "printer"},
+      {"mail-to-fax gateway", [](Settings& s) { s.set(S::Mail2Fax_Text, "@fax.example.com"); }, MailToFaxDomain, "",
+       "@fax.example.com"},
+      {"barcode types", [](Settings& s) { s.set(S::BarCodesToRecognize_Checked, "0100000000000"); },
+       [](const Settings& s) { return std::string(ReadsBarcodes(s) ? "reads" : "none"); }, "none", "reads"},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -38,6 +46,19 @@ TEST(DerivedSettings, OptionTextsFollowTheirSettings) {
     c.edit(s);
     EXPECT_EQ(c.option(s), c.after) << c.what;
   }
+}
+
+// The gateway's domain is used only when it is one ("@...") and fax numbers
+// are not sent through the mail-to-fax service instead.
+TEST(DerivedSettings, MailToFaxDomainFollowsTheServiceChoice) {
+  Settings s;
+  s.set(S::Mail2Fax_Text, "@fax.example.com");
+  s.setChecked(S::UseMailToFaxService_Checked, true);
+  EXPECT_EQ(MailToFaxDomain(s), "");
+  s.setChecked(S::UseMailToFaxService_Checked, false);
+  EXPECT_EQ(MailToFaxDomain(s), "@fax.example.com");
+  s.set(S::Mail2Fax_Text, "fax.example.com");
+  EXPECT_EQ(MailToFaxDomain(s), "");
 }
 
 }  // namespace

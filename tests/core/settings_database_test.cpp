@@ -68,10 +68,9 @@ class SettingsDatabaseTest : public ::testing::TestWithParam<std::string> {
 
 TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
   rt_->settings.set(S::SMTPHost_Text, "first");
-  SaveGlobalSettings(*rt_);
+  EXPECT_EQ(SaveGlobalSettings(*rt_).Failure, "");
   rt_->settings.set(S::SMTPHost_Text, "second");
-  SaveGlobalSettings(*rt_);
-  EXPECT_EQ(rt_->LastErrorText, "");
+  EXPECT_EQ(SaveGlobalSettings(*rt_).Failure, "");
   db::DbResult rows = Rows("base");
   ASSERT_EQ(rows.rows.size(), 1u);
   EXPECT_EQ(rows.rows[0][1].value_or("NULL"), "");  // the global store is the same for both data sets
@@ -100,8 +99,7 @@ TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
   auto writer = Make();
   writer->settings.set(S::CompanyBase_Text, company);
   writer->settings.set(S::EmailTO_Text, "own@example.com");
-  SaveFormSettings(*writer);
-  EXPECT_EQ(writer->LastErrorText, "");
+  EXPECT_EQ(SaveFormSettings(*writer).Failure, "");
   ASSERT_EQ(Rows("form01").rows.size(), 2u);
   EXPECT_EQ(Rows("form01").rows[1][0].value_or(""), company);
 
@@ -143,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SettingsDatabaseTest, ::testing::Values("sqlit
 using SettingsDatabasePostgres = SettingsDatabaseTest;
 TEST_P(SettingsDatabasePostgres, TooLongCompanyIsAFailureNotACrash) {
   rt_->settings.set(S::CompanyBase_Text, std::string(40, 'c'));
-  SaveGlobalSettings(*rt_);
-  EXPECT_NE(rt_->LastErrorText, "");
-  EXPECT_EQ(rt_->LastErrorText.find(server_->password()), std::string::npos);
+  const Outcome saved = SaveGlobalSettings(*rt_);
+  EXPECT_TRUE(saved.failed());
+  EXPECT_EQ(saved.Failure.find(server_->password()), std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Drivers, SettingsDatabasePostgres, ::testing::Values("postgres"));
 
 // An unreachable settings database: the files are read, the failure is
-// kept for the console, and neither the log nor the message shows the password.
+// logged and returned, and neither the log nor the message shows the password.
 TEST(SettingsDatabaseDown, FallsBackToFilesAndKeepsThePasswordSecret) {
   UsePrivateOdbcConfig();
   TempFolder home;
@@ -161,14 +159,15 @@ TEST(SettingsDatabaseDown, FallsBackToFilesAndKeepsThePasswordSecret) {
   rt->settings.setValue(S::LogLevel_Value, 5);
   WriteFile(home.path() + "/zorvdata/scrivanezorv.xml",
             "<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <SMTPHost_Text>xml-file</SMTPHost_Text>\r\n</Configuration>\r\n");
-  ReadGlobalSettings(*rt);
+  const Outcome read = ReadGlobalSettings(*rt);
   EXPECT_EQ(rt->settings.text(S::SMTPHost_Text), "xml-file");
-  EXPECT_NE(rt->LastErrorText, "");
-  EXPECT_EQ(rt->LastErrorText.find(password), std::string::npos);
+  EXPECT_TRUE(read.failed());
+  EXPECT_EQ(read.Failure.find(password), std::string::npos);
 
   // Saving fails, and the files stay where they are.
-  SaveGlobalSettings(*rt);
-  EXPECT_NE(rt->LastErrorText, "");
+  const Outcome saved = SaveGlobalSettings(*rt);
+  EXPECT_TRUE(saved.failed());
+  EXPECT_EQ(saved.Failure.find(password), std::string::npos);
   EXPECT_TRUE(fs::exists(home.path() + "/zorvdata/scrivanezorv.xml"));
   const std::string log = ReadFile(home.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("Read global settings"), std::string::npos);

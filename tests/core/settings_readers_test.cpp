@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_scrambler.h"
+#include "core/derived_settings.h"
 #include "core/locale_functions.h"
 #include "settings_fixture.h"
 
@@ -112,7 +113,7 @@ TEST_F(Readers, FormDefaults) {
       {"Form.Text", formName.c_str()}, {"PDFQuality2.Checked", "0"},
   };
   for (const auto& [name, value] : defaults) EXPECT_EQ(rt_->settings.stored(DeclaredSetting(name)), value) << name;
-  EXPECT_FALSE(rt_->job.ReadBarcodes);
+  EXPECT_FALSE(ReadsBarcodes(rt_->settings));
   EXPECT_EQ(rt_->stores.Cache[static_cast<int>(StoreId::Form)], "");
 }
 
@@ -150,7 +151,7 @@ TEST_F(Readers, BarcodeListsAreUnpackedAndPacked) {
     EXPECT_EQ(rt_->settings.text(S::BarCodesToRecognize_Checked), c.checkedRecognize) << c.recognize;
     EXPECT_EQ(rt_->settings.text(S::BarCodesScanDirections_Checked), c.checkedDirections) << c.directions;
     EXPECT_EQ(rt_->settings.text(S::BarcodesTakeOutPages_Checked), c.checkedTakeout) << c.takeout;
-    EXPECT_EQ(rt_->job.ReadBarcodes, c.readBarcodes);
+    EXPECT_EQ(ReadsBarcodes(rt_->settings), c.readBarcodes);
   }
   rt_->settings.set(S::BarCodesScanDirections_Checked, "0000");
   rt_->settings.set(S::BarCodesToRecognize_Checked, "1");
@@ -167,7 +168,7 @@ TEST_F(Readers, GlobalRestoreDerivesItsValues) {
                 "Catalog=DB1;\nTriggerConnectionString_Text=Data Source=TSRV;\n");
   ReadGlobalSettings(*rt_);
   EXPECT_EQ(rt_->settings.text(S::CertificatePassword_Text), "cert-pw");
-  EXPECT_EQ(rt_->job.MailToFaxDomain, "@fax.example");
+  EXPECT_EQ(MailToFaxDomain(rt_->settings), "@fax.example");
   EXPECT_EQ(rt_->settings.text(S::servername_Text), "SRV1");
   EXPECT_EQ(rt_->settings.text(S::databasename_Text), "DB1");
   EXPECT_EQ(rt_->settings.text(S::TriggerServerName_Text), "TSRV");

@@ -32,8 +32,7 @@ void CheckRoundTrip(Mode mode, StoreId id, const std::function<std::unique_ptr<R
   SCOPED_TRACE(StoreInfoOf(id).component);
   auto writer = make();
   FillStore(*writer, id);
-  SaveStore(*writer, id);
-  EXPECT_EQ(writer->LastErrorText, "");
+  EXPECT_EQ(SaveStore(*writer, id).Failure, "");
 
   auto reader = make();
   ReadStore(*reader, id);

@@ -57,9 +57,9 @@ class UsersTableTest : public CoreTest {
     return r;
   }
 
-  void Reload(const std::string& user = "") {
+  Outcome Reload(const std::string& user = "") {
     rt.users.UsersTableKey.clear();
-    LoadUsers(rt, user);
+    return LoadUsers(rt, user);
   }
 
   static void ExpectSameRow(const UserRow& a, const UserRow& b) {
@@ -131,10 +131,10 @@ TEST_F(UsersTableTest, UnreadableXmlFallsBackToTheTextForm) {
   rt.Storage = StorageMode::Xml;
   WriteFile(UsersFile(rt, true), "<Configuration><item>");
   WriteFile(UsersFile(rt, false), "bob\tBob\r\n");
-  Reload();
+  const Outcome loaded = Reload();
   ASSERT_EQ(rt.users.Rows.size(), 1u);
   EXPECT_EQ(rt.users.Rows[0].UserName, "BOB");
-  EXPECT_FALSE(rt.LastErrorText.empty());
+  EXPECT_TRUE(loaded.failed());
 }
 
 TEST_F(UsersTableTest, LineWithOnlyAUserName) {
@@ -280,10 +280,10 @@ TEST_F(UsersTableTest, ErpUserQueryTakesCaptureDefaults) {
   LookupErpUser(rt, false);  // not the ERP brand: nothing happens
   EXPECT_EQ(rt.job.CapturedVariables[1], "");
   rt.brand.BrandMode = BrandKind::Erp;
-  LookupErpUser(rt, false);
+  const Outcome looked = LookupErpUser(rt, false);
   EXPECT_EQ(rt.job.CapturedVariables[1], "C1");
   EXPECT_EQ(rt.job.CapturedVariables[2], "");
-  EXPECT_FALSE(rt.LastErrorText.empty());  // no look-up connection here
+  EXPECT_TRUE(looked.failed());  // no look-up connection here
 }
 
 }  // namespace

@@ -74,11 +74,11 @@ TEST(ApplySubstringVariables, TakesTheCharactersAsked) {
 }
 
 TEST_F(Helpers, SmallHelpers) {
-  rt.job.MailToFaxDomain = "@fax.example";
+  rt.settings.set(S::Mail2Fax_Text, "@fax.example");
   EXPECT_TRUE(IsMailToFaxAddress(rt, "0301234@FAX.example"));
   EXPECT_FALSE(IsMailToFaxAddress(rt, "a@fax"));
   EXPECT_FALSE(IsMailToFaxAddress(rt, "12345"));  // too short
-  rt.job.MailToFaxDomain = "@f.x";                // a domain of 4 characters never matches
+  rt.settings.set(S::Mail2Fax_Text, "@f.x");  // a domain of 4 characters never matches
   EXPECT_FALSE(IsMailToFaxAddress(rt, "0301234@f.x"));
 
   test::WriteFile(Home("two.bin"), std::string("\x0A\xFF", 2));

@@ -11,7 +11,7 @@ class ChannelRoutingTest : public CoreTest {
  protected:
   ChannelRoutingTest() {
     rt.settings.setChecked(S::UseMSFax_Checked, false);
-    rt.job.MailToFaxDomain = "@Fax.Example.com";
+    rt.settings.set(S::Mail2Fax_Text, "@Fax.Example.com");
   }
   static constexpr const char* kMail = "a@x.com\t0612@sms\t020@fax.example.com\t";
 };
@@ -24,7 +24,7 @@ TEST_F(ChannelRoutingTest, GatewayAddresses) {
   EXPECT_EQ(KeepMailToFaxAddresses(rt, kMail), "");
   EXPECT_EQ(DropMailToFaxAddresses(rt, kMail), kMail);
   rt.settings.setChecked(S::UseMSFax_Checked, false);
-  rt.job.MailToFaxDomain = "fax";
+  rt.settings.set(S::Mail2Fax_Text, "fax");
   EXPECT_EQ(KeepMailToFaxAddresses(rt, kMail), "");
 }
 

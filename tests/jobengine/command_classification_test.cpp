@@ -116,7 +116,7 @@ TEST_F(ClassifyTest, MailToFaxTurnsNumbersIntoGatewayAddresses) {
   rt.settings.setChecked(S::UseZORVFax_Checked, true);
   rt.settings.setChecked(S::ConvertPlus_Checked, true);
   rt.settings.set(S::OrlendaCountryCode_Text, "31");
-  rt.job.MailToFaxDomain = "@fax.example.com";
+  rt.settings.set(S::Mail2Fax_Text, "@fax.example.com");
   Classify("020 1234567;0044 20 7946");
   EXPECT_EQ(page().PageEmailList, "+31201234567@fax.example.com\t+44207946@fax.example.com\t");
   // National numbers that the Windows fax route takes stay numbers.

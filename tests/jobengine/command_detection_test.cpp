@@ -57,7 +57,7 @@ TEST_F(CommandDetectionTest, MailOrFaxByPostProcessingCode) {
   global["Mail2Fax.Text"] = "@fax.example.com";
   global["UseMSFax.Checked"] = "0";
   WriteGlobal();
-  rt.job.MailToFaxDomain = "@fax.example.com";
+  rt.settings.set(S::Mail2Fax_Text, "@fax.example.com");
   rt.settings.setChecked(S::UseMSFax_Checked, false);
   Detect({"PAGE:1", Red("a@example.com"), Red("0201234567@fax.example.com", 120), Red("030 1234567", 140),
           Red("E", 160), "PAGE:2", Red("a@example.com"), Red("0201234567@fax.example.com", 120), Red("F", 160),

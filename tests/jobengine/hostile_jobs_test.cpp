@@ -80,10 +80,14 @@ class HostileJobs : public ::testing::Test {
   void ClearLog() { fs::remove(home.file("zorvlog/log.txt")); }
 
   // No program of this test's jobs runs any more.
+  // The port's resident converter and its worker waiting for the next job
+  // are not the job's; a worker still running one is.
   bool NothingOfTheJobRuns() const {
     for (const auto& e : fs::directory_iterator("/proc")) {
       const std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string comm = test::ReadFile(e.path().string() + "/comm");
+      if (comm == "zorvconverter\n" || comm == "zorvconv-ready\n") continue;
       std::string cmdline = test::ReadFile(e.path().string() + "/cmdline");
       if (cmdline.find(home.path()) != std::string::npos || cmdline.find(spool.path()) != std::string::npos)
         return false;
@@ -175,11 +179,13 @@ TEST_F(HostileJobs, PostScriptSeesNothingOutsideItsOwnFolder) {
   EXPECT_TRUE(pages[0].ends_with(" end of listing")) << pages[0];
   EXPECT_FALSE(fs::exists(outside));
   // Whatever it listed lies in its own job's folder: its data and its own
-  // temporary files.
+  // temporary files (in the port's resident converter's folder when that
+  // converted it).
   const std::string own = home.file("zorvtemp/ScrivaneZORVThread01/");
+  const std::string converter = home.file("zorvtemp/.resident/ScrivaneZORVThread01/");
   std::istringstream listed(pages[0]);
   for (std::string name; listed >> name;)
-    if (name.starts_with("/")) EXPECT_TRUE(name.starts_with(own)) << name;
+    if (name.starts_with("/")) EXPECT_TRUE(name.starts_with(own) || name.starts_with(converter)) << name;
   EXPECT_EQ(pages[0].find("neighbour"), std::string::npos);
   EXPECT_EQ(pages[0].find("ScrivaneZORVThread02"), std::string::npos);
 }

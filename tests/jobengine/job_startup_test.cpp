@@ -14,6 +14,7 @@
 #include "core/job_log.h"
 #include "core/startup.h"
 #include "job_process_fixture.h"
+#include "pdf_fixtures.h"
 #include "test_support.h"
 
 namespace zorv {
@@ -272,6 +273,36 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
   if (root) {
     EXPECT_EQ(st.st_uid, 7u);
   }
+}
+
+// A job that prints nothing does not load libcups and the libraries it
+// brings: the printing code loads it when it prints.
+TEST(JobProcess, AJobThatPrintsNothingLoadsNoPrintingLibrary) {
+  test::TempFolder home, spool;
+  const std::string job = spool.file("job.ps");
+  std::ofstream(job) << kPostScript;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
+  }
+  // The port program hands over the printer's texts; the loader lists every library it loads.
+  std::string command = "env SCRIVANEZORV_HOME='" + home.path() +
+                        "' REDMON_USER=alice REDMON_PORT=ScrivaneZORVThread07 REDMON_JOB=42 REDMON_DOCNAME=Q3 "
+                        "ZORV_PRINTER_INFO=Accounts ZORV_PRINTER_LOCATION=Floor LD_DEBUG=files LD_DEBUG_OUTPUT='" +
+                        spool.file("loader") + "' '" + test::BinPath("scrivanezorv") + "' '" + job + "'";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  int jobs = 0;
+  for (const auto& e : fs::directory_iterator(spool.path())) {
+    const std::string listed = test::ReadFile(e.path().string());
+    if (!e.path().filename().string().starts_with("loader.") ||
+        listed.find("initialize program: " + test::BinPath("scrivanezorv")) == std::string::npos)
+      continue;
+    ++jobs;
+    EXPECT_EQ(listed.find("libcups"), std::string::npos);
+  }
+  EXPECT_EQ(jobs, 1);
+  EXPECT_TRUE(fs::exists(home.path() + "/userdata/alice/Output Tray/Output.pdf"));
 }
 
 TEST(JobProcess, RootWithoutAnyAccountRunsNoJob) {

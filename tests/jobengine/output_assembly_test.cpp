@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "common/file_lock.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "output_fixture.h"
+#include "platform/pdf/incremental_append.h"
 
 namespace zorv {
 namespace {
@@ -142,6 +146,46 @@ TEST_F(Assembly, StoreModesPlaceTheNewPages) {
     ASSERT_TRUE(ProcessSingle(rt, r));
     EXPECT_EQ(Pages(r.TargetPath), c.pages);
   }
+}
+
+// A plain append writes only the new pages behind the target's own bytes;
+// an append a killed writer left unfinished is cut off by the next one; an
+// append with security is written whole.
+TEST_F(Assembly, APlainAppendAddsBehindTheTargetsBytes) {
+  OutputRequest r = Request("two.pdf");
+  r.StoreMode = 1;
+  ASSERT_TRUE(ProcessSingle(rt, r));
+  const std::string first = test::ReadFile(r.TargetPath);
+  ASSERT_TRUE(ProcessSingle(rt, r));
+  const std::string second = test::ReadFile(r.TargetPath);
+  EXPECT_EQ(second.compare(0, first.size(), first), 0) << "the target was rewritten";
+  EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2", "Page 1", "Page 2"}));
+  EXPECT_EQ(rt.job.OutputPageCount, 4);
+  EXPECT_EQ(rt.job.SecurityOptions, "allow AllFeatures");
+  EXPECT_NE(test::ProgramOutput({"pdfinfo", r.TargetPath}).find("Creator:         " + rt.brand.DisplayName),
+            std::string::npos);
+
+  // Killed in the middle of its update: the next writer cuts it off first.
+  struct stat st {};
+  ASSERT_EQ(::stat(r.TargetPath.c_str(), &st), 0);
+  test::WriteFile(pdf::AppendNotePath(r.TargetPath), std::to_string(second.size()) + " " + std::to_string(st.st_ino));
+  {
+    std::ofstream cut(r.TargetPath, std::ios::binary | std::ios::app);
+    cut << "\n40 0 obj\n<< /Type /Pages /Kids [ 41 0";
+  }
+  ASSERT_TRUE(ProcessSingle(rt, r));
+  EXPECT_EQ(test::ReadFile(r.TargetPath).compare(0, second.size(), second), 0);
+  EXPECT_EQ(Pages(r.TargetPath).size(), 6u);
+  EXPECT_NE(test::ProgramOutput({"qpdf", "--check", r.TargetPath}).find("No syntax or stream encoding errors"),
+            std::string::npos);
+
+  OutputRequest secured = r;
+  secured.AllowChange = false;
+  secured.OwnerPassword = "owner1";
+  ASSERT_TRUE(ProcessSingle(rt, secured));
+  EXPECT_EQ(test::EncryptionSummary(r.TargetPath, "owner1").substr(0, 5), "R = 2");
+  EXPECT_EQ(Pages(r.TargetPath).size(), 8u);
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 // A target to append to that is no PDF would refuse every later job: it is

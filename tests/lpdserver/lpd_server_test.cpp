@@ -11,6 +11,7 @@
 
 #include "common/text_helpers.h"
 #include "common/folder_names.h"
+#include "lpdserver/lpd_printing.h"
 #include "lpdserver/lpd_routing.h"
 #include "lpdserver/lpd_server.h"
 #include "lpdserver/lpd_test_client.h"
@@ -199,6 +200,50 @@ TEST_F(LpdServerTest, ForwardedJobArrivesWithTheSendersRoutingFields) {
   EXPECT_TRUE(test::WaitUntil([&] { return wrong.Logged("Error on decrypting file!"); }, std::chrono::seconds(20)));
   EXPECT_FALSE(CapturedWithTitle("Invoice 45", job, std::chrono::seconds(2)));
   EXPECT_EQ(wrong.Documents("QA"), 0);
+}
+
+TEST_F(LpdServerTest, ForwardedPayloadIsCipherTitledForTheReceiversDecryption) {
+  ASSERT_TRUE(cupsd->AddCaptureQueue("between"));
+  LpdAccount out = Account("QA");
+  out.ENCRYPTOUT = "secret";
+  out.PRINTER = "between";
+  ServerUnderTest a({out});
+  ASSERT_TRUE(a.started);
+  EXPECT_EQ(SendWithBackend(a.server.Port(), "QA", "alice", "Invoice 46"), 0);
+  PrivateCupsd::CapturedJob payload;
+  ASSERT_TRUE(CapturedWithTitle(std::string(kForwardedTitle), payload));
+  const std::string job = test::ReadFile(work.file("job.pdf"));
+  EXPECT_EQ(payload.Bytes.find(job.substr(0, 8)), std::string::npos);
+  EXPECT_EQ(payload.Bytes.find("Invoice 46"), std::string::npos);
+  EXPECT_EQ(payload.Options.find(kRouteOption), std::string::npos);  // the fields travel inside
+}
+
+TEST_F(LpdServerTest, JobRefusedByCupsIsLoggedAndNotCounted) {
+  ASSERT_TRUE(cupsd->AddCaptureQueue("closed"));
+  ASSERT_EQ(cupsd->RunShell("cupsreject closed"), 0);
+  LpdAccount account = Account("Q");
+  account.PRINTER = "closed";
+  ServerUnderTest a({account});
+  ASSERT_TRUE(a.started);
+  EXPECT_EQ(SendWithBackend(a.server.Port(), "Q", "alice", "Refused"), 0);
+  EXPECT_TRUE(test::WaitUntil([&] { return a.Logged("Print job refused by closed"); }, std::chrono::seconds(10)));
+  EXPECT_EQ(a.Documents("Q"), 0);
+}
+
+TEST_F(LpdServerTest, PrinterByNameOrDescriptionElseTheBrandsVirtualPrinter) {
+  ASSERT_EQ(cupsd->RunShell("lpadmin -p Front_Desk -E -v capture:/Front_Desk -m raw -D 'Front desk laser' >/dev/null 2>&1"),
+            0);
+  TempFolder program;
+  EXPECT_EQ(ChooseLpdPrinter(program.path(), "front_DESK"), "Front_Desk");
+  EXPECT_EQ(ChooseLpdPrinter(program.path(), " FRONT DESK LASER "), "Front_Desk");
+  EXPECT_EQ(ChooseLpdPrinter(program.path(), "no such printer"), "ScrivaneZORV");
+  EXPECT_EQ(ChooseLpdPrinter(program.path(), ""), "ScrivaneZORV");
+  test::WriteFile(program.file("scrivanepro"), "");
+  EXPECT_EQ(DefaultLpdPrinter(program.path()), "ScrivanePRO");
+  test::WriteFile(program.file("Mervolt"), "");
+  EXPECT_EQ(DefaultLpdPrinter(program.path()), "Mervolt");
+  test::WriteFile(program.file("scrivanezorv"), "");
+  EXPECT_EQ(DefaultLpdPrinter(program.path()), "ScrivaneZORV");
 }
 
 TEST(LpdAccounts, TableRoundTripsQuotedValuesAndCountsUnderLoad) {

@@ -140,12 +140,13 @@ TEST_F(CupsPort, ACancelledJobLeavesNothingAndThePortRunsTheNextJob) {
   const auto converting = [&] {
     for (const auto& p : processes())
       if (p.Name == "gs") return true;
-    return false;
+    return !test::BusyResidentWorkers(home.path()).empty();
   };
   ASSERT_TRUE(test::WaitUntil(converting, std::chrono::seconds(60)));
   ASSERT_EQ(cupsd->RunShell("cancel ScrivaneZORVThread03-" + std::to_string(id)), 0);
   // The backend, the job process and its converter all end.
-  EXPECT_TRUE(test::WaitUntil([&] { return processes().empty(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return processes().empty() && test::BusyResidentWorkers(home.path()).empty(); }, std::chrono::seconds(60)));
   for (const auto& p : processes()) ADD_FAILURE() << "still running: " << p.Pid << " " << p.Name;
   ASSERT_TRUE(cupsd->WaitIdle(60000));
   EXPECT_EQ(cupsd->JobState(id), IPP_JSTATE_CANCELED);

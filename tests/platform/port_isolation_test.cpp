@@ -169,7 +169,7 @@ TEST_F(PortProgramRun, SigtermStopsTheJobAndAllItStarted) {
   const auto converting = [&] {
     for (const auto& p : Processes())
       if (p.Name == "gs") return true;
-    return false;
+    return !test::BusyResidentWorkers(home.path()).empty();
   };
   ASSERT_TRUE(test::WaitUntil(converting, std::chrono::seconds(60)));
   ASSERT_EQ(::kill(port.pid(), SIGTERM), 0);
@@ -178,6 +178,8 @@ TEST_F(PortProgramRun, SigtermStopsTheJobAndAllItStarted) {
   EXPECT_EQ(ended->ExitCode, CUPS_BACKEND_OK);  // the scheduler decides what becomes of a stopped job
   // The port program ended only once all it started had gone.
   for (const auto& p : Processes()) ADD_FAILURE() << "still running: " << p.Pid << " " << p.Name;
+  // A conversion the resident converter ran for it stops once its job has gone.
+  EXPECT_TRUE(test::WaitUntil([&] { return test::BusyResidentWorkers(home.path()).empty(); }, std::chrono::seconds(10)));
   EXPECT_TRUE(fs::is_empty(home.path() + "/zorvtemp/incoming"));
   EXPECT_FALSE(fs::exists(Tray("carl")));
 

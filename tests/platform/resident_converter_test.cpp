@@ -20,6 +20,8 @@
 #include "platform/gsresident/resident_client.h"
 #include "test_support.h"
 
+extern char** environ;
+
 namespace zorv::gsresident {
 namespace {
 
@@ -112,6 +114,7 @@ class ResidentConverterTest : public ::testing::Test {
     converter_.Setup.Folder = temp_.file("converter");
     converter_.Setup.IdleExit = std::chrono::seconds(60);
     converter_.Program = test::BinPath("zorvconverter");
+    converter_.Setup.Environment = ResidentEnvironment(environ);
   }
   ~ResidentConverterTest() override {
     // Without its socket the converter ends within a second.
@@ -169,6 +172,7 @@ TEST_F(ResidentConverterTest, GivesTheSamePagesTextsAndSizesAsAGhostscriptProces
                 "showpage\n"),
        "a4"},
       {"a PDF fitted to the paper", pdfInput, "a4"},
+      {"the sample invoice", std::string(ZORV_SOURCE_DIR) + "/samples/invoice.ps", "a4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +241,7 @@ TEST_F(ResidentConverterTest, DocumentsThatChangeTheInterpreterLeaveTheNextJobUn
 
 TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts) {
   converter_.Setup.CpuSeconds = 3;
-  converter_.Setup.AddressSpaceBytes = 400ull << 20;
+  converter_.Setup.AddressSpaceBytes = 200ull << 20;
   const std::string good = Document("good.ps", test::NumberedPagesPostScript(2));
   const struct {
     const char* name;
@@ -311,7 +315,7 @@ TEST_F(ResidentConverterTest, WhatItCannotTakeIsLeftToAGhostscriptProcessWithThe
 }
 
 TEST_F(ResidentConverterTest, AnInterpreterStartedAheadDatesTheDocumentAtItsJob) {
-  converter_.Environment = {"TZ=UTC"};
+  converter_.Setup.Environment = {"TZ=UTC"};
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
   ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
   // The next worker is started now; its job comes later.

@@ -1,0 +1,391 @@
+#include "platform/pdf/incremental_append.h"
+
+#include <fcntl.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "common/file_lock.h"
+#include "platform/pdf/pdf_document.h"
+
+namespace zorv::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The unit in which a write reaches the file whole even when the writer is
+// killed: one page of the page cache.
+constexpr std::size_t kFilePage = 4096;
+constexpr std::size_t kTailWindow = 1024;  // where readers look for "startxref"
+
+AppendOutcome NotSuitable(std::string why) {
+  AppendOutcome r;
+  r.Why = std::move(why);
+  return r;
+}
+
+std::string ReadAt(int fd, off_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+std::optional<long long> NumberAfter(std::string_view text, std::size_t at) {
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  long long v = 0;
+  auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), v);
+  if (ec != std::errc() || end == text.data() + at) return std::nullopt;
+  return v;
+}
+
+// The offset the file's last "startxref" names, when the file ends with it
+// and "%%EOF" (and line ends).
+std::optional<long long> FinalStartXref(int fd, off_t size) {
+  const off_t from = size > static_cast<off_t>(kTailWindow) ? size - static_cast<off_t>(kTailWindow) : 0;
+  const std::string tail = ReadAt(fd, from, static_cast<std::size_t>(size - from));
+  const std::size_t eof = tail.rfind("%%EOF");
+  if (eof == std::string::npos || tail.find_first_not_of(" \t\r\n\f", eof + 5) != std::string::npos) return std::nullopt;
+  const std::size_t at = tail.rfind("startxref", eof);
+  if (at == std::string::npos) return std::nullopt;
+  return NumberAfter(tail, at + 9);
+}
+
+bool XrefTableAt(int fd, long long offset) { return offset >= 0 && ReadAt(fd, offset, 4) == "xref"; }
+
+// How references are written: copied objects under their new numbers; the
+// file's own objects (Keep) under their own.
+struct References {
+  std::map<QPDFObjGen, int> Numbers;
+  bool Keep = false;
+  std::string Of(QPDFObjGen id) const {
+    if (Keep) return std::to_string(id.getObj()) + " " + std::to_string(id.getGen()) + " R";
+    auto n = Numbers.find(id);
+    return n == Numbers.end() ? "null" : std::to_string(n->second) + " 0 R";
+  }
+};
+
+// PDF syntax of a direct object, its references renumbered. References to
+// objects the update does not carry (dangling ones) are written as null,
+// which is what a reader takes them for anyway.
+void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers) {
+  if (h.isIndirect()) {
+    out += numbers.Of(h.getObjGen());
+  } else if (h.isArray()) {
+    out += "[";
+    for (int i = 0; i < h.getArrayNItems(); ++i) {
+      out += ' ';
+      WriteValue(out, h.getArrayItem(i), numbers);
+    }
+    out += " ]";
+  } else if (h.isDictionary()) {
+    out += "<<";
+    for (const std::string& key : h.getKeys()) {
+      out += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ';
+      WriteValue(out, h.getKey(key), numbers);
+    }
+    out += " >>";
+  } else {
+    out += h.unparse();
+  }
+}
+
+// One object of the update under the given number, with a replacement for
+// some of its keys (a page's /Parent, a stream's /Length).
+std::string ObjectText(int number, int generation, QPDFObjectHandle object, const References& numbers,
+                       const std::map<std::string, std::string>& replaced = {}) {
+  std::string text = std::to_string(number) + " " + std::to_string(generation) + " obj\n";
+  QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+  std::map<std::string, std::string> keys = replaced;
+  std::shared_ptr<Buffer> data;
+  if (object.isStream()) {
+    data = object.getRawStreamData();
+    keys["/Length"] = std::to_string(data->getSize());
+  }
+  if (dict.isDictionary()) {
+    text += "<<";
+    for (const std::string& key : dict.getKeys()) {
+      if (keys.count(key)) continue;
+      text += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ';
+      WriteValue(text, dict.getKey(key), numbers);
+    }
+    for (const auto& [key, value] : keys) text += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ' + value;
+    text += " >>";
+  } else {
+    WriteValue(text, object, numbers);
+  }
+  if (data)
+    text += "\nstream\n" + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) +
+            "\nendstream";
+  return text + "\nendobj\n";
+}
+
+// The indirect objects the pages reach (the pages first, in order), not
+// following the pages' /Parent: what the update copies.
+std::vector<QPDFObjectHandle> ReachedObjects(const std::vector<QPDFObjectHandle>& pages,
+                                             const std::set<QPDFObjGen>& pageIds) {
+  std::vector<QPDFObjectHandle> found;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> pending(pages.rbegin(), pages.rend());
+  while (!pending.empty()) {
+    QPDFObjectHandle h = pending.back();
+    pending.pop_back();
+    bool page = false;
+    if (h.isIndirect()) {
+      if (h.isNull() || !seen.insert(h.getObjGen()).second) continue;
+      found.push_back(h);
+      page = pageIds.count(h.getObjGen()) > 0;
+    }
+    QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
+    if (dict.isDictionary()) {
+      std::vector<QPDFObjectHandle> values;
+      for (const std::string& key : dict.getKeys())
+        if (!(page && key == "/Parent") && !(h.isStream() && key == "/Length")) values.push_back(dict.getKey(key));
+      pending.insert(pending.end(), values.rbegin(), values.rend());
+    } else if (h.isArray()) {
+      for (int i = h.getArrayNItems() - 1; i >= 0; --i) pending.push_back(h.getArrayItem(i));
+    }
+  }
+  return found;
+}
+
+bool SameInfo(QPDFObjectHandle info, const std::vector<std::pair<std::string, std::string>>& entries) {
+  if (!info.isDictionary()) return false;
+  std::map<std::string, std::string> wanted;
+  for (const auto& [key, value] : entries)
+    if (!key.empty()) wanted["/" + key] = value;
+  const std::set<std::string> keys = info.getKeys();
+  if (keys.size() != wanted.size()) return false;
+  for (const std::string& key : keys) {
+    QPDFObjectHandle v = info.getKey(key);
+    auto w = wanted.find(key);
+    if (w == wanted.end() || !v.isString() || v.getUTF8Value() != w->second) return false;
+  }
+  return true;
+}
+
+std::string XrefSection(const std::vector<std::pair<QPDFObjGen, long long>>& entries) {
+  std::string text = "xref\n";
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && entries[j].first.getObj() == entries[j - 1].first.getObj() + 1) ++j;
+    text += std::to_string(entries[i].first.getObj()) + " " + std::to_string(j - i) + "\n";
+    for (std::size_t k = i; k < j; ++k) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010lld %05d n \n", entries[k].second, entries[k].first.getGen());
+      text += line;
+    }
+    i = j;
+  }
+  return text;
+}
+
+std::string Unparsed(QPDFObjectHandle h) { return h.isIndirect() ? h.unparse() : h.unparseResolved(); }
+
+// The note holds the file's length and its inode: a file replaced meanwhile
+// (a viewer that emptied the tray) is not the one the note speaks of.
+void WriteNote(const std::string& note, off_t length, ino_t inode) {
+  UniqueFd fd(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd.valid() || !WriteAll(fd.get(), std::to_string(length) + " " + std::to_string(inode) + "\n"))
+    throw PdfError("Cannot write " + note + ": " + std::strerror(errno));
+}
+
+void RemoveNote(const std::string& note) {
+  std::error_code ec;
+  fs::remove(note, ec);
+}
+
+}  // namespace
+
+std::string AppendNotePath(const std::string& target) {
+  const fs::path p(target);
+  return (p.parent_path() / ("." + p.filename().string() + ".append")).string();
+}
+
+bool RecoverInterruptedAppend(const std::string& target) {
+  const std::string note = AppendNotePath(target);
+  std::string text;
+  {
+    UniqueFd in(::open(note.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return false;
+    text = ReadAt(in.get(), 0, 64);
+  }
+  bool cut = false;
+  const auto length = NumberAfter(text, 0);
+  const std::size_t blank = text.find(' ');
+  const auto inode = blank == std::string::npos ? std::nullopt : NumberAfter(text, blank);
+  UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+  struct stat st {};
+  if (length && inode && *length >= 0 && fd.valid() && ::fstat(fd.get(), &st) == 0 &&
+      static_cast<long long>(st.st_ino) == *inode && st.st_size > *length) {
+    // A finished update ends with its own cross-reference; anything else is cut off.
+    const auto xref = FinalStartXref(fd.get(), st.st_size);
+    const bool finished = xref && *xref >= *length && XrefTableAt(fd.get(), *xref);
+    if (!finished) cut = ::ftruncate(fd.get(), static_cast<off_t>(*length)) == 0;
+  }
+  RemoveNote(note);
+  return cut;
+}
+
+AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& pages,
+                                 const std::vector<std::pair<std::string, std::string>>& info) {
+  RecoverInterruptedAppend(target);
+  UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return NotSuitable("cannot read " + target);
+  const off_t base = st.st_size;
+  const auto previous = FinalStartXref(fd.get(), base);
+  if (!previous) return NotSuitable("no cross-reference at the end");
+  if (!XrefTableAt(fd.get(), *previous)) return NotSuitable("a cross-reference stream");
+
+  QPDF out;
+  out.setSuppressWarnings(true);
+  try {
+    out.processFile(target.c_str());
+  } catch (const std::exception& e) {
+    return NotSuitable(std::string("unreadable: ") + e.what());
+  }
+  // A file read only by repair has offsets an update cannot build on.
+  if (out.anyWarnings()) return NotSuitable("needs repair");
+  if (out.isEncrypted()) return NotSuitable("encrypted");
+  QPDFObjectHandle trailer = out.getTrailer();
+  if (trailer.hasKey("/XRefStm")) return NotSuitable("a cross-reference stream");
+  QPDFObjectHandle root = out.getRoot().getKey("/Pages");
+  if (!root.isIndirect() || !root.isDictionary()) return NotSuitable("no page tree");
+  for (const char* inherited : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+    if (root.hasKey(inherited)) return NotSuitable("the page tree passes attributes down");
+  QPDFObjectHandle kids = root.getKey("/Kids"), count = root.getKey("/Count");
+  if (!kids.isArray() || kids.isIndirect() || !count.isInteger() || count.isIndirect())
+    return NotSuitable("an unusual page tree");
+  QPDFObjectHandle size = trailer.getKey("/Size");
+  if (!size.isInteger() || size.getIntValue() < 1 || size.getIntValue() > (1LL << 30)) return NotSuitable("no size");
+
+  std::unique_ptr<QPDF> source = OpenPdf(pages);
+  if (source->isEncrypted()) return NotSuitable("encrypted new pages");
+  if (source->getPDFVersion() > out.getPDFVersion()) return NotSuitable("the new pages need PDF " + source->getPDFVersion());
+  QPDFPageDocumentHelper sourcePages(*source);
+  sourcePages.pushInheritedAttributesToPage();
+  std::vector<QPDFObjectHandle> added;
+  std::set<QPDFObjGen> addedIds;
+  for (QPDFPageObjectHelper& page : sourcePages.getAllPages()) {
+    added.push_back(page.getObjectHandle());
+    addedIds.insert(page.getObjectHandle().getObjGen());
+  }
+  if (added.empty()) return NotSuitable("no pages to add");
+
+  // New objects are numbered from the file's size on. Nothing is made in the
+  // file's own QPDF: a new object there has qpdf resolve every object of the
+  // file first, which is what made appends grow with the tray.
+  int next = static_cast<int>(size.getIntValue());
+  References numbers;
+  const std::vector<QPDFObjectHandle> copied = ReachedObjects(added, addedIds);
+  for (const QPDFObjectHandle& h : copied) numbers.Numbers[h.getObjGen()] = next++;
+  const int node = next++;  // the page-tree node of the new pages
+  const QPDFObjGen rootId = root.getObjGen();
+  QPDFObjectHandle infoRef = trailer.getKey("/Info");
+  const bool sameInfo = SameInfo(infoRef, info);
+  const int infoNumber = sameInfo ? 0 : next++;
+
+  // New objects first, then the root, then the cross-reference: until the
+  // root is written the earlier document is what any reader finds.
+  std::string tail = "\n";
+  std::vector<std::pair<QPDFObjGen, long long>> entries;
+  auto place = [&](int number, int generation, const std::string& text) {
+    entries.emplace_back(QPDFObjGen(number, generation),
+                         static_cast<long long>(base) + static_cast<long long>(tail.size()));
+    tail += text;
+  };
+  const std::string nodeRef = std::to_string(node) + " 0 R";
+  for (const QPDFObjectHandle& h : copied) {
+    const int number = numbers.Numbers[h.getObjGen()];
+    if (addedIds.count(h.getObjGen()))
+      place(number, 0, ObjectText(number, 0, h, numbers, {{"/Parent", nodeRef}}));
+    else
+      place(number, 0, ObjectText(number, 0, h, numbers));
+  }
+  std::string nodeText = std::to_string(node) + " 0 obj\n<< /Type /Pages /Parent " +
+                         std::to_string(rootId.getObj()) + " " + std::to_string(rootId.getGen()) + " R /Count " +
+                         std::to_string(added.size()) + " /Kids [";
+  for (const QPDFObjectHandle& page : added) nodeText += " " + numbers.Of(page.getObjGen());
+  place(node, 0, nodeText + " ] >>\nendobj\n");
+  if (!sameInfo) {
+    std::string text = std::to_string(infoNumber) + " 0 obj\n<<";
+    for (const auto& [key, value] : info)
+      if (!key.empty())
+        text += ' ' + QPDFObjectHandle::newName("/" + key).unparse() + ' ' +
+                QPDFObjectHandle::newUnicodeString(value).unparse();
+    place(infoNumber, 0, text + " >>\nendobj\n");
+  }
+
+  // The root: its own keys, its kids and the new node, the new count. It is
+  // kept within one page of the file so that it is written whole or not at all.
+  References own;
+  own.Keep = true;
+  std::string kidsText = "[";
+  for (int i = 0; i < kids.getArrayNItems(); ++i) {
+    kidsText += ' ';
+    WriteValue(kidsText, kids.getArrayItem(i), own);
+  }
+  kidsText += " " + nodeRef + " ]";
+  const long long total = count.getIntValue() + static_cast<long long>(added.size());
+  const std::string rootText = ObjectText(rootId.getObj(), rootId.getGen(), root, own,
+                                          {{"/Kids", kidsText}, {"/Count", std::to_string(total)}});
+  const std::size_t at = static_cast<std::size_t>(base) + tail.size();
+  if (rootText.size() < kFilePage && at / kFilePage != (at + rootText.size() - 1) / kFilePage)
+    tail += std::string(kFilePage - at % kFilePage - 1, ' ') + "\n";
+  place(rootId.getObj(), rootId.getGen(), rootText);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const long long xrefAt = static_cast<long long>(base) + static_cast<long long>(tail.size());
+  tail += XrefSection(entries);
+  const std::string infoText = sameInfo ? (infoRef.isNull() ? "" : " /Info " + Unparsed(infoRef))
+                                        : " /Info " + std::to_string(infoNumber) + " 0 R";
+  tail += "trailer\n<< /Size " + std::to_string(next) + " /Root " + Unparsed(trailer.getKey("/Root")) + infoText +
+          (trailer.hasKey("/ID") ? " /ID " + Unparsed(trailer.getKey("/ID")) : "") + " /Prev " +
+          std::to_string(*previous) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+
+  const std::string note = AppendNotePath(target);
+  WriteNote(note, base, st.st_ino);
+  UniqueFd write(::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  struct stat now {};
+  if (!write.valid() || ::fstat(write.get(), &now) != 0 || now.st_size != base) {
+    RemoveNote(note);
+    return NotSuitable("the file changed while the update was made");
+  }
+  if (!WriteAll(write.get(), tail)) {
+    const std::string error = std::strerror(errno);
+    const bool restored = ::ftruncate(write.get(), base) == 0;
+    if (restored) RemoveNote(note);
+    throw PdfError("Cannot write " + target + ": " + error);
+  }
+  write = UniqueFd();
+  RemoveNote(note);
+  AppendOutcome r;
+  r.Appended = true;
+  r.PageCount = static_cast<int>(total);
+  return r;
+}
+
+}  // namespace zorv::pdf

@@ -1,0 +1,30 @@
+// libcups, loaded when printing first needs it. Every job process links the
+// printing code, but most jobs print nothing: loading libcups and the
+// thirty-odd libraries it brings along at every start cost each job more
+// than its own conversion of a short document. Used inside platform/print only.
+#pragma once
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+namespace zorv::print {
+
+#define ZORV_CUPS_FUNCTIONS(F)                                                                                        \
+  F(cupsAddOption) F(cupsCancelJob2) F(cupsCreateJob) F(cupsEncryption) F(cupsFinishDocument) F(cupsFreeDests)      \
+  F(cupsFreeOptions) F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption) F(cupsGetPPD2) F(cupsLastErrorString)        \
+  F(cupsPrintFile) F(cupsServer) F(cupsStartDocument) F(cupsWriteRequestData) F(httpClose) F(httpConnect2)          \
+  F(ippPort) F(ppdClose) F(ppdFindOption) F(ppdOpenFile)
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+struct CupsLibrary {
+#define ZORV_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+  ZORV_CUPS_FUNCTIONS(ZORV_CUPS_MEMBER)
+#undef ZORV_CUPS_MEMBER
+};
+#pragma GCC diagnostic pop
+
+// The library, loaded on the first call; nullptr when it cannot be loaded.
+const CupsLibrary* Cups();
+
+}  // namespace zorv::print

@@ -1,0 +1,268 @@
+// Pages added behind a PDF as an incremental update: every page there after
+// many appends, the file valid for qpdf, poppler, MuPDF and Ghostscript, the earlier bytes never
+// rewritten, files that do not suit left alone, and a writer killed at any
+// point leaving the earlier pages readable.
+#include "platform/pdf/incremental_append.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "pdf_fixtures.h"
+#include "platform/pdf/pdf_operations.h"
+#include "platform/pdftext/mupdf_document.h"
+#include "test_support.h"
+
+namespace zorv::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PageTexts;
+using test::ProgramOutput;
+using test::ReadFile;
+using Texts = std::vector<std::string>;
+
+// The note a writer leaves while its update is written: the length before
+// it and the file's inode.
+void WriteNote(const std::string& tray, std::size_t length) {
+  struct stat st {};
+  ASSERT_EQ(::stat(tray.c_str(), &st), 0);
+  test::WriteFile(AppendNotePath(tray), std::to_string(length) + " " + std::to_string(st.st_ino) + "\n");
+}
+
+const std::vector<std::pair<std::string, std::string>> kInfo = {{"Creator", "Scrivane ZORV"},
+                                                                {"Producer", "Scrivane ZORV"}};
+
+// "<name> 1" .. "<name> n", one line per page.
+std::string Pages(const std::string& name, int count) {
+  std::string ps = "%!PS\n/Helvetica findfont 20 scalefont setfont\n";
+  for (int p = 1; p <= count; ++p) ps += "72 700 moveto (" + name + " " + std::to_string(p) + ") show showpage\n";
+  return ps;
+}
+
+Texts Expected(const std::string& name, int count) {
+  Texts t;
+  for (int p = 1; p <= count; ++p) t.push_back(name + " " + std::to_string(p));
+  return t;
+}
+
+// qpdf --check's verdict: empty when the file is clean.
+std::string QpdfProblems(const std::string& pdf) {
+  ProcessRequest request;
+  request.Arguments = {"qpdf", "--check", pdf};
+  ProcessResult r = RunProcess(request);
+  if (r.ExitCode == 0 && r.Output.find("No syntax or stream encoding errors found") != std::string::npos) return {};
+  return "exit " + std::to_string(r.ExitCode) + ": " + r.Output + r.Errors;
+}
+
+int PdfinfoPages(const std::string& pdf) {
+  const std::string info = ProgramOutput({"pdfinfo", pdf});
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// The page lines Ghostscript's own PDF reader finds, one per page.
+Texts GhostscriptLines(const std::string& pdf) {
+  std::istringstream text(ProgramOutput({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite", "-o", "-", pdf}));
+  Texts lines;
+  for (std::string line; std::getline(text, line);) {
+    const std::size_t from = line.find_first_not_of(' ');
+    if (from != std::string::npos) lines.push_back(line.substr(from, line.find_last_not_of(" \r") + 1 - from));
+  }
+  return lines;
+}
+
+class IncrementalAppend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fixtures_ = new test::TempFolder;
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) ASSERT_TRUE(test::MakePdf(Pages(name, 2), Fixture(name)));
+    ASSERT_TRUE(test::MakePdf(Pages("Long", 40), Fixture("Long")));
+  }
+  static void TearDownTestSuite() {
+    delete fixtures_;
+    fixtures_ = nullptr;
+  }
+  static std::string Fixture(const std::string& name) { return fixtures_->file(name + ".pdf"); }
+
+  // A tray as the job writes it: the first job's pages through the
+  // pdftk-compatible writer.
+  std::string NewTray(const std::string& first) {
+    const std::string tray = temp_.file("Output.pdf");
+    UpdateInfo({Fixture(first), ""}, kInfo, tray, OutputOptions{});
+    return tray;
+  }
+
+  static test::TempFolder* fixtures_;
+  test::TempFolder temp_;
+};
+test::TempFolder* IncrementalAppend::fixtures_ = nullptr;
+
+TEST_F(IncrementalAppend, FiftyAppendsKeepEveryPageAndOnlyAddBytes) {
+  const std::string tray = NewTray("Alpha");
+  Texts expected = Expected("Alpha", 2);
+  const char* names[] = {"Beta", "Gamma", "Alpha"};
+  for (int i = 0; i < 50; ++i) {
+    const std::string before = ReadFile(tray);
+    const AppendOutcome r = AppendPagesInPlace(tray, {Fixture(names[i % 3]), ""}, kInfo);
+    ASSERT_TRUE(r.Appended) << i << ": " << r.Why;
+    const Texts added = Expected(names[i % 3], 2);
+    expected.insert(expected.end(), added.begin(), added.end());
+    EXPECT_EQ(r.PageCount, static_cast<int>(expected.size()));
+    // The earlier bytes stay as they were; the update is small.
+    const std::string after = ReadFile(tray);
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << i;
+    EXPECT_LT(after.size() - before.size(), 4 * fs::file_size(Fixture(names[i % 3])) + 8192) << i;
+  }
+  EXPECT_EQ(PageTexts(tray), expected);
+  EXPECT_EQ(QpdfProblems(tray), "");
+  EXPECT_EQ(PdfinfoPages(tray), 102);
+  EXPECT_EQ(PageCount({tray, ""}), 102);
+  EXPECT_EQ(GhostscriptLines(tray), expected);
+  {
+    pdftext::MupdfDocument mupdf(tray, "");
+    EXPECT_EQ(mupdf.pageCount(), 102);
+    EXPECT_EQ(mupdf.warnings(), "");
+  }
+  EXPECT_NE(ProgramOutput({"pdfinfo", tray}).find("Creator:         Scrivane ZORV"), std::string::npos);
+  EXPECT_FALSE(fs::exists(AppendNotePath(tray)));
+  // The pdftk-compatible tools go on with the file: a full rewrite keeps it whole.
+  const std::string rewritten = temp_.file("rewritten.pdf");
+  Cat({{tray, ""}}, {}, rewritten, OutputOptions{});
+  EXPECT_EQ(PageTexts(rewritten), expected);
+}
+
+TEST_F(IncrementalAppend, NewDocumentInformationIsWrittenWithTheUpdate) {
+  const std::string tray = NewTray("Alpha");
+  const auto titled = std::vector<std::pair<std::string, std::string>>{{"Creator", "Scrivane ZORV"},
+                                                                       {"Title", "Rechnung M\xc3\xbcller"}};
+  ASSERT_TRUE(AppendPagesInPlace(tray, {Fixture("Beta"), ""}, titled).Appended);
+  const std::string dump = DumpData({tray, ""});
+  EXPECT_NE(dump.find("InfoKey: Title\nInfoValue: Rechnung M&#252;ller"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("Producer"), std::string::npos) << dump;
+  EXPECT_EQ(QpdfProblems(tray), "");
+}
+
+TEST_F(IncrementalAppend, FilesThatDoNotSuitAnUpdateAreLeftAlone) {
+  const std::string plain = NewTray("Alpha");
+  struct Case {
+    const char* name;
+    std::vector<std::string> qpdf;  // how the target is made from the plain tray
+    const char* why;
+  };
+  const Case cases[] = {
+      {"encrypted", {"--allow-weak-crypto", "--encrypt", "", "owner", "40", "--"}, "encrypted"},
+      {"cross-reference stream", {"--object-streams=generate"}, "cross-reference stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = temp_.file(std::string(c.name) + ".pdf");
+    std::vector<std::string> args = {"qpdf"};
+    args.insert(args.end(), c.qpdf.begin(), c.qpdf.end());
+    args.insert(args.end(), {plain, target});
+    ProcessRequest make;
+    make.Arguments = args;
+    ASSERT_EQ(RunProcess(make).ExitCode, 0);
+    const std::string before = ReadFile(target);
+    const AppendOutcome r = AppendPagesInPlace(target, {Fixture("Beta"), ""}, kInfo);
+    EXPECT_FALSE(r.Appended);
+    EXPECT_NE(r.Why.find(c.why), std::string::npos) << r.Why;
+    EXPECT_TRUE(ReadFile(target) == before) << "the file is not as it was";
+  }
+  const std::string damaged = temp_.file("damaged.pdf");
+  test::WriteFile(damaged, ReadFile(plain).substr(0, fs::file_size(plain) - 40));
+  EXPECT_FALSE(AppendPagesInPlace(damaged, {Fixture("Beta"), ""}, kInfo).Appended);
+}
+
+// A kill stops a write only between pages of the file's cache: every
+// unfinished update is a cut at such a boundary. Until the next writer cuts
+// it off, readers rebuild the file and find the earlier pages.
+TEST_F(IncrementalAppend, AnUpdateCutAtAnyFilePageLeavesTheEarlierPagesReadable) {
+  const std::string tray = NewTray("Alpha");
+  ASSERT_TRUE(AppendPagesInPlace(tray, {Fixture("Beta"), ""}, kInfo).Appended);
+  const std::string earlier = ReadFile(tray);
+  Texts earlierPages = Expected("Alpha", 2);
+  const Texts beta = Expected("Beta", 2);
+  earlierPages.insert(earlierPages.end(), beta.begin(), beta.end());
+  ASSERT_TRUE(AppendPagesInPlace(tray, {Fixture("Long"), ""}, kInfo).Appended);
+  const std::string finished = ReadFile(tray);
+  ASSERT_GT(finished.size(), earlier.size() + 3 * 4096);
+
+  std::vector<std::size_t> cuts = {earlier.size() + 1};
+  for (std::size_t at = (earlier.size() / 4096 + 1) * 4096; at < finished.size(); at += 4096) cuts.push_back(at);
+  cuts.push_back(finished.size() - 3);  // inside the closing %%EOF
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    test::WriteFile(tray, finished.substr(0, cut));
+    WriteNote(tray, earlier.size());
+    const Texts read = PageTexts(tray);
+    ASSERT_GE(read.size(), earlierPages.size());
+    EXPECT_EQ(Texts(read.begin(), read.begin() + static_cast<long>(earlierPages.size())), earlierPages);
+    EXPECT_TRUE(RecoverInterruptedAppend(tray));
+    EXPECT_TRUE(ReadFile(tray) == earlier) << "the file is not as it was";
+    EXPECT_FALSE(fs::exists(AppendNotePath(tray)));
+  }
+  // A finished update whose writer died before it took its note away stays.
+  test::WriteFile(tray, finished);
+  WriteNote(tray, earlier.size());
+  EXPECT_FALSE(RecoverInterruptedAppend(tray));
+  // A note about a file that was replaced since (the tray emptied) is no
+  // reason to cut the new file.
+  const std::string replaced = ReadFile(Fixture("Gamma"));
+  WriteNote(tray, 10);
+  fs::remove(tray);
+  test::WriteFile(tray, replaced);
+  EXPECT_FALSE(RecoverInterruptedAppend(tray));
+  EXPECT_TRUE(ReadFile(tray) == replaced) << "the file is not as it was";
+  EXPECT_FALSE(fs::exists(AppendNotePath(tray)));
+  test::WriteFile(tray, finished);
+  EXPECT_TRUE(ReadFile(tray) == finished) << "the file is not as it was";
+  EXPECT_EQ(QpdfProblems(tray), "");
+}
+
+TEST_F(IncrementalAppend, AWriterKilledDuringAnAppendLeavesTheEarlierPages) {
+  const std::string tray = NewTray("Alpha");
+  Texts pages = Expected("Alpha", 2);
+  const Texts added = Expected("Long", 40);
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const std::string before = ReadFile(tray);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      AppendPagesInPlace(tray, {Fixture("Long"), ""}, kInfo);
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // Readable as it was left, before anyone repairs it.
+    const Texts read = PageTexts(tray);
+    ASSERT_GE(read.size(), pages.size());
+    EXPECT_EQ(Texts(read.begin(), read.begin() + static_cast<long>(pages.size())), pages);
+    // The next writer finds either the earlier file or the finished update.
+    RecoverInterruptedAppend(tray);
+    const std::string now = ReadFile(tray);
+    if (now != before) pages.insert(pages.end(), added.begin(), added.end());
+    EXPECT_EQ(PageTexts(tray), pages);
+    EXPECT_EQ(QpdfProblems(tray), "");
+  }
+  ASSERT_TRUE(AppendPagesInPlace(tray, {Fixture("Beta"), ""}, kInfo).Appended);
+  const Texts beta = Expected("Beta", 2);
+  pages.insert(pages.end(), beta.begin(), beta.end());
+  EXPECT_EQ(PageTexts(tray), pages);
+  EXPECT_EQ(QpdfProblems(tray), "");
+}
+
+}  // namespace
+}  // namespace zorv::pdf
