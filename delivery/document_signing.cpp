@@ -19,11 +19,11 @@ void SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string&, co
 
 void SignXmlFile(Runtime&, const std::string&) { throw std::runtime_error("Key not loaded."); }
 
-void TextToMp3(Runtime& rt, const std::string&, const std::string&, const std::string& mp3Path) {
-  rt.LastErrorText.clear();
+Outcome TextToMp3(Runtime& rt, const std::string&, const std::string&, const std::string& mp3Path) {
   WriteLog(rt, "mp3 filename=" + mp3Path, LogDebug5);
-  rt.LastErrorText = "Text to speech is not available";
-  WriteLog(rt, "TXTtoMP3 error: " + rt.LastErrorText, LogDebug5);
+  Outcome outcome = Outcome::Failed("Text to speech is not available");
+  WriteLog(rt, "TXTtoMP3 error: " + outcome.Failure, LogDebug5);
+  return outcome;
 }
 
 }  // namespace zorv
