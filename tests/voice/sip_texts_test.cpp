@@ -47,7 +47,135 @@ std::vector<Golden> Goldens() {
   SipAccountFields named = Account();
   named.DisplayName = "Alice A";
   SipDialog incoming = Dialog();
+  // A challenge without qop; the responses below are Python's hashlib MD5.
+  SipAccountFields challenged = named;
+  challenged.Challenge.LastStatus = "401";
+  challenged.Challenge.Realm = "example";
+  challenged.Challenge.Nonce = "n";
+  SipAccountFields challengedAgain = challenged;
+  SipDialog early = Dialog();
+  early.ViaLines.clear();
+  early.RemoteTarget.clear();
   return {
+      {"RegisterWithCredentialsHasNoDisplayName", RegisterWithCredentialsText(challenged, 6),
+       "REGISTER sip:sip.example.com SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.1:5062;rport;branch=z9hG4bK0123456789\r\n"
+       "From: <sip:alice@sip.example.com>;tag=1A2B3C4D5\r\n"
+       "To: <sip:alice@sip.example.com>\r\n"
+       "Call-ID: 0123456789ABCDEF0123456789ABCDEF\r\n"
+       "User-Agent: SipClient 2.97\r\n"
+       "CSeq: 6 REGISTER\r\n"
+       "Contact: <sip:alice@10.0.0.1:5062>;expires=3000;q=0.90\r\n"
+       "Authorization: Digest username=\"alice\",realm=\"example\",nonce=\"n\",uri=\"sip:sip.example.com\","
+       "response=\"fa2c15fd9355c67e1a52b03154fca691\",opaque=\"\",algorithm=MD5\r\n"
+       "Allow: INVITE, ACK, BYE, CANCEL, INFO, MESSAGE\r\n"
+       "Max-Forwards: 20\r\n"
+       "Expires: 3000\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"UnregisterWithCredentials", UnregisterWithCredentialsText(challengedAgain, 7),
+       "REGISTER sip:sip.example.com SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.1:5062;rport;branch=z9hG4bK0123456789\r\n"
+       "From: <sip:alice@sip.example.com>;tag=1A2B3C4D5\r\n"
+       "To: <sip:alice@sip.example.com>\r\n"
+       "Call-ID: 0123456789ABCDEF0123456789ABCDEF\r\n"
+       "CSeq: 7 REGISTER\r\n"
+       "Contact: *\r\n"
+       "Authorization: Digest username=\"alice\",realm=\"example\",nonce=\"n\",uri=\"sip:sip.example.com\","
+       "response=\"fa2c15fd9355c67e1a52b03154fca691\",opaque=\"\",algorithm=MD5\r\n"
+       "Max-Forwards: 20\r\n"
+       "Expires: 0\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"CancelBeforeAnyAnswer", CancelText(early, Account()),
+       "CANCEL sip:0301234@sip.example.com SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.1:5062;branch=z9hG4bKABCDEFGHIJ;rport\r\n"
+       "From: <sip:alice@sip.example.com>;tag=AAAABBBBC\r\n"
+       "To: <sip:0301234@sip.example.com>\r\n"
+       "Call-ID: CALL1\r\n"
+       "CSeq: 5 CANCEL\r\n"
+       "Proxy-Authorization: Digest username=\"alice\",realm=\"\",nonce=\"\",uri=\"sip:0301234@sip.example.com\","
+       "response=\"8d68814b8d8e700508111337c5a9a559\",algorithm=MD5\r\n"
+       "Max-Forwards: 20\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"AckForFinal", AckForFinalText(Dialog(), SipMessage(kChallenge)),
+       "ACK sip:bob@10.0.0.2:5070 SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.1:5062;rport=5062;branch=z9hG4bK11\r\n"
+       "From: <sip:alice@sip.example.com>;tag=1A2B3C4D5\r\n"
+       "To: <sip:bob@sip.example.com:5070>;tag=srv\r\n"
+       "Call-ID: msg-1\r\n"
+       "CSeq: 3 ACK\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"FurtherAck", FurtherAckText(Dialog()),
+       "ACK sip:bob@10.0.0.2:5060 SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.2:5060;branch=z9hG4bKpeer\r\n"
+       "Record-Route: <sip:p2;lr>\r\n"
+       "Record-Route: <sip:p1;lr>\r\n"
+       "To: <sip:alice@sip.example.com>;tag=AAAABBBBC\r\n"
+       "From: <sip:0301234@sip.example.com>;tag=peer-tag\r\n"
+       "Call-ID: CALL1\r\n"
+       "CSeq: 9 ACK\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"ByeOnAnOutgoingCall", ByeOutgoingText(Dialog(), Account(), 14),
+       "BYE sip:bob@10.0.0.2:5070 SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.1:5062;rport;branch=z9hG4bKABCDEFGHIJ\r\n"
+       "Route: <sip:p2;lr>\r\n"
+       "Route: <sip:p1;lr>\r\n"
+       "To: <sip:0301234@sip.example.com>;tag=peer-tag\r\n"
+       "From: <sip:alice@sip.example.com>;tag=AAAABBBBC\r\n"
+       "Call-ID: CALL1\r\n"
+       "Max-Forwards: 20\r\n"
+       "CSeq: 14 BYE\r\n"
+       "Contact: <sip:alice@10.0.0.1:5062>\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"Refer", ReferText(Dialog(), Account(), "0309999", 15),
+       "REFER sip:0301234@sip.example.com SIP/2.0\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.2:5060;branch=z9hG4bKpeer\r\n"
+       "From: <sip:alice@sip.example.com>;tag=AAAABBBBC\r\n"
+       "To: <sip:0301234@sip.example.com>;tag=peer-tag\r\n"
+       "Call-ID: CALL1\r\n"
+       "Refer-To: <sip:0309999@sip.example.com>\r\n"
+       "Referred-By: <sip:alice@sip.example.com>\r\n"
+       "Contact: <sip:alice@10.0.0.1:5062>\r\n"
+       "CSeq: 15 REFER\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"Trying", TryingText(Dialog(), SipMessage(kOptions)),
+       "SIP/2.0 100 Trying\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.2:5060;branch=z9hG4bK-1\r\n"
+       "Record-Route: <sip:p1;lr>\r\n"
+       "To: <sip:alice@10.0.0.1:5062>;tag=AAAABBBBC\r\n"
+       "From: sipp <sip:sipp@10.0.0.2:5060>;tag=77\r\n"
+       "Call-ID: CALL1\r\n"
+       "CSeq: 9 INVITE\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"OkForBye", OkByeText(Dialog(), SipMessage(kOptions)),
+       "SIP/2.0 200 OK\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.2:5060;branch=z9hG4bKpeer\r\n"
+       "Record-Route: <sip:p1;lr>\r\n"
+       "From: sipp <sip:sipp@10.0.0.2:5060>;tag=77\r\n"
+       "To: <sip:alice@10.0.0.1:5062>\r\n"
+       "Call-ID: opt-1\r\n"
+       "CSeq: 1 BYE\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"OkForInfo", OkInfoText(Dialog(), Account(), SipMessage(kOptions)),
+       "SIP/2.0 200 OK\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.2:5060;branch=z9hG4bKpeer\r\n"
+       "From: sipp <sip:sipp@10.0.0.2:5060>;tag=77\r\n"
+       "To: <sip:alice@10.0.0.1:5062>\r\n"
+       "Record-Route: <sip:p2;lr>\r\n"
+       "Record-Route: <sip:p1;lr>\r\n"
+       "Call-ID: CALL1\r\n"
+       "CSeq: 9 INFO\r\n"
+       "Contact: <sip:alice@10.0.0.1:5062>\r\n"
+       "Content-Length: 0\r\n\r\n"},
+      {"RequestTerminated", RequestTerminatedText(Dialog()),
+       "SIP/2.0 487 Request terminated\r\n"
+       "Via: SIP/2.0/UDP 10.0.0.2:5060;branch=z9hG4bKpeer\r\n"
+       "To: <sip:alice@sip.example.com>;tag=AAAABBBBC\r\n"
+       "From: <sip:0301234@sip.example.com>;tag=peer-tag\r\n"
+       "Record-Route: <sip:p2;lr>\r\n"
+       "Record-Route: <sip:p1;lr>\r\n"
+       "Call-ID: CALL1\r\n"
+       "CSeq: 9 INVITE\r\n"
+       "Content-Length: 0\r\n\r\n"},
       {"Register", RegisterText(named, 1),
        "REGISTER sip:sip.example.com SIP/2.0\r\n"
        "Via: SIP/2.0/UDP 10.0.0.1:5062;rport;branch=z9hG4bK0123456789\r\n"
