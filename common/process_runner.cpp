@@ -187,8 +187,13 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   sigfillset(&all);
   posix_spawnattr_setsigmask(&parts.attr, &none);
   posix_spawnattr_setsigdefault(&parts.attr, &all);
-  posix_spawnattr_setpgroup(&parts.attr, 0);
-  posix_spawnattr_setflags(&parts.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (request.NewSession) {
+    posix_spawn_file_actions_addclosefrom_np(&parts.actions, 3);
+    posix_spawnattr_setflags(&parts.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  } else {
+    posix_spawnattr_setpgroup(&parts.attr, 0);
+    posix_spawnattr_setflags(&parts.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
 
   std::vector<std::string> argTexts = request.Arguments;
   std::vector<std::string> envTexts = BuildEnvironment(request.Environment, request.InheritEnvironment);

@@ -50,6 +50,9 @@ struct ProcessRequest {
   // Captured bytes kept per stream; the rest is read and dropped.
   std::size_t OutputLimit = 1 << 20;
   ResourceLimits Limits;
+  // A program that runs on by itself: a session of its own (no terminal,
+  // out of our process group) and no descriptor of ours beyond 0-2.
+  bool NewSession = false;
 };
 
 struct ProcessResult {

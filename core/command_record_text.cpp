@@ -302,6 +302,13 @@ std::string RecordText(const ArchiveRecord& r) {
     AppendEscaped(out, *letterhead);
   }
   out += r.Append ? "|1" : "|0";
+  if (!r.ParameterArguments.empty()) {
+    out += '|';
+    for (std::size_t i = 0; i < r.ParameterArguments.size(); ++i) {
+      if (i > 0) out += kItemSeparator;
+      AppendEscaped(out, r.ParameterArguments[i]);
+    }
+  }
   AppendPages(out, r.Pages);
   return out;
 }
@@ -371,7 +378,7 @@ bool ReadRecordText(std::string_view text, PrintRecord& r) {
 bool ReadRecordText(std::string_view text, ArchiveRecord& r) {
   const auto items = Split(text, "\t");
   const auto fields = Split(items[0], "|");
-  if (fields.size() != 7 || (fields[6] != "0" && fields[6] != "1")) return false;
+  if ((fields.size() != 7 && fields.size() != 8) || (fields[6] != "0" && fields[6] != "1")) return false;
   std::string_view head = fields[0];
   if (!TakeFormLanguage(head, r.Form, r.Language) || !Assign(r.Target, head) || !Assign(r.Program, fields[1]))
     return false;
@@ -390,6 +397,10 @@ bool ReadRecordText(std::string_view text, ArchiveRecord& r) {
     return false;
   }
   r.Append = fields[6] == "1";
+  r.ParameterArguments.clear();
+  if (fields.size() == 8)
+    for (std::string_view argument : Split(fields[7], kItemSeparator))
+      if (!Assign(r.ParameterArguments.emplace_back(), argument)) return false;
   return Assign(r.Letterhead1, fields[3]) && Assign(r.Letterhead2, fields[4]) && Assign(r.Letterhead3, fields[5]) &&
          ReadPages(items, 1, r.Pages);
 }

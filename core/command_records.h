@@ -98,6 +98,9 @@ struct ArchiveRecord {
   std::string Letterhead1, Letterhead2, Letterhead3;  // for page 1, pages 2 and up, the last page
   bool Append = false;                                 // store mode: append to an existing file, else replace it
   std::vector<int> Pages;
+  // The program's arguments: the administrator's parameter text split
+  // first, then each argument expanded, so a value is always one argument.
+  std::vector<std::string> ParameterArguments;
   bool operator==(const ArchiveRecord&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "core/job_log.h"
 
+#include "common/xml_text.h"
+
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -138,14 +140,15 @@ std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vecto
       "<TABLE BORDER=1 style=\"border-collapse: collapse\" bordercolor=\"#111111\" CELLPADDING=4 CELLSPACING=0>";
   const std::string colour = error ? "#E00000" : "#0000A0";
   const std::string head = "<TD BGCOLOR=" + colour + "><FONT FACE=\"ARIAL\" SIZE=\"2\" COLOR=\"WHITE\"><B>";
-  std::string html = "<HTML><HEAD><BASEFONT FACE=\"ARIAL\"></HEAD><BODY>" + brand.DisplayName +
+  // Row fields are job text (titles, document values): shown, never markup.
+  std::string html = "<HTML><HEAD><BASEFONT FACE=\"ARIAL\"></HEAD><BODY>" + EscapeXmlText(brand.DisplayName) +
                      (error ? " encountered the following (fatal) error:<br><br>"
                             : " has issued the following warning:<br><br>") +
                      table + "\r\n";
   html += "<TR>" + head + "Item</TD>" + head + "Description</TD></TR>\r\n";
   for (std::size_t i = 0; i < fields.size() && i < 10; ++i) {
     html += "<TR><TD><FONT FACE=\"ARIAL\" SIZE=\"1\">" + std::string(kLabels[i]) +
-            "</TD><TD><FONT FACE=\"ARIAL\" SIZE=\"1\">" + fields[i] + "</TD></TR>\r\n";
+            "</TD><TD><FONT FACE=\"ARIAL\" SIZE=\"1\">" + EscapeXmlText(fields[i]) + "</TD></TR>\r\n";
   }
   html += "</TABLE></BODY></HTML>";
   return html;
@@ -198,9 +201,17 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   std::string rest = plain;
   SplitFirst(rest, "\t");
   const long long recordCode = RecordCodeOf(plain);
-  if (recordCode == RecordError || recordCode == RecordWarning) {
+  if ((recordCode == RecordError || recordCode == RecordWarning) && !rt.log.InAdminAlert) {
     std::vector<std::string> fields;
     while (!rest.empty()) fields.push_back(SplitFirst(rest, "\t"));
+    // The alert's own lines (its failure above all) reach the log; nothing
+    // it logs raises another alert.
+    rt.log.InWriteLog = false;
+    rt.log.InAdminAlert = true;
+    struct EndAlert {
+      Runtime& rt;
+      ~EndAlert() { rt.log.InAdminAlert = false; }
+    } endAlert{rt};
     rt.services.SendAdminNotification(rt, rt.settings.text(S::AdministratorEmail_Text),
                                       AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
                                       static_cast<int>(recordCode));

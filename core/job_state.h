@@ -140,6 +140,7 @@ struct JobState {
 
   // Overlays, output assembly, the default output and the end of the job.
   std::string PrintArchiveName;   // the user's next print archive file, or empty
+  std::string TemporaryFileText;  // the copy of the last mail (its .eml), or empty
   std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
   std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB
   std::string FileHexText;        // "0x" + the bytes of a file as hexadecimal text

@@ -103,7 +103,11 @@ void ReadRoutedDocumentName(JobIdentity& job) {
   job.MachineName = StripDoubleBackslashes("\\\\" + host);
   job.UserName = user;
   job.RoutedFormField = form;
-  long long n = IsInteger(form) && Trim(form) == form ? ToIntDef(form, 0) : 0;
+  // The field holds the form number and the language with one blank between
+  // them (the LPD server writes "07 NL", or "07 " without a language); the
+  // form is the number before the blank.
+  const std::string number = form.substr(0, form.find(' '));
+  long long n = IsInteger(number) && Trim(number) == number ? ToIntDef(number, 0) : 0;
   if (n >= 1 && n <= 99) job.JobForm = PadLeft(std::to_string(n), 2, '0');
   job.QueueDirectory = queue;
   job.DocumentName = title;

@@ -34,6 +34,7 @@ struct ProgramFolders {
 
 struct LogState {
   bool InWriteLog = false;  // WriteLog is not re-entrant
+  bool InAdminAlert = false;  // an alert mail is being sent: its rows raise none
   std::chrono::system_clock::time_point RunStartTime = std::chrono::system_clock::now();
   std::chrono::system_clock::time_point PreviousStamp = RunStartTime;
   // Where a record goes when the log file cannot be opened (tests replace it).

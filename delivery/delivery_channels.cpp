@@ -1,10 +1,13 @@
 #include "delivery/delivery_channels.h"
 
+#include "delivery/archive_pass.h"
+
 namespace zorv {
 
-// The passes are built with the delivery channels; until then no pass takes a
-// record, and a run whose document named a form logs "Nothing to process!".
-PassResult DeliveryChannels::ArchivePass(Runtime&) { return {}; }
+PassResult DeliveryChannels::ArchivePass(Runtime& rt) { return zorv::ArchivePass(rt); }
+
+// The other passes are built with their channels; until then they take no
+// record, and a run whose records went to them only logs "Nothing to process!".
 PassResult DeliveryChannels::PrintPass(Runtime&) { return {}; }
 PassResult DeliveryChannels::ReducedPrintPass(Runtime&) { return {}; }
 PassResult DeliveryChannels::UserPrinterPass(Runtime&) { return {}; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "delivery/business_number.h"
+#include "delivery/output_sequence_counters.h"
 
 namespace zorv {
 
@@ -37,6 +39,8 @@ void NextFaxCopyName(Runtime& rt, std::string_view extension);
 void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const std::string& company,
                                  const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser);
+// Uploads a local file to an FTP address: empty on success, else the error
+// text (a connection failure too). The password never reaches the log.
 std::string UploadFtp(Runtime& rt, const std::string& localFile, const std::string& ftpTarget);
 void ProcessXmlForm(Runtime& rt, const std::string& outputPath, const std::string& form, const std::string& language,
                     const std::string& pageList, const std::string& text, bool forMail);
@@ -52,13 +56,13 @@ void RenderRtfToPdf(Runtime& rt, const std::string& pdfPath);
 void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, const std::vector<std::string>& items,
                               const std::string& rest, bool flag);
 std::string ExtraPrinterByNumber(Runtime& rt, std::string_view number);
-std::string NextPortPrintJobName(Runtime& rt);
-std::string NextUserPrintJobName(Runtime& rt);
+// A print-tool command whose printer is a PDF file destination (a path or an
+// FTP address): the PDF is copied or uploaded there and its source deleted.
+// False when the command names no such destination or delivery failed.
 bool CopyToDestination(Runtime& rt, std::string_view printParameters);
 // Mails the administrator an alert for a record with code 84 or 98.
 void SendAdminNotification(Runtime& rt, const std::string& address, const std::string& html, int recordCode);
 std::string XmlElementLine(std::string_view element, std::string_view value);
 void ShowXmlTree(Runtime& rt);
-bool CheckBusinessNumber(std::string_view number);
 
 }  // namespace zorv

@@ -97,6 +97,11 @@ std::string TwoDigits(int n) { return PadLeft(std::to_string(n), 2, '0'); }
 
 }  // namespace
 
+bool IsValidDate(long long day, long long month, long long year) {
+  if (month < 1 || month > 12) return false;
+  return day >= 1 && day <= DaysInMonth(static_cast<int>(month), year);
+}
+
 std::string NormaliseDate(std::string_view date, std::string_view dateOrder) {
   const std::string order = Order(dateOrder);
   if (order.empty()) return std::string(date);
@@ -126,7 +131,7 @@ std::string NormaliseDate(std::string_view date, std::string_view dateOrder) {
   if (month == 0) month = MonthByName(fields->Month);
   if (year >= 0 && year <= 50) year += 2000;
   else if (year >= 51 && year <= 99) year += 1900;
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(static_cast<int>(month), year)) return unchanged;
+  if (year < 0 || !IsValidDate(day, month, year)) return unchanged;
   return PadLeft(std::to_string(year), 4, '0') + "-" + TwoDigits(static_cast<int>(month)) + "-" +
          TwoDigits(static_cast<int>(day));
 }

@@ -12,6 +12,7 @@
 #include "common/text_helpers.h"
 #include "common/windows_arguments.h"
 #include "core/job_log.h"
+#include "core/path_map.h"
 #include "core/pdf_tools.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
@@ -173,7 +174,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   if (r.ExtraAttachments.find("//", 1) != std::string::npos) r.ExtraAttachments.clear();
   if (EqualsIgnoreCase(r.LastPageLetterhead, r.FollowingPagesLetterhead)) r.LastPageLetterhead.clear();
 
-  r.TargetPath = ExpandFilePath(rt, r.TargetPath);
+  r.TargetPath = r.TargetExpanded ? LocalPath(rt, r.TargetPath) : ExpandFilePath(rt, r.TargetPath);
   WriteLog(rt, "Output Filename: " + r.TargetPath, LogDebug4);
   if (Trim(r.TargetPath).empty()) return false;
   // From here to the written target no other writer touches it.

@@ -16,6 +16,9 @@ namespace zorv {
 struct OutputRequest {
   std::string SourcePdf;  // the record's pages; overwritten by the last-page letterhead step
   std::string TargetPath;  // may hold variables; "ftp://..." is staged locally
+  // The target was expanded when its record was made: its placeholders are
+  // document text now and stay as they are.
+  bool TargetExpanded = false;
   std::string FirstPageLetterhead;
   std::string FollowingPagesLetterhead;
   std::string LastPageLetterhead;

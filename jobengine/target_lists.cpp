@@ -5,6 +5,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/windows_arguments.h"
 #include "core/path_map.h"
 #include "core/pdf_tools.h"
 #include "core/user_folders.h"
@@ -35,6 +36,15 @@ std::string ExpandPath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
   return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options))));
+}
+
+// A follow-up program's parameter text as arguments: split as the
+// administrator wrote it, then each argument expanded on its own, so that a
+// value holding blanks or quotes stays one argument.
+std::vector<std::string> ExpandArguments(Runtime& rt, std::string_view text) {
+  std::vector<std::string> arguments;
+  for (const std::string& argument : SplitWindowsArguments(text)) arguments.push_back(Expand(rt, argument));
+  return arguments;
 }
 
 // The settings of numbered controls ("PDFRun2"), checked against the table.
@@ -138,6 +148,7 @@ ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
   t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(TextOf(path))));
   t.Program = Expand(rt, Unquoted(rt, TextOf("PDFRun" + N(n))));
   t.Parameters = Expand(rt, s.text(TextOf("PDFParam" + N(n))));
+  t.ParameterArguments = ExpandArguments(rt, s.text(TextOf("PDFParam" + N(n))));
   if (s.checked(CheckOf(path + "Letterhead"))) SetLetterheads(rt, t);
   t.Append = !s.checked(CheckOf(path + "Overwrite"));
   return t;
@@ -154,10 +165,13 @@ ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
   t.Program = Expand(rt, program);
   // An RTF merge of the export is saved as PDF beside it; the target is
   // expanded already and is not expanded a second time.
-  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(program)) == ".rtf" && Trim(parameters).empty())
+  if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(program)) == ".rtf" && Trim(parameters).empty()) {
     t.Parameters = t.Target.substr(0, t.Target.size() - 4) + ".pdf";
-  else
+    t.ParameterArguments = {t.Parameters};
+  } else {
     t.Parameters = Expand(rt, parameters);
+    t.ParameterArguments = ExpandArguments(rt, parameters);
+  }
   return t;
 }
 

@@ -1,19 +1,13 @@
 // Document analysis of any PDF on the command line: the page text records as
 // command detection reads them, and the command lists the delivery passes
 // would carry out.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "core/command_record_text.h"
-#include "core/command_table.h"
-#include "core/company_table.h"
-#include "core/derived_settings.h"
-#include "core/users_table.h"
-#include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"
 
@@ -21,25 +15,6 @@ namespace zorv::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The job's own working folder, removed with everything in it.
-class PortFolder {
- public:
-  PortFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zorvanalyse.XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~PortFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  PortFolder(const PortFolder&) = delete;
-  PortFolder& operator=(const PortFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The page values with their separators shown by name.
 std::string Visible(std::string text) {
@@ -115,12 +90,11 @@ int Analyse(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--form" && hasValue) {
-      const long long n = ToIntDef(args[++i], 0);
-      if (n < 1 || n > 99) {
+      form = FormArgument(args[++i]);
+      if (form.empty()) {
         std::cerr << "analyse: --form wants a form number from 1 to 99\n";
         return 2;
       }
-      form = PadLeft(std::to_string(n), 2, '0');
     } else if (a == "--records" && hasValue) {
       records = args[++i];
     } else if (a == "--docname" && hasValue) {
@@ -138,40 +112,13 @@ int Analyse(const std::vector<std::string>& args) {
     std::cerr << "analyse: cannot make a working folder\n";
     return 1;
   }
-  auto rt = MakeToolRuntime();
-  rt->Mode = RunMode::Job;
-  rt->job.folders.PortTempFolder = port.path();
-
-  JobState& job = rt->job;
-  JobIdentity& id = job.identity;
-  id.UserName = CurrentUserName();
-  id.JobOwnerLower = ToLower(id.UserName);
-  id.VariablesOwner = id.UserName;
-  id.JobTime = std::chrono::system_clock::now();
-  id.JobForm = form;
-  id.PostScriptData = true;
-  id.DocumentName = !documentName.empty() ? documentName : fs::path(pdf.empty() ? records : pdf).filename().string();
-  job.CurrentLanguage = rt->settings.text(S::DefaultLanguage_Text);
-  job.PdfQualityText = PdfQuality(rt->settings);
-  LoadCompany(*rt);
-  LoadUsers(*rt, id.UserName);
-  LoadCommands(*rt);
-
-  std::error_code ec;
-  if (!pdf.empty() && !fs::copy_file(pdf, JobPdfPath(*rt), fs::copy_options::overwrite_existing, ec)) {
-    std::cerr << "analyse: cannot read " << pdf << "\n";
-    return 1;
-  }
+  auto rt = MakeAnalysisRuntime(
+      port, form, !documentName.empty() ? documentName : fs::path(pdf.empty() ? records : pdf).filename().string());
   AnalysisOptions options;
   options.RecordsFile = records;
   std::vector<std::string> translated;
   options.TranslatedRecords = &translated;
-  try {
-    AnalyseDocument(*rt, options);
-  } catch (const std::exception& e) {
-    std::cerr << "analyse: " << e.what() << "\n";
-    return 1;
-  }
+  if (!AnalyseJob(*rt, "analyse", pdf, options)) return 1;
   PrintResults(*rt, translated);
   return 0;
 }

@@ -55,6 +55,8 @@ TEST(CommandRecordText, EveryFieldReadsBackWhateverItHolds) {
     ExpectRoundTrip(PrintRecord{v, v, v, 3, v, v, v, 2, {1, 2}}, v);
     ExpectRoundTrip(PrintRecord{"01", "EN", v + "[L1C2]~TTray 2~", 0, "", "", "", 0, {4}}, v);
     ExpectRoundTrip(ArchiveRecord{v, v, v, v, v, std::nullopt, v, v, v, true, {1, 2, 3}}, v);
+    ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, v, std::nullopt, "", "", "", true, {2}, {v, "", v + " " + v}}, v);
+    ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, "", std::nullopt, "", "", "", false, {2}, {""}}, v);
     ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, "", ExtraDocumentPrinting{v, 3, v}, "", "", "", false, {9}}, v);
     ExpectRoundTrip(BarcodeCommand{v, 2, 10, 20, 300, 40, v, v, v}, v);
   }

@@ -157,6 +157,35 @@ TEST(AdminAlert, HeadingColourAndRows) {
   EXPECT_EQ(warning.find("COMPANY"), std::string::npos);
 }
 
+TEST(AdminAlert, RowFieldsAreShownNotRead) {
+  BrandProfile brand;
+  std::string mail = AdminAlertMail(brand, 84, {"now", "<b>eve</b>", "ALL", "a & \"b\" <script>"});
+  EXPECT_NE(mail.find("&lt;b&gt;eve&lt;/b&gt;"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("a &amp; "), std::string::npos) << mail;
+  EXPECT_EQ(mail.find("<script>"), std::string::npos);
+  EXPECT_EQ(mail.find("<b>eve"), std::string::npos);
+}
+
+TEST_F(LogFixture, AnAlertsOwnLinesReachTheLogAndRaiseNoAlert) {
+  int alerts = 0;
+  rt.services.SendAdminNotification = [&](Runtime& r, const std::string&, const std::string&, int) {
+    ++alerts;
+    WriteLog(r, "alert failed: server gone", LogNormal);
+    WriteLog(r, "84\tfrom the alert", LogRecord);
+  };
+  WriteLog(rt, "84\tnow\talice", LogRecord);
+  EXPECT_EQ(alerts, 1);
+  int failureLines = 0, rows = 0;
+  for (const std::string& line : Log()) {
+    failureLines += line.find("alert failed: server gone") != std::string::npos && line[0] == '2' ? 1 : 0;
+    rows += line[0] == '3' ? 1 : 0;
+  }
+  EXPECT_EQ(failureLines, 1);
+  EXPECT_EQ(rows, 2);
+  WriteLog(rt, "98\tlater", LogRecord);  // the next row alerts again
+  EXPECT_EQ(alerts, 2);
+}
+
 TEST_F(LogFixture, HeldLogDelaysWritersUntilTheMarkerGoes) {
   const std::string hold = HoldLockFile(rt);
   fs::create_directories(fs::path(hold).parent_path());

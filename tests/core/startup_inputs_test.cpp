@@ -88,6 +88,11 @@ TEST(RoutedDocumentName, Fields) {
        "Invoice 7", "ACME"},
       {"\xFEhost1\xFEjoe\xFE" "12FR\xFE", "host1", "joe", "12FR", "01", "", "", ""},
       {"\xFEhost1\xFEjoe\xFE" "0", "host1", "joe", "0", "01", "", "", ""},
+      // As the LPD server routes: form and language with one blank between.
+      {"\xFEh\xFEu\xFE" "07 NL\xFEq\xFEt\xFE" "c\xFE", "h", "u", "07 NL", "07", "q", "t", "c"},
+      {"\xFEh\xFEu\xFE" "07 \xFE", "h", "u", "07 ", "07", "", "", ""},
+      {"\xFEh\xFEu\xFE" " NL\xFE", "h", "u", " NL", "01", "", "", ""},
+      {"\xFEh\xFEu\xFE" "100 EN\xFE", "h", "u", "100 EN", "01", "", "", ""},
       {"\xC3\xBEh\xC3\xBEu\xC3\xBE" "5", "h", "u", "5", "05", "", "", ""},  // marks that came through UTF-8
       // With raw marks, U+00FE (the letter thorn) is text of its field.
       {"\xFEh\xFE\xC3\xBEra\xFE" "3\xFEq\xFEKaup\xC3\xBEing\xFE" "c\xFE", "h", "\xC3\xBEra", "3", "03", "q",

@@ -1,6 +1,6 @@
-// The delivery channels as the program wires them: until a channel is built
-// its pass takes no record, so a document whose commands name targets ends
-// with "Nothing to process!" and nothing is delivered.
+// The delivery channels as the program wires them: the archive pass stores
+// the document's archive file; passes whose channels are not built take no
+// record.
 #include "delivery/delivery_channels.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 using DeliveryChannelsJob = JobProcessTest;
 
-TEST_F(DeliveryChannelsJob, NamedTargetsAreNothingToProcessUntilTheChannelsAreBuilt) {
+TEST_F(DeliveryChannelsJob, TheArchiveTargetIsStored) {
   setenv("REDMON_USER", "anna", 1);
   setenv("REDMON_PORT", "ScrivaneZORVThread03", 1);
   setenv("REDMON_DOCNAME", "Invoice 4711", 1);
@@ -29,8 +29,9 @@ TEST_F(DeliveryChannelsJob, NamedTargetsAreNothingToProcessUntilTheChannelsAreBu
                           InvoiceRunPostScript().substr(5);
   ASSERT_EQ(StartProgram(rt, {WriteJob(job)}), 0);
   const std::string log = Log();
-  EXPECT_NE(log.find("\t01/EN\tNothing to process!\t4\t"), std::string::npos) << log;
-  EXPECT_FALSE(std::filesystem::exists(home.file("archive/INV-4711.pdf")));
+  EXPECT_EQ(log.find("Nothing to process!"), std::string::npos) << log;
+  EXPECT_NE(log.find("377\t"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(home.file("archive/INV-4711.pdf")));
 }
 
 }  // namespace

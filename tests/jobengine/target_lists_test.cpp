@@ -36,16 +36,16 @@ TEST_F(TargetListsTest, ArchivePagesGroupedByTheirExpandedTarget) {
   Runs({"101EN\t1\t2\t[EOP]\t\t3"}, {"1\tA1\t", "", "", ""});
   BuildArchiveCommandList(rt);
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
-            (Lines{"01EN" + Archive() + "/A1.pdf|/usr/bin/post|A1 x|/LH/First.pdf|||0^1^2^3",
+            (Lines{"01EN" + Archive() + "/A1.pdf|/usr/bin/post|A1 x|/LH/First.pdf|||0|A1[BEL]x^1^2^3",
                    "01EN" + Archive() + "/all.pdf||||||1^1^2^3"}));
   EXPECT_TRUE(fs::is_directory(Archive()));
 
   Runs({"101EN\t1\t2\t3"}, {"1\tA1\t", "1\tA2\t", "", ""});
   BuildArchiveCommandList(rt);
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
-            (Lines{"01EN" + Archive() + "/A1.pdf|/usr/bin/post|A1 x|/LH/First.pdf|||0^1",
+            (Lines{"01EN" + Archive() + "/A1.pdf|/usr/bin/post|A1 x|/LH/First.pdf|||0|A1[BEL]x^1",
                    "01EN" + Archive() + "/all.pdf||||||1^1^2^3",
-                   "01EN" + Archive() + "/A2.pdf|/usr/bin/post|A2 x|/LH/First.pdf|||0^2^3"}));
+                   "01EN" + Archive() + "/A2.pdf|/usr/bin/post|A2 x|/LH/First.pdf|||0|A2[BEL]x^2^3"}));
 }
 
 TEST_F(TargetListsTest, DocumentValuesCannotLeaveTheArchiveFolder) {
@@ -86,7 +86,7 @@ TEST_F(TargetListsTest, ExportsAndExtraDocuments) {
   const std::string folder = TemporaryDocuments();
   EXPECT_EQ(rt.settings.text(S::XMLPath1_Text), folder + "temp1.xml");
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
-            (Lines{"01EN" + folder + "temp1.xml|\"/tpl/merge.rtf\"|" + folder + "temp1.pdf||||0^1^2",
+            (Lines{"01EN" + folder + "temp1.xml|\"/tpl/merge.rtf\"|" + folder + "temp1.pdf||||0|" + folder + "temp1.pdf^1^2",
                    "01EN" + folder + "TempPrint1.xml|/tpl/label.rtf|2[BEL]3[BEL]Tray 2||||0^1^2",
                    "01EN" + folder + "TempPrint A1.xml|/tpl/list.txt|Label Printer[BEL]1[BEL]||||0^1",
                    "01EN" + folder + "TempPrint A2.xml|/tpl/list.txt|Label Printer[BEL]1[BEL]||||0^2"}));
@@ -118,6 +118,8 @@ TEST_F(TargetListsTest, CapturedSeparatorsStayInTheirFields) {
     EXPECT_TRUE(archive.Target.ends_with(".pdf")) << archive.Target;
     EXPECT_EQ(archive.Program, "/usr/bin/post");
     EXPECT_EQ(archive.Parameters, kept + " x");
+    // Split before the value went in: the value is one argument however it reads.
+    EXPECT_EQ(archive.ParameterArguments, (std::vector<std::string>{kept, "x"}));
     EXPECT_FALSE(archive.ExtraDocument);
     EXPECT_EQ(archive.Letterhead1, "");
     EXPECT_EQ(archive.Letterhead2, "/lh/" + kept + ".pdf");

@@ -36,12 +36,20 @@ TestCertificate MakeTestCertificate(const std::string& folder, const std::string
   return made;
 }
 
-SmtpPeer::SmtpPeer(const SmtpPeerOptions& options) {
+SmtpPeerOptions TlsPeerOptions(const std::string& mode, const TestCertificate& cert) {
+  SmtpPeerOptions options;
+  options.Mode = mode;
+  options.Cert = cert.Cert;
+  options.Key = cert.Key;
+  return options;
+}
+
+SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
   if (!fs::exists("/usr/bin/python3")) {
     failure_ = "/usr/bin/python3 is missing";
     return;
   }
-  port_ = FreeTcpPort();
+  port_ = port > 0 ? port : FreeTcpPort();
   ProcessRequest request;
   request.Arguments = {"/usr/bin/python3", std::string(ZORV_SOURCE_DIR) + "/tests/peers/smtp_sink.py",
                        "--port", std::to_string(port_), "--dir", dir_.path(), "--mode", options.Mode};

@@ -24,9 +24,13 @@ struct SmtpPeerOptions {
   std::string ClientCa;        // a client certificate from this CA is required
 };
 
+// A TLS mode ("starttls", "smtps") with the server certificate `cert`.
+SmtpPeerOptions TlsPeerOptions(const std::string& mode, const TestCertificate& cert);
+
 class SmtpPeer {
  public:
-  explicit SmtpPeer(const SmtpPeerOptions& options = {});
+  // On `port`, or on a free one when 0.
+  explicit SmtpPeer(const SmtpPeerOptions& options = {}, int port = 0);
   ~SmtpPeer() = default;
   SmtpPeer(const SmtpPeer&) = delete;
   SmtpPeer& operator=(const SmtpPeer&) = delete;

@@ -3,6 +3,7 @@
 DATA bytes as <dir>/<n>.eml and its envelope as <dir>/<n>.envelope.
 Writes <dir>/ready once it listens; runs until SIGTERM."""
 import argparse
+import logging
 import os
 import signal
 import ssl
@@ -48,6 +49,8 @@ def main():
     p.add_argument("--password")
     p.add_argument("--client-ca", help="require a client certificate issued by this CA")
     a = p.parse_args()
+    # Failed handshakes are what some tests want; their tracebacks are noise.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
     context = None
     if a.mode != "plain":

@@ -90,7 +90,7 @@ TEST(CurlSession, TheServerCertificateIsCheckedUnlessSwitchedOff) {
   TempFolder dir;
   TestCertificate server = MakeTestCertificate(dir.path(), "server");
   ASSERT_TRUE(server.Why.empty()) << server.Why;
-  SmtpPeer peer({"smtps", server.Cert, server.Key});
+  SmtpPeer peer(TlsPeerOptions("smtps", server));
   ASSERT_TRUE(peer.failure().empty()) << peer.failure();
 
   struct Case {
@@ -128,7 +128,9 @@ TEST(CurlSession, TheTraceCarriesNeitherTheAuthExchangeNorTheMessage) {
   TempFolder dir;
   TestCertificate server = MakeTestCertificate(dir.path(), "server");
   ASSERT_TRUE(server.Why.empty()) << server.Why;
-  SmtpPeerOptions options{"smtps", server.Cert, server.Key, "mailer", "Se cret!42"};
+  SmtpPeerOptions options = TlsPeerOptions("smtps", server);
+  options.User = "mailer";
+  options.Password = "Se cret!42";
   SmtpPeer peer(options);
   ASSERT_TRUE(peer.failure().empty()) << peer.failure();
   net::TlsOptions tls;

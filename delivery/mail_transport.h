@@ -1,0 +1,36 @@
+// Sending a composed message over SMTP through the shared libcurl layer:
+// plain, STARTTLS required, or implicit TLS.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/net/curl_session.h"
+
+namespace zorv {
+
+enum class SmtpProfile { Plain, StartTls, ImplicitTls };
+
+struct SmtpAccount {
+  std::string Host;
+  int Port = 25;
+  std::string User;      // AUTH LOGIN when set
+  std::string Password;  // never logged
+  SmtpProfile Profile = SmtpProfile::Plain;
+  net::TlsOptions Tls;
+  net::TimeLimits Limits;
+};
+
+// The profile for a port when TLS is wanted: 465 and 466 speak TLS from the
+// first byte (STARTTLS there would wait for a greeting that never comes),
+// every other port upgrades after the greeting.
+SmtpProfile TlsProfileForPort(int port);
+
+// Hands `bytes` (the whole message, From first) to the server for the
+// envelope; the error text, empty on success. A server that offers no TLS
+// where TLS is required gets nothing: "TLS not available".
+std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envelopeFrom,
+                            const std::vector<std::string>& recipients, const std::string& bytes,
+                            const net::TraceSink& trace = {});
+
+}  // namespace zorv

@@ -1,0 +1,39 @@
+// Operations of channels that are not built yet. Each raises, so the step
+// that needs it gets an error row saying what is missing instead of a row
+// that claims success; each goes when its channel is built.
+#include <stdexcept>
+
+#include "delivery/delivery_services.h"
+
+namespace zorv {
+namespace {
+
+[[noreturn]] void NotAvailable(const std::string& what) {
+  throw std::runtime_error(what + " is not available in this version");
+}
+
+}  // namespace
+
+bool CreateXmlFromQuery(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
+                        const std::string&) {
+  NotAvailable("XML from a query");
+}
+
+void RunSqlStep(Runtime&, const std::string&, const std::string&, const std::string&) { NotAvailable("A SQL step"); }
+
+void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
+                         const std::string&) {
+  NotAvailable("Printing extra documents");
+}
+
+void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&) {
+  NotAvailable("Printing extra documents");
+}
+
+void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<std::string>&, const std::string&,
+                              bool) {
+  NotAvailable("The accounting link");
+}
+
+}  // namespace zorv

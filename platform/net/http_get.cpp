@@ -1,0 +1,24 @@
+#include "platform/net/http_get.h"
+
+#include <curl/curl.h>
+
+namespace zorv::net {
+
+TransferResult HttpGet(const std::string& url, const TransferOptions& options, std::size_t limit, std::string& body) {
+  CurlSession session;
+  TransferResult result;
+  std::string error;
+  if (!session.Configure(url, options, error)) {
+    result.Code = CURLE_FAILED_INIT;
+    result.Error = error;
+    return result;
+  }
+  curl_easy_setopt(session.handle(), CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(session.handle(), CURLOPT_FAILONERROR, 1L);
+  session.CollectDownload(limit);
+  result = session.Perform();
+  body = session.download();
+  return result;
+}
+
+}  // namespace zorv::net

@@ -1,0 +1,57 @@
+#include "peers/file_server_peers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "peers/smtp_peer.h"
+
+namespace zorv::test {
+namespace {
+
+bool Accepts(int port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return connected;
+}
+
+// Starts the server and waits until it accepts connections.
+std::string Start(ChildProcess& process, std::vector<std::string> arguments, int port) {
+  ProcessRequest request;
+  request.Arguments = std::move(arguments);
+  request.CaptureOutput = false;
+  request.Timeout = std::chrono::minutes(30);
+  std::string error;
+  process = ChildProcess::Start(request, error);
+  if (!process.started()) return "cannot start " + request.Arguments[0] + ": " + error;
+  if (!WaitUntil([&] { return Accepts(port) || process.TryWait().has_value(); }, std::chrono::seconds(20)) ||
+      !Accepts(port))
+    return request.Arguments[2] + " did not listen on port " + std::to_string(port);
+  return {};
+}
+
+}  // namespace
+
+FtpPeer::FtpPeer(const std::string& root, const std::string& user, const std::string& password) {
+  port_ = FreeTcpPort();
+  failure_ = Start(process_,
+                   {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-w", "-d",
+                    root, "-u", user, "-P", password},
+                   port_);
+}
+
+HttpPeer::HttpPeer(const std::string& root) {
+  port_ = FreeTcpPort();
+  failure_ = Start(process_,
+                   {"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", root,
+                    std::to_string(port_)},
+                   port_);
+}
+
+}  // namespace zorv::test
