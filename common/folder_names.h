@@ -32,6 +32,10 @@ inline constexpr std::string_view DefaultUser = "DEFAULT USER";
 inline constexpr std::string_view SpoolFileName = "spoolfile.txt";
 inline constexpr std::string_view LogQueueFileName = "log.txt";
 inline constexpr std::string_view HoldLockFileName = "holdit.txt";
+// The console's job list between runs (zorvlog), and the all-time job table
+// of the ALL user folder beside its monthly log<yyyymm>.txt.
+inline constexpr std::string_view JobLogArchiveFileName = "zorvlogall.txt";
+inline constexpr std::string_view AllTimeJobTableName = "logall.txt";
 inline constexpr std::string_view ConsoleLockFileName = "busy.txt";
 inline constexpr std::string_view WriteTestFileName = "testaccess.txt";
 inline constexpr std::string_view ColourWordFileName = "temp2.xml";
@@ -57,6 +61,9 @@ inline constexpr std::string_view InvoiceTestAddressFileName = "dev.txt";
 // carry the brand's file prefix in front.
 inline constexpr std::string_view JobPdfName = "temp.pdf";
 inline constexpr std::string_view OcrPdfName = "tempocr.pdf";
+// The barcode pages stamped over a document, and the stamped document.
+inline constexpr std::string_view BarcodePagesFileName = "tempbarcodes.pdf";
+inline constexpr std::string_view StampedPdfName = "tempnew.pdf";
 inline constexpr std::string_view ConvertPdfName = "convert.pdf";
 inline constexpr std::string_view ExtractorOutputBase = "temp";
 inline constexpr std::string_view PageTextRecordsFileName = "temp.xml";

@@ -1,16 +1,35 @@
 // Job history written beside the log: database log rows, monthly tables and
-// the ERP delivery status.
+// the ERP delivery status. Each writer keeps its failure to itself (the log
+// line is written either way) and returns it for whoever wants to know.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
 
+// The values of a database log row (scrivanelog), in column order, from a
+// main log row (its fields: code, submitted, owner, form, info, pages,
+// subject, attn, status, computer, temporary file, company). The submitted
+// time is the server's own and is not among them.
+struct DbJobLogRow {
+  std::string Company, LogType, UserName, ComputerName, Form, Language, Description, Pages, Subject, Attn,
+      Status, FilePath, Extra;
+};
+DbJobLogRow DbJobLogRowOf(std::string_view company, std::string_view record);
+
 // Database mode: keeps type-3 lines as rows of the log table.
-void WriteDbJobLog(Runtime& rt, std::string_view type, std::string_view text);
-void WriteMonthlyJobTables(Runtime& rt, std::string_view record);
-void WriteErpDeliveryStatus(Runtime& rt, std::string_view record);
+Outcome WriteDbJobLog(Runtime& rt, std::string_view type, std::string_view text);
+// Appends the row to userdata/ALL/log<yyyymm>.txt and logall.txt (a new file
+// gets the header line first); nothing when the ALL folder does not exist.
+Outcome WriteMonthlyJobTables(Runtime& rt, std::string_view record);
+// First brand mode: the row's delivery status in the ERP database.
+Outcome WriteErpDeliveryStatus(Runtime& rt, std::string_view record);
+
+// The header line of the monthly tables, without its line end.
+std::string MonthlyJobTableHeader();
 
 }  // namespace zorv

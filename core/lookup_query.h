@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "platform/db/odbc_connection.h"
 
 namespace zorv {
 
@@ -23,6 +24,10 @@ struct LookupResult {
 std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& connectionString,
                                            const std::string& statement, const std::vector<std::string>& parameters,
                                            std::string& error);
+
+// The job's look-up connection, opened for `connectionString` (again only
+// when it differs from the one used last). Throws db::DbError.
+db::Connection& OpenLookupConnection(Runtime& rt, const std::string& connectionString);
 
 // The column names of the form's lookup offered as variable names in the
 // console's colour-table editor.

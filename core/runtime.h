@@ -32,6 +32,9 @@ struct ProgramFolders {
   std::string DataRoot;       // absolute, with trailing '/'
 };
 
+// The database connection of the history's log rows (core/job_history.cpp).
+struct JobHistoryConnection;
+
 struct LogState {
   bool InWriteLog = false;  // WriteLog is not re-entrant
   bool InAdminAlert = false;  // an alert mail is being sent: its rows raise none
@@ -39,6 +42,8 @@ struct LogState {
   std::chrono::system_clock::time_point PreviousStamp = RunStartTime;
   // Where a record goes when the log file cannot be opened (tests replace it).
   bool EchoLostRecordsToStderr = true;
+  // Database mode: where the main log rows are kept, opened on the first.
+  std::shared_ptr<JobHistoryConnection> HistoryDatabase;
 };
 
 struct Runtime {
