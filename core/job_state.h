@@ -143,6 +143,7 @@ struct JobState {
   std::string TemporaryFileText;  // the copy of the last mail (its .eml), or empty
   std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
   std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB
+  bool UnreadBarcodeTypesLogged = false;  // the form asks for a type no reader here reads
   std::string FileHexText;        // "0x" + the bytes of a file as hexadecimal text
   int OutputPageCount = 0;        // pages of the assembled document before its security
   bool AttachmentsMerged = true;  // false when the attachment PDFs could not be appended

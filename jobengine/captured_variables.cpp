@@ -6,6 +6,7 @@
 #include "core/colour_table.h"
 #include "core/job_log.h"
 #include "core/variable_engine.h"
+#include "jobengine/barcode_stamping.h"
 #include "jobengine/normalise_amount.h"
 #include "jobengine/normalise_date.h"
 #include "jobengine/pattern_helpers.h"
@@ -14,17 +15,6 @@ namespace zorv {
 namespace {
 
 constexpr int kHistorySlots = 201;
-
-// The barcode types a variable may request, each enclosed in commas.
-constexpr std::string_view kBarcodeTypes =
-    ",128,39,39WC,EAN8,EAN13,2OF5,2OF5WC,POSTNET,CODE11,C25MATRIX,C25INTER,C25IATA,C25LOGIC,C25IND,CODE39,EXCODE39,"
-    "EANX,EAN128,CODABAR,CODE128,DPLEIT,DPIDENT,CODE16K,CODE49,CODE93,FLAT,RSS14,RSS_LTD,RSS_EXP,TELEPEN,UPCA,UPCE,"
-    "POSTNET,MSI_PLESSEY,FIM,LOGMARS,PHARMA,PZN,PHARMA_TWO,PDF417,PDF417TRUNC,MAXICODE,QRCODE,CODE128B,AUSPOST,"
-    "AUSREPLY,AUSROUTE,AUSREDIRECT,ISBNX,RM4SCC,DATAMATRIX,EAN14,CODABLOCKF,NVE18,JAPANPOST,KOREAPOST,RSS14STACK,"
-    "RSS14STACK_OMNI,RSS_EXPSTACK,PLANET,MICROPDF417,ONECODE,PLESSEY,TELEPEN_NUM,ITF14,KIX,AZTEC,DAFT,MICROQR,"
-    "HIBC_128,HIBC_39,HIBC_DM,HIBC_QR,HIBC_PDF,HIBC_MICPDF,HIBC_BLOCKF,HIBC_AZTEC,AZRUNE,CODE32,EANX_CC,EAN128_CC,"
-    "RSS14_CC,RSS_LTD_CC,RSS_EXP_CC,UPCA_CC,UPCE_CC,RSS14STACK_CC,RSS14_OMNI_CC,RSS_EXPSTACK_CC,CHANNEL,CODEONE,"
-    "GRIDMATRIX,";
 
 const char* TypeSuffix(VariableType type) {
   switch (type) {
@@ -164,18 +154,14 @@ class ValueAcceptor {
   }
 
   void BarcodeRequest(const VariableDefinition& def, const std::string& value) {
-    std::string rest = ToLower(def.BarcodePrefix);
-    if (rest.empty()) return;
-    const std::string kind = SplitFirst(rest, ":");
-    const std::size_t colon = rest.find(':');
-    if (colon == std::string::npos || colon == 0) return;
-    if (kBarcodeTypes.find("," + ToUpper(rest.substr(0, colon)) + ",") == std::string_view::npos) return;
+    const auto parts = SplitBarcodeDefinition(def.BarcodePrefix);
+    if (!parts) return;
     if (rect_.Left < 0 || rect_.Top < 0 || rect_.Right <= 0 || rect_.Bottom <= 0) return;
     const std::string box = std::to_string(rect_.Left) + "," + std::to_string(rect_.Top) + "," +
                             std::to_string(rect_.Right) + "," + std::to_string(rect_.Bottom);
     WriteLog(rt_, "Barcode " + def.Name + "@(" + box + ")=" + value, LogDebug5);
     job_.BarcodeCommandList.push_back(
-        {kind, page_, rect_.Left, rect_.Top, rect_.Right, rect_.Bottom, def.Name, rest, value});
+        {parts->Destination, page_, rect_.Left, rect_.Top, rect_.Right, rect_.Bottom, def.Name, parts->Definition, value});
   }
 
   void History(int n, const std::string& value) {

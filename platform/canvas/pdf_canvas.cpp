@@ -1,0 +1,64 @@
+#include "platform/canvas/pdf_canvas.h"
+
+#include <cairo-pdf.h>
+
+namespace zorv::canvas {
+
+PdfCanvas::PdfCanvas(const std::string& path) {
+  // The first page's size is set when it begins.
+  surface_ = cairo_pdf_surface_create(path.c_str(), 595, 842);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    std::string why = cairo_status_to_string(cairo_surface_status(surface_));
+    cairo_surface_destroy(surface_);
+    throw CanvasError("Cannot write " + path + ": " + why);
+  }
+  cr_ = cairo_create(surface_);
+}
+
+PdfCanvas::~PdfCanvas() {
+  if (!finished_) {
+    try {
+      Finish();
+    } catch (const CanvasError&) {
+      // Nobody is left to tell.
+    }
+  }
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
+
+void PdfCanvas::BeginPage(double widthPixels, double heightPixels, double dpi) {
+  if (pageOpen_) EndPage();
+  if (dpi <= 0) dpi = 300;
+  const double scale = 72.0 / dpi;
+  width_ = widthPixels;
+  height_ = heightPixels;
+  cairo_pdf_surface_set_size(surface_, widthPixels * scale, heightPixels * scale);
+  cairo_identity_matrix(cr_);
+  cairo_scale(cr_, scale, scale);
+  cairo_new_path(cr_);
+  pageOpen_ = true;
+  ++pages_;
+}
+
+void PdfCanvas::EndPage() {
+  if (!pageOpen_) return;
+  cairo_show_page(cr_);
+  pageOpen_ = false;
+}
+
+cairo_t* PdfCanvas::context() {
+  if (!pageOpen_) throw CanvasError("No page is open");
+  return cr_;
+}
+
+void PdfCanvas::Finish() {
+  if (finished_) return;
+  EndPage();
+  finished_ = true;
+  cairo_surface_finish(surface_);
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+    throw CanvasError(std::string("Cannot write the PDF: ") + cairo_status_to_string(cairo_surface_status(surface_)));
+}
+
+}  // namespace zorv::canvas
