@@ -176,6 +176,9 @@ int RunPortProgram(int argc, char** argv) {
   ProcessRequest job;
   job.Arguments = {program, dataFile.Path};
   job.Environment = PortVariableEntries(JobEnvironment(request, port.Name, Env(kLpdAccountVariable)));
+  // OpenMP reads its limit when the job process loads the OCR library: one
+  // thread a job, as jobs of the other ports run beside it.
+  job.Environment.push_back("OMP_THREAD_LIMIT=1");
   job.CaptureOutput = false;
   job.InheritErrors = true;
   // The port stays ours until the job process and all it started are gone.
