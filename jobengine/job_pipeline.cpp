@@ -16,6 +16,7 @@
 #include "jobengine/default_output.h"
 #include "jobengine/delivery_passes.h"
 #include "jobengine/document_analysis.h"
+#include "jobengine/emf_spool_conversion.h"
 #include "jobengine/form_overlays.h"
 #include "jobengine/job_identification.h"
 
@@ -73,6 +74,10 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
         ResetJobState(rt);
         RemoveStaleJobFiles(rt);
         IdentifyAndAnnounce(rt);
+        WriteLog(rt, "EMF check in", LogDebug3);
+        Outcome emf = ConvertEmfSpool(rt);
+        WriteLog(rt, "EMF check out", LogDebug3);
+        return emf;
       }))
     return std::nullopt;
   // Nothing is delivered for data that gave no page or only some of its pages.
