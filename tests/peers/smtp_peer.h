@@ -57,6 +57,4 @@ class SmtpPeer {
   std::string failure_;
 };
 
-int FreeTcpPort();
-
 }  // namespace zorv::test
