@@ -45,7 +45,8 @@ DbParam TextOrNull(const std::string& value) { return value.empty() ? DbParam{} 
 
 class ErpLink {
  public:
-  ErpLink(Runtime& rt, db::Connection& c) : rt_(rt), c_(c), sqlServer_(c.dialect() == db::Dialect::SqlServer) {}
+  ErpLink(Runtime& rt, db::Connection& c)
+      : rt_(rt), c_(c), dialect_(c.dialect()), sqlServer_(dialect_ == db::Dialect::SqlServer) {}
 
   // The booking the document was linked to, or nothing when none was found.
   std::optional<Booking> Run(const BookingKeys& keys, const std::string& subject, const std::string& typeText,
@@ -130,8 +131,16 @@ class ErpLink {
                                          b.CntId,
                                          b.CmpWwn,
                                          TextOrNull(resId)};
-    const db::DbResult r = sqlServer_ ? c_.query(columns + " OUTPUT INSERTED.ID" + values, params)
-                                      : c_.query(columns + values + " RETURNING ID", params);
+    db::DbResult r;
+    if (sqlServer_) {
+      r = c_.query(columns + " OUTPUT INSERTED.ID" + values, params);
+    } else if (dialect_ == db::Dialect::Sqlite) {
+      // The last row this connection inserted: no other client's row.
+      c_.execute(columns + values, params);
+      r = c_.query("SELECT ID FROM BacoDiscussions WHERE rowid = last_insert_rowid()");
+    } else {
+      r = c_.query(columns + values + " RETURNING ID", params);
+    }
     if (r.rows.empty() || !r.rows[0][0]) throw db::DbError("The new document row gave no id");
     return *r.rows[0][0];
   }
@@ -152,6 +161,7 @@ class ErpLink {
 
   Runtime& rt_;
   db::Connection& c_;
+  db::Dialect dialect_;
   bool sqlServer_;
 };
 

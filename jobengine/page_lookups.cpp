@@ -187,7 +187,7 @@ class PageLookup {
         ClassifyCommandValue(rt_, value, MarkerKind(name), true);
       for (std::size_t n = 1; n <= Slots(); ++n) {
         const VariableDefinition& def = job_.VariableDefinitions[n];
-        if (ToLower(def.Name) != name) continue;
+        if (def.Name.size() != name.size() || !EqualsIgnoreCase(def.Name, name)) continue;
         StoreCapturedValue(rt_, value, static_cast<int>(def.Colour & 255), static_cast<int>((def.Colour >> 8) & 255),
                            static_cast<int>((def.Colour >> 16) & 255), -1, -1, -1, -1, false, page_);
         break;

@@ -244,6 +244,7 @@ DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& par
   if (!SQL_SUCCEEDED(rc)) h_->fail("The query failed", SQL_HANDLE_STMT, stmt.get());
   SQLSMALLINT columns = 0;
   SQLNumResultCols(stmt.get(), &columns);
+  if (columns <= 0) return result;  // no result set (an insert or an update)
   std::vector<bool> binary;
   for (SQLSMALLINT c = 1; c <= columns; ++c) {
     SQLCHAR name[256] = {};

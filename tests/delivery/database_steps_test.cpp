@@ -51,7 +51,7 @@ class DatabaseSteps : public CoreTest {
   std::string Pdf() {
     const std::string pdf = home.file("archive/job 1.pdf");
     std::filesystem::create_directories(home.file("archive"));
-    EXPECT_TRUE(MakePdf("%!PS\n/Helvetica findfont 14 scalefont setfont 72 700 moveto (O'Brien's) show showpage\n", pdf));
+    EXPECT_TRUE(MakePdf("%!PS\n/Helvetica findfont 14 scalefont setfont 72 700 moveto (O\\251Brien\\251s) show showpage\n", pdf));
     return pdf;
   }
   std::string database;
@@ -61,8 +61,8 @@ TEST_F(DatabaseSteps, SqlScriptStoresPathTextAndBytes) {
   const std::string pdf = Pdf();
   rt.settings.setLines(S::varquery_Lines, {"select customer from customers where invoice = '%params%'"});
   WriteFile(home.file("steps/store.sql"),
-            "insert into docs(name, body, pdf) values ('%filename%', '%text%', %xpdf%)\n--\n"
             "insert into docs(name) values ('first %customer%')\n--\n"
+            "insert into docs(name, body, pdf) values ('%filename%', '%text%', %xpdf%)\n--\n"
             "insert into docs(name) values ('later %customer%')\n--\n"
             "select name as stored from docs where pdf is not null\n--\n"
             "insert into docs(name, body) values ('again %stored%', '%text%')\n--\n"
@@ -71,18 +71,21 @@ TEST_F(DatabaseSteps, SqlScriptStoresPathTextAndBytes) {
   RunSqlStep(rt, pdf, home.file("steps/store.sql"), "P1");
   const auto rows = Select("select name, body, length(pdf) from docs order by rowid").rows;
   ASSERT_EQ(rows.size(), 5u) << LogText();
-  EXPECT_EQ(rows[0][0], pdf);
-  EXPECT_NE(rows[0][1].value_or("").find("O'Brien's"), std::string::npos);
-  EXPECT_EQ(rows[0][2], std::to_string(std::filesystem::file_size(pdf)));
-  // The preliminary query's values fill the first statement that names them.
-  EXPECT_EQ(rows[1][0], "first O'Brien");
+  // The preliminary query's values fill the first statement only.
+  EXPECT_EQ(rows[0][0], "first O'Brien");
+  EXPECT_EQ(rows[1][0], pdf);
+  EXPECT_NE(rows[1][1].value_or("").find("O'Brien's"), std::string::npos);
+  EXPECT_EQ(rows[1][2], std::to_string(std::filesystem::file_size(pdf)));
   EXPECT_EQ(rows[2][0], "later %customer%");
   // A first-row value of an earlier statement; the text arrives intact again.
   EXPECT_EQ(rows[3][0], "again " + pdf);
   EXPECT_NE(rows[3][1].value_or("").find("O'Brien's"), std::string::npos);
   EXPECT_EQ(rows[4][0], "after the error");
   const std::string log = LogText();
-  EXPECT_NE(log.find("ERROR: "), std::string::npos);
+  // Only the statement on the missing table failed.
+  std::size_t errors = 0;
+  for (std::size_t at = 0; (at = log.find("   ERROR: ", at)) != std::string::npos; ++at) ++errors;
+  EXPECT_EQ(errors, 1u) << log;
   EXPECT_NE(log.find("%xpdf%)"), std::string::npos);
   EXPECT_EQ(log.find("%PDF-"), std::string::npos);
 }

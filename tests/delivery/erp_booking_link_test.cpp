@@ -98,7 +98,7 @@ TEST_P(ErpBookingLink, LinksCountsAndReplaces) {
   EXPECT_EQ(Rows("select DocAttachmentID from amutak where bkjrcode = 2026")[0][0], id);
   EXPECT_EQ(Rows("select RecCount, NewCount from bacodiscussioncounts"),
             (std::vector<std::vector<db::DbValue>>{{"1", "1"}}));
-  EXPECT_EQ(RowsWith("gekoppeld aan Exact Debiteur   1001"), 1);
+  EXPECT_EQ(RowsWith("gekoppeld aan Exact Debiteur   1001"), 1) << LogText();
   EXPECT_FALSE(std::filesystem::exists(document));
 
   // Found again by the invoice number: the document is replaced, not counted.

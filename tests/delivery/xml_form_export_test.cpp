@@ -114,11 +114,11 @@ TEST_F(XmlFormExport, TextFilesBesideTheExport) {
 TEST_F(XmlFormExport, WorkbookBesideTheExport) {
   Export({"1\tINV-1\t2\tM\xC3\xBCller\t3\t1\t"}, "01", "extra");
   EXPECT_EQ(ReadWorkbookWithXlrd(home.file("out/export.xls")),
-            "sheet Sheet1\ninvoice\tdesc\tqty\nINV-1\tM\xC3\xBCller\t1\n");
+            "sheet Sheet 1\ninvoice\tdesc\tqty\nINV-1\tM\xC3\xBCller\t1\n");
   // A text longer than a cell holds is cut, not lost with its workbook.
   Export({"1\tINV-2\t2\t" + std::string(300, 'x') + "\t"}, "01", "extra");
   EXPECT_EQ(ReadWorkbookWithXlrd(home.file("out/export.xls")),
-            "sheet Sheet1\ninvoice\tdesc\tqty\nINV-2\t" + std::string(255, 'x') + "\t\n");
+            "sheet Sheet 1\ninvoice\tdesc\tqty\nINV-2\t" + std::string(255, 'x') + "\t\n");
 }
 
 TEST_F(XmlFormExport, PagesWithoutValuesRaise) {

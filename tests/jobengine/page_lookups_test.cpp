@@ -13,6 +13,8 @@ namespace zorv::test {
 namespace {
 
 constexpr const char* kBlue = "RGB(0,0,255)";
+// A statement's detailed log line (the status line repeats it).
+constexpr const char* kQueryLine = "   Query: ";
 
 class PageLookupTest : public AnalysisTest {
  protected:
@@ -74,21 +76,21 @@ TEST_F(PageLookupTest, FailingQueryWritesRow84WithoutThePassword) {
 TEST_F(PageLookupTest, QueryWithoutPlaceholderRunsOncePerDocument) {
   Query("select email from customers where invoice = 'INV-4712'");
   Detect({"PAGE:1", Black("one"), "PAGE:2", Black("two"), "PAGE:3", Black("three")});
-  EXPECT_EQ(Count("Query: "), 1);
+  EXPECT_EQ(Count(kQueryLine), 1);
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENbob@example.com^1^2^3"}));
 }
 
 TEST_F(PageLookupTest, EachValueOfThePageRunsTheQuery) {
   Query("select email from customers where invoice = '%invoice%'");
   Detect({"PAGE:1", Rec(kBlue, "INV-4711", 100), Rec(kBlue, "INV-4712", 200), Rec(kBlue, "INV-0", 300)});
-  EXPECT_EQ(Count("Query: "), 3);
-  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENmia@example.com^bob@example.com^1"}));
+  EXPECT_EQ(Count(kQueryLine), 3);
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENmia@example.com^1", "01ENbob@example.com^1"}));
 }
 
 TEST_F(PageLookupTest, FaxDigitsAndBlobFileWithAPlainName) {
   Query("select fax, attach1, attachblob1 from customers where invoice = '%invoice%'");
   Detect({"PAGE:1", Rec(kBlue, "INV-4711"), "PAGE:2", Rec(kBlue, "INV-4712")});
-  EXPECT_EQ(Shown(lists().FaxCommandList).at(0).substr(0, 14), "01EN+(0)205551");
+  EXPECT_EQ(Shown(lists().FaxCommandList).at(0), "01EN+31(0)2055512^^^^1");
   // "sub/../../letter.pdf" is saved as letter.pdf in the job's folder only.
   EXPECT_EQ(ReadFile(rt.job.folders.PortTempFolder + "/letter.pdf"), std::string("%PDF-1.4\0\xff", 10));
   EXPECT_EQ(ReadFile(rt.job.folders.PortTempFolder + "/plain.pdf"), "bytes");

@@ -98,7 +98,9 @@ TEST_P(XlsWriterVersions, XlrdReadsNamesAndUmlauts) {
   w.WriteString(0, 1, "M\xC3\xBCller", 0);
   w.WriteString(1, 1, "K\xC3\xB8" "benhavn", 0);
   w.CloseFile();
-  EXPECT_EQ(ReadWithXlrd(file, false), "sheet Sheet1\nName\tCity\nM\xC3\xBCller\tK\xC3\xB8" "benhavn\n");
+  // xlrd names the one sheet of a BIFF4 worksheet file itself.
+  const std::string sheet = GetParam().Version == XlsVersion::Xls40 ? "Sheet 1" : "Sheet1";
+  EXPECT_EQ(ReadWithXlrd(file, false), "sheet " + sheet + "\nName\tCity\nM\xC3\xBCller\tK\xC3\xB8" "benhavn\n");
   if (GetParam().Version != XlsVersion::Xls40) {
     // Both formats share one font: 4 (or 6) fonts of the workbook, xlrd's
     // stand-in for the unused index 4, and one more.
