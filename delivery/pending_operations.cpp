@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
+#include "delivery/document_signing.h"
+#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -22,6 +24,12 @@ void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const
 void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
                                   const std::string&, const std::string&) {
   NotAvailable("Printing extra documents");
+}
+
+std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
+
+void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
+  NotAvailable("Signing by the signing service");
 }
 
 }  // namespace zorv
