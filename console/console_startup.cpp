@@ -100,6 +100,9 @@ ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
   StartProgram(rt, {}, executable);
   ConsoleStartupSteps(s);
   FinishConsoleStartup(s);
+  // What activation checks is done once here, before the window shows, so
+  // that start-up has written all it writes when the window appears.
+  ConsoleFormActivate(s);
   return ConsoleStart::Running;
 }
 
@@ -127,6 +130,8 @@ void FinishConsoleStartup(ConsoleSession& s) {
 
 void ConsoleFormShow(ConsoleSession& s) {
   s.rt.CurrentFormIndex = 0;
+  const auto names = s.rt.settings.lines(S::Form_Items);
+  if (!names.empty()) s.rt.settings.set(S::Form_Text, names.front());
   ShowSelectedFormLanguage(s);
 }
 

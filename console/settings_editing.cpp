@@ -49,7 +49,11 @@ void RefreshEditingView(ConsoleSession& s) {
   s.view.RequiredBlank.clear();
   for (TextSetting required : kRequired)
     if (Trim(set.text(required)).empty()) s.view.RequiredBlank.insert(ControlOf(required));
-  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt);
+  try {
+    s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt);
+  } catch (const std::exception&) {
+    s.view.MapiControlsEnabled = !s.rt.settings.checked(S::UseSMTPMail_Checked);  // until the mail pass decides
+  }
   std::size_t characters = 0;
   const auto lines = set.lines(S::SMSText_Lines);
   for (std::size_t i = 0; i < lines.size(); ++i) characters += CharCount(lines[i]) + (i + 1 < lines.size() ? 2 : 0);

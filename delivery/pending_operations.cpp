@@ -36,4 +36,6 @@ void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<st
   NotAvailable("The accounting link");
 }
 
+bool IsSmtpTransport(Runtime&) { NotAvailable("Choosing the mail transport"); }
+
 }  // namespace zorv

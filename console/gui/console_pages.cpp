@@ -125,7 +125,8 @@ QFormLayout* GroupLayout(GroupHost& host, const QString& caption) {
   box->setObjectName(QString(caption).remove(' ') + "Group");
   auto* form = new QFormLayout(box);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  host.grid->addWidget(box, host.count / 2, host.count % 2);
+  // Row 0 is left for the page's own controls (the language tabs).
+  host.grid->addWidget(box, 1 + host.count / 2, host.count % 2);
   ++host.count;
   host.groups[caption] = form;
   return form;
