@@ -49,11 +49,7 @@ void RefreshEditingView(ConsoleSession& s) {
   s.view.RequiredBlank.clear();
   for (TextSetting required : kRequired)
     if (Trim(set.text(required)).empty()) s.view.RequiredBlank.insert(ControlOf(required));
-  try {
-    s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt);
-  } catch (const std::exception&) {
-    s.view.MapiControlsEnabled = !s.rt.settings.checked(S::UseSMTPMail_Checked);  // until the mail pass decides
-  }
+  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt);
   std::size_t characters = 0;
   const auto lines = set.lines(S::SMSText_Lines);
   for (std::size_t i = 0; i < lines.size(); ++i) characters += CharCount(lines[i]) + (i + 1 < lines.size() ? 2 : 0);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
+#include "delivery/document_signing.h"
+#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -36,6 +38,10 @@ void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<st
   NotAvailable("The accounting link");
 }
 
-bool IsSmtpTransport(Runtime&) { NotAvailable("Choosing the mail transport"); }
+std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
+
+void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
+  NotAvailable("Signing by the signing service");
+}
 
 }  // namespace zorv
