@@ -147,7 +147,7 @@ Outcome WriteErpDeliveryStatus(Runtime& rt, std::string_view record) {
       ApplyVariables(rt, rt.settings.text(S::ConnectionString_Text), job.JobOwnerLower);
   const std::string userCode = Trim(GetUserField(rt, job.VariablesOwner, "domain"));
   try {
-    db::Connection& c = OpenLookupConnection(rt, connection);
+    db::Connection& c = JobConnection(rt, connection);
     const bool sqlServer = c.dialect() == db::Dialect::SqlServer;
     // Only SQL Server knows the bracketed names and the lock hint.
     const db::DbResult user =
