@@ -212,8 +212,9 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
     });
   }
   if (auto* printer = pages[PagePrint]->findChild<QTabWidget*>("PrinterControl")) {
-    connect(printer, &QTabWidget::currentChanged, this, [this](int tab) {
-      session_.view.PrinterPage = tab == 1 ? PrinterSubPage::ReducedOutput : PrinterSubPage::MultiDrop;
+    connect(printer, &QTabWidget::currentChanged, this, [this, printer](int tab) {
+      session_.view.PrinterPage = printer->tabText(tab) == "Reduced Printer Output" ? PrinterSubPage::ReducedOutput
+                                                                                     : PrinterSubPage::MultiDrop;
     });
   }
   // The "Main Functions" group: locked until Edit (or a double click on its label).
