@@ -15,8 +15,5 @@ namespace zorv {
 void SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments, const std::string& subject);
 // Signs the XML file in place; a failure throws to the sender.
 void SignXmlFile(Runtime& rt, const std::string& xmlPath);
-// Speaks `text` with `voice` into the MP3 file; a failure is logged as a
-// debug line and returned (the mail goes on without the MP3).
-Outcome TextToMp3(Runtime& rt, const std::string& text, const std::string& voice, const std::string& mp3Path);
 
 }  // namespace zorv
