@@ -1,4 +1,4 @@
-// Signing a document before it is mailed, and its text spoken into an MP3.
+// Signing a document before it is mailed.
 // Their engines are not part of this system yet: each operation fails the
 // way its own failure handling asks, and the mail goes on.
 #pragma once
@@ -7,6 +7,7 @@
 
 #include "common/outcome.h"
 #include "core/runtime.h"
+#include "delivery/mail_message.h"
 
 namespace zorv {
 
@@ -15,5 +16,10 @@ namespace zorv {
 void SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments, const std::string& subject);
 // Signs the XML file in place; a failure throws to the sender.
 void SignXmlFile(Runtime& rt, const std::string& xmlPath);
+// Has the signing service that watches its folders sign the PDF of a mail
+// (`signingType`: three digits); on failure the message goes to the sender
+// only, with the error report attached.
+void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfPath, const std::string& signingType,
+                      const std::string& subject);
 
 }  // namespace zorv

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
+#include "delivery/document_signing.h"
 
 namespace zorv {
 namespace {
@@ -34,6 +35,10 @@ void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::strin
 void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<std::string>&, const std::string&,
                               bool) {
   NotAvailable("The accounting link");
+}
+
+void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
+  NotAvailable("Signing by the signing service");
 }
 
 }  // namespace zorv

@@ -8,7 +8,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/settings_stores.h"
-#include "delivery/sms_gateway.h"
+#include "delivery/sms_voice_gateway.h"
 
 namespace zorv::tool {
 namespace {

@@ -1,6 +1,6 @@
 // SMS through an HTTP gateway and voice jobs: the text rules, the success
 // rule, and real requests to a gateway (and a proxy) on loopback.
-#include "delivery/sms_gateway.h"
+#include "delivery/sms_voice_gateway.h"
 
 #include <gtest/gtest.h>
 

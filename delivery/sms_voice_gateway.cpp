@@ -1,4 +1,4 @@
-#include "delivery/sms_gateway.h"
+#include "delivery/sms_voice_gateway.h"
 
 #include <chrono>
 #include <stdexcept>
