@@ -1,10 +1,12 @@
 #include "delivery/delivery_channels.h"
 
 #include "delivery/archive_pass.h"
+#include "delivery/fax_pass.h"
 
 namespace zorv {
 
 PassResult DeliveryChannels::ArchivePass(Runtime& rt) { return zorv::ArchivePass(rt); }
+PassResult DeliveryChannels::FaxPass(Runtime& rt) { return zorv::FaxPass(rt); }
 
 // The other passes are built with their channels; until then they take no
 // record, and a run whose records went to them only logs "Nothing to process!".
@@ -12,6 +14,5 @@ PassResult DeliveryChannels::PrintPass(Runtime&) { return {}; }
 PassResult DeliveryChannels::ReducedPrintPass(Runtime&) { return {}; }
 PassResult DeliveryChannels::UserPrinterPass(Runtime&) { return {}; }
 PassResult DeliveryChannels::EmailPass(Runtime&) { return {}; }
-PassResult DeliveryChannels::FaxPass(Runtime&) { return {}; }
 
 }  // namespace zorv

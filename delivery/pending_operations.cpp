@@ -3,6 +3,7 @@
 // that claims success; each goes when its channel is built.
 #include <stdexcept>
 
+#include "core/variable_engine.h"
 #include "delivery/delivery_services.h"
 
 namespace zorv {
@@ -13,6 +14,12 @@ namespace {
 }
 
 }  // namespace
+
+// The rule of the mail channel's routing, which holds it once that lands.
+std::string ExpandIfPercent(Runtime& rt, std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  return ApplyVariables(rt, text, rt.job.identity.VariablesOwner);
+}
 
 bool CreateXmlFromQuery(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
                         const std::string&) {
