@@ -54,6 +54,4 @@ class SmtpPeer {
   std::string failure_;
 };
 
-int FreeTcpPort();
-
 }  // namespace zorv::test
