@@ -3,8 +3,9 @@
 // that claims success; each goes when its channel is built.
 #include <stdexcept>
 
-#include "core/variable_engine.h"
 #include "delivery/delivery_services.h"
+#include "delivery/document_signing.h"
+#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 }
 
 }  // namespace
-
-// The rule of the mail channel's routing, which holds it once that lands.
-std::string ExpandIfPercent(Runtime& rt, std::string_view text) {
-  if (text.find('%') == std::string_view::npos) return std::string(text);
-  return ApplyVariables(rt, text, rt.job.identity.VariablesOwner);
-}
 
 bool CreateXmlFromQuery(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
                         const std::string&) {
@@ -41,6 +36,12 @@ void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::strin
 void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<std::string>&, const std::string&,
                               bool) {
   NotAvailable("The accounting link");
+}
+
+std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
+
+void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
+  NotAvailable("Signing by the signing service");
 }
 
 }  // namespace zorv

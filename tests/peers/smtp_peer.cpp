@@ -43,6 +43,8 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
   if (!options.User.empty())
     request.Arguments.insert(request.Arguments.end(), {"--user", options.User, "--password", options.Password});
   if (!options.ClientCa.empty()) request.Arguments.insert(request.Arguments.end(), {"--client-ca", options.ClientCa});
+  if (options.RefuseFirstData > 0)
+    request.Arguments.insert(request.Arguments.end(), {"--refuse-first", std::to_string(options.RefuseFirstData)});
   request.CaptureOutput = false;
   request.InheritErrors = true;
   request.Environment = {"PYTHONWARNINGS=ignore"};
@@ -62,6 +64,12 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
 int SmtpPeer::Count() const {
   int n = 0;
   while (fs::exists(dir_.file(std::to_string(n + 1) + ".eml"))) ++n;
+  return n;
+}
+
+int SmtpPeer::Refused() const {
+  int n = 0;
+  while (fs::exists(dir_.file("refused-" + std::to_string(n + 1)))) ++n;
   return n;
 }
 
