@@ -12,9 +12,13 @@
 # The programs beside the main program (side layers: the SIP user agent of
 # the voice program) use common, platform and themselves; nothing but apps
 # uses them.
+# Qt lives in gui folders only: gui/ (what every window shares; it uses
+# common, platform and core) and <layer>/gui/ (a program's windows, in the
+# rules of their layer). Only files in a gui folder include gui/ headers or
+# Qt's <Q…> headers.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
 set(layers common platform core jobengine delivery console lpdserver faxgateway apps)
-set(side_layers voice)
+set(side_layers voice gui)
 set(problems "")
 
 foreach(layer common platform core jobengine delivery console lpdserver faxgateway ${side_layers})
@@ -22,8 +26,11 @@ foreach(layer common platform core jobengine delivery console lpdserver faxgatew
   if(side EQUAL -1)
     list(FIND layers ${layer} own)
     list(SUBLIST layers 0 ${own} below)
-  else()
+  elseif(layer STREQUAL "gui")
     set(own 2)
+    set(below common platform core)
+  else()
+    set(own 1)
     set(below common platform)
   endif()
   list(APPEND below ${layer})
@@ -41,7 +48,17 @@ foreach(layer common platform core jobengine delivery console lpdserver faxgatew
       if(name MATCHES "^(tests/)?console/backup/")
         set(backup TRUE)
       endif()
-      if(own GREATER 1 AND NOT name MATCHES "^tests/")
+      set(in_gui FALSE)
+      if(name MATCHES "(^|/)gui/")
+        set(in_gui TRUE)
+      endif()
+      if(NOT in_gui)
+        file(STRINGS ${file} qt REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+        if(qt)
+          list(APPEND problems "${name}: includes Qt outside a gui folder")
+        endif()
+      endif()
+      if((own GREATER 1 OR NOT side EQUAL -1) AND NOT name MATCHES "^tests/")
         file(STRINGS ${file} cups REGEX "^[ \t]*#[ \t]*include[ \t]*<cups/")
         if(cups)
           list(APPEND problems "${name}: includes libcups but ${layer} prints through platform/print")
@@ -56,6 +73,9 @@ foreach(layer common platform core jobengine delivery console lpdserver faxgatew
         set(top ${CMAKE_MATCH_2})
         list(FIND layers ${top} rank)
         list(FIND side_layers ${top} top_side)
+        if(top STREQUAL "gui" AND in_gui)
+          continue()
+        endif()
         if(NOT top_side EQUAL -1)
           if(NOT top STREQUAL layer)
             list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
@@ -72,7 +92,7 @@ foreach(layer common platform core jobengine delivery console lpdserver faxgatew
           list(APPEND problems "${name}: includes ${header} but lpdserver may use only common, platform, console/backup and itself")
         elseif(layer STREQUAL "faxgateway" AND top MATCHES "^(console|lpdserver)$")
           list(APPEND problems "${name}: includes ${header} but faxgateway may use only common, platform, core, jobengine, delivery and itself")
-        elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER 1))
+        elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER own))
           list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
           list(APPEND problems "${name}: includes ${header} but platform/${piece} may use only common and itself")
