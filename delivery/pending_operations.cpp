@@ -21,11 +21,6 @@ bool CreateXmlFromQuery(Runtime&, const std::string&, const std::string&, const 
 
 void RunSqlStep(Runtime&, const std::string&, const std::string&, const std::string&) { NotAvailable("A SQL step"); }
 
-void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
-                         const std::string&) {
-  NotAvailable("Printing extra documents");
-}
-
 void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
                                   const std::string&, const std::string&) {
   NotAvailable("Printing extra documents");
