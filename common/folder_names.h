@@ -76,6 +76,12 @@ inline constexpr std::string_view OutputPdf = "Output.pdf";
 inline constexpr std::string_view ScanTray = "Scan Tray";
 inline constexpr std::string_view TemporaryDocuments = "Temporary Documents";
 inline constexpr std::string_view MapiMail = "MapiMail";
+// The hand-over file of one mail for the client viewer, in its MapiMail job
+// folder: written under the temporary name, then renamed.
+inline constexpr std::string_view MapiMailFileName = "MapiMail.txt";
+inline constexpr std::string_view MapiMailTempName = "MapiMail.tmp";
+// The signing service's error report of a mail, in zorvtemp.
+inline constexpr std::string_view SigningErrorReportName = "Error Log.htm";
 inline constexpr std::string_view LinkDocuments = "LinkDocuments";
 inline constexpr std::string_view PrintFolder = "Print";
 inline constexpr std::string_view AttachmentsFolder = "Attachments";

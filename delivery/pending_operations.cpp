@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
+#include "delivery/document_signing.h"
+#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -29,6 +31,12 @@ void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::strin
 void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<std::string>&, const std::string&,
                               bool) {
   NotAvailable("The accounting link");
+}
+
+std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
+
+void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
+  NotAvailable("Signing by the signing service");
 }
 
 }  // namespace zorv

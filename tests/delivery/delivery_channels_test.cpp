@@ -1,7 +1,7 @@
 // The delivery channels as the program wires them: the archive pass stores
 // the document's archive file, the print passes print (and say so when no
-// scheduler takes the print); passes whose channels are not built take no
-// record.
+// scheduler takes the print), the e-mail pass hands the mail to the desktop
+// mail client.
 #include "delivery/delivery_channels.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ TEST_F(DeliveryChannelsJob, TheArchiveTargetIsStored) {
   setenv("REDMON_USER", "anna", 1);
   setenv("REDMON_PORT", "ScrivaneZORVThread03", 1);
   setenv("REDMON_DOCNAME", "Invoice 4711", 1);
-  WriteInvoiceRunSettings();
+  WriteInvoiceRunSettings({{"UseSMTPMail.Checked", "0"}, {"UseMapiMail.Checked", "1"}});
   // No scheduler listens here: the prints of the form are refused.
   const char* server = std::getenv("CUPS_SERVER");
   const std::string serverBefore = server ? server : "";
@@ -43,6 +43,7 @@ TEST_F(DeliveryChannelsJob, TheArchiveTargetIsStored) {
   EXPECT_TRUE(std::filesystem::exists(home.file("archive/INV-4711.pdf")));
   EXPECT_NE(log.find("\tHP ("), std::string::npos) << log;
   EXPECT_EQ(log.find("348\t"), std::string::npos) << "no print was taken: " << log;
+  EXPECT_TRUE(std::filesystem::exists(home.file("userdata/anna/MapiMail/0000000000001/MapiMail.txt"))) << log;
 }
 
 }  // namespace
