@@ -5,19 +5,21 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "delivery/delivery_services.h"
+#include "delivery/query_records.h"
 
 namespace zorv {
 namespace {
 
 using Pair = std::pair<std::string, std::string>;
 
-std::vector<Pair> ReadPairs(std::string_view rows) {
+// Each row as its column and value pairs (trimmed), then an empty pair.
+std::vector<Pair> ReadPairs(const QueryRecords& rows) {
   std::vector<Pair> pairs;
-  std::string rest(rows);
-  while (!rest.empty()) {
-    std::string name = Trim(SplitFirst(rest, "\a"));
-    std::string value = Trim(SplitFirst(rest, "\a"));
-    pairs.emplace_back(std::move(name), std::move(value));
+  for (const std::vector<std::string>& row : rows.Rows) {
+    for (std::size_t c = 0; c < rows.Columns.size(); ++c)
+      pairs.emplace_back(Trim(rows.Columns[c]), Trim(c < row.size() ? row[c] : std::string()));
+    pairs.emplace_back();
   }
   return pairs;
 }
@@ -36,8 +38,8 @@ void RemovePlaceholders(WorkingTemplate& page, const std::vector<Pair>& fields) 
 
 }  // namespace
 
-void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& source,
-                          std::string_view rows, int copies) {
+void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& source, const QueryRecords& rows,
+                          int copies) {
   std::vector<Pair> pending = ReadPairs(rows);
   WorkingTemplate page = source;
   int pageCopies = copies;
@@ -81,6 +83,16 @@ void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& sour
     recordCopies = copies;
     recordPlaced = false;
   }
+}
+
+void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const std::string& templateList,
+                                  const std::string& title, const std::string& parameters, const std::string&) {
+  ExtraDocumentCall call(rt, templateList, title, parameters, true);
+  call.ForEachTemplate([&](ExtraDocumentPages& pages, const WorkingTemplate& source) {
+    // A query that failed has logged its error row; its template prints nothing.
+    if (!RunExtraDocumentQuery(rt, sqlFile)) return;
+    FillTemplateFromRows(pages, source, QueryRecordBuffer(rt), call.Parameters().Copies);
+  });
 }
 
 }  // namespace zorv

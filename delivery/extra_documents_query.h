@@ -4,15 +4,13 @@
 // page's footer, "copies" the copies of the page.
 #pragma once
 
-#include <string_view>
-
+#include "core/query_records.h"
 #include "core/runtime.h"
 #include "delivery/extra_document_pages.h"
 
 namespace zorv {
 
-// `rows`: per row "column BEL value BEL" for each column, then "BEL BEL".
-void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& source,
-                          std::string_view rows, int copies);
+void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& source, const QueryRecords& rows,
+                          int copies);
 
 }  // namespace zorv

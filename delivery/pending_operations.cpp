@@ -16,23 +16,6 @@ namespace {
 
 }  // namespace
 
-bool CreateXmlFromQuery(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
-                        const std::string&) {
-  NotAvailable("XML from a query");
-}
-
-void RunSqlStep(Runtime&, const std::string&, const std::string&, const std::string&) { NotAvailable("A SQL step"); }
-
-void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&) {
-  NotAvailable("Printing extra documents");
-}
-
-void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<std::string>&, const std::string&,
-                              bool) {
-  NotAvailable("The accounting link");
-}
-
 std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
 
 void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {

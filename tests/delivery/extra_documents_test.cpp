@@ -236,8 +236,9 @@ TEST_F(ExtraDocuments, QueryRowsFillThePlacesOfEachPage) {
   ExtraDocumentPages pages(rt, print, false);
   // Two places a page; the third row starts page 2. The page takes the
   // copies of its last row, the footer of the row that ends it.
-  const std::string rows = std::string("name\aA\af_total\a\a\a\a") + "name\aB\acopies\a2\af_total\a\a\a\a" +
-                           "name\aC\af_total\a9\a\a\a";
+  QueryRecords rows;
+  rows.Columns = {"name", "copies", "f_total"};
+  rows.Rows = {{"A", "", ""}, {"B", "2", ""}, {" C ", "", "9"}};
   FillTemplateFromRows(pages, WorkingTemplate{"[%name%][%name%] total %f_total%\n", false}, rows, 1);
   EXPECT_EQ(ReadFile(home.file("out/rows.txt")), "[A][B] total 9\n[A][B] total 9\n[C][] total 9\n");
 }
