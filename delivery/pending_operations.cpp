@@ -5,7 +5,6 @@
 
 #include "delivery/delivery_services.h"
 #include "delivery/document_signing.h"
-#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -16,7 +15,6 @@ namespace {
 
 }  // namespace
 
-std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
 
 void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
   NotAvailable("Signing by the signing service");
