@@ -15,15 +15,6 @@ namespace {
 
 }  // namespace
 
-void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
-                         const std::string&) {
-  NotAvailable("Printing extra documents");
-}
-
-void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&) {
-  NotAvailable("Printing extra documents");
-}
 
 void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
   NotAvailable("Signing by the signing service");
