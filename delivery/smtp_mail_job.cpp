@@ -24,27 +24,6 @@ namespace {
 
 constexpr std::string_view kStopError = "stop error:";
 
-std::vector<std::string> TabItems(std::string_view text) {
-  std::vector<std::string> items;
-  std::string rest(text);
-  while (!rest.empty()) {
-    std::string item = SplitFirst(rest, "\t");
-    if (!Trim(item).empty()) items.push_back(item);
-  }
-  return items;
-}
-
-std::vector<std::string> LineItems(std::string_view text) {
-  std::vector<std::string> items;
-  std::string rest(text);
-  ReplaceAllExact(rest, "\r\n", "\n");
-  while (!rest.empty()) {
-    std::string item = Trim(SplitFirst(rest, "\n"));
-    if (!item.empty()) items.push_back(item);
-  }
-  return items;
-}
-
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ";") + item;
@@ -182,15 +161,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   composition.AttachmentBaseName = mail.AttachmentDisplayName;
   composition.ReadReceipt = mail.ReadReceipt;
   composition.Kind = kind;
-  const std::vector<std::string> recordExtras = TabItems(job.RecordExtraAttachments);
-  job.RecordExtraAttachments.clear();
-  if (fax && s.checked(S::UseZORVFax_Checked)) {
-    WriteLog(rt, "extrafiles=" + attachmentList, LogDebug4);
-    composition.ExtraAttachments = recordExtras;
-  } else {
-    composition.ExtraAttachments = LineItems(attachmentList);
-    composition.ExtraAttachments.insert(composition.ExtraAttachments.end(), recordExtras.begin(), recordExtras.end());
-  }
+  composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
 
   MailMessage message;
   std::string error;
