@@ -76,6 +76,8 @@ inline constexpr std::string_view OutputPdf = "Output.pdf";
 inline constexpr std::string_view ScanTray = "Scan Tray";
 inline constexpr std::string_view TemporaryDocuments = "Temporary Documents";
 inline constexpr std::string_view MapiMail = "MapiMail";
+// The report of a failed hand-over to the signing service, in the job's folder.
+inline constexpr std::string_view SigningErrorReportName = "Error Log.htm";
 inline constexpr std::string_view LinkDocuments = "LinkDocuments";
 inline constexpr std::string_view PrintFolder = "Print";
 inline constexpr std::string_view AttachmentsFolder = "Attachments";
