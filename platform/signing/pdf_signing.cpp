@@ -43,6 +43,16 @@ std::size_t SignatureRoom(const SigningCredentials& credentials, bool timeStampe
   return room + (timeStamped ? 16384 : 0);
 }
 
+bool IsEncrypted(const std::string& path) {
+  try {
+    PdfMemDocument document;
+    document.Load(path.c_str(), false);
+    return document.GetEncrypted();
+  } catch (const PdfError& e) {
+    return e.GetError() == ePdfError_InvalidPassword;  // opens only with a password
+  }
+}
+
 }  // namespace
 
 std::string PdfUtcDate(std::chrono::system_clock::time_point when) {
@@ -61,8 +71,10 @@ PdfSigningDocument::PdfSigningDocument(const std::string& path)
     document_->Load(path.c_str(), true);
     encrypted_ = document_->GetEncrypted();
   } catch (const PdfError& e) {
-    if (e.GetError() != ePdfError_InvalidPassword) throw Translate(e);
-    encrypted_ = true;  // opens only with a password
+    // PoDoFo refuses encrypted files for an update; read without one
+    // to tell them from damaged files.
+    encrypted_ = e.GetError() == ePdfError_InvalidPassword || IsEncrypted(path);
+    if (!encrypted_) throw Translate(e);
   }
 }
 

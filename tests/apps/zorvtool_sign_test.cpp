@@ -52,7 +52,7 @@ TEST_F(ZorvtoolSignTest, SignsAPdfWithAnAttachmentAsTheUser) {
   EXPECT_NE(check.Text.find("Signature is Valid."), std::string::npos) << check.Text;
   EXPECT_NE(check.Text.find("adbe.pkcs7.detached"), std::string::npos) << check.Text;
   EXPECT_NE(RunTool({"qpdf", "--list-attachments", home.file("in.pdf")}).Text.find("in.xml"), std::string::npos);
-  EXPECT_NE(RunTool({"qpdf", "--json=2", "--json-key=objects", home.file("in.pdf")}).Text.find("u:Alice Müller"),
+  EXPECT_NE(RunTool({"qpdf", "--json=2", "--json-key=qpdf", home.file("in.pdf")}).Text.find("u:Alice Müller"),
             std::string::npos);
 }
 

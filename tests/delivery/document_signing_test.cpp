@@ -76,7 +76,7 @@ TEST_F(DocumentSigning, EveryCertificateFormatSignsAsTheOwner) {
     EXPECT_NE(check.Text.find("Signature is Valid."), std::string::npos) << check.Text;
     EXPECT_NE(check.Text.find("adbe.pkcs7.detached"), std::string::npos) << check.Text;
     EXPECT_NE(RunTool({"qpdf", "--list-attachments", Pdf()}).Text.find("in.xml"), std::string::npos);
-    const ToolOutput objects = RunTool({"qpdf", "--json=2", "--json-key=objects", Pdf()});
+    const ToolOutput objects = RunTool({"qpdf", "--json=2", "--json-key=qpdf", Pdf()});
     EXPECT_NE(objects.Text.find("\"/Name\": \"u:Alice Müller\""), std::string::npos) << "signed as the full name";
     EXPECT_TRUE(PortFolderEmpty());
   }

@@ -97,7 +97,7 @@ TEST(SigningErrorReports, RowsAndRecipientsAreEscaped) {
                         "</td></tr>"),
             std::string::npos)
       << report;
-  EXPECT_EQ(report.find("CC&nbsp;to</td>"), std::string::npos) << "no CC, no row";
+  EXPECT_EQ(report.find(">CC&nbsp;to</td>"), std::string::npos) << "no CC, no row";
   EXPECT_NE(report.find("BCC&nbsp;to</td><td><font size=1>x&amp;y@example.com</td></tr>"), std::string::npos);
   EXPECT_TRUE(EndsWithIgnoreCase(report, "</BODY></HTML>"));
 }

@@ -68,7 +68,7 @@ SigningCertificates Make() {
   made.TsaConfig = f + "tsa.cnf";
   WriteFile(made.TsaConfig,
             "[ tsa ]\ndefault_tsa = tsa_config\n[ tsa_config ]\nserial = " + f + "tsaserial\n"
-            "default_policy = 1.2.3.4.1\ndigests = sha1, sha256, sha384, sha512\naccuracy = secs:1\n"
+            "default_policy = 1.2.3.4.1\nsigner_digest = sha256\ndigests = sha1, sha256, sha384, sha512\naccuracy = secs:1\n"
             "ess_cert_id_alg = sha256\n");
   WriteFile(f + "tsaserial", "01\n");
   return made;

@@ -64,9 +64,9 @@ TEST_F(SigningEngines, CertificateFilesLoadByTheirFormatAndPassword) {
       {certs.SignerP12, certs.Password, CertificateFormat::Pfx, true, 1},
       {certs.SignerPem, certs.Password, CertificateFormat::Pem, true, 0},
       {certs.SignerDer, certs.Password, CertificateFormat::Der, true, 0},
-      {certs.SignerP12, "wrong", CertificateFormat::Pfx, false, 0},
-      {certs.SignerPem, "wrong", CertificateFormat::Pem, false, 0},
-      {certs.SignerDer, "wrong", CertificateFormat::Der, false, 0},
+      {certs.SignerP12, "Xq7-guess", CertificateFormat::Pfx, false, 0},
+      {certs.SignerPem, "Xq7-guess", CertificateFormat::Pem, false, 0},
+      {certs.SignerDer, "Xq7-guess", CertificateFormat::Der, false, 0},
       {certs.CertOnlyPem, certs.Password, CertificateFormat::Pem, false, 0},
       {certs.Garbage, certs.Password, CertificateFormat::Unknown, false, 0},
   };
