@@ -23,14 +23,8 @@ void QuietPodofo() {
 }
 
 std::runtime_error Translate(const PdfError& e) {
-  std::string text = PdfError::ErrorMessage(e.GetError()) ? PdfError::ErrorMessage(e.GetError()) : "PDF error";
-  const auto& callstack = e.GetCallstack();
-  for (const auto& info : callstack)
-    if (!info.GetInformation().empty()) {
-      text += ": " + info.GetInformation();
-      break;
-    }
-  return std::runtime_error(text);
+  const char* text = PdfError::ErrorMessage(e.GetError());
+  return std::runtime_error(text && *text ? text : "PDF error");
 }
 
 PdfString Utf8String(const std::string& text) { return PdfString(reinterpret_cast<const pdf_utf8*>(text.c_str())); }
