@@ -76,6 +76,10 @@ inline constexpr std::string_view OutputPdf = "Output.pdf";
 inline constexpr std::string_view ScanTray = "Scan Tray";
 inline constexpr std::string_view TemporaryDocuments = "Temporary Documents";
 inline constexpr std::string_view MapiMail = "MapiMail";
+// The hand-over file of one mail for the client viewer, in its MapiMail job
+// folder: written under the temporary name, then renamed.
+inline constexpr std::string_view MapiMailFileName = "MapiMail.txt";
+inline constexpr std::string_view MapiMailTempName = "MapiMail.tmp";
 // The report of a failed hand-over to the signing service, in the job's folder.
 inline constexpr std::string_view SigningErrorReportName = "Error Log.htm";
 inline constexpr std::string_view LinkDocuments = "LinkDocuments";

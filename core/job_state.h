@@ -137,6 +137,9 @@ struct JobState {
   CapturedValueState captures;
   // The number of the fax record that goes to the mail-to-fax gateway.
   std::string FaxRecordNumber;
+  // The fax numbers behind the mail-to-fax addresses of the mail being sent
+  // (';'-separated), as its fax row names them.
+  std::string MailToFaxNumbers;
 
   // Overlays, output assembly, the default output and the end of the job.
   std::string PrintArchiveName;   // the user's next print archive file, or empty

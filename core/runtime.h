@@ -56,6 +56,8 @@ struct Runtime {
 
   // How long a job waits for a port folder in use.
   std::chrono::milliseconds PortWaitLimit{kPortWaitLimit};
+  // The pause between two tries of sending one mail.
+  std::chrono::milliseconds MailRetryPause{2000};
   bool Impersonating = false;
   PathMap DrivePathMap;
   std::vector<std::string> NetworkDriveList;  // "x:\" per mapped drive

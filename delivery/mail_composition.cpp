@@ -18,23 +18,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> AddressItems(const std::string& list) {
+// The well-formed addresses of a list: items separated by ';' or blanks, so
+// that only single addresses reach the envelope and the headers.
+std::vector<std::string> AddressItems(std::string list) {
   std::vector<std::string> items;
+  for (char& c : list)
+    if (c == ' ' || c == '\t' || c == ',') c = ';';
   std::string rest = list;
   while (!rest.empty()) {
     std::string item = Trim(SplitFirst(rest, ";"));
-    if (item.size() >= 5 && IsEmailAddress(item)) items.push_back(item);
+    const std::string lower = ToLower(item);
+    const bool shortMessage = item.size() > 6 && (lower.ends_with("@sms") || lower.ends_with("@voice"));
+    if ((item.size() >= 5 && IsEmailAddress(item)) || shortMessage) items.push_back(item);
   }
   return items;
 }
 
-// The form's name from the form list ("07 Invoice" -> "Invoice").
-std::string FormName(Runtime& rt) {
-  const std::string& number = rt.job.CurrentForm;
-  for (const std::string& item : rt.settings.lines(S::Form_Items))
-    if (StartsWith(item, number + " ")) return item.substr(3);
-  const std::string& current = rt.settings.text(S::Form_Text);
-  return current.size() > 3 ? current.substr(3) : std::string();
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The body and subject of an SMS or voice message.
+void SetShortMessage(Runtime& rt, const MailComposition& request, MailMessage& m) {
+  const Settings& s = rt.settings;
+  const std::string sender = MailSenderUser(rt);
+  if (request.Kind == MailKind::Voice) {
+    m.Text = ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text) + "\r\n" + OneLineText(JoinedLines(s.lines(S::VoiceText_Lines))),
+                            sender);
+  } else {
+    m.Text = ApplyVariables(rt, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender);
+  }
+  m.Subject = ApplyVariables(rt, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender);
+  m.Html = false;
 }
 
 std::string Extension(const std::string& path) {
@@ -111,6 +128,14 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
 
 }  // namespace
 
+std::string MailFormName(Runtime& rt) {
+  const std::string& number = rt.job.CurrentForm;
+  for (const std::string& item : rt.settings.lines(S::Form_Items))
+    if (StartsWith(item, number) && item.size() > 3) return Trim(item.substr(3));
+  const std::string& current = rt.settings.text(S::Form_Text);
+  return current.size() > 3 ? Trim(current.substr(3)) : std::string();
+}
+
 std::string MailSenderUser(Runtime& rt) {
   const std::string user = Trim(rt.settings.text(S::SendMailUsing_Text));
   if (user.empty() || user == "CREATOR/OWNER") return rt.job.identity.VariablesOwner;
@@ -141,17 +166,22 @@ bool ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m, st
     error = "No valid e-mail address in \"" + request.To + "\"";
     return false;
   }
+  m.Charset = XmlTextEncoding(rt.settings);
+  if (request.Kind != MailKind::Email) {
+    SetShortMessage(rt, request, m);
+    SetSender(rt, m);
+    return true;
+  }
   m.Subject = ApplyVariables(rt, request.Subject, sender);
   SetBody(rt, request, m);
-  m.Charset = XmlTextEncoding(rt.settings);
   WriteLog(rt, std::string("Content type:") + (m.Html ? "text/html" : "text/plain"), LogDebug3);
 
   std::string base = Trim(request.AttachmentBaseName);
   if (base.empty()) base = Trim(ApplyVariables(rt, rt.settings.text(S::PDFDisplayName_Text), sender));
-  if (base.empty()) base = ApplyVariables(rt, FormName(rt), sender);
+  if (base.empty()) base = ApplyVariables(rt, MailFormName(rt), sender);
   if (base.empty()) base = "Document";
   const Settings& s = rt.settings;
-  if (!request.PdfFile.empty() && Exists(request.PdfFile)) {
+  if (s.checked(S::PDFBtn_Down) && !request.PdfFile.empty() && Exists(request.PdfFile)) {
     const std::string name = base + Extension(request.PdfFile);
     m.Attachments.push_back({request.PdfFile, name, name});
   }

@@ -12,6 +12,10 @@
 
 namespace zorv {
 
+// What a message is: a mail, or a short message to a phone (SMS, voice)
+// sent as mail to a gateway or handed to the SMS and voice senders.
+enum class MailKind { Email, Sms, Voice };
+
 struct MailComposition {
   std::string To, Cc, Bcc;  // addresses separated by ';'
   std::string Subject;
@@ -23,11 +27,17 @@ struct MailComposition {
   // Extra attachments named by a document come only from the allowed folders.
   bool ConfineExtraAttachments = true;
   bool ReadReceipt = false;
+  // A short message: the SMS or voice text as its plain body, the SMS
+  // subject, nothing attached.
+  MailKind Kind = MailKind::Email;
 };
 
 // The user whose users-table row signs the mail: SendMailUsing, or the job's
 // owner for "CREATOR/OWNER".
 std::string MailSenderUser(Runtime& rt);
+
+// The current form's name from the form list ("07 Invoice" -> "Invoice").
+std::string MailFormName(Runtime& rt);
 
 // The folders a body may read files from: the template's own folder and the
 // allowed attachment folders.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
+#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -35,5 +36,7 @@ void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<st
                               bool) {
   NotAvailable("The accounting link");
 }
+
+std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
 
 }  // namespace zorv

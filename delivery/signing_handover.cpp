@@ -80,6 +80,12 @@ void ReportFailure(Runtime& rt, MailMessage& message, std::vector<std::string> e
     if (!line.empty() && line.back() == '\r') line.pop_back();
     WriteLog(rt, "Error: " + line, LogDetail);
   }
+  ReturnUnsignedMailToSender(rt, message, subject);
+}
+
+}  // namespace
+
+void ReturnUnsignedMailToSender(Runtime& rt, MailMessage& message, const std::string& subject) {
   const std::string owner = Trim(GetUserField(rt, rt.job.identity.VariablesOwner, "emailaddress"));
   WriteLog(rt, "E-Mail address " + (message.To.empty() ? std::string() : message.To.front()) +
                    " overruled by sending e-mail address " + owner + ", CC and BCC lists cleared",
@@ -90,8 +96,6 @@ void ReportFailure(Runtime& rt, MailMessage& message, std::vector<std::string> e
   if (!owner.empty()) message.To.push_back(owner);
   message.Subject = "Error: PDF not signed - " + subject;
 }
-
-}  // namespace
 
 std::string SigningExchangeName(std::string_view signingType, std::string_view port) {
   const std::string type(signingType);

@@ -25,6 +25,10 @@ std::string SigningErrorReportPath(const Runtime& rt);
 std::string SigningErrorReport(std::string_view brandName, const std::vector<std::string>& errors,
                                const MailMessage& message);
 
+// The mail of a failed hand-over: to the job owner only (CC and BCC
+// cleared, logged), its subject saying the PDF was not signed.
+void ReturnUnsignedMailToSender(Runtime& rt, MailMessage& message, const std::string& subject);
+
 // Hands the mail's PDF to the signing service and waits for the signed copy
 // (every 100 ms, at most SignTimeout seconds; a copy is taken once it ends
 // like a PDF and its size held still between two looks), then copies it over

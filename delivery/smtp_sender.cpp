@@ -87,16 +87,23 @@ bool NextEmlCopyName(Runtime& rt, std::string& error) {
 }
 
 std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy) {
+  std::string error, copy;
+  if (keepCopy && NextEmlCopyName(rt, error)) copy = rt.job.TemporaryFileText;
+  if (!error.empty()) {
+    WriteLog(rt, error, LogNormal);
+    return error;
+  }
+  return SendComposedMailKeeping(rt, message, account, copy);
+}
+
+std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
+                                    const std::string& copy) {
   std::string error;
   std::string bytes;
   if (WriteMimeMessage(message, NewMimeStamp(message), bytes, error)) {
     WriteLog(rt, "Connecting to " + account.Host, LogDebug4);
-    std::string copy;
-    if (keepCopy && NextEmlCopyName(rt, error)) copy = rt.job.TemporaryFileText;
-    if (error.empty()) {
-      error = SendSmtpMessage(account, message.From.Address, EnvelopeRecipients(message), bytes,
-                              [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); });
-    }
+    error = SendSmtpMessage(account, message.From.Address, EnvelopeRecipients(message), bytes,
+                            [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); });
     if (error.empty() && !copy.empty() && !WriteWholeFile(copy, bytes))
       WriteLog(rt, "Cannot write the mail copy " + copy, LogNormal);
   }

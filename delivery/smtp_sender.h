@@ -31,5 +31,9 @@ bool NextEmlCopyName(Runtime& rt, std::string& error);
 // bytes as the copy NextEmlCopyName named (`keepCopy`). The error text,
 // empty on success; a failure is also logged (level 2).
 std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy);
+// The same for a copy name drawn before (empty: no copy), so that tries of
+// one mail keep one copy.
+std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
+                                    const std::string& copy);
 
 }  // namespace zorv

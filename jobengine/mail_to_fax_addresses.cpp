@@ -19,7 +19,8 @@ std::string Filter(std::string_view items, const std::string& domain, bool keep)
   while (!rest.empty()) {
     const std::string item = SplitFirst(rest, "\t");
     if (item.empty()) continue;
-    if ((ToLower(item).find(domain) != std::string::npos) == keep) out += item + "\t";
+    // A gateway address ends with the domain, as the senders decide.
+    if (ToLower(Trim(item)).ends_with(domain) == keep) out += item + "\t";
   }
   return out;
 }

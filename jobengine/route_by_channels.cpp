@@ -26,10 +26,11 @@ void RouteByChannels(Runtime& rt) {
   const std::string letters = code.size() > 2 ? code.substr(2) : std::string();
   const auto has = [&letters](char c) { return letters.find(c) != std::string::npos; };
   const std::string sms = ToLower(rt.settings.text(S::SMSDomain_Text));
-  // An SMS address holds the SMS domain; a domain of three characters or
-  // fewer marks none.
+  // An SMS address ends with the SMS domain, as the senders decide (an
+  // address that only holds it, such as x@smsgroup.com, is a mail address);
+  // a domain of three characters or fewer marks none.
   const auto isSms = [&sms](const std::string& item) {
-    return CharCount(sms) > 3 && ToLower(item).find(sms) != std::string::npos;
+    return CharCount(sms) > 3 && ToLower(Trim(item)).ends_with(sms);
   };
 
   if (has('E') && !has('S')) page.PageEmailList = KeepItems(page.PageEmailList, std::not_fn(isSms));

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/file_lock.h"
 #include "common/whole_file.h"
 
 namespace zorv::test {
@@ -85,6 +88,18 @@ std::vector<RunningProcess> JobProcessesOf(const std::string& home) {
   for (const RunningProcess& p : ProcessesWithEnvironment("SCRIVANEZORV_HOME=" + home))
     if (p.Session == getsid(0)) found.push_back(p);
   return found;
+}
+
+int FreeTcpPort() {
+  UniqueFd s(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (!s.valid() || ::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 0;
+  return ntohs(a.sin_port);
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -48,6 +48,9 @@ std::vector<RunningProcess> BusyResidentWorkers(const std::string& home);
 // programs, job processes and their tools. A resident converter starts a
 // session of its own to outlive the jobs and is not among them.
 std::vector<RunningProcess> JobProcessesOf(const std::string& home);
+// A loopback TCP port free at the time of asking (0 when none could be had),
+// for a peer the test starts.
+int FreeTcpPort();
 // Waits, at most `limit`, until `done` holds; whether it did.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 // True once the process has ended (a zombie counts as ended); false when it

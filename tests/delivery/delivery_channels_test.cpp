@@ -1,6 +1,6 @@
 // The delivery channels as the program wires them: the archive pass stores
-// the document's archive file; passes whose channels are not built take no
-// record.
+// the document's archive file, the e-mail pass hands the mail to the
+// desktop mail client.
 #include "delivery/delivery_channels.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST_F(DeliveryChannelsJob, TheArchiveTargetIsStored) {
   setenv("REDMON_USER", "anna", 1);
   setenv("REDMON_PORT", "ScrivaneZORVThread03", 1);
   setenv("REDMON_DOCNAME", "Invoice 4711", 1);
-  WriteInvoiceRunSettings();
+  WriteInvoiceRunSettings({{"UseSMTPMail.Checked", "0"}, {"UseMapiMail.Checked", "1"}});
   DeliveryChannels channels;
   rt.services.RunJob = [&channels](Runtime& job) { RunJob(job, channels); };
   // The invoice run, whose first page names form 1 in the command colour.
@@ -32,6 +32,7 @@ TEST_F(DeliveryChannelsJob, TheArchiveTargetIsStored) {
   EXPECT_EQ(log.find("Nothing to process!"), std::string::npos) << log;
   EXPECT_NE(log.find("377\t"), std::string::npos) << log;
   EXPECT_TRUE(std::filesystem::exists(home.file("archive/INV-4711.pdf")));
+  EXPECT_TRUE(std::filesystem::exists(home.file("userdata/anna/MapiMail/0000000000001/MapiMail.txt"))) << log;
 }
 
 }  // namespace

@@ -55,5 +55,26 @@ TEST_F(ChannelRoutingTest, ChannelLettersChooseTheLists) {
   }
 }
 
+// An address is an SMS or gateway address when it ends with the domain, as
+// the senders decide: one that only holds it is a mail address.
+TEST_F(ChannelRoutingTest, AddressesThatOnlyHoldADomainAreMail) {
+  constexpr const char* kLookalikes = "x@smsgroup.com\t0612@sms\tboss@fax.example.com.au\t";
+  PageCommandState& page = rt.job.detection;
+  page.PageEmailList = kLookalikes;
+  page.PostProcessingCode = "b1E";
+  RouteByChannels(rt);
+  EXPECT_EQ(page.PageEmailList, "x@smsgroup.com\tboss@fax.example.com.au\t");
+  EXPECT_EQ(KeepMailToFaxAddresses(rt, kLookalikes), "");
+
+  // With SMS only and an SMS domain of three characters, the gateway's
+  // addresses stay for the fax.
+  rt.settings.set(S::SMSDomain_Text, "@sm");
+  page.PageEmailList = kMail;
+  page.PageFaxList.clear();
+  page.PostProcessingCode = "b1SF";
+  RouteByChannels(rt);
+  EXPECT_EQ(page.PageEmailList, "020@fax.example.com\t");
+}
+
 }  // namespace
 }  // namespace zorv::test

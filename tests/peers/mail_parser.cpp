@@ -72,6 +72,18 @@ ParsedMail ParseMail(const std::string& bytes) {
   return mail;
 }
 
+std::string MailPartBytes(const std::string& message, int index) {
+  TempFolder dir;
+  WriteFile(dir.file("m.eml"), message);
+  std::string failure;
+  return RunPython({"-c",
+                    "import email,sys\n"
+                    "m=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
+                    "p=[x for x in m.walk() if not x.is_multipart()]\n"
+                    "sys.stdout.buffer.write(p[" + std::to_string(index) + "].get_payload(decode=True) or b'')"},
+                   dir.file("m.eml"), failure);
+}
+
 std::string Md5Of(const std::string& bytes) {
   TempFolder dir;
   WriteFile(dir.file("b"), bytes);

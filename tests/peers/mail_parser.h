@@ -24,6 +24,8 @@ struct ParsedMail {
 };
 
 ParsedMail ParseMail(const std::string& bytes);
+// The decoded bytes of leaf part `index` (from 0) of a message.
+std::string MailPartBytes(const std::string& message, int index);
 std::string Md5Of(const std::string& bytes);
 
 }  // namespace zorv::test

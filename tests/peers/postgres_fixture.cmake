@@ -2,8 +2,11 @@
 # starts it before the program's first test and stops it after the last, and
 # each test makes a database of its own on it (peers/postgres_server.h).
 add_executable(zorv_test_postgres ${CMAKE_CURRENT_LIST_DIR}/postgres_fixture/main.cpp
-                                  ${CMAKE_CURRENT_LIST_DIR}/postgres_server.cpp)
+                                  ${CMAKE_CURRENT_LIST_DIR}/postgres_server.cpp
+                                  ${CMAKE_CURRENT_LIST_DIR}/../test_support.cpp)
 target_include_directories(zorv_test_postgres PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(zorv_test_postgres PRIVATE zorv_common)
+target_compile_definitions(zorv_test_postgres PRIVATE ZORV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 set_target_properties(zorv_test_postgres PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # Sets `properties` to what the tests of `program` need: nothing when none of

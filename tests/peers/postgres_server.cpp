@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_support.h"
+
 extern char** environ;
 
 namespace zorv::test {
@@ -28,21 +30,6 @@ std::string FindBinFolder() {
     if (fs::exists(bin + "/initdb", ec) && bin > best) best = bin;
   }
   return best;
-}
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t length = sizeof(addr);
-  int port = 55432;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-    port = ntohs(addr.sin_port);
-  if (fd >= 0) close(fd);
-  return port;
 }
 
 }  // namespace
@@ -106,7 +93,7 @@ std::unique_ptr<PostgresServer> PostgresServer::Start(const std::string& passwor
   }
   // Test programs run side by side: a port taken meanwhile is tried again.
   for (int attempt = 0; attempt < 3 && !server->running_; ++attempt) {
-    server->port_ = FreePort();
+    server->port_ = FreeTcpPort();
     const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(server->port_) + " -k " +
                                 server->dir_ + " -c fsync=off";
     server->running_ =

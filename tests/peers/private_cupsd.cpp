@@ -26,20 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int FreeLoopbackPort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
-
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -111,7 +97,7 @@ PrivateCupsd::PrivateCupsd(const std::map<std::string, std::string>& backends,
     std::ofstream files(t + "/etc/cups-files.conf", std::ios::app);
     for (const auto& [k, v] : environment) files << "SetEnv " << k << " " << v << "\n";
   }
-  std::ofstream(t + "/etc/cupsd.conf") << "LogLevel warn\nListen 127.0.0.1:" << FreeLoopbackPort() << "\nListen "
+  std::ofstream(t + "/etc/cupsd.conf") << "LogLevel warn\nListen 127.0.0.1:" << FreeTcpPort() << "\nListen "
                                        << socket_
                                        << "\nBrowsing No\nWebInterface No\nIdleExitTimeout 0\nErrorPolicy abort-job\n"
                                           "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"

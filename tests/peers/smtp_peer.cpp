@@ -10,20 +10,6 @@ namespace zorv::test {
 
 namespace fs = std::filesystem;
 
-int FreeTcpPort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
-
 TestCertificate MakeTestCertificate(const std::string& folder, const std::string& base) {
   TestCertificate made{folder + "/" + base + ".crt", folder + "/" + base + ".key", ""};
   ProcessRequest request;
@@ -57,6 +43,8 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
   if (!options.User.empty())
     request.Arguments.insert(request.Arguments.end(), {"--user", options.User, "--password", options.Password});
   if (!options.ClientCa.empty()) request.Arguments.insert(request.Arguments.end(), {"--client-ca", options.ClientCa});
+  if (options.RefuseFirstData > 0)
+    request.Arguments.insert(request.Arguments.end(), {"--refuse-first", std::to_string(options.RefuseFirstData)});
   request.CaptureOutput = false;
   request.InheritErrors = true;
   request.Environment = {"PYTHONWARNINGS=ignore"};
@@ -76,6 +64,12 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
 int SmtpPeer::Count() const {
   int n = 0;
   while (fs::exists(dir_.file(std::to_string(n + 1) + ".eml"))) ++n;
+  return n;
+}
+
+int SmtpPeer::Refused() const {
+  int n = 0;
+  while (fs::exists(dir_.file("refused-" + std::to_string(n + 1)))) ++n;
   return n;
 }
 

@@ -22,6 +22,7 @@ struct SmtpPeerOptions {
   std::string Cert, Key;       // server certificate for the TLS modes
   std::string User, Password;  // AUTH required when set
   std::string ClientCa;        // a client certificate from this CA is required
+  int RefuseFirstData = 0;     // the first n DATA commands are answered 451
 };
 
 // A TLS mode ("starttls", "smtps") with the server certificate `cert`.
@@ -44,6 +45,8 @@ class SmtpPeer {
   // "to <addr>" lines, "tls" when the session was encrypted).
   std::string Message(int n) const;
   std::string Envelope(int n) const;
+  // DATA commands refused so far.
+  int Refused() const;
   // Waits up to ten seconds for `count` messages.
   bool WaitForCount(int count) const;
 
@@ -53,7 +56,5 @@ class SmtpPeer {
   int port_ = 0;
   std::string failure_;
 };
-
-int FreeTcpPort();
 
 }  // namespace zorv::test

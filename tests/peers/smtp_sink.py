@@ -15,13 +15,19 @@ from aiosmtpd.smtp import AuthResult
 
 
 class Sink:
-    def __init__(self, folder):
+    def __init__(self, folder, refuse_first=0):
         self.folder = folder
         self.count = 0
+        self.refused = 0
+        self.refuse_first = refuse_first
         self.lock = threading.Lock()
 
     async def handle_DATA(self, server, session, envelope):
         with self.lock:
+            if self.refused < self.refuse_first:
+                self.refused += 1
+                open(os.path.join(self.folder, "refused-%d" % self.refused), "w").close()
+                return "451 Requested action aborted: try again later"
             self.count += 1
             n = self.count
         base = os.path.join(self.folder, str(n))
@@ -48,6 +54,7 @@ def main():
     p.add_argument("--user")
     p.add_argument("--password")
     p.add_argument("--client-ca", help="require a client certificate issued by this CA")
+    p.add_argument("--refuse-first", type=int, default=0, help="answer 451 to the first N DATA commands")
     a = p.parse_args()
     # Failed handshakes are what some tests want; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -68,12 +75,12 @@ def main():
         kwargs.update(authenticator=authenticate, auth_required=True, auth_require_tls=False)
     if a.mode == "starttls":
         kwargs.update(tls_context=context, require_starttls=True)
-        controller = Controller(Sink(a.dir), hostname="127.0.0.1", port=a.port, **kwargs)
+        controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, **kwargs)
     elif a.mode == "smtps":
-        controller = Controller(Sink(a.dir), hostname="127.0.0.1", port=a.port, ssl_context=context,
+        controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, ssl_context=context,
                                 server_hostname="127.0.0.1", **kwargs)
     else:
-        controller = Controller(Sink(a.dir), hostname="127.0.0.1", port=a.port, **kwargs)
+        controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, **kwargs)
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())

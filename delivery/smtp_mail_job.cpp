@@ -1,0 +1,241 @@
+#include "delivery/smtp_mail_job.h"
+
+#include <thread>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "core/derived_settings.h"
+#include "core/job_log.h"
+#include "core/recipient_addresses.h"
+#include "core/users_table.h"
+#include "core/variable_engine.h"
+#include "delivery/delivery_services.h"
+#include "delivery/document_signing.h"
+#include "delivery/html_mail_body.h"
+#include "delivery/mail_composition.h"
+#include "delivery/mail_recipients.h"
+#include "delivery/signing_handover.h"
+#include "delivery/sms_voice_gateway.h"
+#include "delivery/smtp_sender.h"
+
+namespace zorv {
+namespace {
+
+constexpr std::string_view kStopError = "stop error:";
+
+std::vector<std::string> TabItems(std::string_view text) {
+  std::vector<std::string> items;
+  std::string rest(text);
+  while (!rest.empty()) {
+    std::string item = SplitFirst(rest, "\t");
+    if (!Trim(item).empty()) items.push_back(item);
+  }
+  return items;
+}
+
+std::vector<std::string> LineItems(std::string_view text) {
+  std::vector<std::string> items;
+  std::string rest(text);
+  ReplaceAllExact(rest, "\r\n", "\n");
+  while (!rest.empty()) {
+    std::string item = Trim(SplitFirst(rest, "\n"));
+    if (!item.empty()) items.push_back(item);
+  }
+  return items;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ";") + item;
+  return text;
+}
+
+// CC or BCC entries that are addresses; the overrule address, when it is
+// one, stands in for each.
+std::vector<std::string> CopyEntries(const std::string& list, const std::string& overrule) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : ListItems(list))
+    if (IsRecipientList(entry)) entries.push_back(IsRecipientList(overrule) ? overrule : entry);
+  return entries;
+}
+
+// The SMS text of a row: the body with CR and LF as blanks.
+std::string ShortMessageText(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// The signing service failed before it could handle the mail itself: the
+// mail goes to the sender only, saying so.
+void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
+  WriteLog(rt, "Error: " + why, LogDetail);
+  ReturnUnsignedMailToSender(rt, message, message.Subject);
+}
+
+}  // namespace
+
+AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequested, const std::string& form) {
+  AddressMarks marks;
+  marks.SignRequested = signRequested;
+  const std::string defaultType = "0" + form;
+  std::string upper = ToUpper(item);
+  if (upper.find("$SSL$") != std::string::npos) marks.Secure = true;
+  if (signable) {
+    const std::size_t at = upper.find("$SIG");
+    if (at != std::string::npos) marks.SignRequested = true;
+    if (at != std::string::npos && at + 7 < item.size() && item[at + 7] == '$') {
+      const std::string digits = item.substr(at + 4, 3);
+      const long long number = IsInteger(digits) ? ToIntDef(digits, 0) : 0;
+      marks.SigningType = number == 0 ? defaultType : PadLeft(std::to_string(number % 1000), 3, '0');
+      marks.TypeNamed = true;
+      item.erase(at, 8);
+    } else if (marks.SignRequested) {
+      marks.SigningType = defaultType;
+    }
+  }
+  for (std::string_view mark : {"$SIG$SSL$", "$SSL$SIG$", "$SSL$", "$SIG$"}) ReplaceAllIgnoreCase(item, mark, "");
+  marks.Address = Trim(item);
+  return marks;
+}
+
+bool SendMailViaSmtp(Runtime& rt, const MailRequest& mail) {
+  Settings& s = rt.settings;
+  JobState& job = rt.job;
+  const std::string sender = MailSenderUser(rt);
+
+  std::string copyError;
+  if (!NextEmlCopyName(rt, copyError)) WriteLog(rt, copyError, LogNormal);
+  const std::string copy = job.TemporaryFileText;
+
+  std::string subject = ApplyVariables(rt, mail.Subject, sender);
+  {
+    const std::string cc = mail.Cc == "NO CC" ? "" : mail.Cc;
+    const std::string bcc = mail.Bcc == "NO BCC" ? "" : mail.Bcc;
+    WriteLog(rt,
+             " - Send (SMTP) mail \"" + subject + "\" to \"" + mail.Recipients + "\"" +
+                 (Trim(cc).empty() ? "" : " with a CC to " + cc) + (Trim(bcc).empty() ? "" : " with a BCC to " + bcc),
+             LogDebug2);
+  }
+  MailRecipients recipients = ResolveMailRecipients(rt, mail);
+  subject = ApplyVariables(rt, subject, sender);
+  const std::string bodyFile = ApplyVariables(rt, mail.BodyFile, sender);
+  const std::string attachmentList = ApplyVariables(rt, mail.AttachmentList, sender);
+  if (IsRecipientList(mail.Overrule)) recipients.To = mail.Overrule;
+
+  const MailKind kind = MailKindOf(rt, recipients.To);
+  const bool shortMessage = kind != MailKind::Email;
+  const bool signable = s.checked(S::PDFBtn_Down) && !shortMessage;
+  bool secure = false, signRequested = false;
+  std::string signingType;
+  std::vector<std::string> to;
+  for (const std::string& item : ListItems(recipients.To)) {
+    AddressMarks marks = ReadAddressMarks(item, signable, signRequested, job.CurrentForm);
+    if (marks.Secure) WriteLog(rt, "Send secure SSL mail", LogDebug2);
+    secure = secure || marks.Secure;
+    signRequested = marks.SignRequested;
+    if (!marks.SigningType.empty()) {
+      signingType = marks.SigningType;
+      if (!marks.TypeNamed) WriteLog(rt, "Sign the PDF file, signing type: " + signingType, LogDebug2);
+    }
+    if (IsRecipientList(marks.Address)) to.push_back(marks.Address);
+  }
+  const std::vector<std::string> cc = CopyEntries(recipients.Cc, mail.Overrule);
+  const std::vector<std::string> bcc = CopyEntries(recipients.Bcc, mail.Overrule);
+  const std::string toText = Joined(to);
+  const std::string recipientText = RecipientText(toText, cc, bcc);
+  const bool fax = IsMailToFaxRecipient(rt, toText);
+
+  MailComposition composition;
+  composition.To = toText;
+  composition.Cc = Joined(cc);
+  composition.Bcc = Joined(bcc);
+  composition.Subject = subject;
+  composition.BodyFile = bodyFile;
+  composition.PdfFile = mail.PdfFile;
+  composition.AttachmentBaseName = mail.AttachmentDisplayName;
+  composition.ReadReceipt = mail.ReadReceipt;
+  composition.Kind = kind;
+  const std::vector<std::string> recordExtras = TabItems(job.RecordExtraAttachments);
+  job.RecordExtraAttachments.clear();
+  if (fax && s.checked(S::UseZORVFax_Checked)) {
+    WriteLog(rt, "extrafiles=" + attachmentList, LogDebug4);
+    composition.ExtraAttachments = recordExtras;
+  } else {
+    composition.ExtraAttachments = LineItems(attachmentList);
+    composition.ExtraAttachments.insert(composition.ExtraAttachments.end(), recordExtras.begin(), recordExtras.end());
+  }
+
+  MailMessage message;
+  std::string error;
+  bool composed = false;
+  try {
+    composed = ComposeMail(rt, composition, message, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (composed && signRequested && signable && FileExists(mail.PdfFile)) {
+    try {
+      SignPdfByFolders(rt, message, mail.PdfFile, signingType, subject);
+    } catch (const std::exception& e) {
+      SigningFailed(rt, message, e.what());
+    }
+  }
+
+  const bool gateway = shortMessage && s.checked(S::UseSMS1_Checked) &&
+                       StartsWithIgnoreCase(Trim(s.text(S::SMShttp_Text)), "http");
+  const bool oneTry = gateway || kind == MailKind::Voice;
+  for (int tries = 0; composed && tries < 5;) {
+    error.clear();
+    ++tries;
+    try {
+      if (oneTry) error = SendSmsOrVoice(rt, message);
+      else error = SendComposedMailKeeping(rt, message, ChooseSmtpAccount(rt, secure, false).Account, copy);
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "Unknown error";
+    }
+    if (StartsWith(error, kStopError)) {
+      error = Trim(error.substr(kStopError.size()));
+      break;
+    }
+    if (error.empty() || oneTry) break;
+    if (tries < 5) std::this_thread::sleep_for(rt.MailRetryPause);
+  }
+
+  bool result = true;
+  const std::string rowSubject = message.Subject.empty() ? subject : message.Subject;
+  if (!error.empty()) {
+    WriteLog(rt, " - Error sending mail/SMS to : (" + Trim(s.text(S::SMTPHost_Text)) + ") " + error, LogDetail);
+    if (shortMessage) {
+      WriteMailRow(rt, RecordError,
+                   "Error \"" + error + "\" Sending SMS/Voice to: " + recipientText.substr(0, recipientText.find('@')),
+                   rowSubject + " (" + Trim(OneLineText(message.Text)) + ")", "Failed", job.TemporaryFileText);
+    } else {
+      WriteMailRow(rt, RecordError, "Error  \"" + error + "\" Sending mail to: " + recipientText, rowSubject,
+                   "Failed", job.TemporaryFileText);
+      result = false;
+    }
+  } else if (fax) {
+    WriteLog(rt, " - Fax successfully sent to " + toText, LogDebug1);
+    WriteMailRow(rt, RecordFax, job.MailToFaxNumbers, rowSubject, "Sent to Email to Fax server",
+                 job.TemporaryFileText);
+    rt.LastReadForm.clear();
+  } else if (kind == MailKind::Voice) {
+    WriteLog(rt, " - Voicemail successfully sent to " + recipientText, LogDebug1);
+    WriteMailRow(rt, RecordVoice, recipientText, rowSubject, "Sent to Voice client", job.TemporaryFileText);
+  } else if (kind == MailKind::Sms) {
+    WriteLog(rt, " - SMS successfully sent to " + recipientText, LogDebug1);
+    WriteMailRow(rt, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
+                 job.TemporaryFileText);
+  } else {
+    WriteLog(rt, " - E-Mail successfully sent to " + recipientText, LogDebug1);
+    WriteMailRow(rt, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", job.TemporaryFileText);
+  }
+  RemoveFile(SigningErrorReportPath(rt));
+  return result;
+}
+
+}  // namespace zorv

@@ -1,0 +1,26 @@
+// One mail, SMS or voice message of a job sent from the job process
+// (SendMailViaSmtp, declared with the other delivery services), and the
+// marks an address may carry.
+#pragma once
+
+#include <string>
+
+namespace zorv {
+
+// What one To item asks for: "$SSL$" a secure session, "$SIG$" or
+// "$SIGnnn$" a signed PDF (nnn the signing type, 000 the form's default
+// "0" + form number).
+struct AddressMarks {
+  std::string Address;  // the item without its marks
+  bool Secure = false;
+  bool SignRequested = false;
+  std::string SigningType;  // set when a type was named or signing asked for
+  bool TypeNamed = false;   // the item named its type ("$SIGnnn$")
+};
+
+// Reads the marks of one trimmed item; signing marks count only when
+// `signable` (the PDF is attached and the message is a mail).
+// `signRequested` carries the request of earlier items.
+AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequested, const std::string& form);
+
+}  // namespace zorv

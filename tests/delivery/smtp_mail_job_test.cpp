@@ -1,0 +1,139 @@
+// One mail job against a real SMTP server on loopback: what document text
+// can and cannot do to the message, the tries, and the rows.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/text_helpers.h"
+#include "core/core_fixture.h"
+#include "core/users_table.h"
+#include "delivery/delivery_services.h"
+#include "peers/mail_parser.h"
+#include "peers/smtp_peer.h"
+
+namespace zorv::test {
+namespace {
+
+class SmtpMailJobTest : public CoreTest {
+ protected:
+  static std::unique_ptr<SmtpPeer> sink;
+  static void SetUpTestSuite() {
+    if (!sink) sink = std::make_unique<SmtpPeer>();
+  }
+  static void TearDownTestSuite() { sink.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(sink->failure().empty()) << sink->failure();
+    WriteFile(home.file("zorvdata/scrivanezorvusers.txt"),
+              "DEFAULT USER\tEveryone\t\t\t\t\toffice@example.org\r\n"
+              "ALICE\tAlice Smith\tAcme\t\t\t\talice@example.com\r\n");
+    JobIdentity& id = rt.job.identity;
+    id.UserName = id.VariablesOwner = id.JobOwnerLower = "alice";
+    id.MachineName = "pc1";
+    ASSERT_TRUE(LoadUsers(rt, "alice").Failure.empty());
+    rt.settings.set(S::SMTPHost_Text, "127.0.0.1");
+    rt.settings.setValue(S::SMTPPort_Value, sink->port());
+    rt.settings.setValue(S::LogLevel_Value, 5);
+    rt.MailRetryPause = std::chrono::milliseconds(10);
+    WriteFile(home.file("doc.pdf"), "%PDF-1.4\n% stand-in\n%%EOF\n");
+    before = sink->Count();
+  }
+
+  MailRequest Mail(const std::string& to, const std::string& subject = "Invoice") const {
+    MailRequest mail;
+    mail.Overrule = "NO OVERRULE";
+    mail.PdfFile = home.file("doc.pdf");
+    mail.Recipients = to;
+    mail.Cc = "NO CC";
+    mail.Bcc = "NO BCC";
+    mail.Subject = subject;
+    return mail;
+  }
+  std::vector<std::string> Rows(const std::string& code) const {
+    std::vector<std::string> rows;
+    std::string log = LogText();
+    while (!log.empty()) {
+      std::string line = SplitFirst(log, "\n");
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (StartsWith(line, "3" + code + "\t")) rows.push_back(line.substr(1));
+    }
+    return rows;
+  }
+  static std::string Field(const std::string& row, int n) {
+    std::string rest = row, field;
+    for (int i = 0; i <= n; ++i) field = SplitFirst(rest, "\t");
+    return field;
+  }
+
+  int before = 0;
+};
+
+std::unique_ptr<SmtpPeer> SmtpMailJobTest::sink;
+
+TEST_F(SmtpMailJobTest, DocumentTextStaysInItsPlace) {
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com nonsense", "Hi\r\nBcc: eve@example.org\tx")));
+  ASSERT_TRUE(sink->WaitForCount(before + 1));
+  EXPECT_EQ(sink->Envelope(before + 1), "from alice@example.com\nto bob@example.com\n");
+  const ParsedMail mail = ParseMail(sink->Message(before + 1));
+  EXPECT_EQ(mail.Count("Bcc"), 0);
+  EXPECT_EQ(mail.Count("Subject"), 1);
+  EXPECT_NE(mail.Header("Subject").find("Bcc: eve@example.org"), std::string::npos);
+  const auto rows = Rows("52");
+  ASSERT_EQ(rows.size(), 1u) << LogText();
+  EXPECT_EQ(Field(rows[0], 6).find('\t'), std::string::npos);
+  EXPECT_EQ(Field(rows[0], 8), "Sent to E-Mail client") << "the subject shifted no column";
+  EXPECT_EQ(Field(rows[0], 9), "pc1");
+}
+
+TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
+  MailRequest mail = Mail("bob@example.com");
+  mail.Cc = "carol@example.com; nobody";
+  mail.Bcc = "alice";
+  ASSERT_TRUE(SendMailViaSmtp(rt, mail));
+  ASSERT_TRUE(sink->WaitForCount(before + 1));
+  EXPECT_EQ(sink->Envelope(before + 1),
+            "from alice@example.com\nto bob@example.com\nto carol@example.com\nto alice@example.com\n");
+  EXPECT_EQ(Field(Rows("52").back(), 4), "bob@example.com CC: carol@example.com BCC: alice@example.com");
+
+  // An overrule address stands in for To, every CC and every BCC.
+  rt.settings.set(S::EMailOverrule_Text, "boss@example.com");
+  mail.Overrule = "boss@example.com";
+  ASSERT_TRUE(SendMailViaSmtp(rt, mail));
+  ASSERT_TRUE(sink->WaitForCount(before + 2));
+  EXPECT_EQ(sink->Envelope(before + 2), "from alice@example.com\nto boss@example.com\nto boss@example.com\nto boss@example.com\n");
+}
+
+TEST_F(SmtpMailJobTest, FiveTriesThenRow84) {
+  rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
+  EXPECT_FALSE(SendMailViaSmtp(rt, Mail("bob@example.com")));
+  const auto rows = Rows("84");
+  ASSERT_EQ(rows.size(), 1u) << LogText();
+  EXPECT_TRUE(StartsWith(Field(rows[0], 4), "Error  \"")) << rows[0];
+  EXPECT_TRUE(Field(rows[0], 4).ends_with("\" Sending mail to: bob@example.com")) << rows[0];
+  EXPECT_EQ(Field(rows[0], 8), "Failed");
+  int tries = 0;
+  std::string log = LogText();
+  while (!log.empty()) {
+    const std::string line = SplitFirst(log, "\n");
+    tries += StartsWith(line, "2") && line.find("Connecting to 127.0.0.1") != std::string::npos;
+  }
+  EXPECT_EQ(tries, 5);
+  EXPECT_TRUE(Rows("52").empty());
+}
+
+TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
+  // Through the HTTP gateway: the gateway is not part of this build yet,
+  // so the SMS fails once and is logged, and the pass goes on.
+  rt.settings.set(S::SMShttp_Text, "http://127.0.0.1:1/send?to=%smsnumber%");
+  rt.settings.setLines(S::SMSText_Lines, {"Ready"});
+  EXPECT_TRUE(SendMailViaSmtp(rt, Mail("0612345678@sms")));
+  const auto rows = Rows("84");
+  ASSERT_EQ(rows.size(), 1u) << LogText();
+  EXPECT_TRUE(Field(rows[0], 4).ends_with("Sending SMS/Voice to: 0612345678")) << rows[0];
+  EXPECT_EQ(Field(rows[0], 6), "Invoice (Ready)");
+  EXPECT_EQ(LogText().find("Connecting to"), std::string::npos) << "no mail server was tried";
+  EXPECT_EQ(sink->Count(), before);
+}
+
+}  // namespace
+}  // namespace zorv::test
