@@ -137,6 +137,19 @@ std::string MailDomain(std::string_view address) {
   return std::string(rest.substr(0, gt));
 }
 
+std::string TrimWhitespaceEnds(std::string_view text) {
+  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (text.size() > 1 && white(text.front())) text.remove_prefix(1);
+  while (text.size() > 1 && white(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string CrLfToSpace(std::string_view text) {
+  std::string s(text);
+  ReplaceAllExact(s, "\r\n", " ");
+  return s;
+}
+
 std::string QuoteSql(std::string_view text) {
   std::string s(text);
   ReplaceAllExact(s, "'", "''");

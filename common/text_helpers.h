@@ -25,6 +25,11 @@ std::string StripSpaces(std::string_view text);
 bool FileExistsDecoded(std::string_view fileName);
 std::string DefaultIfBlank(std::string_view text, std::string_view fallback);
 bool IsBlank(std::string_view text);
+// TAB, CR, LF and blanks off the start, then off the end, never shortening
+// the text below one character.
+std::string TrimWhitespaceEnds(std::string_view text);
+// Every CR LF replaced by a blank (one-line log texts).
+std::string CrLfToSpace(std::string_view text);
 std::string MailDomain(std::string_view address);
 std::string QuoteSql(std::string_view text);
 std::string KeepAlphanumeric(std::string_view text);

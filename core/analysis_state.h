@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zorv {
@@ -61,6 +62,16 @@ struct CapturedValueState {
   // The page values file while command detection writes it; values found
   // outside detection go nowhere.
   std::ostream* PageValuesOut = nullptr;
+};
+
+// The per-page database look-ups (slot 0 the ERP query, slot 1 the form's
+// own): what each ran last and what it returned, so that a page whose
+// filled-in query and connection are unchanged reuses the result.
+struct PageLookupState {
+  std::array<std::string, 2> LastQuery;  // the filled query's cache key
+  std::string LastConnection;
+  // Column name and value of every column of every row, in order.
+  std::array<std::vector<std::pair<std::string, std::string>>, 2> ResultPairs;
 };
 
 }  // namespace zorv

@@ -12,6 +12,7 @@
 #include "core/analysis_state.h"
 #include "core/command_records.h"
 #include "core/job_identity.h"
+#include "core/query_records.h"
 
 namespace zorv {
 
@@ -135,6 +136,9 @@ struct JobState {
   // Command detection's page state and the captured values' history.
   PageCommandState detection;
   CapturedValueState captures;
+  PageLookupState pageLookups;
+  // The rows of the job's last query of the delivery steps.
+  QueryRecordState queryRecords;
   // The number of the fax record that goes to the mail-to-fax gateway.
   std::string FaxRecordNumber;
   // The fax numbers behind the mail-to-fax addresses of the mail being sent

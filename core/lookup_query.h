@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "core/sql_filler.h"
+#include "platform/db/odbc_connection.h"
 
 namespace zorv {
 
@@ -24,8 +26,24 @@ std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& conne
                                            const std::string& statement, const std::vector<std::string>& parameters,
                                            std::string& error);
 
+// The job's one database connection, for `connectionString` (ADO or ODBC
+// form): the open one while the text stays the same, else connected anew
+// (the old one closed first). Throws db::DbError.
+db::Connection& JobConnection(Runtime& rt, const std::string& connectionString);
+// The job's connection is open for exactly this text.
+bool JobConnectionOpenFor(const Runtime& rt, const std::string& connectionString);
+// Runs a filled statement on the job's connection (see JobConnection).
+db::DbResult RunJobStatement(Runtime& rt, const std::string& connectionString, const FilledSql& sql);
+
+// A failed database step: three lines at level 2 ("- Database ", "- Query
+// (<label>) ", "- SQL error ") and the job's row 84 naming the connection
+// (its password masked) and the statement.
+void WriteDatabaseError(Runtime& rt, const std::string& message, const std::string& connectionText,
+                        const std::string& statement, const std::string& queryLabel, const std::string& pages);
+
 // The column names of the form's lookup offered as variable names in the
-// console's colour-table editor.
-void ParseLookupQueryColumns(Runtime& rt, const std::string& formNumber);
+// console's colour-table editor (kept in the colour table's pick list); the
+// ERP forms' key variables are added to the table first.
+std::vector<std::string> ParseLookupQueryColumns(Runtime& rt, const std::string& formNumber);
 
 }  // namespace zorv

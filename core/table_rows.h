@@ -110,6 +110,8 @@ struct ColorTable {
   std::string LastLoadedDefinition;
   std::string VariablesHelpText;
   std::string SystemVariablesHelpText;
+  // The names offered for the variable name column: the lookup's columns.
+  std::vector<std::string> VariablePickList;
   // The colours file that could not be read at the last load; the defaults
   // shown in its place never overwrite it.
   std::string UnreadableFile;

@@ -15,13 +15,6 @@ namespace {
 
 }  // namespace
 
-bool CreateXmlFromQuery(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
-                        const std::string&) {
-  NotAvailable("XML from a query");
-}
-
-void RunSqlStep(Runtime&, const std::string&, const std::string&, const std::string&) { NotAvailable("A SQL step"); }
-
 void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
                          const std::string&) {
   NotAvailable("Printing extra documents");
@@ -30,11 +23,6 @@ void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const
 void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
                                   const std::string&, const std::string&) {
   NotAvailable("Printing extra documents");
-}
-
-void LinkDocumentToErpBooking(Runtime&, const std::string&, const std::vector<std::string>&, const std::string&,
-                              bool) {
-  NotAvailable("The accounting link");
 }
 
 std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }

@@ -16,6 +16,7 @@
 #include "core/variable_engine.h"
 #include "delivery/delivery_services.h"
 #include "delivery/ubl_invoice_template.h"
+#include "delivery/xls_export.h"
 #include "jobengine/form_templates.h"
 #include "jobengine/normalise_date.h"
 
@@ -372,7 +373,10 @@ void ProcessXmlForm(Runtime& rt, const std::string& exportFile, const std::strin
       FillUblTemplate(rt, exportFile, templateFile, rt.settings.text(S::XMLEmailTemplateTag_Text),
                       rt.settings.text(S::DefaultDateSequence_Text), exportFile);
   }
-  if (!extraExports.empty()) WriteTxtExport(rt, table, exportFile);
+  if (!extraExports.empty()) {
+    WriteXlsExport(rt, table.Rows, exportFile);
+    WriteTxtExport(rt, table, exportFile);
+  }
 }
 
 }  // namespace zorv

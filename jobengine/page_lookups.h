@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/runtime.h"
 
@@ -10,5 +11,11 @@ namespace zorv {
 // The lookup of `slot` (0 the ERP query, 1 the form's own query) for the
 // page that ends, its columns classified as commands or stored as values.
 void ProcessSql(Runtime& rt, int page, int slot);
+
+// Every ";"-separated item of the list followed by the suffix ("@sms").
+std::string AppendAddressSuffix(std::string_view list, std::string_view suffix);
+
+// The fixed query of the ERP look-up (slot 0).
+extern const std::string_view kErpLookupQuery;
 
 }  // namespace zorv

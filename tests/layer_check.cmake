@@ -10,9 +10,13 @@
 # The programs beside the main program (side layers: the SIP user agent of
 # the voice program) use common, platform and themselves; nothing but apps
 # uses them.
+# Qt lives in gui folders only: gui/ (what every window shares; it uses
+# common, platform and core) and <layer>/gui/ (a program's windows, in the
+# rules of their layer). Only files in a gui folder include gui/ headers or
+# Qt's <Q…> headers.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
 set(layers common platform core jobengine delivery console lpdserver apps)
-set(side_layers voice)
+set(side_layers voice gui)
 set(problems "")
 
 foreach(layer common platform core jobengine delivery console lpdserver ${side_layers})
@@ -20,8 +24,11 @@ foreach(layer common platform core jobengine delivery console lpdserver ${side_l
   if(side EQUAL -1)
     list(FIND layers ${layer} own)
     list(SUBLIST layers 0 ${own} below)
-  else()
+  elseif(layer STREQUAL "gui")
     set(own 2)
+    set(below common platform core)
+  else()
+    set(own 1)
     set(below common platform)
   endif()
   list(APPEND below ${layer})
@@ -39,7 +46,17 @@ foreach(layer common platform core jobengine delivery console lpdserver ${side_l
       if(name MATCHES "^(tests/)?console/backup/")
         set(backup TRUE)
       endif()
-      if(own GREATER 1 AND NOT name MATCHES "^tests/")
+      set(in_gui FALSE)
+      if(name MATCHES "(^|/)gui/")
+        set(in_gui TRUE)
+      endif()
+      if(NOT in_gui)
+        file(STRINGS ${file} qt REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+        if(qt)
+          list(APPEND problems "${name}: includes Qt outside a gui folder")
+        endif()
+      endif()
+      if((own GREATER 1 OR NOT side EQUAL -1) AND NOT name MATCHES "^tests/")
         file(STRINGS ${file} cups REGEX "^[ \t]*#[ \t]*include[ \t]*<cups/")
         if(cups)
           list(APPEND problems "${name}: includes libcups but ${layer} prints through platform/print")
@@ -54,6 +71,9 @@ foreach(layer common platform core jobengine delivery console lpdserver ${side_l
         set(top ${CMAKE_MATCH_2})
         list(FIND layers ${top} rank)
         list(FIND side_layers ${top} top_side)
+        if(top STREQUAL "gui" AND in_gui)
+          continue()
+        endif()
         if(NOT top_side EQUAL -1)
           if(NOT top STREQUAL layer)
             list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
@@ -68,7 +88,7 @@ foreach(layer common platform core jobengine delivery console lpdserver ${side_l
         elseif(layer STREQUAL "lpdserver" AND (top MATCHES "^(core|jobengine|delivery)$" OR
                                                (top STREQUAL "console" AND NOT header MATCHES "^console/backup/")))
           list(APPEND problems "${name}: includes ${header} but lpdserver may use only common, platform, console/backup and itself")
-        elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER 1))
+        elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER own))
           list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")
           list(APPEND problems "${name}: includes ${header} but platform/${piece} may use only common and itself")

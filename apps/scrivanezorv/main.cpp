@@ -1,5 +1,5 @@
-// The main program: one job per process when started with a job, the
-// management console otherwise.
+// The main program: one job per process when started with a job; without
+// one it hands over to the management console (zorvconsole).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,6 +66,14 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");  // numbers are read and written locale-independently
   std::vector<std::string> parameters(argv + 1, argv + argc);
+  // Without a job this is the console, a program of its own: the console's
+  // Qt libraries are never loaded by a job. argv[0] stays, and with it the brand.
+  if (parameters.empty()) {
+    const std::string console = zorv::ExecutableFolder() + "zorvconsole";
+    ::execv(console.c_str(), argv);
+    std::cerr << "ERROR: cannot start " << console << "\n";
+    return 1;
+  }
   auto rt = std::make_unique<zorv::Runtime>();
   zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;

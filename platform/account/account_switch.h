@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorv {
 
@@ -28,5 +29,19 @@ bool CheckPassword(const std::string& name, const std::string& password);
 // Switches the whole process to the account for good (groups, group, user);
 // false when any step failed or root could be regained.
 bool SwitchToAccount(const AccountInfo& account);
+
+}  // namespace zorv
+
+namespace zorv {
+
+// The accounts people log on with: root and the regular users (uid 1000 and
+// up, without nobody), in the order of the account database.
+std::vector<std::string> LocalAccountNames();
+
+// Run as root, what `path` holds (the file, or the folder and everything in
+// it) that root owns goes to the owner of `folder`, so that a root process
+// leaves nothing in the program folder the accounts that run jobs cannot
+// read. Does nothing for any other user or when `folder` belongs to root.
+void HandToFolderOwner(const std::string& folder, const std::string& path);
 
 }  // namespace zorv

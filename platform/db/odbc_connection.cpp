@@ -72,6 +72,12 @@ void Bind(SQLHSTMT stmt, const std::vector<DbParam>& params, BoundParams& b) {
       b.indicators[i] = 0;
       rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integers[i], 0,
                             &b.indicators[i]);
+    } else if (const auto* bytes = std::get_if<DbBytes>(&params[i])) {
+      b.indicators[i] = static_cast<SQLLEN>(bytes->data.size());
+      const SQLULEN size = bytes->data.empty() ? 1 : bytes->data.size();
+      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, size, 0,
+                            const_cast<char*>(bytes->data.data()), static_cast<SQLLEN>(bytes->data.size()),
+                            &b.indicators[i]);
     } else if (const auto* real = std::get_if<double>(&params[i])) {
       b.doubles[i] = *real;
       b.indicators[i] = 0;
@@ -86,17 +92,26 @@ void Bind(SQLHSTMT stmt, const std::vector<DbParam>& params, BoundParams& b) {
   }
 }
 
-DbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
+bool IsBinaryType(SQLSMALLINT type) {
+  return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+}
+
+// Text columns arrive as text; binary columns as their bytes (not as the
+// driver's hexadecimal text).
+DbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, bool binary) {
   std::string value;
   char buffer[4096];
+  // A text chunk ends in a terminating zero; a binary chunk does not.
+  const std::size_t room = binary ? sizeof(buffer) : sizeof(buffer) - 1;
   while (true) {
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
+    SQLRETURN rc = SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) throw DbError(Diagnostics(SQL_HANDLE_STMT, stmt));
     if (indicator == SQL_NULL_DATA) return std::nullopt;
-    std::size_t got = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof(buffer)))
-                          ? sizeof(buffer) - 1
+    std::size_t got = (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(room) ||
+                       (!binary && indicator == static_cast<SQLLEN>(sizeof(buffer))))
+                          ? room
                           : static_cast<std::size_t>(indicator);
     value.append(buffer, got);
     if (rc == SQL_SUCCESS) break;
@@ -193,6 +208,28 @@ long long Connection::execute(std::string_view sql, const std::vector<DbParam>& 
   return rows;
 }
 
+void Connection::begin() {
+  if (!isOpen()) throw DbError("The database connection is not open");
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+    h_->fail("Cannot begin a transaction", SQL_HANDLE_DBC, h_->dbc);
+}
+
+void Connection::commit() { endTransaction(true); }
+
+void Connection::rollback() {
+  if (isOpen()) endTransaction(false);
+}
+
+void Connection::endTransaction(bool commit) {
+  if (!isOpen()) throw DbError("The database connection is not open");
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  const std::string diag = SQL_SUCCEEDED(rc) ? std::string() : Diagnostics(SQL_HANDLE_DBC, h_->dbc);
+  SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  if (!SQL_SUCCEEDED(rc))
+    throw DbError(ScrubSecrets((commit ? "Cannot commit the transaction: " : "Cannot roll back the transaction: ") + diag,
+                               h_->secrets));
+}
+
 DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& params) {
   if (!isOpen()) throw DbError("The database connection is not open");
   Statement stmt(h_->dbc);
@@ -207,12 +244,15 @@ DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& par
   if (!SQL_SUCCEEDED(rc)) h_->fail("The query failed", SQL_HANDLE_STMT, stmt.get());
   SQLSMALLINT columns = 0;
   SQLNumResultCols(stmt.get(), &columns);
+  if (columns <= 0) return result;  // no result set (an insert or an update)
+  std::vector<bool> binary;
   for (SQLSMALLINT c = 1; c <= columns; ++c) {
     SQLCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     SQLDescribeCol(stmt.get(), c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable);
     result.columns.emplace_back(reinterpret_cast<char*>(name));
+    binary.push_back(IsBinaryType(type));
   }
   while (true) {
     rc = SQLFetch(stmt.get());
@@ -220,7 +260,7 @@ DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& par
     if (!SQL_SUCCEEDED(rc)) h_->fail("Cannot read the rows", SQL_HANDLE_STMT, stmt.get());
     std::vector<DbValue> row;
     row.reserve(columns);
-    for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ReadColumn(stmt.get(), static_cast<SQLUSMALLINT>(c)));
+    for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ReadColumn(stmt.get(), static_cast<SQLUSMALLINT>(c), binary[c - 1]));
     result.rows.push_back(std::move(row));
   }
   return result;

@@ -18,12 +18,20 @@ struct DbError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A bound value: NULL, text (UTF-8), whole number or floating-point number.
-using DbParam = std::variant<std::monostate, std::string, long long, double>;
-// A column value read back: text, or nullopt for NULL.
+// Bytes bound as a binary value (a document in a blob column).
+struct DbBytes {
+  std::string data;
+};
+
+// A bound value: NULL, text (UTF-8), whole number, floating-point number or
+// bytes.
+using DbParam = std::variant<std::monostate, std::string, long long, double, DbBytes>;
+// A column value read back: text (the bytes themselves for a binary column),
+// or nullopt for NULL.
 using DbValue = std::optional<std::string>;
 
 struct DbResult {
+  // Empty when the statement returned no result set (an insert, an update).
   std::vector<std::string> columns;
   std::vector<std::vector<DbValue>> rows;
 };
@@ -56,9 +64,40 @@ class Connection {
   // Runs a query and returns all its rows.
   DbResult query(std::string_view sql, const std::vector<DbParam>& params = {});
 
+  // Statements between begin and commit take effect together or not at all.
+  void begin();
+  void commit();
+  void rollback();
+
  private:
+  void endTransaction(bool commit);
   struct Handles;
   std::unique_ptr<Handles> h_;
+};
+
+// Begins a transaction that is rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+  ~Transaction() {
+    if (open_) {
+      try {
+        c_.rollback();
+      } catch (...) {
+        // The connection is gone; the server drops the transaction with it.
+      }
+    }
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit() {
+    c_.commit();
+    open_ = false;
+  }
+
+ private:
+  Connection& c_;
+  bool open_ = true;
 };
 
 }  // namespace zorv::db

@@ -40,3 +40,19 @@ TEST(LookupQuery, BoundValuesAndOneConnectionPerJob) {
 
 }  // namespace
 }  // namespace zorv
+
+namespace zorv {
+namespace {
+
+TEST(ParseLookupQueryColumns, AliasesAndBareColumnsWithoutCommandColumns) {
+  Runtime rt;
+  rt.settings.setLines(S::varquery_Lines, {"select a.name as Customer, [City],", "t.email, Attach1, efn FROM t"});
+  EXPECT_EQ(ParseLookupQueryColumns(rt, "01"), (std::vector<std::string>{"Customer", "City", "efn"}));
+  EXPECT_EQ(ParseLookupQueryColumns(rt, "07"), (std::vector<std::string>{"CardCode", "Sendto Contact", "Customer",
+                                                                          "City", "efn"}));
+  ASSERT_EQ(rt.colours.Rows.size(), 1u);
+  EXPECT_EQ(rt.colours.Rows[0].Name, "CardCode");
+}
+
+}  // namespace
+}  // namespace zorv

@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "core/core_fixture.h"
 #include "delivery/delivery_services.h"
+#include "peers/xlrd_reader.h"
 
 namespace zorv::test {
 namespace {
@@ -108,6 +109,16 @@ TEST_F(XmlFormExport, TextFilesBesideTheExport) {
   rt.LastReadForm.clear();
   Export({"1\tINV-1\t2\tPen\t3\t1\t"}, "01", "extra");
   EXPECT_EQ(ReadFile(home.file("out/export.txt")), "INV-1\tPen\t1\t\r\n");
+}
+
+TEST_F(XmlFormExport, WorkbookBesideTheExport) {
+  Export({"1\tINV-1\t2\tM\xC3\xBCller\t3\t1\t"}, "01", "extra");
+  EXPECT_EQ(ReadWorkbookWithXlrd(home.file("out/export.xls")),
+            "sheet Sheet 1\ninvoice\tdesc\tqty\nINV-1\tM\xC3\xBCller\t1\n");
+  // A text longer than a cell holds is cut, not lost with its workbook.
+  Export({"1\tINV-2\t2\t" + std::string(300, 'x') + "\t"}, "01", "extra");
+  EXPECT_EQ(ReadWorkbookWithXlrd(home.file("out/export.xls")),
+            "sheet Sheet 1\ninvoice\tdesc\tqty\nINV-2\t" + std::string(255, 'x') + "\t\n");
 }
 
 TEST_F(XmlFormExport, PagesWithoutValuesRaise) {

@@ -1,0 +1,63 @@
+#include "common/prompter.h"
+
+#include <algorithm>
+
+#include "common/text_helpers.h"
+
+namespace zorv {
+
+std::string_view PromptKindName(PromptKind kind) {
+  switch (kind) {
+    case PromptKind::Info: return "info";
+    case PromptKind::Warning: return "warning";
+    case PromptKind::Error: return "error";
+    case PromptKind::Confirm: return "confirm";
+  }
+  return "info";
+}
+
+std::string_view PromptReplyName(PromptReply reply) {
+  switch (reply) {
+    case PromptReply::Ok: return "OK";
+    case PromptReply::Yes: return "Yes";
+    case PromptReply::No: return "No";
+    case PromptReply::Cancel: return "Cancel";
+  }
+  return "OK";
+}
+
+bool ParsePromptReply(std::string_view text, PromptReply& reply) {
+  for (PromptReply r : {PromptReply::Ok, PromptReply::Yes, PromptReply::No, PromptReply::Cancel}) {
+    if (EqualsIgnoreCase(text, PromptReplyName(r))) {
+      reply = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+PromptReply UnansweredReply(const Prompt& prompt) {
+  const auto offers = [&](PromptReply r) {
+    return std::find(prompt.Buttons.begin(), prompt.Buttons.end(), r) != prompt.Buttons.end();
+  };
+  if (offers(PromptReply::No)) return PromptReply::No;
+  if (offers(PromptReply::Cancel)) return PromptReply::Cancel;
+  return prompt.Buttons.empty() ? PromptReply::Ok : prompt.Buttons.front();
+}
+
+PromptReply ScriptedPrompter::Ask(const Prompt& prompt) {
+  std::string shown = prompt.Text;
+  ReplaceAllExact(shown, "\r", "\\r");
+  ReplaceAllExact(shown, "\n", "\\n");
+  out_ << "PROMPT " << PromptKindName(prompt.Kind) << ": " << shown << std::endl;
+  // An answer the box does not offer stays queued for the next one.
+  for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+    if (std::find(prompt.Buttons.begin(), prompt.Buttons.end(), *it) == prompt.Buttons.end()) continue;
+    PromptReply reply = *it;
+    answers_.erase(it);
+    return reply;
+  }
+  return UnansweredReply(prompt);
+}
+
+}  // namespace zorv

@@ -1,0 +1,38 @@
+// The one way a program hands something to the desktop: open a file or an
+// address with its program, show a file in the file manager, print a file on
+// the default printer. The window's shell does it; a script run writes a
+// line instead; a test records it.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace zorv {
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // A file, folder or web address, with the program the desktop has for it.
+  virtual void Open(const std::string& target) = 0;
+  // The file manager, at the folder of `path` with `path` selected.
+  virtual void ShowInFolder(const std::string& path) = 0;
+  // The file on the default print queue; false when it was not printed.
+  virtual bool Print(const std::string& path) = 0;
+};
+
+// Script runs: "SHELL <open|show|print> <path>" on standard output, nothing done.
+class ScriptedShell : public Shell {
+ public:
+  explicit ScriptedShell(std::ostream& out) : out_(out) {}
+  void Open(const std::string& target) override { out_ << "SHELL open " << target << std::endl; }
+  void ShowInFolder(const std::string& path) override { out_ << "SHELL show " << path << std::endl; }
+  bool Print(const std::string& path) override {
+    out_ << "SHELL print " << path << std::endl;
+    return true;
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace zorv

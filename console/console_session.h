@@ -1,0 +1,97 @@
+// One running console: the process's runtime, the seams to its user and to
+// the desktop, the single-instance lock, and what the window shows beyond
+// the settings (ConsoleView). Handlers in this folder change the settings
+// and the view; the window draws both after each handler and never holds
+// state of its own.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/file_lock.h"
+#include "common/prompter.h"
+#include "common/shell.h"
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The pages of the main page control, by index.
+enum ConsolePage : int {
+  PageHome = 0,
+  PageLog = 1,
+  PageTranslations = 2,
+  PageVariables = 3,
+  PagePaper = 4,
+  PageMail = 5,
+  PageFax = 6,
+  PagePrint = 7,
+  PageArchive = 8,
+  PageXml = 9,
+  PageSetup = 10,
+  PageHelp = 11,
+  PageInvoice = 12,
+  PageTasks = 13,
+};
+inline constexpr int kConsolePageCount = 14;
+
+// The sub-pages of the print page.
+enum class PrinterSubPage { MultiDrop, ReducedOutput };
+
+// What the window shows that is no setting.
+struct ConsoleView {
+  int Page = PageHome;
+  // The page's window size: fixed at 820 x 652 on the home page, free elsewhere.
+  bool FixedSize = true;
+  bool HomerVisible = false;
+  bool FormBarVisible = false;
+  bool MainBarVisible = false;
+  bool HelpBtnVisible = true;
+  bool ClearLogVisible = true;
+  // Apply, Cancel and the e-invoice Save.
+  bool ApplyVisible = false;
+  bool ApplyEnabled = false;   // SaveInstallation and BilvaneSaveInstallation
+  bool CancelEnabled = false;  // CancelBtn
+  // The active sub-tab of pagecontrol4 and of the print page.
+  int FormTemplateTab = 0;
+  PrinterSubPage PrinterPage = PrinterSubPage::MultiDrop;
+  // The active language tab of Taal and taal1 (index into the language list).
+  int LanguageTab = 0;
+  // The language codes of those tabs in their order, the default language first.
+  std::vector<std::string> LanguageCodes;
+  // The accounts RunAsUserUserName offers.
+  std::vector<std::string> LocalAccounts;
+  std::string SelectedFormText = "01";
+  std::string SelectedLanguageText;
+  bool SelectedLanguageLabelVisible = false;  // Label89
+  // The required fields now blank (light red background).
+  std::set<std::string> RequiredBlank;
+  // The "Main Functions" group; locked until unlocked with Edit.
+  bool MainFunctionsEnabled = false;
+  // The MAPI-only controls; disabled while mail goes by SMTP.
+  bool MapiControlsEnabled = false;
+  std::string MessageLengthText = "0 Characters";
+  // Controls the start-up hides (the setup tabs of a console run from a share).
+  std::set<std::string> HiddenControls;
+  bool ServiceInstallEnabled = true;  // InstallServiceBtn; OpenServiceBtn and UnInstallServiceBtn the reverse
+  std::string StatusText;
+};
+
+struct ConsoleSession {
+  ConsoleSession(Runtime& runtime, Prompter& p, Shell& s) : rt(runtime), prompter(p), shell(s) {}
+
+  Runtime& rt;
+  Prompter& prompter;
+  Shell& shell;
+  ConsoleView view;
+  // busy.txt, held for the life of the console.
+  FileLock lock;
+  // A nested activation of the window returns at once.
+  bool Activating = false;
+  // The window's part: draw settings and view again (set by the window; a
+  // session without a window leaves it empty).
+  std::function<void()> Redraw;
+};
+
+}  // namespace zorv

@@ -1,0 +1,28 @@
+// The form bar: choosing the form template shown (edits are saved first),
+// the language tabs, and copying one template onto another number.
+#pragma once
+
+#include <string>
+
+#include "console/console_session.h"
+
+namespace zorv {
+
+// The code of the active language tab.
+std::string SelectedLanguageCode(const ConsoleSession& session);
+
+// Entry `index` of the form box chosen (FormClick): pending edits are saved
+// first, then the template of that form in the active language is read.
+void FormClick(ConsoleSession& session, int index);
+// A language tab chosen (TaalChange, Taal1Change): that language's settings of
+// the current form.
+void TaalChange(ConsoleSession& session, int tab);
+// SelectedForm and SelectedLanguage follow the current form and page.
+void ShowSelectedFormLanguage(ConsoleSession& session);
+// The numbers CopyForms offers: 01-99 without the current form.
+std::vector<std::string> CopyFormTargets(const ConsoleSession& session);
+// A target chosen in CopyForms: after the confirmations everything is saved
+// and the current form's files are copied to `target` ("01"-"99").
+void CopyFormsChange(ConsoleSession& session, const std::string& target);
+
+}  // namespace zorv

@@ -1,0 +1,49 @@
+// The console's main window (Form1): the three bars, the main page control
+// with its generated pages, Apply and Cancel. It draws the settings (through
+// the binder) and the session's view, and hands every user action to the
+// Qt-free handlers of console/.
+#pragma once
+
+#include <QMainWindow>
+#include <QTabWidget>
+
+#include "console/console_session.h"
+#include "gui/setting_binder.h"
+
+namespace zorv {
+
+class ConsoleWindow : public QMainWindow {
+ public:
+  explicit ConsoleWindow(ConsoleSession& session);
+
+  // Settings and view drawn again.
+  void Redraw();
+  // Files dropped on the window.
+  void Drop(const std::vector<std::string>& paths);
+  QTabWidget* PageControl() const { return pageControl_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* BuildHomer();
+  QWidget* BuildFormBar();
+  QWidget* BuildMainBar();
+  void BuildSpecialControls(const std::vector<QWidget*>& pages);
+  void ApplyView();
+  void Handle(void (*handler)(ConsoleSession&));
+  void ScheduleRedraw();
+
+  ConsoleSession& session_;
+  SettingBinder binder_;
+  QTabWidget* pageControl_ = nullptr;
+  bool redrawPending_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace zorv

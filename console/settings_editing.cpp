@@ -1,0 +1,157 @@
+#include "console/settings_editing.h"
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/command_table.h"
+#include "core/company_table.h"
+#include "core/form_definitions.h"
+#include "core/installation_files.h"
+#include "core/settings_store_files.h"
+#include "core/settings_stores.h"
+#include "core/users_table.h"
+#include "delivery/delivery_services.h"
+#include "platform/account/account_switch.h"
+
+namespace zorv {
+namespace {
+
+// Shown light red while blank.
+constexpr TextSetting kRequired[] = {S::AdministratorEmail_Text, S::RunAsUserUserName_Text, S::RunAsUserPassword_Text,
+                                     S::SMTPHost_Text};
+
+std::string ControlOf(TextSetting setting) {
+  const std::string_view name = setting.name();
+  return std::string(name.substr(0, name.find('.')));
+}
+
+void DisableApply(ConsoleSession& s) {
+  s.view.ApplyEnabled = false;
+  s.view.CancelEnabled = false;
+}
+
+}  // namespace
+
+void AttachSettingsEditing(ConsoleSession& s) {
+  s.rt.settings.onChange([&s](std::string_view name, SettingOrigin origin) {
+    if (origin != SettingOrigin::User) return;
+    SettingEdited(s, name.substr(0, name.find('.')));
+  });
+}
+
+void MarkSettingsDirty(ConsoleSession& s) {
+  s.view.ApplyEnabled = true;
+  s.view.CancelEnabled = true;
+}
+
+void RefreshEditingView(ConsoleSession& s) {
+  const Settings& set = s.rt.settings;
+  s.view.RequiredBlank.clear();
+  for (TextSetting required : kRequired)
+    if (Trim(set.text(required)).empty()) s.view.RequiredBlank.insert(ControlOf(required));
+  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt);
+  std::size_t characters = 0;
+  const auto lines = set.lines(S::SMSText_Lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) characters += CharCount(lines[i]) + (i + 1 < lines.size() ? 2 : 0);
+  s.view.MessageLengthText = std::to_string(characters) + " Characters";
+}
+
+void SettingEdited(ConsoleSession& s, std::string_view control) {
+  RefreshEditingView(s);
+  if (s.rt.SwitchInProgress) return;
+  // Every signal of a widget is a user edit: the binder writes widgets with
+  // their signals blocked.
+  MarkSettingsDirty(s);
+  if (control == "Debugging") s.view.ApplyVisible = true;
+}
+
+void DefaultOverruleFields(Runtime& rt) {
+  Settings& s = rt.settings;
+  const auto fill = [&](TextSetting setting, std::string_view keyword) {
+    if (s.text(setting).empty()) s.set(setting, keyword);
+  };
+  fill(S::EMailOverrule_Text, kNoOverrule);
+  fill(S::EMailProgramOverrule_Text, kNoOverrule);
+  fill(S::FaxNumberOverrule_Text, kNoOverrule);
+  fill(S::EmailTO_Text, kNoTo);
+  fill(S::EmailToPrint_Text, kNoTo);
+  fill(S::EmailToPrintAll_Text, kNoTo);
+  fill(S::FaxNumberTo_Text, kNoTo);
+  fill(S::EmailCC_Text, kNoCc);
+  fill(S::EmailBCC_Text, kNoBcc);
+  fill(S::SendMailUsing_Text, "CREATOR/OWNER");
+  fill(S::SendFaxUsing_Text, "CREATOR/OWNER");
+}
+
+void WriteConsoleSideFiles(Runtime& rt) {
+  WriteLoginFile(rt.settings.text(S::UserPath_Text), rt.settings.text(S::ConnectionString_Text));
+  WriteUserPathFile(rt.folders.ProgramFolder, rt.settings.text(S::UserPath_Text));
+}
+
+void HandConsoleFilesToOwner(const Runtime& rt) {
+  const std::string& folder = rt.folders.ProgramFolder;
+  for (std::string_view part : {names::ZorvData, names::ZorvData1, names::SetupFolder, names::UserPathFileName,
+                                names::ZorvLog, names::ZorvTemp})
+    HandToFolderOwner(folder, JoinPath(folder, part));
+  HandToFolderOwner(folder, JoinPath(rt.settings.text(S::UserPath_Text), names::CommonUserFolder));
+  if (rt.folders.DataRoot != folder)
+    for (std::string_view part : {names::ZorvData, names::ZorvData1})
+      HandToFolderOwner(folder, JoinPath(rt.folders.DataRoot, part));
+}
+
+void SaveInstallationClick(ConsoleSession& s) {
+  Runtime& rt = s.rt;
+  Settings& set = rt.settings;
+  if (IsConsoleProcess(rt)) {
+    RewriteSetupUserFile(rt.folders.ProgramFolder, set.text(S::RunAsUserUserName_Text),
+                         set.text(S::RunAsUserPassword_Text), set.text(S::RunAsUserDomain_Text));
+    SaveFormLanguageSettings(rt);
+    SaveGlobalSettings(rt);
+    SaveFormNames(rt);
+    SaveFormSettings(rt);
+    SaveCompanyTable(rt);
+    SaveUsers(rt);
+    SaveCommandTable(rt);
+    set.clearDirty();
+    DisableApply(s);
+    SelectCurrentFormDefinition(rt);
+    DefaultOverruleFields(rt);
+    WriteConsoleSideFiles(rt);
+    HandConsoleFilesToOwner(rt);
+  }
+  set.clearDirty();
+  DisableApply(s);
+  FillRecipientPickLists(rt);
+}
+
+void CancelBtnClick(ConsoleSession& s) {
+  if (!s.prompter.Confirm("Cancel all current changes?")) return;
+  Runtime& rt = s.rt;
+  rt.users.UsersTableKey.clear();
+  rt.commands.LoadKey.clear();
+  LoadUsers(rt, "");
+  LoadCommands(rt);
+  for (StoreId id : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames, StoreId::UserPrinters})
+    rt.stores.Cache[static_cast<int>(id)].clear();
+  ReadGlobalSettings(rt);
+  ReadFormSettings(rt);
+  ReadFormLanguageSettings(rt);
+  ReadFormNames(rt);
+  ReadUserPrinterSettings(rt);
+  LoadFormDefinition(rt, s.view.SelectedFormText);
+  DisableApply(s);
+  rt.SwitchInProgress = false;
+  RefreshEditingView(s);
+}
+
+void ToggleMainFunctions(ConsoleSession& s) { s.view.MainFunctionsEnabled = !s.view.MainFunctionsEnabled; }
+
+void KeepListedChoice(ConsoleSession& s, TextSetting setting, const std::vector<std::string>& entries) {
+  if (entries.empty()) return;
+  const std::string& text = s.rt.settings.text(setting);
+  for (const std::string& entry : entries)
+    if (entry == text) return;
+  s.rt.settings.set(setting, entries.front());
+}
+
+}  // namespace zorv

@@ -1,0 +1,65 @@
+#include "gui/qt_seams.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "platform/print/default_queue.h"
+#include "platform/print/pdf_print.h"
+
+namespace zorv {
+
+PromptReply QtPrompter::Ask(const Prompt& prompt) {
+  QMessageBox box(parent_);
+  box.setText(QString::fromStdString(prompt.Text).replace("\r\n", "\n"));
+  switch (prompt.Kind) {
+    case PromptKind::Info: box.setIcon(QMessageBox::Information); break;
+    case PromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case PromptKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case PromptKind::Confirm: box.setIcon(QMessageBox::Question); break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (PromptReply reply : prompt.Buttons) {
+    switch (reply) {
+      case PromptReply::Ok: buttons |= QMessageBox::Ok; break;
+      case PromptReply::Yes: buttons |= QMessageBox::Yes; break;
+      case PromptReply::No: buttons |= QMessageBox::No; break;
+      case PromptReply::Cancel: buttons |= QMessageBox::Cancel; break;
+    }
+  }
+  box.setStandardButtons(buttons);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return PromptReply::Yes;
+    case QMessageBox::No: return PromptReply::No;
+    case QMessageBox::Ok: return PromptReply::Ok;
+    default: return UnansweredReply(prompt);
+  }
+}
+
+void QtShell::Open(const std::string& target) {
+  const QString text = QString::fromStdString(target);
+  const QUrl url = text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text);
+  QDesktopServices::openUrl(url);
+}
+
+void QtShell::ShowInFolder(const std::string& path) {
+  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1", "ShowItems");
+  call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+  if (!QDBusConnection::sessionBus().send(call)) Open(QFileInfo(file).absolutePath().toStdString());
+}
+
+bool QtShell::Print(const std::string& path) {
+  print::PdfPrintJob job;
+  job.Printer = print::DefaultQueue();
+  if (job.Printer.empty()) return false;
+  job.PdfFile = path;
+  job.Title = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+  return print::PrintPdf(job).Succeeded;
+}
+
+}  // namespace zorv

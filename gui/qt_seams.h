@@ -1,0 +1,30 @@
+// The window's own Prompter and Shell: message boxes, the desktop's opener
+// (xdg-open through Qt), the file manager over D-Bus (FileManager1) and the
+// default CUPS queue.
+#pragma once
+
+#include <QWidget>
+
+#include "common/prompter.h"
+#include "common/shell.h"
+
+namespace zorv {
+
+class QtPrompter : public Prompter {
+ public:
+  explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
+  PromptReply Ask(const Prompt& prompt) override;
+
+ private:
+  QWidget* parent_;
+};
+
+class QtShell : public Shell {
+ public:
+  void Open(const std::string& target) override;
+  void ShowInFolder(const std::string& path) override;
+  bool Print(const std::string& path) override;
+};
+
+}  // namespace zorv

@@ -1,0 +1,253 @@
+#include "gui/script_hook.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMetaProperty>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSize>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVariant>
+#include <cstdlib>
+
+namespace zorv {
+namespace {
+
+// "set" and "select" take the rest of the line as one text, with \n for a line break.
+QString Unescape(QString text) { return text.replace("\\n", "\n"); }
+
+QString Escape(QString text) { return text.replace("\r", "\\r").replace("\n", "\\n"); }
+
+QStringList Items(QWidget* w) {
+  QStringList items;
+  if (auto* combo = qobject_cast<QComboBox*>(w))
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  if (auto* list = qobject_cast<QListWidget*>(w))
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+  if (auto* tabs = qobject_cast<QTabWidget*>(w))
+    for (int i = 0; i < tabs->count(); ++i) items << tabs->tabText(i);
+  if (auto* bar = qobject_cast<QTabBar*>(w))
+    for (int i = 0; i < bar->count(); ++i) items << bar->tabText(i);
+  return items;
+}
+
+void Click(QWidget* w, const QString& index) {
+  if (!index.isEmpty()) {
+    bool ok = false;
+    const int i = index.toInt(&ok);
+    auto* tabs = qobject_cast<QTabWidget*>(w);
+    auto* bar = qobject_cast<QTabBar*>(w);
+    const int count = tabs ? tabs->count() : bar ? bar->count() : 0;
+    if (!ok || i < 0 || i >= count) throw ScriptError("no tab " + index.toStdString());
+    if (tabs) tabs->setCurrentIndex(i);
+    if (bar) bar->setCurrentIndex(i);
+    return;
+  }
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  if (!button) throw ScriptError(w->objectName().toStdString() + " is no button");
+  button->click();
+}
+
+void SetText(QWidget* w, const QString& text) {
+  w->setFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->selectAll();
+    edit->insert(text);  // as typed: textEdited and textChanged
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    if (combo->isEditable()) {
+      combo->lineEdit()->selectAll();
+      combo->lineEdit()->insert(text);
+    } else {
+      const int i = combo->findText(text);
+      if (i < 0) throw ScriptError("no entry " + text.toStdString());
+      combo->setCurrentIndex(i);
+    }
+  } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+    spin->setValue(text.toInt());
+  } else if (auto* slider = qobject_cast<QSlider*>(w)) {
+    slider->setValue(text.toInt());
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+    memo->setPlainText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    const bool on = text == "1" || text.compare("true", Qt::CaseInsensitive) == 0;
+    if (button->isChecked() != on) button->click();
+  } else {
+    throw ScriptError(w->objectName().toStdString() + " takes no text");
+  }
+}
+
+void Select(QWidget* w, const QString& item) {
+  if (auto* list = qobject_cast<QListWidget*>(w)) {
+    const auto found = list->findItems(item, Qt::MatchExactly);
+    if (found.isEmpty()) throw ScriptError("no entry " + item.toStdString());
+    if (found.first()->flags() & Qt::ItemIsUserCheckable) found.first()->setCheckState(Qt::Checked);
+    else list->setCurrentItem(found.first());
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    const int i = combo->findText(item);
+    if (i < 0) throw ScriptError("no entry " + item.toStdString());
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+  } else {
+    const QStringList items = Items(w);
+    const int i = items.indexOf(item);
+    if (i < 0) throw ScriptError("no entry " + item.toStdString());
+    Click(w, QString::number(i));
+  }
+}
+
+void Key(QWidget* w, const QString& key) {
+  const QKeySequence sequence = QKeySequence::fromString(key);
+  if (sequence.isEmpty()) throw ScriptError("no key " + key.toStdString());
+  w->window()->activateWindow();
+  w->setFocus();
+  const QKeyCombination combination = sequence[0];
+  QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+  QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+void DoubleClick(QWidget* w) {
+  const QPointF centre = QRectF(w->rect()).center();
+  const QPointF global = w->mapToGlobal(centre);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, centre, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  }
+}
+
+}  // namespace
+
+std::optional<QStringList> ScriptHook::TakeScript(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value) return std::nullopt;
+  const QString path = QString::fromLocal8Bit(value);
+  ::unsetenv(variable);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QStringList{"__unreadable__ " + path};
+  return QString::fromUtf8(file.readAll()).split('\n');
+}
+
+ScriptHook::ScriptHook(ScriptedPrompter& prompter, std::ostream& out, QObject* parent)
+    : QObject(parent), prompter_(prompter), out_(out) {}
+
+void ScriptHook::AddCommand(const QString& name, Command command) { commands_[name] = std::move(command); }
+
+void ScriptHook::Start(const QStringList& lines) {
+  lines_ = lines;
+  next_ = 0;
+  QTimer::singleShot(0, this, [this] { RunNext(); });
+}
+
+QWidget* ScriptHook::Find(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == name) return top;
+    if (auto* w = top->findChild<QWidget*>(name)) return w;
+  }
+  throw ScriptError("unknown object " + name.toStdString());
+}
+
+QString ScriptHook::DumpValue(QWidget* w, const QString& property) {
+  if (property == "items") return Escape(Items(w).join('|'));
+  if (property == "checked") {
+    QStringList checked;
+    if (auto* list = qobject_cast<QListWidget*>(w))
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) checked << list->item(i)->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->isChecked() ? "true" : "false";
+    return Escape(checked.join('|'));
+  }
+  if (property == "rowCount") return QString::number(Items(w).size());
+  if (property == "size") return QString("%1x%2").arg(w->width()).arg(w->height());
+  QVariant value;
+  if (property.isEmpty()) {
+    const QMetaProperty user = w->metaObject()->userProperty();
+    if (!user.isValid()) throw ScriptError(w->objectName().toStdString() + " has no value");
+    value = user.read(w);
+  } else {
+    value = w->property(property.toUtf8().constData());
+    if (!value.isValid()) throw ScriptError(w->objectName().toStdString() + " has no property " + property.toStdString());
+  }
+  if (value.typeId() == QMetaType::Bool) return value.toBool() ? "true" : "false";
+  if (value.typeId() == QMetaType::QSize) return QString("%1x%2").arg(value.toSize().width()).arg(value.toSize().height());
+  if (value.typeId() == QMetaType::QStringList) return Escape(value.toStringList().join('|'));
+  return Escape(value.toString());
+}
+
+void ScriptHook::RunNext() {
+  waitMs_ = 0;
+  while (next_ < lines_.size()) {
+    const int number = ++next_;
+    const QString line = lines_[number - 1].trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    try {
+      Run(line);
+    } catch (const std::exception& e) {
+      out_ << "SCRIPT ERROR " << number << ": " << e.what() << std::endl;
+      QCoreApplication::exit(2);
+      return;
+    }
+    if (line == "quit") return;
+    // Each command's events run before the next command.
+    QTimer::singleShot(waitMs_, this, [this] { RunNext(); });
+    return;
+  }
+}
+
+void ScriptHook::Run(const QString& line) {
+  const QString word = line.section(' ', 0, 0);
+  const QString rest = line.section(' ', 1).trimmed();
+  const QString object = rest.section(' ', 0, 0);
+  const QString text = rest.section(' ', 1);
+  if (word == "__unreadable__") throw ScriptError("cannot read the script " + rest.toStdString());
+  if (word == "click") {
+    Click(Find(object.section(':', 0, 0)), object.section(':', 1));
+  } else if (word == "set") {
+    SetText(Find(object), Unescape(text));
+  } else if (word == "key") {
+    Key(Find(object), text.trimmed());
+  } else if (word == "select") {
+    Select(Find(object), Unescape(text));
+  } else if (word == "dblclick") {
+    DoubleClick(Find(object));
+  } else if (word == "answer") {
+    PromptReply reply;
+    if (!ParsePromptReply(rest.toStdString(), reply)) throw ScriptError("no reply " + rest.toStdString());
+    prompter_.QueueAnswer(reply);
+  } else if (word == "wait") {
+    waitMs_ = rest.toInt();
+  } else if (word == "dump") {
+    const QString name = rest.section('.', 0, 0);
+    const QString property = rest.section('.', 1);
+    out_ << rest.toStdString() << (property.isEmpty() ? "" : "") << "="
+         << DumpValue(Find(name), property).toStdString() << std::endl;
+  } else if (word == "shot") {
+    const QStringList words = QProcess::splitCommand(rest);
+    if (words.isEmpty()) throw ScriptError("shot needs a file");
+    QWidget* w = words.size() > 1 ? Find(words[0]) : nullptr;
+    if (!w) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) w = top;
+    }
+    if (!w || !w->grab().save(words.last())) throw ScriptError("cannot write " + words.last().toStdString());
+  } else if (auto command = commands_.find(word); command != commands_.end()) {
+    command->second(word == "drop" ? QProcess::splitCommand(rest) : QStringList{rest});
+  } else {
+    throw ScriptError("unknown command " + word.toStdString());
+  }
+}
+
+}  // namespace zorv

@@ -1,0 +1,63 @@
+// Runs a script of user actions in a GUI program after its start-up, for
+// tests and demonstrations: the program's variable (ZORV_CONSOLE_SCRIPT for
+// the console) names a file of commands, one a line:
+//   click OBJ[:N]   set OBJ TEXT   key OBJ KEY   select OBJ ITEM   dblclick OBJ
+//   answer REPLY    wait MS        dump OBJ[.PROP]   shot [OBJ] FILE.png
+// and the program's own commands (the console: page N, drop PATH…, quit).
+// dump prints "OBJ.PROP=value"; an unknown object or command prints
+// "SCRIPT ERROR <line>: …" and ends the program with exit code 2.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "common/prompter.h"
+
+namespace zorv {
+
+// A command that cannot be carried out; the hook reports it.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class ScriptHook : public QObject {
+ public:
+  // `args`: the words after the command; for set and select the second is
+  // the rest of the line as written.
+  using Command = std::function<void(const QStringList& args)>;
+
+  // The lines of the file `variable` names, or nullopt when it is not set.
+  // The variable leaves the environment, so that programs started from here
+  // do not run the script again.
+  static std::optional<QStringList> TakeScript(const char* variable);
+
+  ScriptHook(ScriptedPrompter& prompter, std::ostream& out, QObject* parent = nullptr);
+  void AddCommand(const QString& name, Command command);
+  // Runs the lines one after the other from the event loop.
+  void Start(const QStringList& lines);
+
+  // The widget named `name` in any top-level window; throws ScriptError.
+  static QWidget* Find(const QString& name);
+  // How dump shows a value.
+  static QString DumpValue(QWidget* widget, const QString& property);
+
+ private:
+  void RunNext();
+  void Run(const QString& line);
+
+  ScriptedPrompter& prompter_;
+  std::ostream& out_;
+  std::map<QString, Command> commands_;
+  QStringList lines_;
+  int next_ = 0;
+  int waitMs_ = 0;
+};
+
+}  // namespace zorv

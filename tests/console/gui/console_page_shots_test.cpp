@@ -1,0 +1,160 @@
+// The console's window itself, in this process: every page drawn at the
+// size its users see (a PNG each in build/screenshots), no control on top of
+// another or outside its page, every stored setting with exactly one widget,
+// and the bars' Alt keys.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "../console_fixture.h"
+#include "console/console_controls.h"
+#include "console/console_navigation.h"
+#include "console/gui/console_pages.h"
+#include "console/gui/console_window.h"
+
+namespace zorv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConsoleWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console_ = std::make_unique<ConsoleUnderTest>(home_.path());
+    ASSERT_EQ(console_->start, ConsoleStart::Running);
+    window_ = std::make_unique<ConsoleWindow>(*console_->session);
+    window_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    window_.reset();
+    console_.reset();
+  }
+  ConsoleSession& session() { return *console_->session; }
+
+  TempFolder home_;
+  std::unique_ptr<ConsoleUnderTest> console_;
+  std::unique_ptr<ConsoleWindow> window_;
+};
+
+// The controls a user sees on a page: the setting controls and the page's
+// own buttons and tabs, as far as they are visible.
+std::vector<QWidget*> VisibleControls(QWidget* page) {
+  std::set<QString> names{"Taal", "taal1", "QuickStartBtn", "ReferenceBtn", "BilvaneSaveInstallation", "Label125",
+                          "JvXPButton8"};
+  for (const ConsoleControl& c : ConsoleControls())
+    names.insert(QString::fromUtf8(c.Control.data(), static_cast<int>(c.Control.size())));
+  std::vector<QWidget*> controls;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if (names.count(w->objectName()) && w->isVisibleTo(page)) controls.push_back(w);
+  return controls;
+}
+
+QRect RectIn(QWidget* w, QWidget* page) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); }
+
+bool Within(QWidget* ancestor, QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (p == ancestor) return true;
+  return false;
+}
+
+// Every page at its size: 820 x 652 for the home page, the whole screen for
+// the others. A tab widget's pages are checked one after the other.
+TEST_F(ConsoleWindowTest, console_page_shots) {
+  const std::string folder = ZORV_SCREENSHOT_DIR;
+  fs::create_directories(folder);
+  for (int page = 0; page < kConsolePageCount; ++page) {
+    OpenPage(session(), page);
+    window_->Redraw();
+    if (page != PageHome) window_->resize(1280, 800);
+    QApplication::processEvents();
+    QWidget* sheet = window_->PageControl()->widget(page);
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "page " << page << " scrolls sideways";
+    const QList<QTabWidget*> tabs = scroll->widget()->findChildren<QTabWidget*>();
+    const int rounds = tabs.empty() ? 1 : tabs.front()->count();
+    for (int round = 0; round < rounds; ++round) {
+      if (!tabs.empty()) tabs.front()->setCurrentIndex(round);
+      QApplication::processEvents();
+      const QString name = QString("%1/page_%2%3.png")
+                               .arg(QString::fromStdString(folder))
+                               .arg(page, 2, 10, QChar('0'))
+                               .arg(tabs.empty() ? QString() : QString("_%1").arg(round));
+      EXPECT_TRUE(window_->grab().save(name)) << name.toStdString();
+      QWidget* content = scroll->widget();
+      const std::vector<QWidget*> controls = VisibleControls(content);
+      for (QWidget* c : controls) {
+        const QRect r = RectIn(c, content);
+        EXPECT_TRUE(content->rect().contains(r)) << c->objectName().toStdString() << " leaves page " << page;
+        EXPECT_LE(r.right(), scroll->viewport()->width()) << c->objectName().toStdString() << " on page " << page;
+      }
+      for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+          if (Within(controls[i], controls[j]) || Within(controls[j], controls[i])) continue;
+          EXPECT_FALSE(RectIn(controls[i], content).intersects(RectIn(controls[j], content)))
+              << controls[i]->objectName().toStdString() << " overlaps " << controls[j]->objectName().toStdString()
+              << " on page " << page;
+        }
+    }
+  }
+}
+
+TEST_F(ConsoleWindowTest, EveryStoredSettingHasExactlyOneWidget) {
+  std::map<std::string, int> missing;
+  for (const SettingDeclaration& d : SettingsTable()) {
+    if (d.stores == StoreNone) continue;
+    const QString control = QString::fromUtf8(d.name.substr(0, d.name.find('.')).data(),
+                                              static_cast<int>(d.name.find('.')));
+    const auto found = window_->findChildren<QWidget*>(control);
+    EXPECT_EQ(found.size(), 1) << control.toStdString();
+  }
+  // Rows name declared controls only.
+  for (const ConsoleControl& row : ConsoleControlRows())
+    EXPECT_FALSE(ControlSettings(row.Control).empty()) << row.Control;
+}
+
+TEST_F(ConsoleWindowTest, BinderShowsTheSettingsAndTakesTheUsersEdits) {
+  auto* host = window_->findChild<QLineEdit*>("SMTPHost");
+  ASSERT_NE(host, nullptr);
+  console_->rt->settings.set(S::SMTPHost_Text, "from.program");
+  window_->Redraw();
+  EXPECT_EQ(host->text(), "from.program");
+  EXPECT_FALSE(session().view.ApplyEnabled);
+  host->setText("typed.example.org");
+  EXPECT_EQ(console_->rt->settings.text(S::SMTPHost_Text), "typed.example.org");
+  EXPECT_TRUE(session().view.ApplyEnabled);
+  // A check list keeps one flag per entry.
+  auto* signing = window_->findChild<QListWidget*>("EmailSigning");
+  ASSERT_NE(signing, nullptr);
+  signing->item(1)->setCheckState(Qt::Checked);
+  signing->item(3)->setCheckState(Qt::Checked);
+  EXPECT_EQ(console_->rt->settings.value(S::EmailSigning_Tag), 10);
+}
+
+TEST_F(ConsoleWindowTest, AltKeysOfTheBarsOpenTheirPages) {
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const struct {
+    Qt::Key key;
+    int page;
+  } cases[] = {{Qt::Key_G, PageSetup}, {Qt::Key_O, PageLog}, {Qt::Key_T, PageTranslations}, {Qt::Key_H, PageHome}};
+  for (const auto& c : cases) {
+    QTest::keyClick(window_.get(), c.key, Qt::AltModifier);
+    // A button's Alt key clicks it a moment later, as a mouse click would.
+    QTest::qWaitFor([&] { return window_->PageControl()->currentIndex() == c.page; }, 2000);
+    EXPECT_EQ(window_->PageControl()->currentIndex(), c.page) << c.page;
+  }
+}
+
+}  // namespace
+}  // namespace zorv::test
