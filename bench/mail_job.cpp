@@ -149,6 +149,14 @@ int main() {
   const std::string mailJob = home + "/docs/mail.ps", trayJob = home + "/docs/tray.ps";
   WriteJob(mailJob, true);
   WriteJob(trayJob, false);
+  if (geteuid() == 0) {
+    // A job never runs as root: it takes the owner of the program folder.
+    std::error_code ec;
+    fs::permissions(home, fs::perms::all, ec);
+    zorv::ProcessRequest chown;
+    chown.Arguments = {"chown", "-R", "lp:lp", home};
+    if (zorv::RunProcess(chown).ExitCode != 0) std::fprintf(stderr, "cannot hand the folder to lp\n");
+  }
   auto job = [&](const std::string& file) {
     zorv::ProcessRequest r;
     r.Arguments = {BinFolder() + "/scrivanezorv", file};

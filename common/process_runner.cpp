@@ -308,6 +308,14 @@ ProcessResult ChildProcess::Wait() {
   return result;
 }
 
+std::string ChildProcess::ReadAvailableOutput(std::chrono::milliseconds wait) {
+  std::string got;
+  if (outFd_ < 0) return got;
+  pollfd fd{outFd_, POLLIN, 0};
+  if (::poll(&fd, 1, static_cast<int>(wait.count())) > 0 && !Drain(outFd_, got, limit_)) CloseFd(outFd_);
+  return got;
+}
+
 void ChildProcess::FillEnded(ProcessResult& result, int status) const {
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);

@@ -92,6 +92,11 @@ class ChildProcess {
   // Without waiting: the result once the program has ended, else nothing.
   // For a caller that waits in its own way (signals, other work).
   std::optional<ProcessResult> TryWait();
+  // What the program has written to its standard output since the last
+  // call, waiting up to `wait` for something to arrive; for a caller that
+  // acts on the output while the program runs. Leaves the result for
+  // TryWait.
+  std::string ReadAvailableOutput(std::chrono::milliseconds wait);
   // Stops the program now: SIGTERM to its process group, SIGKILL a second
   // later; returns once it has been reaped.
   void Stop();

@@ -21,6 +21,7 @@
 #include "core/run_as.h"
 #include "core/settings_stores.h"
 #include "core/startup.h"
+#include "delivery/business_number.h"
 
 namespace zorv {
 namespace {
@@ -135,17 +136,23 @@ void ConsoleFormShow(ConsoleSession& s) {
   ShowSelectedFormLanguage(s);
 }
 
-void ConsoleFormActivate(ConsoleSession& s) {
-  if (s.Activating) return;
-  const ScopedFlag busy(s.Activating);
-  Runtime& rt = s.rt;
+void ConsoleFormActivate(ConsoleSession& session) {
+  if (session.Activating) return;
+  const ScopedFlag busy(session.Activating);
+  Runtime& rt = session.rt;
   // A new build: the version label follows it, and the stores keep it.
   const std::string build = BuildNumberText(rt.brand.ExecutablePath);
   if (rt.settings.text(S::VersionLabel_Caption) != build) {
     rt.settings.set(S::VersionLabel_Caption, build);
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
+    HandConsoleFilesToOwner(rt);
   }
+  // The e-invoice brand asks for its vendor's numbers until one is valid.
+  const Settings& s = rt.settings;
+  if (rt.brand.BrandMode == BrandKind::Invoice && !CheckBusinessNumber(s.text(S::BilvaneVendorABN_Text)) &&
+      Trim(s.text(S::BilvaneVendorDUNS_Text)).empty() && Trim(s.text(S::BilvaneVendorCIBN_Text)).empty())
+    OpenPage(session, PageInvoice);
 }
 
 }  // namespace zorv

@@ -71,6 +71,22 @@ void FormClick(ConsoleSession& s, int index) {
   RefreshEditingView(s);
 }
 
+void FormChange(ConsoleSession& s, int index) {
+  const std::string name = FormName(s.rt, index);
+  if (name.size() > 2 && name.substr(2) == ". Reserved" && index < 25) index = 0;
+  FormClick(s, index);
+}
+
+void FormExit(ConsoleSession& s) {
+  Runtime& rt = s.rt;
+  const std::string text = rt.settings.text(S::Form_Text);
+  if (Trim(text).empty()) return;
+  auto names = rt.settings.lines(S::Form_Items);
+  if (static_cast<std::size_t>(rt.CurrentFormIndex) >= names.size() || names[rt.CurrentFormIndex] == text) return;
+  names[rt.CurrentFormIndex] = text;
+  rt.settings.setLines(S::Form_Items, names, SettingOrigin::User);
+}
+
 void TaalChange(ConsoleSession& s, int tab) {
   s.view.LanguageTab = tab;
   FormClick(s, s.rt.CurrentFormIndex);

@@ -14,6 +14,11 @@ std::string SelectedLanguageCode(const ConsoleSession& session);
 // Entry `index` of the form box chosen (FormClick): pending edits are saved
 // first, then the template of that form in the active language is read.
 void FormClick(ConsoleSession& session, int index);
+// An entry chosen in the form box (FormChange): a reserved entry below 25
+// falls back to form 01; then FormClick.
+void FormChange(ConsoleSession& session, int index);
+// Leaving the form box (FormExit): a text typed there names the current form.
+void FormExit(ConsoleSession& session);
 // A language tab chosen (TaalChange, Taal1Change): that language's settings of
 // the current form.
 void TaalChange(ConsoleSession& session, int tab);

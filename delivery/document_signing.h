@@ -1,4 +1,4 @@
-// Signing a document before it is mailed, and its text spoken into an MP3.
+// Signing a document before it is mailed.
 #pragma once
 
 #include <string>
@@ -19,8 +19,5 @@ Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& 
 // signature that cannot be made ("Key not loaded.") throws to the sender.
 // The file is unchanged unless it was signed.
 Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath);
-// Speaks `text` with `voice` into the MP3 file; a failure is logged as a
-// debug line and returned (the mail goes on without the MP3).
-Outcome TextToMp3(Runtime& rt, const std::string& text, const std::string& voice, const std::string& mp3Path);
 
 }  // namespace zorv

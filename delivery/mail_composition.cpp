@@ -11,6 +11,7 @@
 #include "core/users_table.h"
 #include "core/variable_engine.h"
 #include "delivery/document_signing.h"
+#include "delivery/speech_to_mp3.h"
 #include "jobengine/allowed_folders.h"
 
 namespace zorv {

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
-#include "delivery/sms_voice_gateway.h"
 
 namespace zorv {
 namespace {
@@ -25,6 +24,5 @@ void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::strin
   NotAvailable("Printing extra documents");
 }
 
-std::string SendSmsOrVoice(Runtime&, const MailMessage&) { NotAvailable("The SMS and voice gateway"); }
 
 }  // namespace zorv

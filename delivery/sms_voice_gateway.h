@@ -1,16 +1,57 @@
-// Short messages that leave without a mail server: an SMS through the HTTP
-// gateway, a voice call job for the voice calling program.
+// SMS and voice calls instead of a mail server: an SMS is one HTTP(S)
+// request to the provider's gateway, whose URL and body are templates of
+// the settings (SMShttp, SMSPostData); a voice call is a job file for the
+// voice program (common/voice_job_file.h). The first recipient of the
+// prepared message decides: "<number>@voice" (any case) is a voice call,
+// "<number>@<anything else>" an SMS.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/runtime.h"
 #include "delivery/mail_message.h"
 
 namespace zorv {
 
-// Sends the composed message to its first To entry (number "@" kind): the
-// error text, empty on success.
+struct PhoneRecipient {
+  std::string Number;  // the part before the first "@", trimmed
+  bool Voice = false;
+};
+PhoneRecipient PhoneRecipientOf(std::string_view address);
+
+// The message text as one SMS line: CR and LF become blanks, then runs of
+// blanks shrink (each pair to one, three times over).
+std::string SmsLineText(std::string_view text);
+// The gateway's reply as it is judged and shown: every line end CR LF, no
+// TAB, no blank before a line end.
+std::string NormaliseGatewayReply(std::string_view reply);
+// Why the gateway's (normalised) reply means failure; empty when it means
+// success: a blank SMSStatusOK wants an empty reply, a set one a reply
+// that holds it. `shownUrl` names the request when there was no reply.
+std::string GatewayReplyError(std::string_view reply, std::string_view statusOk, std::string_view shownUrl);
+
+struct SmsGatewayRequest {
+  std::string Url;
+  bool Post = false;
+  std::string Body;
+};
+// The request for `number` and `text` from the templates, variables
+// applied for the job owner: "%smsnumber%" is the number in international
+// form and "%smstext%" the one-line text, URL-encoded in the URL and
+// XML-escaped in the body.
+SmsGatewayRequest BuildSmsGatewayRequest(Runtime& rt, std::string_view number, std::string_view text);
+// The URL as the log shows it: secrets of the query and the proxy password
+// hidden.
+std::string ShownGatewayUrl(Runtime& rt, std::string_view url);
+
+// Leaves a voice job for `number` from the text composed for voice (the
+// voice on its first line, the message after it); the job file's path.
+// Throws when no number can be drawn or the file cannot be written.
+std::string LeaveVoiceJob(Runtime& rt, std::string_view number, std::string_view composedText);
+
+// Sends the prepared message as an SMS or leaves it as a voice job; the
+// error text, empty on success. Never throws.
 std::string SendSmsOrVoice(Runtime& rt, const MailMessage& message);
 
 }  // namespace zorv

@@ -75,6 +75,17 @@ void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
   ReturnUnsignedMailToSender(rt, message, message.Subject);
 }
 
+// The invoice brand's mails: subject (and in sub-mode 2 the attachment's
+// name) from the installation's settings.
+void ApplyInvoicePresets(Runtime& rt, MailRequest& mail) {
+  if (rt.brand.BrandMode != BrandKind::Invoice) return;
+  if (rt.brand.BrandSubMode == 1) mail.Subject = rt.settings.text(S::BilvaneMailSubject1_Text);
+  if (rt.brand.BrandSubMode == 2) {
+    mail.Subject = rt.settings.text(S::BilvaneMailSubject2_Text);
+    mail.AttachmentDisplayName = "Document";
+  }
+}
+
 }  // namespace
 
 AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequested, const std::string& form) {
@@ -101,7 +112,9 @@ AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequeste
   return marks;
 }
 
-bool SendMailViaSmtp(Runtime& rt, const MailRequest& mail) {
+bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
+  MailRequest mail = request;
+  ApplyInvoicePresets(rt, mail);
   Settings& s = rt.settings;
   JobState& job = rt.job;
   const std::string sender = MailSenderUser(rt);
@@ -111,6 +124,10 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& mail) {
   const std::string copy = job.TemporaryFileText;
 
   std::string subject = ApplyVariables(rt, mail.Subject, sender);
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 1 && StartsWith(subject, "{}{}{")) {
+    WriteLog(rt, "no customer information present", LogDebug1);
+    subject = "Admin";
+  }
   {
     const std::string cc = mail.Cc == "NO CC" ? "" : mail.Cc;
     const std::string bcc = mail.Bcc == "NO BCC" ? "" : mail.Bcc;

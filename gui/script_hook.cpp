@@ -109,7 +109,9 @@ void Select(QWidget* w, const QString& item) {
 void Key(QWidget* w, const QString& key) {
   const QKeySequence sequence = QKeySequence::fromString(key);
   if (sequence.isEmpty()) throw ScriptError("no key " + key.toStdString());
+  // Keys go to the active window, and its shortcuts (Alt keys) only work there.
   w->window()->activateWindow();
+  QApplication::setActiveWindow(w->window());
   w->setFocus();
   const QKeyCombination combination = sequence[0];
   QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());

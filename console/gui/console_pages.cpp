@@ -126,7 +126,7 @@ QFormLayout* GroupLayout(GroupHost& host, const QString& caption) {
   auto* form = new QFormLayout(box);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   // Row 0 is left for the page's own controls (the language tabs).
-  host.grid->addWidget(box, 1 + host.count / 2, host.count % 2);
+  host.grid->addWidget(box, 1 + host.count / 2, host.count % 2, Qt::AlignTop);
   ++host.count;
   host.groups[caption] = form;
   return form;

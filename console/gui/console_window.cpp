@@ -157,12 +157,13 @@ QWidget* ConsoleWindow::BuildFormBar() {
   row->addWidget(home);
   row->addWidget(help);
   connect(form, &QComboBox::activated, this, [this](int index) {
-    FormClick(session_, index);
+    FormChange(session_, index);
     Redraw();
   });
   connect(form->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     session_.rt.settings.set(S::Form_Text, text.toStdString(), SettingOrigin::User);
   });
+  connect(form->lineEdit(), &QLineEdit::editingFinished, this, [this] { Handle(FormExit); });
   connect(copy, &QComboBox::activated, this, [this, copy](int index) {
     const std::string target = copy->itemText(index).toStdString();
     CopyFormsChange(session_, target);
@@ -211,8 +212,9 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
     });
   }
   if (auto* printer = pages[PagePrint]->findChild<QTabWidget*>("PrinterControl")) {
-    connect(printer, &QTabWidget::currentChanged, this, [this](int tab) {
-      session_.view.PrinterPage = tab == 1 ? PrinterSubPage::ReducedOutput : PrinterSubPage::MultiDrop;
+    connect(printer, &QTabWidget::currentChanged, this, [this, printer](int tab) {
+      session_.view.PrinterPage = printer->tabText(tab) == "Reduced Printer Output" ? PrinterSubPage::ReducedOutput
+                                                                                     : PrinterSubPage::MultiDrop;
     });
   }
   // The "Main Functions" group: locked until Edit (or a double click on its label).
@@ -254,6 +256,10 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
   QPushButton* save = Button("BilvaneSaveInstallation", "&Save");
   static_cast<QGridLayout*>(pages[PageInvoice]->layout())->addWidget(save, 999, 1, Qt::AlignRight);
   connect(save, &QPushButton::clicked, this, [this] { Handle(SaveInstallationClick); });
+  // The length of the SMS text, under it.
+  if (auto* sms = findChild<QWidget*>("SMSText"))
+    if (auto* smsGroup = qobject_cast<QFormLayout*>(sms->parentWidget()->layout()))
+      smsGroup->addRow(Label("MessageLength", "0 Characters"));
   // The local accounts offered as run-as user.
   if (auto* runAs = findChild<QComboBox*>("RunAsUserUserName")) {
     const QSignalBlocker block(runAs);
@@ -288,9 +294,10 @@ void ConsoleWindow::ApplyView() {
     const QSignalBlocker block(pageControl_);
     pageControl_->setCurrentIndex(v.Page);
   }
-  if (v.FixedSize) {
-    setFixedSize(820, 652);
-  } else {
+  const QSize home(820, 652);
+  if (v.FixedSize && (minimumSize() != home || maximumSize() != home)) {
+    setFixedSize(home);
+  } else if (!v.FixedSize && maximumSize() == home) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
@@ -325,6 +332,9 @@ void ConsoleWindow::ApplyView() {
     }
   }
   for (const char* name : kMainFunctions) enable(name, v.MainFunctionsEnabled);
+  // The run-as account belongs to the service while one is installed.
+  for (const char* name : {"RunAsUserUserName", "RunAsUserPassword", "RunAsUserDomain"})
+    enable(name, v.ServiceInstallEnabled);
   for (const char* name : kMapiControls) enable(name, v.MapiControlsEnabled);
   for (const char* name : kRequired) {
     auto* w = findChild<QWidget*>(name);

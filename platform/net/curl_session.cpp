@@ -110,6 +110,11 @@ bool CurlSession::Configure(const std::string& url, const TransferOptions& optio
   if (options.Proxy.Url) {
     curl_easy_setopt(handle_, CURLOPT_PROXY, options.Proxy.Url->c_str());
     if (!options.Proxy.NoProxy.empty()) curl_easy_setopt(handle_, CURLOPT_NOPROXY, options.Proxy.NoProxy.c_str());
+    if (!options.Proxy.User.empty()) {
+      curl_easy_setopt(handle_, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+      curl_easy_setopt(handle_, CURLOPT_PROXYUSERNAME, options.Proxy.User.c_str());
+      curl_easy_setopt(handle_, CURLOPT_PROXYPASSWORD, options.Proxy.Password.c_str());
+    }
   }
 
   if (!options.User.empty()) {

@@ -45,6 +45,9 @@ struct TlsOptions {
 struct ProxyOptions {
   std::optional<std::string> Url;
   std::string NoProxy;  // host patterns that bypass the proxy
+  // Basic authentication at the proxy when User is not empty.
+  std::string User;
+  std::string Password;
 };
 
 struct TransferOptions {

@@ -82,6 +82,28 @@ TEST_F(ConsoleTest, ChoosingAnotherFormMarksNothingAndSavesPendingEditsFirst) {
   EXPECT_EQ(settings().text(S::EmailSubject_Text), "Form three subject");
 }
 
+TEST_F(ConsoleTest, ReservedEntriesBelow25FallBackToForm01) {
+  auto names = settings().lines(S::Form_Items);
+  names[4] = "05. Reserved";
+  names[29] = "30. Reserved";
+  settings().setLines(S::Form_Items, names);
+  FormChange(session(), 4);
+  EXPECT_EQ(session().view.SelectedFormText, "01");
+  FormChange(session(), 29);
+  EXPECT_EQ(session().view.SelectedFormText, "30");
+}
+
+TEST_F(ConsoleTest, TextTypedInTheFormBoxNamesTheCurrentForm) {
+  FormClick(session(), 1);
+  settings().set(S::Form_Text, "02. Invoices", SettingOrigin::User);
+  FormExit(session());
+  EXPECT_EQ(settings().lines(S::Form_Items)[1], "02. Invoices");
+  EXPECT_TRUE(session().view.ApplyEnabled);
+  settings().set(S::Form_Text, "  ", SettingOrigin::User);
+  FormExit(session());
+  EXPECT_EQ(settings().lines(S::Form_Items)[1], "02. Invoices");
+}
+
 TEST_F(ConsoleTest, LanguageTabsReadThatLanguagesSettings) {
   settings().set(S::EmailSubject_Text, "English", SettingOrigin::User);
   TaalChange(session(), 2);  // Deutsch (DE)

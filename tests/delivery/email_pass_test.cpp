@@ -239,6 +239,44 @@ TEST_F(MailJob, AMailToFaxAddressCarriesAFaxTiffOrThePdf) {
   EXPECT_EQ(Field(rows[0], 8), "Sent to Email to Fax server");
 }
 
+TEST_F(MailJob, TheMailClientGetsTheWholeMailInItsFolder) {
+  WriteFile(home.file("html/body.htm"), "<html><body><img src=\"Logo.png\">Dear customer</body></html>");
+  WriteFile(home.file("html/Logo.png"), "\x89PNG picture");
+  Global({{"UseSMTPMail.Checked", "0"}, {"UseMapiMail.Checked", "1"}});
+  WriteForm({{"EmailCC.Text", "carol@example.com;dave@example.com"}, {"MapiAutoSend.Checked", "1"}});
+  WriteFormLanguage({{"PDFDisplayName.Text", "Bill %jobname%"},
+                     {"HTMLBody.Text", home.file("html/body.htm")},
+                     {"EmailSubject.Text", "Your bill"}});
+  ASSERT_EQ(RunMailJob(Job({MailPage("bob@example.com")})), 0) << Log();
+  EXPECT_EQ(sink->Count(), before) << "nothing went by SMTP";
+  const std::string folder = UserFile("MapiMail/0000000000001");
+  ASSERT_TRUE(fs::exists(folder + "/MapiMail.txt")) << Log();
+  EXPECT_EQ(ReadFile(folder + "/Logo.png"), "\x89PNG picture");
+  EXPECT_GT(fs::file_size(folder + "/Bill Invoice 42.pdf"), 0u);
+  const std::string text = ReadFile(folder + "/MapiMail.txt");
+  EXPECT_TRUE(StartsWith(text, "[too]\r\nbob@example.com\r\n[cc]\r\ncarol@example.com\r\n[cc]\r\ndave@example.com\r\n"
+                               "[normal]\r\n[subject]\r\nYour bill\r\n[attach]\r\nBill Invoice 42.pdf\r\n"
+                               "[embed]\r\nLogo.png\r\n[html]\r\n"))
+      << text;
+  EXPECT_NE(text.find("src=\"Logo.png\""), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("</html>\r\n[send]\r\n")) << text;
+  const auto rows = Rows("52");
+  ASSERT_EQ(rows.size(), 1u) << Log();
+  EXPECT_EQ(Field(rows[0], 4), "bob@example.com CC: carol@example.com; dave@example.com");
+  EXPECT_EQ(Field(rows[0], 8), "Sent to E-Mail client");
+  EXPECT_TRUE(fs::is_empty(home.file("zorvtempemail/ScrivaneZORVThread01"))) << "the pass cleared its files";
+
+  // A fax for the gateway carries its TIFF.
+  Global({{"UseSMTPMail.Checked", "0"}, {"UseMapiMail.Checked", "1"}, {"UseMSFax.Checked", "0"},
+          {"Mail2Fax.Text", "@fax.example.com"}});
+  ASSERT_EQ(RunMailJob(Job({MailPage("0201234567@fax.example.com")})), 0) << Log();
+  const std::string fax = UserFile("MapiMail/0000000000002");
+  EXPECT_TRUE(fs::exists(fax + "/Bill Invoice 42.tif")) << Log();
+  const auto faxRows = Rows("55");
+  ASSERT_EQ(faxRows.size(), 1u) << Log();
+  EXPECT_EQ(Field(faxRows[0], 4), "0201234567");
+}
+
 // A record is named after its recipients; a name past the file system's
 // limit would leave the mail without its PDF.
 TEST_F(MailJob, ALongRecipientTextStillCarriesThePdf) {

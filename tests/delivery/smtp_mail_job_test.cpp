@@ -135,5 +135,26 @@ TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
   EXPECT_EQ(sink->Count(), before);
 }
 
+TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
+  rt.brand.BrandMode = BrandKind::Invoice;
+  rt.brand.BrandSubMode = 1;
+  // The customer's values stand in captured slots, all empty.
+  rt.job.VariableDefinitions.resize(200);
+  rt.job.CapturedVariables.resize(202);
+  rt.settings.set(S::BilvaneMailSubject1_Text, "{%1%}{%2%}{%3%}{%4%}{%5%}");
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
+  ASSERT_TRUE(sink->WaitForCount(before + 1));
+  EXPECT_EQ(ParseMail(sink->Message(before + 1)).Header("Subject"), "Admin") << "no customer information";
+
+  rt.brand.BrandSubMode = 2;
+  rt.settings.set(S::BilvaneMailSubject2_Text, "Invoice for %username%");
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
+  ASSERT_TRUE(sink->WaitForCount(before + 2));
+  const ParsedMail mail = ParseMail(sink->Message(before + 2));
+  EXPECT_EQ(mail.Header("Subject"), "Invoice for alice");
+  ASSERT_EQ(mail.Parts.size(), 2u);
+  EXPECT_EQ(mail.Parts[1].FileName, "Document.pdf");
+}
+
 }  // namespace
 }  // namespace zorv::test

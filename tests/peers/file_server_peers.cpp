@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "peers/smtp_peer.h"
 
 namespace zorv::test {
@@ -52,6 +54,29 @@ HttpPeer::HttpPeer(const std::string& root) {
                    {"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", root,
                     std::to_string(port_)},
                    port_);
+}
+
+SmsGatewayPeer::SmsGatewayPeer(const std::string& folder, const std::string& cert, const std::string& key)
+    : folder_(folder) {
+  port_ = FreeTcpPort();
+  std::vector<std::string> args = {"/usr/bin/python3", ZORV_SOURCE_DIR "/tests/peers/sms_gateway.py", "--port",
+                                   std::to_string(port_), "--log", folder_ + "/gateway.log", "--reply",
+                                   folder_ + "/gateway.reply"};
+  if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
+  failure_ = Start(process_, args, port_);
+}
+
+void SmsGatewayPeer::Reply(const std::string& text, int status) const {
+  WriteFile(folder_ + "/gateway.reply", text);
+  WriteFile(folder_ + "/gateway.reply.status", std::to_string(status));
+}
+
+std::string SmsGatewayPeer::Log() const {
+  std::string log;
+  // The handler writes the log before it answers; a request the client
+  // has seen answered is in it.
+  if (std::filesystem::exists(folder_ + "/gateway.log")) log = ReadFile(folder_ + "/gateway.log");
+  return log;
 }
 
 }  // namespace zorv::test

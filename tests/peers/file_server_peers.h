@@ -38,4 +38,25 @@ class HttpPeer {
   std::string failure_;
 };
 
+// An SMS gateway (sms_gateway.py): logs every request and answers with the
+// reply the test sets. With a certificate it speaks HTTPS only.
+class SmsGatewayPeer {
+ public:
+  explicit SmsGatewayPeer(const std::string& folder, const std::string& cert = {}, const std::string& key = {});
+  SmsGatewayPeer(const SmsGatewayPeer&) = delete;
+  SmsGatewayPeer& operator=(const SmsGatewayPeer&) = delete;
+  const std::string& failure() const { return failure_; }
+  int port() const { return port_; }
+  // The answer to the next requests.
+  void Reply(const std::string& text, int status = 200) const;
+  // Every request so far: "LINE ...", "HEADER ...", "BODY ...", "END" lines.
+  std::string Log() const;
+
+ private:
+  std::string folder_;
+  ChildProcess process_;
+  int port_ = 0;
+  std::string failure_;
+};
+
 }  // namespace zorv::test

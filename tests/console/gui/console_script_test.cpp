@@ -87,6 +87,17 @@ TEST_F(ConsoleScriptTest, PagesShowApplyWhereItBelongsAndSubTabsOpenTheirPages) 
             "FormBar.visible=true\nPageControl1.currentIndex=0\nFormBar.visible=false\n");
 }
 
+TEST_F(ConsoleScriptTest, KeysAndDoubleClicksReachTheirControls) {
+  // A button's Alt key clicks it a moment later.
+  const ProcessResult r =
+      Run({"key Form1 Alt+G", "wait 400", "dump PageControl1.currentIndex", "dump AdministratorEmail.enabled",
+           "dblclick Label125", "dump AdministratorEmail.enabled", "click JvXPButton8",
+           "dump AdministratorEmail.enabled", "quit"});
+  EXPECT_EQ(r.Output,
+            "PageControl1.currentIndex=10\nAdministratorEmail.enabled=false\nAdministratorEmail.enabled=true\n"
+            "AdministratorEmail.enabled=false\n");
+}
+
 TEST_F(ConsoleScriptTest, UnknownObjectStopsTheScriptWithExitTwo) {
   const ProcessResult r = Run({"dump PageControl1.currentIndex", "click NoSuchButton", "dump Form1.size"});
   EXPECT_EQ(r.ExitCode, 2);

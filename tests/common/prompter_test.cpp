@@ -1,0 +1,45 @@
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "common/prompter.h"
+
+namespace zorv {
+namespace {
+
+TEST(ScriptedPrompter, WritesEachPromptOnOneLineAndTakesTheQueuedAnswerItOffers) {
+  std::ostringstream out;
+  ScriptedPrompter prompter(out);
+  prompter.QueueAnswer(PromptReply::Yes);
+  // An information box offers no Yes: the answer waits for the question.
+  EXPECT_EQ(prompter.Ask(Prompt{PromptKind::Info, "first\r\nsecond", {PromptReply::Ok}}), PromptReply::Ok);
+  EXPECT_TRUE(prompter.Confirm("Cancel all current changes?"));
+  EXPECT_FALSE(prompter.Confirm("Again?"));
+  EXPECT_EQ(out.str(), "PROMPT info: first\\r\\nsecond\nPROMPT confirm: Cancel all current changes?\nPROMPT confirm: Again?\n");
+}
+
+TEST(ScriptedPrompter, UnansweredPromptsGetNoThenCancelThenTheirOnlyButton) {
+  const struct {
+    std::vector<PromptReply> buttons;
+    PromptReply reply;
+  } cases[] = {{{PromptReply::Yes, PromptReply::No, PromptReply::Cancel}, PromptReply::No},
+               {{PromptReply::Ok, PromptReply::Cancel}, PromptReply::Cancel},
+               {{PromptReply::Ok}, PromptReply::Ok},
+               {{}, PromptReply::Ok}};
+  for (const auto& c : cases) EXPECT_EQ(UnansweredReply(Prompt{PromptKind::Warning, "?", c.buttons}), c.reply);
+}
+
+TEST(PromptReply, NamesReadBackInAnyLetterCase) {
+  for (PromptReply r : {PromptReply::Ok, PromptReply::Yes, PromptReply::No, PromptReply::Cancel}) {
+    PromptReply read = PromptReply::Cancel;
+    EXPECT_TRUE(ParsePromptReply(std::string(PromptReplyName(r)), read));
+    EXPECT_EQ(read, r);
+  }
+  PromptReply read;
+  EXPECT_TRUE(ParsePromptReply("yes", read));
+  EXPECT_EQ(read, PromptReply::Yes);
+  EXPECT_FALSE(ParsePromptReply("maybe", read));
+}
+
+}  // namespace
+}  // namespace zorv
