@@ -35,10 +35,12 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail);
 bool IsSmtpTransport(Runtime& rt);
 std::string ExpandIfPercent(Runtime& rt, std::string_view text);
 int EndsWith(std::string_view suffix, std::string_view text);
-void NextFaxCopyName(Runtime& rt, std::string_view extension);
 void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const std::string& company,
                                  const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser);
+// Whether the fax queue sends with the device's TSID (queue.ini); throws
+// when it cannot be written.
+void SetFaxUseDeviceTsid(Runtime& rt, bool use);
 // Uploads a local file to an FTP address: empty on success, else the error
 // text (a connection failure too). The password never reaches the log.
 std::string UploadFtp(Runtime& rt, const std::string& localFile, const std::string& ftpTarget);
