@@ -54,7 +54,8 @@ void PrintExtraDocuments(Runtime& rt, const std::string& dataFile, const std::st
                          const std::string& title, const std::string& parameters, const std::string& unused);
 void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const std::string& templateFile,
                                   const std::string& title, const std::string& parameters, const std::string& unused);
-void RenderRtfToPdf(Runtime& rt, const std::string& pdfPath);
+// Renders rich text (an RTF document) into a PDF; throws when no PDF was made.
+void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& pdfPath);
 void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, const std::vector<std::string>& items,
                               const std::string& rest, bool flag);
 std::string ExtraPrinterByNumber(Runtime& rt, std::string_view number);

@@ -14,15 +14,6 @@ namespace {
 
 }  // namespace
 
-void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
-                         const std::string&) {
-  NotAvailable("Printing extra documents");
-}
-
-void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&) {
-  NotAvailable("Printing extra documents");
-}
 
 
 }  // namespace zorv
