@@ -93,7 +93,7 @@ inline constexpr std::string_view MapiMail = "MapiMail";
 // folder: written under the temporary name, then renamed.
 inline constexpr std::string_view MapiMailFileName = "MapiMail.txt";
 inline constexpr std::string_view MapiMailTempName = "MapiMail.tmp";
-// The signing service's error report of a mail, in zorvtemp.
+// The report of a failed hand-over to the signing service, in the job's folder.
 inline constexpr std::string_view SigningErrorReportName = "Error Log.htm";
 inline constexpr std::string_view LinkDocuments = "LinkDocuments";
 inline constexpr std::string_view PrintFolder = "Print";

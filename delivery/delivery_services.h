@@ -66,6 +66,5 @@ bool CopyToDestination(Runtime& rt, std::string_view printParameters);
 // Mails the administrator an alert for a record with code 84 or 98.
 void SendAdminNotification(Runtime& rt, const std::string& address, const std::string& html, int recordCode);
 std::string XmlElementLine(std::string_view element, std::string_view value);
-void ShowXmlTree(Runtime& rt);
 
 }  // namespace zorv

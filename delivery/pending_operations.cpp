@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
-#include "delivery/document_signing.h"
 
 namespace zorv {
 namespace {
@@ -16,8 +15,5 @@ namespace {
 }  // namespace
 
 
-void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
-  NotAvailable("Signing by the signing service");
-}
 
 }  // namespace zorv

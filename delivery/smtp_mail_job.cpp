@@ -16,6 +16,7 @@
 #include "delivery/html_mail_body.h"
 #include "delivery/mail_composition.h"
 #include "delivery/mail_recipients.h"
+#include "delivery/signing_handover.h"
 #include "delivery/sms_voice_gateway.h"
 #include "delivery/smtp_sender.h"
 
@@ -50,15 +51,7 @@ std::string ShortMessageText(std::string text) {
 // mail goes to the sender only, saying so.
 void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
   WriteLog(rt, "Error: " + why, LogDetail);
-  const std::string owner = Trim(GetUserField(rt, rt.job.identity.VariablesOwner, "emailaddress"));
-  WriteLog(rt, "E-Mail address " + (message.To.empty() ? std::string() : message.To.front()) +
-                   " overruled by sending e-mail address " + owner + ", CC and BCC lists cleared",
-           LogDetail);
-  message.To.clear();
-  message.Cc.clear();
-  message.Bcc.clear();
-  if (!owner.empty()) message.To.push_back(owner);
-  message.Subject = "Error: PDF not signed - " + message.Subject;
+  ReturnUnsignedMailToSender(rt, message, message.Subject);
 }
 
 // The invoice brand's mails: subject (and in sub-mode 2 the attachment's
@@ -229,7 +222,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
     WriteLog(rt, " - E-Mail successfully sent to " + recipientText, LogDebug1);
     WriteMailRow(rt, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", job.TemporaryFileText);
   }
-  RemoveFile(JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), names::SigningErrorReportName));
+  RemoveFile(SigningErrorReportPath(rt));
   return result;
 }
 
