@@ -9,6 +9,9 @@ namespace zorv::names {
 inline constexpr std::string_view ZorvTemp = "zorvtemp";
 inline constexpr std::string_view ZorvTempEmail = "zorvtempemail";
 inline constexpr std::string_view ZorvTempFax = "zorvtempfax";
+// The fax server's command files, in zorvtempfax beside the port folders:
+// they outlive the job, whose folders are emptied before the server reads them.
+inline constexpr std::string_view FaxServerCommandFolder = "faxserver";
 inline constexpr std::string_view ZorvLog = "zorvlog";
 inline constexpr std::string_view ZorvData = "zorvdata";
 inline constexpr std::string_view ZorvData1 = "zorvdata1";
@@ -16,6 +19,8 @@ inline constexpr std::string_view ZorvScan = "zorvscan";
 inline constexpr std::string_view ZorvScanProcessed = "zorvscan/Processed";
 inline constexpr std::string_view ZorvPrint = "zorvprint";
 inline constexpr std::string_view ZorvVoice = "zorvvoice";
+// The system's own fax queue: one folder per queued fax (fax_queue.h).
+inline constexpr std::string_view ZorvFaxQueue = "zorvfaxqueue";
 inline constexpr std::string_view ZorvOverlays = "zorvoverlays";
 inline constexpr std::string_view ZorvAttachments = "zorvattachments";
 inline constexpr std::string_view ZorvBackup = "zorvbackup";
@@ -45,6 +50,14 @@ inline constexpr std::string_view CompaniesFileName = "companies.txt";
 // The LPD/LPR server's settings and account table, in the program folder.
 inline constexpr std::string_view LpdSettingsFileName = "ScrivaneLPDLPRStorage.ini";
 inline constexpr std::string_view LpdAccountsFileName = "ScrivaneLPDUsers.txt";
+// The fax gateway's settings (in zorvdata of the program folder) and its
+// single-instance lock (in zorvtemp).
+inline constexpr std::string_view FaxGatewaySettingsFileName = "ScrivaneT37.ini";
+inline constexpr std::string_view FaxGatewayLockFileName = "ScrivaneT37.lck";
+// The gateway's copy of the fax being mailed, in zorvtempfax.
+inline constexpr std::string_view FaxGatewayDocumentName = "document.tif";
+// The per-user counter of archived fax copies, in "Temporary Documents".
+inline constexpr std::string_view FaxCounterFileName = "faxcounter.txt";
 inline constexpr std::string_view PathMapFileName = "pathmap.txt";
 inline constexpr std::string_view LoginFileName = "login.txt";
 inline constexpr std::string_view UserPathFileName = "userpath.txt";
@@ -87,7 +100,7 @@ inline constexpr std::string_view MapiMail = "MapiMail";
 // folder: written under the temporary name, then renamed.
 inline constexpr std::string_view MapiMailFileName = "MapiMail.txt";
 inline constexpr std::string_view MapiMailTempName = "MapiMail.tmp";
-// The signing service's error report of a mail, in zorvtemp.
+// The report of a failed hand-over to the signing service, in the job's folder.
 inline constexpr std::string_view SigningErrorReportName = "Error Log.htm";
 inline constexpr std::string_view LinkDocuments = "LinkDocuments";
 inline constexpr std::string_view PrintFolder = "Print";

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/text_helpers.h"
+#include "common/utf8_text.h"
 
 namespace zorv {
 
@@ -36,6 +37,11 @@ std::string StripFolderName(std::string_view name) {
   for (char c : name)
     if (!IsForbiddenFolderChar(c)) out += c;
   return out;
+}
+
+std::string FittedFileName(std::string_view base, std::string_view ending) {
+  constexpr std::size_t kNameMax = 255 - 16;
+  return Utf8Prefix(base, ending.size() < kNameMax ? kNameMax - ending.size() : 0) + std::string(ending);
 }
 
 std::string TrueCaseFileName(std::string_view path, const FolderListings& listings) {

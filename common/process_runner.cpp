@@ -78,24 +78,26 @@ bool ProgramOfThisBuild(const std::string& program) {
   return program.find('/') != std::string::npos && IsInsideFolder(ExecutableFolder() + "..", program);
 }
 
-// The limits go on the started program before it can have read much of its
-// input: posix_spawn returns only once the program has been loaded.
-bool ApplyLimits(pid_t pid, const ResourceLimits& limits, std::string& error) {
-  auto set = [&](__rlimit_resource resource, rlim_t soft, rlim_t hard, const char* what) {
-    const rlimit value{soft, hard};
-    if (::prlimit(pid, resource, &value, nullptr) == 0) return true;
-    error = std::string("cannot limit ") + what + ": " + std::strerror(errno);
-    return false;
-  };
-  if (!limits.any()) return true;
-  if (!set(RLIMIT_CORE, 0, 0, "core files")) return false;
-  if (limits.AddressSpaceBytes > 0 &&
-      !set(RLIMIT_AS, limits.AddressSpaceBytes, limits.AddressSpaceBytes, "the address space"))
-    return false;
+// The kernel's bounds must hold from the program's first instruction: set
+// on it from here once it runs, a program that allocates at once can beat
+// them under load. util-linux's prlimit (always installed) sets them on
+// itself and then becomes the program, same process, same CPU account.
+constexpr const char* kLimitStage = "/usr/bin/prlimit";
+
+std::vector<std::string> LimitedArguments(const std::string& program, const std::vector<std::string>& arguments,
+                                          const ResourceLimits& limits) {
+  std::vector<std::string> out = {kLimitStage, "--core=0"};
+  if (limits.AddressSpaceBytes > 0) {
+    const std::string bytes = std::to_string(limits.AddressSpaceBytes);
+    out.push_back("--as=" + bytes + ":" + bytes);
+  }
   // SIGXCPU at the limit, SIGKILL a second later for a program that ignores it.
-  if (limits.CpuSeconds > 0 && !set(RLIMIT_CPU, limits.CpuSeconds, limits.CpuSeconds + 1, "the CPU time"))
-    return false;
-  return true;
+  if (limits.CpuSeconds > 0)
+    out.push_back("--cpu=" + std::to_string(limits.CpuSeconds) + ":" + std::to_string(limits.CpuSeconds + 1));
+  out.push_back("--");
+  out.push_back(program);
+  out.insert(out.end(), arguments.begin() + 1, arguments.end());
+  return out;
 }
 
 std::chrono::milliseconds CpuTimeOf(const rusage& usage) {
@@ -195,11 +197,27 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
     posix_spawnattr_setflags(&parts.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
 
+  ResourceLimits limits = request.Limits;
+  if (BuiltWithAddressSanitizer() && ProgramOfThisBuild(request.Arguments[0])) limits.AddressSpaceBytes = 0;
   std::vector<std::string> argTexts = request.Arguments;
+  if (limits.any()) {
+    // Looked up here, on our PATH, as an unlimited start would: a program
+    // that is not there did not start, rather than ending with prlimit's 127.
+    const std::optional<std::string> found = FindProgram(request.Arguments[0]);
+    if (!found) {
+      error = request.Arguments[0] + ": " + std::strerror(ENOENT);
+      CloseFd(outPipe[0]);
+      CloseFd(outPipe[1]);
+      CloseFd(errPipe[0]);
+      CloseFd(errPipe[1]);
+      return child;
+    }
+    argTexts = LimitedArguments(*found, request.Arguments, limits);
+  }
   std::vector<std::string> envTexts = BuildEnvironment(request.Environment, request.InheritEnvironment);
   std::vector<char*> argv = Pointers(argTexts);
   std::vector<char*> envp = Pointers(envTexts);
-  const std::string& program = request.Arguments[0];
+  const std::string& program = argTexts[0];
   pid_t pid = -1;
   int rc = program.find('/') == std::string::npos
                ? posix_spawnp(&pid, program.c_str(), &parts.actions, &parts.attr, argv.data(), envp.data())
@@ -215,12 +233,6 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   child.pid_ = pid;
   child.outFd_ = outPipe[0];
   child.errFd_ = errPipe[0];
-  ResourceLimits limits = request.Limits;
-  if (BuiltWithAddressSanitizer() && ProgramOfThisBuild(request.Arguments[0])) limits.AddressSpaceBytes = 0;
-  if (!ApplyLimits(pid, limits, error)) {
-    child.Stop();
-    return child;
-  }
   for (int fd : {child.outFd_, child.errFd_})
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   return child;
@@ -360,9 +372,12 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   return child.Wait();
 }
 
-bool ProgramExists(const std::string& program) {
-  if (program.empty()) return false;
-  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+std::optional<std::string> FindProgram(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string::npos) {
+    if (::access(program.c_str(), X_OK) == 0) return program;
+    return std::nullopt;
+  }
   const char* path = std::getenv("PATH");
   std::string_view rest = path ? path : "/bin:/usr/bin";
   while (true) {
@@ -371,10 +386,12 @@ bool ProgramExists(const std::string& program) {
     const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return true;
-    if (colon == std::string_view::npos) return false;
+      return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(colon + 1);
   }
 }
+
+bool ProgramExists(const std::string& program) { return FindProgram(program).has_value(); }
 
 }  // namespace zorv

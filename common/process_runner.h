@@ -79,9 +79,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
-  // Starts the program; `error` receives the reason when it did not start
-  // (also when its resource limits could not be set: it is not left running
-  // without them).
+  // Starts the program; `error` receives the reason when it did not start.
+  // A program with resource limits starts under them.
   static ChildProcess Start(const ProcessRequest& request, std::string& error);
 
   bool started() const { return pid_ > 0; }
@@ -122,8 +121,9 @@ class ChildProcess {
 // Start and Wait in one call.
 ProcessResult RunProcess(const ProcessRequest& request);
 
-// True when a program of that name would start: a path to an executable
-// file, or a bare name found on PATH as a start looks it up.
+// The program's path as a start looks it up: itself when it names a folder,
+// else the first match on PATH; nothing when it is not there or cannot be run.
+std::optional<std::string> FindProgram(const std::string& program);
 bool ProgramExists(const std::string& program);
 
 }  // namespace zorv

@@ -168,4 +168,12 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8Prefix(std::string_view utf8, std::size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return std::string(utf8);
+  std::size_t cut = maxBytes;
+  // Back to the first byte of a sequence.
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(utf8.substr(0, cut));
+}
+
 }  // namespace zorv

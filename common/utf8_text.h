@@ -36,6 +36,9 @@ std::string StoredTextToUtf8(std::string_view bytes);
 // For the log, which shows what arrived: valid UTF-8 with every byte that is
 // not part of a well-formed sequence written as "\xHH".
 std::string EscapeInvalidUtf8(std::string_view bytes);
+// The longest start of a UTF-8 text that fits `maxBytes` without cutting a
+// character (a field of a peer with a byte limit, a file name).
+std::string Utf8Prefix(std::string_view utf8, std::size_t maxBytes);
 // UTF-8 to Windows-1252 for peers that speak the code page; characters it
 // lacks become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/path_rules.h"
 #include "common/system_info.h"
@@ -32,6 +33,21 @@ std::string QuotedFrom(const std::string& text, std::size_t from, std::size_t& e
   if (close == std::string::npos) close = text.size();
   end = std::min(close + 1, text.size());
   return text.substr(open + 1, close - open - 1);
+}
+
+// "[L0C1]" and the other marks of letterhead and copies, longest first.
+const std::vector<std::string>& RoutingMarkers() {
+  static const std::vector<std::string> markers = [] {
+    std::vector<std::string> m;
+    for (const char* l : {"L0", "L1"})
+      for (const char* c : {"C0", "C1", "C2", "C3"}) {
+        m.push_back("[" + std::string(l) + c + "]");
+        m.push_back("[" + std::string(c) + l + "]");
+      }
+    for (const char* single : {"C0", "C1", "C2", "C3", "L0", "L1"}) m.push_back("[" + std::string(single) + "]");
+    return m;
+  }();
+  return markers;
 }
 
 void InsertBefore(std::string& text, std::string_view anchor, std::string_view insertion) {
@@ -90,10 +106,12 @@ std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const
     trayOption = TrayOption(trayText);
   }
 
-  // 4. User-printer markers.
-  for (const char* marker : {" [L0C1]", " [L0C2]", " [L0C3]", " [L1C1]", " [L1C2]", " [L1C3]", "[L0C1]", "[L0C2]",
-                             "[L0C3]", "[L1C1]", "[L1C2]", "[L1C3]", " [L1]", " [L0]", "[L1]", "[L0]"})
+  // 4. Letterhead and copy markers, and the routing codes a checked list
+  // item carries ("Front [C0][C2]"): none of them is part of the name.
+  for (const std::string& marker : RoutingMarkers()) {
+    ReplaceAllExact(p, " " + marker, "");
     ReplaceAllExact(p, marker, "");
+  }
 
   // 5. The request's parts.
   std::size_t end = 0;

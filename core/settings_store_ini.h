@@ -13,16 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/ini_values.h"
 #include "common/outcome.h"
 #include "core/runtime.h"
 
 namespace zorv {
 
 inline constexpr std::string_view kIniSection = "TForm1";
-
-std::string EncodeIniValue(std::string_view value);
-// The value of a key as it stands after "=" (blanks around it ignored).
-std::string DecodeIniValue(std::string_view raw);
 
 // Reads the store's INI file into the settings; a missing file restores
 // nothing. A damaged file loads what it can and logs a warning. False when

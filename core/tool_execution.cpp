@@ -65,7 +65,7 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
   ToolResult result;
   result.Tool = fs::path(target.Program).filename().string();
   const bool converter = IsConverter(target.Kind);
-  if (converter) {
+  if (converter || target.Kind == ToolKind::RtfRenderer) {
     if (target.Kind == ToolKind::Ghostscript) args = GhostscriptArguments(args);
     result.OutputFile = InFolder(target.WorkingFolder, OutputFileSwitch(args));
   }
@@ -73,6 +73,9 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
   request.Arguments.push_back(target.Program);
   request.Arguments.insert(request.Arguments.end(), args.begin(), args.end());
   request.WorkingFolder = target.WorkingFolder;
+  // AbiWord keeps its caches under HOME: the job's folder, never the
+  // account's (a print service account may have no home at all).
+  if (target.Kind == ToolKind::RtfRenderer) request.Environment = {"HOME=" + target.WorkingFolder};
   const ConverterLimits limits = ConverterLimitsOf(rt);
   request.Timeout = limits.WallTime;
   if (target.Kind == ToolKind::Ghostscript) {
@@ -208,6 +211,7 @@ ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::v
     }
     case ToolKind::Ghostscript:
     case ToolKind::PclInterpreter:
+    case ToolKind::RtfRenderer:
     case ToolKind::Program:
       break;
   }

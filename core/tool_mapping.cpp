@@ -75,6 +75,10 @@ ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
   } else if (tool == tools::PdfPrint) {
     t.Kind = ToolKind::PdfPrint;
     t.WorkingFolder = FolderOrProgramFolder(rt, fonts);
+  } else if (tool == tools::RtfRenderer) {
+    t.Kind = ToolKind::RtfRenderer;
+    t.Program = "abiword";
+    t.WorkingFolder = rt.job.folders.PortTempFolder;
   } else if (EqualsIgnoreCase(tool, tools::CommandShell)) {
     t.Kind = ToolKind::CommandShell;
   } else {

@@ -18,6 +18,7 @@ enum class ToolKind {
   ByteReplace,     // in process
   PdfPrint,        // print requests
   CommandShell,    // only "/c del <files>", in process
+  RtfRenderer,     // outside: abiword, at home in the job's folder
   Program,         // any other program, started by its name or path
 };
 

@@ -16,6 +16,8 @@ inline constexpr std::string_view PdfToText = "pdftotext";
 inline constexpr std::string_view ByteReplace = "zorvgs/gsar";
 inline constexpr std::string_view PdfPrint = "zorvgs/pdfp";
 inline constexpr std::string_view CommandShell = "cmd";
+// Rich text (labels, extra documents) to PDF: "--to=pdf -o <pdf> <rtf>".
+inline constexpr std::string_view RtfRenderer = "abiword";
 
 // "zorvgs\pdftk.exe" -> "zorvgs/pdftk": '\' as '/', without ".exe" (any case).
 std::string NormaliseToolName(std::string_view name);

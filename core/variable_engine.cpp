@@ -129,11 +129,14 @@ class Expander {
       if (!value.empty() && value.find_first_not_of('.') == std::string::npos) value = std::string(value.size(), '_');
     }
     if (opt_.QuoteValuesForSql) value = QuoteSql(value);
+    if (opt_.EncodeValue) value = opt_.EncodeValue(value);
     return value;
   }
   // A folder of the system or its settings: it stays a path.
   std::string ShapeFolder(std::string value) const {
-    return opt_.QuoteValuesForSql ? QuoteSql(value) : value;
+    if (opt_.QuoteValuesForSql) value = QuoteSql(value);
+    if (opt_.EncodeValue) value = opt_.EncodeValue(value);
+    return value;
   }
 
   bool Has(std::string_view name) const { return ContainsIgnoreCase(text_, name); }
@@ -385,7 +388,9 @@ std::string ApplyDateTimeGuid(std::string_view textIn) {
   return text;
 }
 
-void ApplySubstringModifier(std::string& text, std::string_view reference, std::string_view value) {
+void ApplySubstringModifier(std::string& text, std::string_view reference, std::string_view valueIn,
+                            std::string (*encode)(std::string_view)) {
+  const auto put = [encode](std::string part) { return encode ? encode(part) : part; };
   const std::string open = std::string(reference) + "(";
   std::size_t pos = 0;
   while ((pos = FindIgnoreCase(text, open, pos)) != std::string::npos) {
@@ -401,14 +406,14 @@ void ApplySubstringModifier(std::string& text, std::string_view reference, std::
     const long long from = ToIntDef(SplitAtComma(rest), 0);
     const long long to = ToIntDef(rest, 0);
     if (to >= from && from != 0) {
-      const std::string part = CharRange(value, from, to);
+      const std::string part = put(CharRange(valueIn, from, to));
       text.replace(pos, open.size() + modifier.size() + 1, part);
       pos += part.size();
     } else {
       pos = inner + modifier.size() + 1;
     }
   }
-  ReplaceAllIgnoreCase(text, reference, value);
+  ReplaceAllIgnoreCase(text, reference, put(std::string(valueIn)));
 }
 
 std::string DocNameOf(std::string_view name) {

@@ -21,6 +21,9 @@ struct VariableOptions {
   // its document cannot add folders ('/' and '\' become '_', a value of dots
   // only becomes '_'); folder placeholders such as %documentroot% stay paths.
   bool ValuesForFileName = false;
+  // For documents of another format (rich-text labels): every value is
+  // written through this encoder, so that it stays text there.
+  std::string (*EncodeValue)(std::string_view) = nullptr;
 };
 
 // Expands every placeholder of `text`; `user` is the user whose users-table
@@ -31,8 +34,10 @@ std::string ApplyVariables(Runtime& rt, std::string_view text, std::string_view 
 // "%currentdatetime%" (yymmddhnnsszzz of the present time) and "%guid%".
 std::string ApplyDateTimeGuid(std::string_view text);
 // Replaces `reference` + "(from,to)" by that part of `value`, then every
-// remaining `reference` by the whole value.
-void ApplySubstringModifier(std::string& text, std::string_view reference, std::string_view value);
+// remaining `reference` by the whole value; with `encode`, what is put in
+// is written through it.
+void ApplySubstringModifier(std::string& text, std::string_view reference, std::string_view value,
+                            std::string (*encode)(std::string_view) = nullptr);
 
 // Small helpers of the engine.
 std::string DocNameOf(std::string_view name);

@@ -35,10 +35,12 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail);
 bool IsSmtpTransport(Runtime& rt);
 std::string ExpandIfPercent(Runtime& rt, std::string_view text);
 int EndsWith(std::string_view suffix, std::string_view text);
-void NextFaxCopyName(Runtime& rt, std::string_view extension);
 void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const std::string& company,
                                  const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser);
+// Whether the fax queue sends with the device's TSID (queue.ini); throws
+// when it cannot be written.
+void SetFaxUseDeviceTsid(Runtime& rt, bool use);
 // Uploads a local file to an FTP address: empty on success, else the error
 // text (a connection failure too). The password never reaches the log.
 std::string UploadFtp(Runtime& rt, const std::string& localFile, const std::string& ftpTarget);
@@ -52,7 +54,8 @@ void PrintExtraDocuments(Runtime& rt, const std::string& dataFile, const std::st
                          const std::string& title, const std::string& parameters, const std::string& unused);
 void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const std::string& templateFile,
                                   const std::string& title, const std::string& parameters, const std::string& unused);
-void RenderRtfToPdf(Runtime& rt, const std::string& pdfPath);
+// Renders rich text (an RTF document) into a PDF; throws when no PDF was made.
+void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& pdfPath);
 void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, const std::vector<std::string>& items,
                               const std::string& rest, bool flag);
 std::string ExtraPrinterByNumber(Runtime& rt, std::string_view number);
@@ -63,6 +66,5 @@ bool CopyToDestination(Runtime& rt, std::string_view printParameters);
 // Mails the administrator an alert for a record with code 84 or 98.
 void SendAdminNotification(Runtime& rt, const std::string& address, const std::string& html, int recordCode);
 std::string XmlElementLine(std::string_view element, std::string_view value);
-void ShowXmlTree(Runtime& rt);
 
 }  // namespace zorv

@@ -1,25 +1,23 @@
 // Signing a document before it is mailed.
-// Their engines are not part of this system yet: each operation fails the
-// way its own failure handling asks, and the mail goes on.
 #pragma once
 
 #include <string>
 
 #include "common/outcome.h"
 #include "core/runtime.h"
-#include "delivery/mail_message.h"
 
 namespace zorv {
 
-// Signs the PDF in place; a failure leaves it unsigned and writes one error
-// row.
-void SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments, const std::string& subject);
-// Signs the XML file in place; a failure throws to the sender.
-void SignXmlFile(Runtime& rt, const std::string& xmlPath);
-// Has the signing service that watches its folders sign the PDF of a mail
-// (`signingType`: three digits); on failure the message goes to the sender
-// only, with the error report attached.
-void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfPath, const std::string& signingType,
-                      const std::string& subject);
+// Signs the PDF in place (delivery/pdf_signing_step.cpp), embedding the
+// files of `attachments` (delivery/embedded_attachments.h) when the form
+// asks for it, and copies it to PDFPath4. A failure leaves the PDF as it was
+// and writes one error row; the outcome holds the row's text.
+Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments,
+                    const std::string& subject);
+// Signs the XML file in place (delivery/xml_signing_step.cpp). A file that
+// cannot be read or written gives an error row and the failed outcome; a
+// signature that cannot be made ("Key not loaded.") throws to the sender.
+// The file is unchanged unless it was signed.
+Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath);
 
 }  // namespace zorv

@@ -65,6 +65,29 @@ std::vector<std::string> ListItems(std::string_view text) {
   return items;
 }
 
+std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::string& attachmentList) {
+  std::vector<std::string> extras;
+  std::string rest = rt.job.RecordExtraAttachments;
+  rt.job.RecordExtraAttachments.clear();
+  while (!rest.empty()) {
+    std::string item = SplitFirst(rest, "\t");
+    if (!Trim(item).empty()) extras.push_back(item);
+  }
+  if (fax && rt.settings.checked(S::UseZORVFax_Checked)) {
+    WriteLog(rt, "extrafiles=" + attachmentList, LogDebug4);
+    return extras;
+  }
+  std::vector<std::string> files;
+  std::string lines = attachmentList;
+  ReplaceAllExact(lines, "\r\n", "\n");
+  while (!lines.empty()) {
+    std::string item = Trim(SplitFirst(lines, "\n"));
+    if (!item.empty()) files.push_back(item);
+  }
+  files.insert(files.end(), extras.begin(), extras.end());
+  return files;
+}
+
 MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail) {
   const Settings& s = rt.settings;
   const std::string sender = MailSenderUser(rt);

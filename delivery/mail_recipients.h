@@ -33,6 +33,11 @@ MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail);
 // The items of a ';'-separated text, trimmed, without empty ones.
 std::vector<std::string> ListItems(std::string_view text);
 
+// The files a mail carries besides its PDF: the record's extra attachments
+// (taken from the job, so the next record starts without them) and, unless
+// it is a fax sent as ours with UseZORVFax, the lines of `attachmentList`.
+std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::string& attachmentList);
+
 // The recipients as the rows name them: To, then " CC: " and " BCC: " with
 // the entries that were taken.
 std::string RecipientText(const std::string& to, const std::vector<std::string>& cc,

@@ -62,6 +62,8 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
   if (!session.Configure(url, options, error)) return error;
   CURL* h = session.handle();
   if (account.Profile == SmtpProfile::StartTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (account.Profile == SmtpProfile::StartTlsWhenOffered)
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   if (!options.User.empty()) curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
   const std::string from = EnvelopeAddress(envelopeFrom);
   curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());

@@ -9,7 +9,9 @@
 
 namespace zorv {
 
-enum class SmtpProfile { Plain, StartTls, ImplicitTls };
+// StartTlsWhenOffered upgrades when the server offers STARTTLS and goes on
+// in the clear when it does not.
+enum class SmtpProfile { Plain, StartTls, StartTlsWhenOffered, ImplicitTls };
 
 struct SmtpAccount {
   std::string Host;

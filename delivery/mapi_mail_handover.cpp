@@ -48,26 +48,6 @@ class HandoverFolder {
   bool done_ = false;
 };
 
-std::vector<std::string> TabItems(std::string_view text) {
-  std::vector<std::string> items;
-  std::string rest(text);
-  while (!rest.empty()) {
-    std::string item = SplitFirst(rest, "\t");
-    if (!Trim(item).empty()) items.push_back(item);
-  }
-  return items;
-}
-
-std::vector<std::string> LineItems(std::string text) {
-  std::vector<std::string> items;
-  ReplaceAllExact(text, "\r\n", "\n");
-  while (!text.empty()) {
-    std::string item = Trim(SplitFirst(text, "\n"));
-    if (!item.empty()) items.push_back(item);
-  }
-  return items;
-}
-
 std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
 
 // The job's id for the rest of the job: its first five characters and
@@ -166,16 +146,7 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
     composition.AttachmentBaseName = Stem(mail.PdfFile);
     composition.ReadReceipt = mail.ReadReceipt;
     composition.Kind = kind;
-    const std::vector<std::string> recordExtras = TabItems(job.RecordExtraAttachments);
-    job.RecordExtraAttachments.clear();
-    if (fax && s.checked(S::UseZORVFax_Checked)) {
-      WriteLog(rt, "extrafiles=" + attachmentList, LogDebug4);
-      composition.ExtraAttachments = recordExtras;
-    } else {
-      composition.ExtraAttachments = LineItems(attachmentList);
-      composition.ExtraAttachments.insert(composition.ExtraAttachments.end(), recordExtras.begin(),
-                                          recordExtras.end());
-    }
+    composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
     MailMessage message;
     std::string error;
     if (!ComposeMail(rt, composition, message, error)) throw std::runtime_error(error);

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/counter_file.h"
 #include "common/file_lock.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/job_log.h"
 #include "core/user_folders.h"
 
 namespace zorv {
@@ -112,6 +114,23 @@ std::string NextNamedUserPrintJobName(Runtime& rt, std::string_view userFolder) 
       !fs::is_directory(JoinPath(root, name), ec))
     return NextUserPrintJobName(rt);
   return UserPrintName(JoinPath(root, name));
+}
+
+std::string NextFaxCopyName(Runtime& rt, std::string_view extension) {
+  const std::string owner = Trim(rt.job.identity.JobOwnerLower);
+  if (owner.empty()) return {};
+  std::string error;
+  const std::optional<std::string> folder = EnsureUserFolder(rt, owner, names::TemporaryDocuments, error);
+  const std::string counter = folder ? JoinPath(*folder, names::FaxCounterFileName) : std::string();
+  const std::optional<long long> number = folder ? AdvanceCounterFile(counter) : std::nullopt;
+  if (!number) {
+    WriteLog(rt, "Cannot write " + (folder ? counter : owner + " " + std::string(names::TemporaryDocuments)) +
+                     (error.empty() ? std::string() : " (" + error + ")"),
+             LogNormal);
+    return {};
+  }
+  if (!rt.settings.checked(S::ArchiveFiles_Checked)) return {};
+  return JoinPath(*folder, std::to_string(*number) + std::string(extension));
 }
 
 }  // namespace zorv

@@ -39,4 +39,11 @@ std::string NextUserPrintJobName(Runtime& rt);
 // else draws from the job user's counter.
 std::string NextNamedUserPrintJobName(Runtime& rt, std::string_view userFolder);
 
+// The name of the job owner's next archived fax copy: faxcounter.txt in the
+// owner's "Temporary Documents" is advanced under its lock (also when no
+// copy is kept) and the name is "<that folder>/<number><extension>". Empty
+// when ArchiveFiles is off, the job has no owner or the counter cannot be
+// written (logged).
+std::string NextFaxCopyName(Runtime& rt, std::string_view extension);
+
 }  // namespace zorv

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "delivery/delivery_services.h"
-#include "delivery/document_signing.h"
 
 namespace zorv {
 namespace {
@@ -15,18 +14,6 @@ namespace {
 
 }  // namespace
 
-void PrintExtraDocuments(Runtime&, const std::string&, const std::string&, const std::string&, const std::string&,
-                         const std::string&) {
-  NotAvailable("Printing extra documents");
-}
 
-void PrintExtraDocumentsWithQuery(Runtime&, const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&) {
-  NotAvailable("Printing extra documents");
-}
-
-void SignPdfByFolders(Runtime&, MailMessage&, const std::string&, const std::string&, const std::string&) {
-  NotAvailable("Signing by the signing service");
-}
 
 }  // namespace zorv

@@ -16,6 +16,7 @@
 #include "delivery/html_mail_body.h"
 #include "delivery/mail_composition.h"
 #include "delivery/mail_recipients.h"
+#include "delivery/signing_handover.h"
 #include "delivery/sms_voice_gateway.h"
 #include "delivery/smtp_sender.h"
 
@@ -23,27 +24,6 @@ namespace zorv {
 namespace {
 
 constexpr std::string_view kStopError = "stop error:";
-
-std::vector<std::string> TabItems(std::string_view text) {
-  std::vector<std::string> items;
-  std::string rest(text);
-  while (!rest.empty()) {
-    std::string item = SplitFirst(rest, "\t");
-    if (!Trim(item).empty()) items.push_back(item);
-  }
-  return items;
-}
-
-std::vector<std::string> LineItems(std::string_view text) {
-  std::vector<std::string> items;
-  std::string rest(text);
-  ReplaceAllExact(rest, "\r\n", "\n");
-  while (!rest.empty()) {
-    std::string item = Trim(SplitFirst(rest, "\n"));
-    if (!item.empty()) items.push_back(item);
-  }
-  return items;
-}
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
@@ -71,15 +51,7 @@ std::string ShortMessageText(std::string text) {
 // mail goes to the sender only, saying so.
 void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
   WriteLog(rt, "Error: " + why, LogDetail);
-  const std::string owner = Trim(GetUserField(rt, rt.job.identity.VariablesOwner, "emailaddress"));
-  WriteLog(rt, "E-Mail address " + (message.To.empty() ? std::string() : message.To.front()) +
-                   " overruled by sending e-mail address " + owner + ", CC and BCC lists cleared",
-           LogDetail);
-  message.To.clear();
-  message.Cc.clear();
-  message.Bcc.clear();
-  if (!owner.empty()) message.To.push_back(owner);
-  message.Subject = "Error: PDF not signed - " + message.Subject;
+  ReturnUnsignedMailToSender(rt, message, message.Subject);
 }
 
 // The invoice brand's mails: subject (and in sub-mode 2 the attachment's
@@ -182,15 +154,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   composition.AttachmentBaseName = mail.AttachmentDisplayName;
   composition.ReadReceipt = mail.ReadReceipt;
   composition.Kind = kind;
-  const std::vector<std::string> recordExtras = TabItems(job.RecordExtraAttachments);
-  job.RecordExtraAttachments.clear();
-  if (fax && s.checked(S::UseZORVFax_Checked)) {
-    WriteLog(rt, "extrafiles=" + attachmentList, LogDebug4);
-    composition.ExtraAttachments = recordExtras;
-  } else {
-    composition.ExtraAttachments = LineItems(attachmentList);
-    composition.ExtraAttachments.insert(composition.ExtraAttachments.end(), recordExtras.begin(), recordExtras.end());
-  }
+  composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
 
   MailMessage message;
   std::string error;
@@ -258,7 +222,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
     WriteLog(rt, " - E-Mail successfully sent to " + recipientText, LogDebug1);
     WriteMailRow(rt, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", job.TemporaryFileText);
   }
-  RemoveFile(JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), names::SigningErrorReportName));
+  RemoveFile(SigningErrorReportPath(rt));
   return result;
 }
 

@@ -35,6 +35,9 @@ std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target,
   const std::string folder = parent.empty() ? std::string(".") : parent.string();
   std::error_code ec;
   if (!fs::is_directory(folder, ec) || !CanOpen(folder)) return FileLock();
+  // The job's own port folder is locked by the job already: no other writer
+  // comes in, and a second lock on it would wait for the job itself.
+  if (rt.job.PortLock.locked() && fs::path(rt.job.PortLockFolder) == fs::path(folder)) return FileLock();
 
   FileLock lock(folder, FileLock::Mode::Exclusive, 0, false);
   if (lock.locked()) return Taken(std::move(lock), target);

@@ -4,8 +4,8 @@
 
 namespace zorv {
 
-void RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title) {
-  RawPrintFile(printer, title, rt.job.folders.SpoolFile);
+RawPrintOutcome RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title) {
+  return RawPrintFile(printer, title, rt.job.folders.SpoolFile);
 }
 
 }  // namespace zorv

@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "platform/print/raw_print.h"
 
 namespace zorv {
 
-void RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title);
+RawPrintOutcome RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title);
 
 }  // namespace zorv

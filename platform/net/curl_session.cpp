@@ -101,9 +101,10 @@ bool CurlSession::Configure(const std::string& url, const TransferOptions& optio
     curl_easy_setopt(handle_, CURLOPT_SSLKEY,
                      (tls.ClientKeyFile.empty() ? tls.ClientCertFile : tls.ClientKeyFile).c_str());
   }
-  if (tls.MaxTls12) {
+  if (tls.MaxTls12 || tls.MinTls12) {
     curl_easy_setopt(handle_, CURLOPT_SSLVERSION,
-                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         (tls.MaxTls12 ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
   }
 
   if (options.Proxy.Url) {

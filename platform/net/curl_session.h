@@ -36,6 +36,8 @@ struct TlsOptions {
   std::string ClientKeyFile;
   // Highest protocol version TLS 1.2 (servers that fail on TLS 1.3).
   bool MaxTls12 = false;
+  // Lowest protocol version TLS 1.2, whatever the system's OpenSSL allows.
+  bool MinTls12 = false;
 };
 
 // Proxy choice: nullopt leaves libcurl's default (the *_proxy variables of

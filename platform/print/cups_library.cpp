@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "common/utf8_text.h"
+
 namespace zorv::print {
 namespace {
 
@@ -27,6 +29,11 @@ const CupsLibrary* Load() {
 const CupsLibrary* Cups() {
   static const CupsLibrary* const library = Load();
   return library;
+}
+
+std::string JobNameText(std::string_view title) {
+  constexpr std::size_t kIppNameLimit = 255;
+  return Utf8Prefix(StoredTextToUtf8(title), kIppNameLimit);
 }
 
 }  // namespace zorv::print

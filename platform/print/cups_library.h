@@ -7,6 +7,9 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
+#include <string>
+#include <string_view>
+
 namespace zorv::print {
 
 #define ZORV_CUPS_FUNCTIONS(F)                                                                                        \
@@ -26,5 +29,10 @@ struct CupsLibrary {
 
 // The library, loaded on the first call; nullptr when it cannot be loaded.
 const CupsLibrary* Cups();
+
+// A job's title as the scheduler takes it: UTF-8 (titles may arrive in the
+// Windows code page) and at most the 255 bytes of an IPP name, or the job
+// would be refused.
+std::string JobNameText(std::string_view title);
 
 }  // namespace zorv::print

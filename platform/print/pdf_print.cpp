@@ -35,8 +35,9 @@ PdfPrintJob ParsePrintToolArguments(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "-dPDFFitPage") job.FitPage = true;
-    else if (a == "-landscape") job.Landscape = true;
-    else if (a == "-color" || a == "-portrait") continue;
+    else if (a == "-landscape") job.Turn = PdfPrintJob::Orientation::Landscape;
+    else if (a == "-portrait") job.Turn = PdfPrintJob::Orientation::Portrait;
+    else if (a == "-color") job.Color = true;
     else if (a == "-ghostscript" && hasValue) ++i;
     else if (a == "-printer" && hasValue) job.Printer = args[++i];
     else if (a == "-title" && hasValue) job.Title = args[++i];
@@ -48,8 +49,11 @@ PdfPrintJob ParsePrintToolArguments(const std::vector<std::string>& args) {
   return job;
 }
 
-std::string QueueForPrinter(const std::string& printer) {
-  if (printer.empty()) return {};
+std::string QueueForPrinter(const std::string& name) {
+  // Blanks around a name are left over from the markers cut from it.
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::string printer = name.substr(first, name.find_last_not_of(' ') - first + 1);
   Destinations dests;
   if (!dests.list) return {};
   const CupsLibrary& cups = *Cups();
@@ -98,7 +102,9 @@ PrintOutcome PrintPdf(const PdfPrintJob& job) {
   }
   Options options{*cups};
   options.add("copies", std::to_string(job.Copies));
-  if (job.Landscape) options.add("orientation-requested", "4");
+  options.add("print-color-mode", job.Color ? "color" : "monochrome");
+  if (job.Turn == PdfPrintJob::Orientation::Landscape) options.add("orientation-requested", "4");
+  if (job.Turn == PdfPrintJob::Orientation::Portrait) options.add("orientation-requested", "3");
   if (job.FitPage) options.add("fit-to-page", "true");
   if (job.Tray > 0) {
     std::vector<std::string> trays = QueueTrays(queue);
@@ -111,7 +117,8 @@ PrintOutcome PrintPdf(const PdfPrintJob& job) {
     }
   }
   outcome.JobId =
-      cups->cupsPrintFile(queue.c_str(), job.PdfFile.c_str(), job.Title.c_str(), options.count, options.list);
+      cups->cupsPrintFile(queue.c_str(), job.PdfFile.c_str(), JobNameText(job.Title).c_str(), options.count,
+                          options.list);
   outcome.Succeeded = outcome.JobId > 0;
   if (!outcome.Succeeded) outcome.Messages += std::string(cups->cupsLastErrorString()) + "\n";
   return outcome;

@@ -1,9 +1,10 @@
 // Printing a PDF on a CUPS queue, from the PDF printing tool's line:
-//   [-dPDFFitPage] -ghostscript <path> -color [-landscape] -printer <name>
-//   [-tray <n>] -title <title> -copies <n> <pdf>
+//   [-dPDFFitPage] -ghostscript <path> [-color] [-landscape | -portrait]
+//   -printer <name> [-tray <n>] -title <title> [-copies <n>] <pdf>
 // The printer is a queue name, or the description (printer-info) of a queue
 // as Windows-style printer names are. Tray n is the n-th paper source
-// (InputSlot) of the queue's driver, counted from 1.
+// (InputSlot) of the queue's driver, counted from 1. Without -color the job
+// asks for monochrome; without an orientation the queue's own applies.
 #pragma once
 
 #include <string>
@@ -17,7 +18,9 @@ struct PdfPrintJob {
   std::string PdfFile;
   int Copies = 1;
   int Tray = 0;  // 0: the queue's default source
-  bool Landscape = false;
+  enum class Orientation { AsQueue, Portrait, Landscape };
+  Orientation Turn = Orientation::AsQueue;  // the last of -landscape and -portrait
+  bool Color = false;
   bool FitPage = false;
 };
 

@@ -10,6 +10,7 @@
 namespace zorv {
 
 using print::Cups;
+using print::JobNameText;
 
 class RawPrintJob {
  public:
@@ -66,8 +67,7 @@ RawPrintHandle OpenRawPrintJob(std::string_view printer, std::string_view docume
     return nullptr;
   }
   std::string queue(printer);
-  // Job names must be UTF-8; titles may arrive in the Windows code page.
-  std::string title = StoredTextToUtf8(documentName);
+  const std::string title = JobNameText(documentName);
   cups_option_t* cupsOptions = nullptr;
   int count = 0;
   for (const auto& [name, value] : options)
@@ -104,23 +104,34 @@ int CloseRawPrintJob(RawPrintJob* job) {
   return 1;
 }
 
-void RawPrintFile(std::string_view printer, std::string_view title, const std::string& path) {
-  RawPrintHandle job = OpenRawPrintJob(printer, "", title);
-  if (!job) return;
+RawPrintOutcome RawPrintFile(std::string_view printer, std::string_view title, const std::string& path) {
+  RawPrintOutcome outcome;
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (file) {
-    // Every byte of the file goes out, trailing 0xFE bytes included: they
-    // belong to the data.
-    unsigned char block[kRawPrintBlockSize];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
-      if (WriteRawPrintData(job.get(), block, n) != 1) break;
+  if (!file) {
+    outcome.Error = "cannot read " + path;
+    return outcome;
+  }
+  RawPrintHandle job = OpenRawPrintJob(printer, title, {}, outcome.Error);
+  if (!job) return outcome;
+  // Every byte of the file goes out, trailing 0xFE bytes included: they
+  // belong to the data.
+  unsigned char block[kRawPrintBlockSize];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
+    if (WriteRawPrintData(job.get(), block, n) != 1) {
+      outcome.Error = LastRawPrintError();
+      return outcome;  // the unfinished job is cancelled
     }
   }
-  CloseRawPrintJob(job.get());
+  if (CloseRawPrintJob(job.get()) != 1) {
+    outcome.Error = LastRawPrintError();
+    return outcome;
+  }
+  outcome.Succeeded = true;
+  return outcome;
 }
 
 }  // namespace zorv

@@ -40,8 +40,13 @@ int WriteRawPrintData(RawPrintJob* job, const void* buffer, std::size_t count);
 int CloseRawPrintJob(RawPrintJob* job);
 
 // Sends the whole of a file as one raw job, read in blocks of
-// kRawPrintBlockSize bytes. Reports nothing; callers log the print themselves.
+// kRawPrintBlockSize bytes. Callers log the print themselves; the outcome
+// says whether the scheduler took the whole job, and if not, why.
 inline constexpr std::size_t kRawPrintBlockSize = 128;
-void RawPrintFile(std::string_view printer, std::string_view title, const std::string& path);
+struct RawPrintOutcome {
+  bool Succeeded = false;
+  std::string Error;
+};
+RawPrintOutcome RawPrintFile(std::string_view printer, std::string_view title, const std::string& path);
 
 }  // namespace zorv

@@ -19,6 +19,21 @@ TEST(FolderNames, ThreeFlavours) {
   EXPECT_EQ(SafeFolderName(std::string("a\x01" "b|c*d", 7)), "a_b_c_d");
 }
 
+TEST(FolderNames, FittedFileNamesKeepTheEndingAndWholeCharacters) {
+  EXPECT_EQ(FittedFileName("Invoice 42", " copy #1.pdf"), "Invoice 42 copy #1.pdf");
+  const std::string ending = " (No Fax or E-Mail).pdf";
+  const std::string fitted = FittedFileName(std::string(300, 'a'), ending);
+  EXPECT_EQ(fitted.size(), 239u) << "room for the temporaries written beside it";
+  EXPECT_EQ(fitted.substr(fitted.size() - ending.size()), ending);
+  // Two-byte letters: a cut between their bytes would leave invalid UTF-8.
+  std::string umlauts;
+  for (int i = 0; i < 150; ++i) umlauts += "\xC3\xA4";
+  const std::string cut = FittedFileName(umlauts, ".pdf");
+  EXPECT_LE(cut.size(), 239u);
+  EXPECT_EQ((cut.size() - 4) % 2, 0u);
+  EXPECT_EQ(cut.substr(cut.size() - 4), ".pdf");
+}
+
 TEST(FolderNames, UserFoldersStayInsideTheirParent) {
   struct Case {
     std::string user, folder;

@@ -52,12 +52,17 @@ TEST(RunProcess, StopsAProgramThatOutlivesItsTimeoutWithItsChildren) {
 }
 
 TEST(RunProcess, ReportsAProgramThatCannotStart) {
-  for (const char* program : {"/nonexistent/tool", "zorv-no-such-program"}) {
-    ProcessRequest request;
-    request.Arguments = {program, "x"};
-    ProcessResult r = RunProcess(request);
-    EXPECT_FALSE(r.Started) << program;
-    EXPECT_NE(r.StartError.find("No such file"), std::string::npos) << r.StartError;
+  // With limits the program starts behind a stage that sets them; a missing
+  // one must still be "not started", not a run that failed.
+  for (unsigned cpuSeconds : {0u, 5u}) {
+    for (const char* program : {"/nonexistent/tool", "zorv-no-such-program"}) {
+      ProcessRequest request;
+      request.Arguments = {program, "x"};
+      request.Limits.CpuSeconds = cpuSeconds;
+      ProcessResult r = RunProcess(request);
+      EXPECT_FALSE(r.Started) << program;
+      EXPECT_NE(r.StartError.find("No such file"), std::string::npos) << r.StartError;
+    }
   }
   ProcessRequest request;
   request.Arguments = {"/bin/true"};
@@ -109,6 +114,14 @@ TEST(RunProcess, ResourceLimitsBoundCpuTimeAndMemory) {
   EXPECT_NE(bombed.ExitCode, 0);
   EXPECT_NE(bombed.Errors.find("MemoryError"), std::string::npos) << bombed.Errors;
   EXPECT_FALSE(bombed.CpuLimitHit);
+
+  // The bounds hold from the start, on the program itself, not on a stage.
+  ProcessRequest own = bomb;
+  own.Arguments = {"python3", "-c",
+                   "import resource, sys; print(resource.getrlimit(resource.RLIMIT_AS)[0], "
+                   "resource.getrlimit(resource.RLIMIT_CORE)[0], sys.argv[0])", "arg"};
+  ProcessResult limited = RunProcess(own);
+  EXPECT_EQ(limited.Output, std::to_string(200ull << 20) + " 0 -c\n") << limited.Errors;
 
   ProcessRequest small = bomb;
   small.Arguments = {"/usr/bin/python3", "-c", "x = bytearray(10 << 20); print(len(x))"};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/process_runner.h"
+#include "common/rtf_text.h"
 #include "common/text_helpers.h"
 #include "test_support.h"
 
@@ -88,6 +89,29 @@ TEST(Utf8Decoder, ZorvtoolShowsTheDecoder) {
   const ProcessResult r = RunProcess(request);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(r.Output, "a\xC3\xA0\xE2\x82\xAC\xE2\x82\xAC" "b\n");
+}
+
+TEST(Utf8Prefix, NeverCutsACharacter) {
+  EXPECT_EQ(Utf8Prefix("abc", 5), "abc");
+  EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
+  EXPECT_EQ(Utf8Prefix("a\xC3\xA4" "b", 2), "a") << "the second byte of a letter stays with its first";
+  EXPECT_EQ(Utf8Prefix("\xE2\x82\xAC\xE2\x82\xAC", 5), "\xE2\x82\xAC");
+}
+
+TEST(RtfText, ValuesStayText) {
+  struct Case {
+    std::string value, rtf;
+  };
+  const Case cases[] = {
+      {"Plain 1", "Plain 1"},
+      {"{\\field{\\*\\fldinst INCLUDETEXT x}}", "\\{\\\\field\\{\\\\*\\\\fldinst INCLUDETEXT x\\}\\}"},
+      {"a\r\nb\nc\td", "a\\line b\\line c\\tab d"},
+      {"\xC3\xA4\xE2\x82\xAC", "\\u228?\\u8364?"},
+      {"\xEF\xBF\xBD", "\\u-3?"},                      // above 0x7FFF: a negative 16-bit number
+      {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},  // beyond 16 bits: a surrogate pair
+      {"\x01x", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RtfText(c.value), c.rtf) << c.value;
 }
 
 }  // namespace

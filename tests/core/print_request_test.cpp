@@ -68,6 +68,8 @@ TEST_F(PrintRequest, BuildsThePrintingToolsLine) {
       {"HP~TTray 2 - Portrait (261)~", true, Local("-printer  \"HP\"", " -tray 261")},
       {"HP", true, Local("-landscape -printer  \"HP\"")},
       {"HP [L1C2]~A~~g~", false, Local("-printer  \"HP\"")},
+      {"Front [C0][C2]~TTray 2 (3)~", false, Local("-printer  \"Front\"", " -tray 3")},
+      {"Front [C2L1][L0]", false, Local("-printer  \"Front\"")},
       {"HP [ux] [up][1]", false, Local("-printer  \"HP [ux] [up][1]\"")},
   };
   for (const Case& c : cases) {

@@ -208,16 +208,18 @@ TEST_F(ArchiveJob, XmlTargetExportsTheValues) {
   EXPECT_EQ(Field(rows[0], 4), xml);
 }
 
-TEST_F(ArchiveJob, ExportFollowUpsThatAreNotBuiltSayWhatIsMissing) {
+TEST_F(ArchiveJob, ExportWithARichTextTemplateIsMergedIntoAPdfBesideIt) {
   WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"), "invoice\t0\t0\t255\tTRUE\tTRUE\t0\t0\t0\t0\t\t\r\n");
-  WriteFile(home.file("label.rtf"), "{\\rtf1 %invoice%}");
+  WriteFile(home.file("label.rtf"), "{\\rtf1 Invoice number %invoice%}");
   WriteForm({{"XMLPath1.Text", home.file("arch/%jobname%.xml")}, {"XMLRun1.Text", home.file("label.rtf")}});
-  EXPECT_EQ(RunJobFile(Job({Page({{"0 0 1", "INV-42"}})})), 1);
+  EXPECT_EQ(RunJobFile(Job({Page({{"0 0 1", "INV-42"}})})), 0) << Log();
   EXPECT_TRUE(fs::exists(home.file("arch/Invoice 42.xml")));
   EXPECT_TRUE(Rows("90").empty()) << "a template's export is its data, not a saved export";
-  const auto errors = Rows("84");
-  ASSERT_EQ(errors.size(), 1u) << Log();
-  EXPECT_NE(Field(errors[0], 4).find("not available"), std::string::npos) << errors[0];
+  EXPECT_TRUE(Rows("84").empty()) << Log();
+  const std::string merged = home.file("arch/Invoice 42.pdf");
+  ASSERT_TRUE(fs::exists(merged)) << Log();
+  const ProcessResult text = RunProcess({{"pdftotext", merged, "-"}});
+  EXPECT_NE(text.Output.find("Invoice number INV-42"), std::string::npos) << text.Output;
 }
 
 TEST_F(ArchiveJob, FtpTargetIsUploadedIntoTheUsersFolder) {

@@ -16,7 +16,8 @@ TEST(ParsePrintToolArguments, ReadsThePrintLine) {
                                              "-printer", "HP LaserJet 4", "-tray", "15", "-title", "Invoice 7",
                                              "-copies", "3", "/t/job.pdf"});
   EXPECT_TRUE(job.FitPage);
-  EXPECT_TRUE(job.Landscape);
+  EXPECT_EQ(job.Turn, PdfPrintJob::Orientation::Landscape);
+  EXPECT_TRUE(job.Color);
   EXPECT_EQ(job.Printer, "HP LaserJet 4");
   EXPECT_EQ(job.Tray, 15);
   EXPECT_EQ(job.Title, "Invoice 7");
@@ -24,11 +25,15 @@ TEST(ParsePrintToolArguments, ReadsThePrintLine) {
   EXPECT_EQ(job.PdfFile, "/t/job.pdf");
   PdfPrintJob plain = ParsePrintToolArguments({"-ghostscript", "../common/gswin32x.exe", "-color", "-printer", "P[2]",
                                                "-title", "", "-copies", "x", "Print/000001.pdf"});
-  EXPECT_FALSE(plain.Landscape);
+  EXPECT_EQ(plain.Turn, PdfPrintJob::Orientation::AsQueue);
   EXPECT_FALSE(plain.FitPage);
   EXPECT_EQ(plain.Copies, 1);
   EXPECT_EQ(plain.Tray, 0);
   EXPECT_EQ(plain.PdfFile, "Print/000001.pdf");
+  // The last orientation given holds; without -color the job is monochrome.
+  PdfPrintJob portrait = ParsePrintToolArguments({"-landscape", "-portrait", "-printer", "P", "x.pdf"});
+  EXPECT_EQ(portrait.Turn, PdfPrintJob::Orientation::Portrait);
+  EXPECT_FALSE(portrait.Color);
 }
 
 class CupsPrinting : public ::testing::Test {
@@ -90,7 +95,8 @@ TEST_F(CupsPrinting, PrintsWithCopiesTrayOrientationAndTitle) {
   job.Title = "Invoice 7";
   job.Copies = 2;
   job.Tray = 3;
-  job.Landscape = true;
+  job.Turn = PdfPrintJob::Orientation::Landscape;
+  job.Color = true;
   job.FitPage = true;
   job.PdfFile = Pdf();
   PrintOutcome r = PrintPdf(job);
@@ -99,9 +105,19 @@ TEST_F(CupsPrinting, PrintsWithCopiesTrayOrientationAndTitle) {
   ASSERT_TRUE(cups_->WaitForJob(r.JobId, captured));
   EXPECT_EQ(captured.Title, "Invoice 7");
   EXPECT_EQ(captured.Copies, "2");
-  for (const char* option : {" InputSlot=Tray2 ", " orientation-requested=4 ", " fit-to-page "})
+  for (const char* option : {" InputSlot=Tray2 ", " orientation-requested=4 ", " fit-to-page ", " print-color-mode=color "})
     EXPECT_NE(Options(captured).find(option), std::string::npos) << option << ": " << captured.Options;
   EXPECT_EQ(captured.Bytes, test::ReadFile(Pdf()));
+}
+
+TEST_F(CupsPrinting, PortraitAndMonochromeReachTheQueue) {
+  PdfPrintJob job = ParsePrintToolArguments({"-portrait", "-printer", " zq ", "-title", "Slip", Pdf()});
+  PrintOutcome r = PrintPdf(job);
+  ASSERT_TRUE(r.Succeeded) << r.Messages;
+  test::PrivateCupsd::CapturedJob captured;
+  ASSERT_TRUE(cups_->WaitForJob(r.JobId, captured));
+  EXPECT_NE(Options(captured).find(" orientation-requested=3 "), std::string::npos) << captured.Options;
+  EXPECT_NE(Options(captured).find(" print-color-mode=monochrome "), std::string::npos) << captured.Options;
 }
 
 TEST_F(CupsPrinting, TrayTheQueueLacksIsLeftOutAndSaid) {

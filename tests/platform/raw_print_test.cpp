@@ -62,12 +62,23 @@ TEST_F(RawPrint, TheQueueReceivesTheFileUnchangedTrailingFeBytesIncluded) {
     int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "capq", 0, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < count; ++i) before = std::max(before, jobs[i].id);
     cupsFreeJobs(count, jobs);
-    RawPrintFile("capq", "Invoice 42", dir.file("spool"));
+    EXPECT_TRUE(RawPrintFile("capq", "Invoice 42", dir.file("spool")).Succeeded);
     std::string received, title;
     ASSERT_TRUE(cupsd_->WaitForJob(before + 1, received, title));
     EXPECT_EQ(received, data);
     EXPECT_EQ(title, "Invoice 42");
   }
+}
+
+TEST_F(RawPrint, FileThatCannotGoOutSaysWhy) {
+  TempFolder dir;
+  std::ofstream(dir.file("spool"), std::ios::binary) << "data";
+  const RawPrintOutcome noQueue = RawPrintFile("no-such-queue", "x", dir.file("spool"));
+  EXPECT_FALSE(noQueue.Succeeded);
+  EXPECT_FALSE(noQueue.Error.empty());
+  const RawPrintOutcome noFile = RawPrintFile("capq", "x", dir.file("missing"));
+  EXPECT_FALSE(noFile.Succeeded);
+  EXPECT_NE(noFile.Error.find("cannot read"), std::string::npos);
 }
 
 TEST_F(RawPrint, HandleResults) {

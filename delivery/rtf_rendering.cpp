@@ -1,0 +1,30 @@
+#include <stdexcept>
+
+#include "common/path_rules.h"
+#include "common/whole_file.h"
+#include "common/windows_arguments.h"
+#include "core/pdf_tools.h"
+#include "core/tool_names.h"
+#include "core/tool_runner.h"
+#include "delivery/delivery_services.h"
+
+namespace zorv {
+
+// AbiWord lays the rich text out on the paper and margins its \paperw,
+// \paperh and \marg control words give, page after page.
+void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& pdfPath) {
+  const std::string rtf = JoinPath(rt.job.folders.PortTempFolder, "templabel.rtf");
+  if (!WriteWholeFile(rtf, rtfText)) throw std::runtime_error("cannot write " + rtf);
+  RemoveFile(pdfPath);
+  const ToolResult run = RunTool(rt, tools::RtfRenderer,
+                                 "--to=pdf -o " + QuoteWindowsArgument(pdfPath) + " " + QuoteWindowsArgument(rtf));
+  RemoveFile(rtf);
+  if (!run.Succeeded() || !FileExists(pdfPath)) {
+    const std::string problem = run.Problem();
+    throw std::runtime_error("the rich text could not be rendered to " + pdfPath +
+                             (problem.empty() ? std::string() : " (" + problem + ")"));
+  }
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdfPath);
+}
+
+}  // namespace zorv

@@ -1,0 +1,15 @@
+// The second place a signed PDF goes: PDFPath4, with its main log row 77.
+#pragma once
+
+#include <string>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// Copies `signedPdf` to PDFPath4 (variables applied, made a safe path),
+// creating its folder, and writes row 77 with `subjectField`. Nothing
+// happens for a blank PDFPath4. False when the copy failed.
+bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField);
+
+}  // namespace zorv

@@ -1,0 +1,40 @@
+// The signing settings the senders and the signing steps share: what the
+// form's "EmailSigning" check list asks for, and the certificate with the
+// owner's variables applied.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+#include "platform/signing/signing_credentials.h"
+
+namespace zorv {
+
+// The items of EmailSigning, one bit each in its Tag.
+struct SigningChoice {
+  bool SignPdf = false;                    // "Sign PDF"
+  bool SignXml = false;                    // "Sign XML"
+  bool EmbedAttachments = false;           // "Embed Attachments"
+  bool RemoveAttachmentsWhenEmbedded = false;  // "Remove Attachments when embedded"
+};
+SigningChoice SigningChoiceOf(long long tag);
+SigningChoice FormSigningChoice(const Runtime& rt);
+
+// CertificateFile without double quotes and CertificatePassword, each with
+// the job owner's variables applied.
+std::string SigningCertificatePath(Runtime& rt);
+std::string SigningCertificatePassword(Runtime& rt);
+
+// The certificate of the settings with its private key. Logs the steps
+// (never the password); nullopt with the row's text in `failure`:
+// "Error: Failed to load certificate <path>" for a file that is no
+// certificate or cannot be opened with the password.
+std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string& failure);
+
+// The console's change of CertificatePassword: the password is kept for
+// this run and only its scrambled copy is stored.
+void CertificatePasswordChange(Runtime& rt, std::string_view password);
+
+}  // namespace zorv

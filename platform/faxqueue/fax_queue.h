@@ -1,0 +1,42 @@
+// The system's own fax queue (zorvfaxqueue/): one folder per queued fax,
+// named by a number drawn from a locked counter, holding job.ini and
+// fax.tif. A job is written under a temporary name and renamed when whole,
+// so a reader sees a job completely or not at all, and the listing order is
+// the submit order. Cancelling renames the folder away before removing it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/faxqueue/fax_job.h"
+
+namespace zorv::faxqueue {
+
+// The queue's own settings, queue.ini ([Configuration]).
+struct QueueConfiguration {
+  std::string DiscountRateStart = "20:00";  // hh:mm
+  std::string DiscountRateEnd = "07:00";
+  bool UseDeviceTsid = false;
+};
+
+// Submits `job` with a copy of `tiff`; the new job's id, or empty with
+// `error` set. OriginalScheduledTime is the schedule time of a job for a set
+// time, else `now`.
+std::string SubmitFaxJob(const std::string& queueFolder, FaxJob job, const std::string& tiff, Clock::time_point now,
+                         std::string& error);
+
+// The queued jobs in submit order; folders that are not whole jobs are passed over.
+std::vector<FaxJob> ListFaxJobs(const std::string& queueFolder);
+// One job; false when there is no such job.
+bool ReadFaxJob(const std::string& queueFolder, const std::string& id, FaxJob& job);
+// Copies the job's fax image over `target`; false with `error` set.
+bool CopyFaxTiff(const std::string& queueFolder, const std::string& id, const std::string& target,
+                 std::string& error);
+// Takes the job off the queue; false with `error` set.
+bool CancelFaxJob(const std::string& queueFolder, const std::string& id, std::string& error);
+
+QueueConfiguration ReadQueueConfiguration(const std::string& queueFolder);
+// Writes UseDeviceTSID, keeping the other values; false with `error` set.
+bool WriteUseDeviceTsid(const std::string& queueFolder, bool use, std::string& error);
+
+}  // namespace zorv::faxqueue

@@ -1,0 +1,34 @@
+#include "platform/net/http_post.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace zorv::net {
+
+TransferResult HttpPost(const std::string& url, const TransferOptions& options, const std::string& contentType,
+                        const std::string& body, std::size_t limit, std::string& reply) {
+  CurlSession session;
+  TransferResult result;
+  std::string error;
+  if (!session.Configure(url, options, error)) {
+    result.Code = CURLE_FAILED_INIT;
+    result.Error = error;
+    return result;
+  }
+  const std::string header = "Content-Type: " + contentType;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, header.c_str()),
+                                                                       &curl_slist_free_all);
+  CURL* handle = session.handle();
+  curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  session.CollectDownload(limit);
+  result = session.Perform();
+  reply = session.download();
+  return result;
+}
+
+}  // namespace zorv::net

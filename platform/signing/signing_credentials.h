@@ -1,0 +1,36 @@
+// The certificate and private key a signature is made with, read from a DER,
+// PEM or PKCS#12 file. DER holds one structure per item, so a DER file holds
+// the certificate followed by its private key (PKCS#8, encrypted with the
+// password or plain); PEM holds them as blocks in any order; PKCS#12 as the
+// format defines. Further certificates of PEM and PKCS#12 files travel with
+// the signature as its chain.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/signing/openssl_handles.h"
+
+namespace zorv::signing {
+
+enum class CertificateFormat { Der, Pem, Pfx, Unknown };
+
+// What the file's bytes are, from their structure alone (no password).
+CertificateFormat DetectCertificateFormat(std::string_view bytes);
+std::string_view FormatName(CertificateFormat format);
+
+struct SigningCredentials {
+  X509Ptr Certificate;  // none for a PEM file that holds a key alone
+  KeyPtr Key;
+  std::vector<X509Ptr> Chain;
+};
+
+// The certificate with its private key; nullopt with the reason in `error`
+// (a wrong password, no key for the certificate, a damaged file). The
+// password never appears in `error`.
+std::optional<SigningCredentials> LoadSigningCredentials(std::string_view bytes, CertificateFormat format,
+                                                         const std::string& password, std::string& error);
+
+}  // namespace zorv::signing
