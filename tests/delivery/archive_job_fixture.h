@@ -57,12 +57,13 @@ class ArchiveJob : public JobProcessTest {
   }
 
   // Runs the job in a fresh job process state; the start-up's exit code.
-  int RunJobFile(const std::string& postscript) {
+  int RunJobFile(const std::string& postscript) { return RunSpoolFile(WriteJob(postscript)); }
+  int RunSpoolFile(const std::string& path) {
     Runtime job;
     job.settings.setValue(S::LogLevel_Value, 5);
     job.log.EchoLostRecordsToStderr = false;
     job.services.RunJob = [this](Runtime& r) { RunJob(r, channels); };
-    return StartProgram(job, {WriteJob(postscript)});
+    return StartProgram(job, {path});
   }
 
   // The main log rows (code 3) of the log, each without its leading "3".

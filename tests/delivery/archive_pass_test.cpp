@@ -80,10 +80,12 @@ TEST_F(ArchiveJob, TwoJobsAppendingAtOnceKeepEveryPage) {
   const std::string twoPages = Job({Page(), Page()});
   std::vector<pid_t> jobs;
   for (const char* port : {"ScrivaneZORVThread02", "ScrivaneZORVThread03"}) {
+    // Each job its own spool file, written before either starts.
+    const std::string spool = WriteJob(twoPages, std::string(port) + ".ps");
     const pid_t pid = ::fork();
     if (pid == 0) {
       setenv("REDMON_PORT", port, 1);
-      ::_exit(RunJobFile(twoPages));
+      ::_exit(RunSpoolFile(spool));
     }
     jobs.push_back(pid);
   }

@@ -55,8 +55,8 @@ class JobProcessTest : public ::testing::Test {
   }
   void TearDown() override { unsetenv("SCRIVANEZORV_HOME"); }
 
-  std::string WriteJob(const std::string& body) {
-    std::string path = spoolArea.file("job.ps");
+  std::string WriteJob(const std::string& body, const std::string& name = "job.ps") {
+    std::string path = spoolArea.file(name);
     std::ofstream(path, std::ios::binary) << body;
     return path;
   }
