@@ -20,7 +20,13 @@ void SipEngine::SendResponse(const SipCall& call, const SipMessage& request, std
 }
 
 void SipEngine::StartMedia(SipCall& call) {
-  if (!call.SetMedia(true)) Log("No common codec on call " + call.CallId() + ": no media");
+  // The signalling goes on without media: the call can still be answered,
+  // acknowledged and ended.
+  try {
+    if (!call.SetMedia(true)) Log("No common codec on call " + call.CallId() + ": no media");
+  } catch (const std::exception& e) {
+    Log("No media on call " + call.CallId() + ": " + e.what());
+  }
 }
 
 std::shared_ptr<SipCall> SipEngine::MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
