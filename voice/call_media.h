@@ -25,8 +25,9 @@ struct CallMediaRequest {
   MediaCall* Call = nullptr;
   int RtpSocket = -1;  // the call's, open while the threads run
   int PayloadType = -1;
-  int InputDevice = -1;   // -1: the default device
-  int OutputDevice = -1;  // -1: the default device
+  // Sound device names; empty or "Default": the system's default device.
+  std::string InputDevice;
+  std::string OutputDevice;
 };
 
 using CallMediaFactory = std::function<std::unique_ptr<CallMediaThreads>(const CallMediaRequest&)>;
