@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "voice/audio_codec.h"
 #include "voice/media_call.h"
@@ -48,5 +49,8 @@ struct CallMediaMakers {
 
 // The program's own: the sound device threads, the codecs, WAV files and speech.
 CallMediaMakers DefaultCallMediaMakers();
+// The payload types offered, in order of preference: µ-law, A-law, GSM, and
+// Speex when its library was loaded.
+std::vector<int> DefaultCodecList();
 
 }  // namespace zorv::voice

@@ -38,7 +38,7 @@ struct SipEngineOptions {
   // The engine's time, for the stamps of the accounts and their timeouts.
   std::function<SipClock::time_point()> Clock = [] { return SipClock::now(); };
   // Offered payload types, in order of preference.
-  std::vector<int> Codecs{0, 8, 3};
+  std::vector<int> Codecs = DefaultCodecList();
   // Runs MaintainSipState every second while active.
   bool MaintainEverySecond = true;
   // What the calls' media runs on.
