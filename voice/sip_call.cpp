@@ -107,6 +107,15 @@ int SipCall::RemoteRtpPort() const {
 }
 
 bool SipCall::SetMedia(bool running) {
+  // Read before the media lock: the engine takes the call's lock first.
+  int localPort = 0;
+  CallMediaRequest request;
+  if (running) {
+    auto guard = Lock();
+    localPort = fields_.Dialog.LocalRtpPort;
+    request.InputDevice = fields_.InputDevice;
+    request.OutputDevice = fields_.OutputDevice;
+  }
   std::lock_guard media(mediaLock_);
   if (!running) {
     threads_.reset();
@@ -118,14 +127,6 @@ bool SipCall::SetMedia(bool running) {
   if (mediaRunning_) return true;
   // A call without an agreed codec has nothing to send or play.
   if (codecType_ < 0) return false;
-  int localPort = 0;
-  CallMediaRequest request;
-  {
-    auto guard = Lock();
-    localPort = fields_.Dialog.LocalRtpPort;
-    request.InputDevice = fields_.InputDevice;
-    request.OutputDevice = fields_.OutputDevice;
-  }
   UniqueFd socket = CreateUdpSocket(localPort);
   request.Call = this;
   request.RtpSocket = socket.get();
