@@ -3,6 +3,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "console/form_selection.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
 #include "core/form_definitions.h"
@@ -63,6 +64,7 @@ void SettingEdited(ConsoleSession& s, std::string_view control) {
   // their signals blocked.
   MarkSettingsDirty(s);
   if (control == "Debugging") s.view.ApplyVisible = true;
+  if (control == "DefaultLanguage") ShowDefaultLanguageFirst(s);
 }
 
 void DefaultOverruleFields(Runtime& rt) {
