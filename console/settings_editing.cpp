@@ -153,7 +153,8 @@ void KeepListedChoice(ConsoleSession& s, TextSetting setting, const std::vector<
   const std::string& text = s.rt.settings.text(setting);
   for (const std::string& entry : entries)
     if (entry == text) return;
-  s.rt.settings.set(setting, entries.front());
+  // It stands for what the user typed, and follows as that edit would.
+  s.rt.settings.set(setting, entries.front(), SettingOrigin::User);
 }
 
 }  // namespace zorv

@@ -150,6 +150,9 @@ TEST_F(ConsoleTest, ANewDefaultLanguageMovesItsTabToTheFrontAndShowsItsSettings)
     EXPECT_EQ(session().view.LanguageTab, c.tab) << c.typed;
     if (*c.subject) EXPECT_EQ(settings().text(S::EmailSubject_Text), c.subject) << c.typed;
   }
+  // Leaving the box makes the text its first entry, whose tab then comes first.
+  KeepListedChoice(session(), S::DefaultLanguage_Text, {"EN", "FR", "DE"});
+  EXPECT_EQ(head(), (std::vector<std::string>{"EN", "FR", "DE", "ES"}));
 }
 
 // A console run by root leaves what it writes to the owner of the program
