@@ -201,10 +201,6 @@ class PageLookup {
   int slot_;
 };
 
-}  // namespace
-
-namespace {
-
 // The header of the document each form number names: form, table.
 constexpr std::pair<std::string_view, std::string_view> kErpDocumentTables[] = {
     {"02", "OQUT"}, {"03", "ORDR"}, {"04", "ODLN"}, {"05", "OINV"}, {"06", "OPOR"}, {"10", "ORIN"}};
