@@ -15,6 +15,7 @@
 #include "console/console_navigation.h"
 #include "console/form_selection.h"
 #include "console/settings_editing.h"
+#include "console/status_monitor.h"
 #include "platform/account/account_switch.h"
 #include "core/brand_selection.h"
 #include "core/branding.h"
@@ -115,6 +116,7 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   // The run-as account is set only while no service holds it.
   s.view.ServiceInstallEnabled = !rt.ServiceInstalled;
   s.view.HomerVisible = true;
+  LoadConsoleJobLog(s);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {

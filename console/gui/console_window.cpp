@@ -27,6 +27,7 @@
 #include "console/console_startup.h"
 #include "console/dropped_files.h"
 #include "console/form_selection.h"
+#include "console/log_clearing.h"
 #include "console/gui/console_pages.h"
 #include "console/settings_editing.h"
 #include "console/window_layout.h"
@@ -84,6 +85,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   layout->addWidget(pageControl_, 1);
   const std::vector<QWidget*> pages = BuildConsolePages(pageControl_, binder_);
   BuildSpecialControls(pages);
+  logPage_ = new LogPage(session_, static_cast<QGridLayout*>(pages[PageLog]->layout()), [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -101,6 +103,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
 
   connect(apply, &QPushButton::clicked, this, [this] { Handle(SaveInstallationClick); });
   connect(cancel, &QPushButton::clicked, this, [this] { Handle(CancelBtnClick); });
+  connect(clearLog, &QPushButton::clicked, this, [this] { Handle(ClearJobLog); });
   connect(pageControl_, &QTabWidget::currentChanged, this, [this](int page) {
     if (page == session_.view.Page) return;
     OpenPage(session_, page);
@@ -109,6 +112,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   session_.rt.settings.onChange([this](std::string_view, SettingOrigin) { ScheduleRedraw(); });
   session_.Redraw = [this] { Redraw(); };
   Redraw();
+  logPage_->StartMonitor();
 }
 
 QWidget* ConsoleWindow::BuildHomer() {
@@ -290,6 +294,7 @@ void ConsoleWindow::ScheduleRedraw() {
 void ConsoleWindow::Redraw() {
   binder_.Refresh();
   ApplyView();
+  if (logPage_) logPage_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {
@@ -316,6 +321,7 @@ void ConsoleWindow::ApplyView() {
   show("MainBar", v.MainBarVisible);
   show("HelpBtn", v.HelpBtnVisible);
   show("CLearLog", v.ClearLogVisible);
+  enable("CLearLog", v.Log.ClearLogEnabled);
   show("SaveInstallation", v.ApplyVisible);
   show("CancelBtn", v.ApplyVisible);
   enable("SaveInstallation", v.ApplyEnabled);

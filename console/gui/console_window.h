@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "console/console_session.h"
+#include "console/gui/log_page.h"
 #include "gui/setting_binder.h"
 
 namespace zorv {
@@ -44,6 +45,7 @@ class ConsoleWindow : public QMainWindow {
   ConsoleSession& session_;
   SettingBinder binder_;
   QTabWidget* pageControl_ = nullptr;
+  LogPage* logPage_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };
