@@ -119,7 +119,7 @@ namespace {
 // its text is checked as text.
 TEST(ErpLookupQuery, DocumentKeysAreBoundAndThreeRoutingSelectsUnite) {
   std::vector<std::string> asked;
-  const FilledSql sql = FillSql(kErpLookupQuery, [&](std::string_view token) -> std::optional<SqlValue> {
+  const FilledSql sql = FillSql(ErpLookupQuery(), [&](std::string_view token) -> std::optional<SqlValue> {
     asked.emplace_back(token);
     return SqlValue{"x' OR '1'='1", false};
   });
