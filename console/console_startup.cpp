@@ -13,6 +13,8 @@
 #include "common/whole_file.h"
 #include "console/console_navigation.h"
 #include "console/form_selection.h"
+#include "console/printer_installation.h"
+#include "console/service_control.h"
 #include "console/settings_editing.h"
 #include "platform/account/account_switch.h"
 #include "core/brand_selection.h"
@@ -112,6 +114,8 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   // The run-as account is set only while no service holds it.
   s.view.ServiceInstallEnabled = !rt.ServiceInstalled;
   s.view.HomerVisible = true;
+  // The product's own printer, when CUPS has none of its name.
+  if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {
@@ -140,6 +144,7 @@ void ConsoleFormActivate(ConsoleSession& session) {
   if (session.Activating) return;
   const ScopedFlag busy(session.Activating);
   Runtime& rt = session.rt;
+  UpdateServiceProgram(session);
   // A new build: the version label follows it, and the stores keep it.
   const std::string build = BuildNumberText(rt.brand.ExecutablePath);
   if (rt.settings.text(S::VersionLabel_Caption) != build) {
