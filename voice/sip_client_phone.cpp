@@ -83,9 +83,8 @@ std::shared_ptr<SipAccount> SipClientPhone::AddAccount(std::string_view server, 
 }
 
 PhoneCallRef SipClientPhone::MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
-                                      std::string_view, std::string_view) {
-  // The client opens the system's default devices; a server has no others.
-  return Wrap(client_.MakeCall(account, number, -1, -1));
+                                      std::string_view inputDevice, std::string_view outputDevice) {
+  return Wrap(client_.MakeCall(account, number, inputDevice, outputDevice));
 }
 
 void SipClientPhone::HangUp(const PhoneCallRef& call) { client_.HangUp(Unwrap(call)); }
