@@ -183,14 +183,17 @@ class VoiceProgramCallsTest : public testing::Test {
     return sipp;
   }
 
-  // baresip registered as 201, sending `source`, recording into "recordings".
-  ChildProcess StartBaresip(const std::string& source) {
+  // baresip registered as 201, sending `source`, recording into "recordings";
+  // `accountParameters` are added to its account line.
+  ChildProcess StartBaresip(const std::string& source, const std::string& accountParameters = "") {
     const std::string config = folder_.file("baresip");
     fs::create_directories(config);
     fs::create_directories(folder_.file("recordings"));
     test::WriteFile(config + "/config", Replaced(Replaced(test::ReadFile(kPeers + "baresip/config"), "@SOURCE@", source),
                                                  "@RECORDINGS@", folder_.file("recordings")));
-    test::WriteFile(config + "/accounts", test::ReadFile(kPeers + "baresip/accounts"));
+    std::string account = test::ReadFile(kPeers + "baresip/accounts");
+    while (!account.empty() && account.back() == '\n') account.pop_back();
+    test::WriteFile(config + "/accounts", account + accountParameters + "\n");
     ChildProcess baresip = StartPeer({"baresip", "-f", config}, "127.0.0.1", 5062);
     std::this_thread::sleep_for(500ms);  // its REGISTER reaches the proxy
     return baresip;
@@ -200,6 +203,15 @@ class VoiceProgramCallsTest : public testing::Test {
     for (const auto& entry : fs::directory_iterator(folder_.file("recordings")))
       if (entry.path().string().find("-dec.wav") != std::string::npos) return ReadRecording(entry.path());
     return {};
+  }
+
+  // A silent source for baresip, long enough for any call here.
+  std::string SilentSource() {
+    const std::string path = folder_.file("silence.wav");
+    ProcessRequest silence;
+    silence.Arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "trim", "0", "60"};
+    EXPECT_EQ(RunProcess(silence).ExitCode, 0);
+    return path;
   }
 
   test::TempFolder folder_;
@@ -276,10 +288,7 @@ TEST_F(VoiceProgramCallsTest, TheMessageIsSpokenToACalleeThatStaysSilentAndTheCa
   const Voiced reference = VoicedSpan(ReadRecording(folder_.file("reference.wav")), 200);
   ASSERT_GT(reference.Seconds, 2.0);
 
-  ProcessRequest silence;
-  silence.Arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", folder_.file("silence.wav"), "trim", "0", "60"};
-  ASSERT_EQ(RunProcess(silence).ExitCode, 0);
-  ChildProcess baresip = StartBaresip(folder_.file("silence.wav"));
+  ChildProcess baresip = StartBaresip(SilentSource());
   WriteSettings("SilenceTimeout_Position=1000\r\n");
   Job("1-ScrivaneZORVThread01000001.txt", "201", message);
   ChildProcess program = StartProgram();
@@ -333,6 +342,36 @@ TEST_F(VoiceProgramCallsTest, TheKeyOneStartsTheMessageAndStartsItOver) {
   EXPECT_EQ(CountOf(log, "DTMF:1 on line 1 ID:"), 2) << errors_;
   EXPECT_LT(IndexOfPrefix(log, "WAVE STOPPED  on line 1"), IndexOf(log, "BYE on line 1")) << errors_;
 }
+
+// Each codec the program offers carries the message as speech when the callee
+// accepts only that one.
+struct CodecCase {
+  const char* Name;        // as baresip names it
+  const char* PayloadType;  // in the answer's media line
+};
+class VoiceProgramCodecTest : public VoiceProgramCallsTest, public testing::WithParamInterface<CodecCase> {};
+
+TEST_P(VoiceProgramCodecTest, TheMessageReachesTheCalleeAsSpeech) {
+  ChildProcess baresip = StartBaresip(SilentSource(), std::string(";audio_codecs=") + GetParam().Name);
+  WriteSettings("SilenceTimeout_Position=500\r\n");
+  Job("1-ScrivaneZORVThread01000001.txt", "201", "Your parcel is ready.");
+  ChildProcess program = StartProgram();
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 20s));
+  const std::vector<std::string> log = StopProgram(program);
+  baresip.Stop();
+  EXPECT_GE(IndexOf(log, "BYE on line 1"), 0) << errors_;
+  // The callee's answer (logged with the call's messages) holds that codec alone.
+  EXPECT_TRUE(std::regex_search(errors_, std::regex(std::string("\nm=audio [0-9]+ RTP/AVP ") + GetParam().PayloadType +
+                                                    " 101\r?\n")))
+      << errors_;
+
+  const Voiced heard = VoicedSpan(Heard(), 200);
+  EXPECT_GT(heard.Rms, 1000) << "silence, not speech" << errors_;
+  EXPECT_GT(heard.Seconds, 0.5) << errors_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VoiceProgramCodecTest, testing::Values(CodecCase{"PCMU", "0"}, CodecCase{"PCMA", "8"}, CodecCase{"GSM", "3"}),
+                         [](const testing::TestParamInfo<CodecCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace zorv::voice
