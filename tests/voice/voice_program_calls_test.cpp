@@ -16,6 +16,7 @@
 #include "private_network.h"
 #include "test_support.h"
 #include "voice/message_speech.h"
+#include "voice/sip_engine.h"
 
 namespace zorv::voice {
 namespace {
@@ -341,6 +342,45 @@ TEST_F(VoiceProgramCallsTest, TheKeyOneStartsTheMessageAndStartsItOver) {
   EXPECT_LT(speaking, firstKey) << errors_;
   EXPECT_EQ(CountOf(log, "DTMF:1 on line 1 ID:"), 2) << errors_;
   EXPECT_LT(IndexOfPrefix(log, "WAVE STOPPED  on line 1"), IndexOf(log, "BYE on line 1")) << errors_;
+}
+
+// How often `part` occurs in `text`.
+int CountContaining(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
+TEST_F(VoiceProgramCallsTest, QueuedKeysReachTheCalleeAsTwoTelephoneEvents) {
+  ChildProcess baresip = StartBaresip(SilentSource());
+  SipEngineOptions options;
+  options.LocalPort = test::FreeUdpPort();
+  SipEngine engine(options);
+  engine.SetActive(true);
+  auto call = engine.MakeCall(engine.AddAccount("127.0.0.2", "100", "", "", ""), "201");
+  ASSERT_TRUE(test::WaitUntil([&] { return call->State() == kConnected; }, 10s));
+  engine.SendRfc2833Dtmf(call, "1#");
+  // baresip logs each telephone event it receives at its start and its end.
+  std::string heard;
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        heard += baresip.ReadAvailableOutput(100ms);
+        return heard.find("received event: '#' (end=1)") != std::string::npos;
+      },
+      10s))
+      << heard;
+  engine.EndCall(call);
+  // Anything sent after the two keys would be logged by now too.
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        heard += baresip.ReadAvailableOutput(100ms);
+        return heard.find("terminated") != std::string::npos;
+      },
+      10s))
+      << heard;
+  EXPECT_EQ(CountContaining(heard, "received event: "), 4) << heard;
+  EXPECT_EQ(CountContaining(heard, "received event: '1' (end=1)"), 1) << heard;
+  EXPECT_EQ(CountContaining(heard, "received event: '#' (end=1)"), 1) << heard;
 }
 
 // Each codec the program offers carries the message as speech when the callee
