@@ -383,6 +383,27 @@ TEST_F(VoiceProgramCallsTest, QueuedKeysReachTheCalleeAsTwoTelephoneEvents) {
   EXPECT_EQ(CountContaining(heard, "received event: '#' (end=1)"), 1) << heard;
 }
 
+TEST_F(VoiceProgramCallsTest, AKeyToneFromTheCalleeIsDetectedOnce) {
+  // The key "5" as a tone pair, a little after the call is answered.
+  const std::string tone = folder_.file("key5.wav");
+  ProcessRequest sox;
+  sox.Arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", tone, "synth", "0.3", "sine", "770",
+                   "sine", "mix", "1336", "pad", "0.5", "10"};
+  ASSERT_EQ(RunProcess(sox).ExitCode, 0);
+  ChildProcess baresip = StartBaresip(tone);
+  // No silence is reported before the tone (a key then would be dropped
+  // while the message waits to start); the key starts the message.
+  WriteSettings("SilenceTimeout_Position=10000\r\n");
+  Job("1-ScrivaneZORVThread01000001.txt", "201", "Your parcel is ready.");
+  ChildProcess program = StartProgram();
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 20s));
+  const std::vector<std::string> log = StopProgram(program);
+  baresip.Stop();
+  EXPECT_EQ(CountOf(log, "DTMF:5 on line 1 ID:"), 1) << errors_;
+  EXPECT_EQ(CountOf(log, "DTMF:"), 1) << errors_;
+  EXPECT_LT(IndexOf(log, "Speaking on line 1"), IndexOfPrefix(log, "DTMF:5 on line 1 ID:")) << errors_;
+}
+
 // Each codec the program offers carries the message as speech when the callee
 // accepts only that one.
 struct CodecCase {
