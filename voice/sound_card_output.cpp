@@ -168,9 +168,23 @@ bool SoundCardOutput::HandleDatagram(const std::string& bytes) {
   if (samples >= kFrameSamples) DetectKeysAndSilence(frame.first(kFrameSamples));
 
   auto sequence = static_cast<std::uint16_t>((byte(2) << 8) | byte(3));
-  jitter_.emplace(sequence, std::vector<std::int16_t>(frame.begin(), frame.end()));
+  jitter_.emplace(ExtendSequence(sequence), std::vector<std::int16_t>(frame.begin(), frame.end()));
   Play(samples * 2);
   return true;
+}
+
+std::int64_t SoundCardOutput::ExtendSequence(std::uint16_t sequence) {
+  if (lastSequence_ < 0) {
+    // Far from zero, so that a frame just before the first stays above it.
+    lastSequence_ = (std::int64_t{1} << 32) + sequence;
+    return lastSequence_;
+  }
+  // The nearest number with these low 16 bits: a step of at most half the
+  // range either way.
+  auto step = static_cast<std::int16_t>(sequence - static_cast<std::uint16_t>(lastSequence_ & 0xFFFF));
+  std::int64_t extended = lastSequence_ + step;
+  lastSequence_ = std::max(lastSequence_, extended);
+  return extended;
 }
 
 void SoundCardOutput::DetectKeysAndSilence(std::span<const std::int16_t> frame) {

@@ -59,6 +59,7 @@ class SoundCardOutput {
   void Play(std::size_t byteCount);
   void WriteBuffer(std::size_t index, std::size_t byteCount);
   void FreeFinishedBuffers();
+  std::int64_t ExtendSequence(std::uint16_t sequence);
   bool FromRemote(const std::string& address, int port);
 
   MediaCall& call_;
@@ -70,7 +71,10 @@ class SoundCardOutput {
   UniqueFd wake_;
   mutable std::mutex lock_;  // socket, decoder and the play state below
 
-  std::multimap<std::uint16_t, std::vector<std::int16_t>> jitter_;  // by sequence number
+  // Frames by sequence number, counted on past 65535 so that the order
+  // holds across the wrap.
+  std::multimap<std::int64_t, std::vector<std::int16_t>> jitter_;
+  std::int64_t lastSequence_ = -1;
   std::vector<std::int16_t> playBuffer_;
   std::array<std::vector<std::int16_t>, kPlayBuffers> buffers_;
   std::array<bool, kPlayBuffers> inUse_{};

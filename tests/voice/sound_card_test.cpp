@@ -150,8 +150,11 @@ TEST_F(ReceivePath, PacketsFromElsewhereAreIgnored) {
 }
 
 TEST_F(ReceivePath, JitterQueueReordersBySequence) {
-  const std::uint16_t order[] = {3, 1, 2, 5, 4, 6, 8, 7, 9, 10, 11, 12};
-  for (std::uint16_t seq : order) Send(AudioPacket(0, seq, static_cast<std::uint8_t>(0x90 + seq)));
+  // Frames 1 to 12 out of order, the sequence numbers wrapping past 65535
+  // half-way: the first frame's number is 65530.
+  const std::uint16_t order[] = {3, 1, 2, 5, 4, 6, 8, 7, 9, 10, 12, 11};
+  for (std::uint16_t frame : order)
+    Send(AudioPacket(0, static_cast<std::uint16_t>(65529 + frame), static_cast<std::uint8_t>(0x90 + frame)));
   // Twelve frames in, four held back: eight played.
   ASSERT_TRUE(PlayedAtLeast(8));
   std::vector<std::vector<std::int16_t>> played = call_.Received();
