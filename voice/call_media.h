@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "voice/audio_codec.h"
 #include "voice/media_call.h"
@@ -25,8 +26,9 @@ struct CallMediaRequest {
   MediaCall* Call = nullptr;
   int RtpSocket = -1;  // the call's, open while the threads run
   int PayloadType = -1;
-  int InputDevice = -1;   // -1: the default device
-  int OutputDevice = -1;  // -1: the default device
+  // Sound device names; empty or "Default": the system's default device.
+  std::string InputDevice;
+  std::string OutputDevice;
 };
 
 using CallMediaFactory = std::function<std::unique_ptr<CallMediaThreads>(const CallMediaRequest&)>;
@@ -47,5 +49,8 @@ struct CallMediaMakers {
 
 // The program's own: the sound device threads, the codecs, WAV files and speech.
 CallMediaMakers DefaultCallMediaMakers();
+// The payload types offered, in order of preference: µ-law, A-law, GSM, and
+// Speex when its library was loaded.
+std::vector<int> DefaultCodecList();
 
 }  // namespace zorv::voice

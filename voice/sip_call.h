@@ -51,8 +51,8 @@ struct SipCallFields {
   std::string ResponsePort;
   std::string ToHostPort;  // of an incoming INVITE
   int LastStatusCode = 0;  // of the last response handled; 0 for a request
-  int InputDevice = -1;
-  int OutputDevice = -1;
+  std::string InputDevice;  // sound device names; empty: the default device
+  std::string OutputDevice;
   // For the program's own use.
   int UserValueA = 0;
   int UserValueB = 0;

@@ -30,7 +30,7 @@ void SipEngine::StartMedia(SipCall& call) {
 }
 
 std::shared_ptr<SipCall> SipEngine::MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
-                                             int inputDevice, int outputDevice) {
+                                             std::string_view inputDevice, std::string_view outputDevice) {
   RequireActive();
   SipAccountFields a;
   {

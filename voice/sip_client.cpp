@@ -65,7 +65,7 @@ void SipClient::RegisterAccount(const std::shared_ptr<SipAccount>& account) {
 }
 
 std::shared_ptr<SipCall> SipClient::MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
-                                             int inputDevice, int outputDevice) {
+                                             std::string_view inputDevice, std::string_view outputDevice) {
   return Engine().MakeCall(account, number, inputDevice, outputDevice);
 }
 

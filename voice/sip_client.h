@@ -64,8 +64,9 @@ class SipClient {
                                          std::string_view proxy, std::string_view stunServer);
   // Stamps the account with now, then registers it.
   void RegisterAccount(const std::shared_ptr<SipAccount>& account);
+  // Devices are sound device names; empty or "Default": the default device.
   std::shared_ptr<SipCall> MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
-                                    int inputDevice = -1, int outputDevice = -1);
+                                    std::string_view inputDevice = {}, std::string_view outputDevice = {});
   void HangUp(const std::shared_ptr<SipCall>& call);
   // "486 Busy here", the call ended, and OnBye raised before returning.
   void RejectCall(const std::shared_ptr<SipCall>& call);

@@ -38,7 +38,7 @@ struct SipEngineOptions {
   // The engine's time, for the stamps of the accounts and their timeouts.
   std::function<SipClock::time_point()> Clock = [] { return SipClock::now(); };
   // Offered payload types, in order of preference.
-  std::vector<int> Codecs{0, 8, 3};
+  std::vector<int> Codecs = DefaultCodecList();
   // Runs MaintainSipState every second while active.
   bool MaintainEverySecond = true;
   // What the calls' media runs on.
@@ -82,8 +82,9 @@ class SipEngine {
   void SendDatagram(std::string_view bytes, std::string_view host, int port);
 
   // Calls. The operations that send raise "not active" while inactive.
+  // Devices are sound device names; empty or "Default": the default device.
   std::shared_ptr<SipCall> MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
-                                    int inputDevice = -1, int outputDevice = -1);
+                                    std::string_view inputDevice = {}, std::string_view outputDevice = {});
   // 200 OK with the SDP answer, state 4, media started.
   void AnswerCall(const std::shared_ptr<SipCall>& call);
   // "486 Busy here".
