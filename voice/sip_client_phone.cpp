@@ -3,6 +3,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "voice/sound_devices.h"
+
 namespace zorv::voice {
 namespace {
 
@@ -83,9 +85,8 @@ std::shared_ptr<SipAccount> SipClientPhone::AddAccount(std::string_view server, 
 }
 
 PhoneCallRef SipClientPhone::MakeCall(const std::shared_ptr<SipAccount>& account, std::string_view number,
-                                      std::string_view, std::string_view) {
-  // The client opens the system's default devices; a server has no others.
-  return Wrap(client_.MakeCall(account, number, -1, -1));
+                                      std::string_view inputDevice, std::string_view outputDevice) {
+  return Wrap(client_.MakeCall(account, number, inputDevice, outputDevice));
 }
 
 void SipClientPhone::HangUp(const PhoneCallRef& call) { client_.HangUp(Unwrap(call)); }
@@ -95,7 +96,11 @@ void SipClientPhone::PlayWav(const PhoneCallRef& call, const std::string& wavFil
 }
 void SipClientPhone::StopWav(const PhoneCallRef& call) { client_.StopWav(Unwrap(call)); }
 
-void SipClientPhone::StartRingTone() {}
-void SipClientPhone::StopRingTone() {}
+void SipClientPhone::StartRingTone() {
+  ring_.reset();
+  ring_ = std::make_unique<RingTone>(WaveOutDeviceByName(kDefaultDeviceEntry));
+}
+
+void SipClientPhone::StopRingTone() { ring_.reset(); }
 
 }  // namespace zorv::voice

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "voice/ring_tone.h"
 #include "voice/sip_client.h"
 #include "voice/voice_phone.h"
 
@@ -43,6 +44,8 @@ class SipClientPhone : public VoicePhone {
  private:
   SipClient& client_;
   std::map<const SipCall*, std::weak_ptr<PhoneCall>> calls_;
+  // Rings on the default output device while an incoming call waits.
+  std::unique_ptr<RingTone> ring_;
 };
 
 }  // namespace zorv::voice

@@ -1,11 +1,13 @@
 // ScrivaneZORVVoice in a private network with real peers: kamailio as its
 // registrar and proxy on 127.0.0.2, SIPp callees and callers on 127.0.0.4,
-// baresip as a registered callee on 127.0.0.3. The program's log (standard
+// baresip as a registered callee on 127.0.0.1:5062. The program's log (standard
 // error) is read when it has been stopped.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cmath>
 #include <filesystem>
+#include <thread>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "common/voice_job_file.h"
 #include "private_network.h"
 #include "test_support.h"
+#include "voice/message_speech.h"
 
 namespace zorv::voice {
 namespace {
@@ -60,6 +63,65 @@ int CountOf(const std::vector<std::string>& lines, const std::string& prefix) {
   int n = 0;
   for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
   return n;
+}
+
+struct Recording {
+  int Rate = 0;
+  std::vector<std::int16_t> Samples;  // the first channel
+};
+
+// A 16-bit PCM WAV file; no samples when it is not one.
+Recording ReadRecording(const std::string& path) {
+  const std::string bytes = test::ReadFile(path);
+  Recording r;
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                                                 static_cast<unsigned char>(bytes[at + 1]) << 8); };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return r;
+  int channels = 1, bits = 0;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const std::size_t size = u32(at + 4);
+    if (id == "fmt ") {
+      channels = static_cast<int>(u16(at + 10));
+      r.Rate = static_cast<int>(u32(at + 12));
+      bits = static_cast<int>(u16(at + 22));
+    } else if (id == "data" && bits == 16 && channels > 0) {
+      const std::size_t end = std::min(bytes.size(), at + 8 + size);
+      for (std::size_t i = at + 8; i + 2 * channels <= end; i += 2 * static_cast<std::size_t>(channels))
+        r.Samples.push_back(static_cast<std::int16_t>(u16(i)));
+    }
+    at += 8 + size + (size & 1);
+  }
+  return r;
+}
+
+// The seconds from the first to the last 20 ms frame whose RMS is above
+// `threshold`, and the RMS over that span.
+struct Voiced {
+  double Seconds = 0;
+  double Rms = 0;
+};
+Voiced VoicedSpan(const Recording& r, double threshold) {
+  Voiced v;
+  if (r.Rate <= 0) return v;
+  const std::size_t frame = static_cast<std::size_t>(r.Rate) / 50;
+  long first = -1, last = -1;
+  for (std::size_t f = 0; (f + 1) * frame <= r.Samples.size(); ++f) {
+    double sum = 0;
+    for (std::size_t i = f * frame; i < (f + 1) * frame; ++i) sum += double(r.Samples[i]) * r.Samples[i];
+    if (std::sqrt(sum / double(frame)) > threshold) {
+      if (first < 0) first = static_cast<long>(f);
+      last = static_cast<long>(f);
+    }
+  }
+  if (first < 0) return v;
+  double sum = 0;
+  const std::size_t from = static_cast<std::size_t>(first) * frame, to = static_cast<std::size_t>(last + 1) * frame;
+  for (std::size_t i = from; i < to; ++i) sum += double(r.Samples[i]) * r.Samples[i];
+  v.Seconds = double(last + 1 - first) / 50.0;
+  v.Rms = std::sqrt(sum / double(to - from));
+  return v;
 }
 
 class VoiceProgramCallsTest : public testing::Test {
@@ -119,6 +181,25 @@ class VoiceProgramCallsTest : public testing::Test {
     ChildProcess sipp = ChildProcess::Start(request, error);
     EXPECT_TRUE(sipp.started()) << error;
     return sipp;
+  }
+
+  // baresip registered as 201, sending `source`, recording into "recordings".
+  ChildProcess StartBaresip(const std::string& source) {
+    const std::string config = folder_.file("baresip");
+    fs::create_directories(config);
+    fs::create_directories(folder_.file("recordings"));
+    test::WriteFile(config + "/config", Replaced(Replaced(test::ReadFile(kPeers + "baresip/config"), "@SOURCE@", source),
+                                                 "@RECORDINGS@", folder_.file("recordings")));
+    test::WriteFile(config + "/accounts", test::ReadFile(kPeers + "baresip/accounts"));
+    ChildProcess baresip = StartPeer({"baresip", "-f", config}, "127.0.0.1", 5062);
+    std::this_thread::sleep_for(500ms);  // its REGISTER reaches the proxy
+    return baresip;
+  }
+  // What baresip heard: its recording of the decoded audio.
+  Recording Heard() const {
+    for (const auto& entry : fs::directory_iterator(folder_.file("recordings")))
+      if (entry.path().string().find("-dec.wav") != std::string::npos) return ReadRecording(entry.path());
+    return {};
   }
 
   test::TempFolder folder_;
@@ -185,6 +266,73 @@ TEST_F(VoiceProgramCallsTest, ANinthCallerIsBusy) {
     EXPECT_EQ(CountOf(log, "INVITE on line " + std::to_string(line)), 1) << line << errors_;
   const std::string messages = test::ReadFile(folder_.file("sipp.log"));
   EXPECT_NE(messages.find("SIP/2.0 486 Busy"), std::string::npos) << messages << errors_;
+}
+
+TEST_F(VoiceProgramCallsTest, TheMessageIsSpokenToACalleeThatStaysSilentAndTheCallEnds) {
+  const std::string message = "Good morning. Your order number four two has been shipped today. Thank you.";
+  // The message as the program speaks it, for its length.
+  std::unique_ptr<MessageSpeech> speech = CreateEspeakMessageSpeech();
+  speech->SpeakToWav({message, -1, 100, 0, 0}, folder_.file("reference.wav"));
+  const Voiced reference = VoicedSpan(ReadRecording(folder_.file("reference.wav")), 200);
+  ASSERT_GT(reference.Seconds, 2.0);
+
+  ASSERT_EQ(RunProcess({{"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", folder_.file("silence.wav"), "trim", "0",
+                         "60"}})
+                .ExitCode,
+            0);
+  ChildProcess baresip = StartBaresip(folder_.file("silence.wav"));
+  WriteSettings("SilenceTimeout_Position=1000\r\n");
+  Job("1-ScrivaneZORVThread01000001.txt", "201", message);
+  ChildProcess program = StartProgram();
+  // The job makes way for its spoken WAV, which goes with the call.
+  const auto onlyWav = [&] {
+    int wavs = 0, others = 0;
+    for (const auto& entry : fs::directory_iterator(home("zorvvoice")))
+      ++(entry.path().extension() == ".wav" ? wavs : others);
+    return wavs == 1 && others == 0;
+  };
+  ASSERT_TRUE(test::WaitUntil(onlyWav, 10s));
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 30s));
+  const std::vector<std::string> log = StopProgram(program);
+  baresip.Stop();
+
+  const int speaking = IndexOf(log, "Speaking on line 1");
+  const int stopped = IndexOf(log, "WAVE STOPPED  on line 1");
+  const int bye = IndexOf(log, "BYE on line 1");
+  ASSERT_GE(speaking, 0) << errors_;
+  EXPECT_LT(speaking, stopped) << errors_;
+  EXPECT_LT(stopped, bye) << errors_;
+  EXPECT_EQ(CountOf(log, "DTMF:"), 0) << errors_;
+
+  const Voiced heard = VoicedSpan(Heard(), 200);
+  EXPECT_GT(heard.Rms, 1000) << "silence, not speech";
+  EXPECT_GT(heard.Seconds, reference.Seconds * 0.8);
+  EXPECT_LT(heard.Seconds, reference.Seconds * 1.25);
+}
+
+TEST_F(VoiceProgramCallsTest, TheKeyOneStartsTheMessageAndStartsItOver) {
+  WriteSettings("SilenceTimeout_Position=10000\r\n");
+  Job("1-ScrivaneZORVThread01000001.txt", "202",
+      "This message is long enough to be started over by a second key press before it has ended.");
+  ChildProcess sipp = StartSipp(Replaced(test::ReadFile(kPeers + "sipp/key_callee.xml"), "@AGAIN@", "2500"),
+                                {"-p", "5060", "-m", "1", "-mi", "127.0.0.4", "-mp", "6000"});
+  ASSERT_TRUE(test::WaitUntil([] { return testing_network::UdpPortBound("127.0.0.4", 5060); }, 10s));
+  ChildProcess program = StartProgram();
+  const ProcessResult callee = sipp.Wait();
+  EXPECT_EQ(callee.ExitCode, 0) << callee.Output << test::ReadFile(folder_.file("sipp.log"));
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 5s));
+  const std::vector<std::string> log = StopProgram(program);
+
+  const int speaking = IndexOf(log, "Speaking on line 1");
+  const int firstKey = IndexOfPrefix(log, "DTMF:1 on line 1 ID:");
+  ASSERT_GE(firstKey, 0) << errors_;
+  EXPECT_TRUE(std::regex_match(log[static_cast<std::size_t>(firstKey)], std::regex("DTMF:1 on line 1 ID:[0-9]+")))
+      << log[static_cast<std::size_t>(firstKey)];
+  // The message starts before the key is logged, and the second key is
+  // logged too (it starts the message over).
+  EXPECT_LT(speaking, firstKey) << errors_;
+  EXPECT_EQ(CountOf(log, "DTMF:1 on line 1 ID:"), 2) << errors_;
+  EXPECT_LT(IndexOfPrefix(log, "WAVE STOPPED  on line 1"), IndexOf(log, "BYE on line 1")) << errors_;
 }
 
 }  // namespace
