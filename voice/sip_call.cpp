@@ -68,7 +68,10 @@ std::string SipCall::Opaque() const {
 }
 
 void SipCall::Post(SipEventKind kind, std::string text) {
-  if (events_) events_->Post({kind, std::move(text), nullptr, shared_from_this()});
+  // A call being destroyed (its media threads still stopping) has nobody left to tell.
+  auto self = weak_from_this().lock();
+  auto events = events_.lock();
+  if (events && self) events->Post({kind, std::move(text), nullptr, std::move(self)});
 }
 
 void SipCall::SetState(int state) {

@@ -145,7 +145,8 @@ class SipCall : public MediaCall, public std::enable_shared_from_this<SipCall> {
   void ReadWavSource(std::span<std::int16_t, kFrameSamples> frame);
 
   std::shared_ptr<SipAccount> account_;
-  std::shared_ptr<SipEventQueue> events_;
+  // Weak: the queue holds events that hold the call.
+  std::weak_ptr<SipEventQueue> events_;
   CallMediaMakers makers_;
   Clock clock_;
   const SipClock::time_point createdAt_;
