@@ -25,6 +25,7 @@
 #include "console/dropped_files.h"
 #include "console/form_selection.h"
 #include "console/gui/console_pages.h"
+#include "console/printer_installation.h"
 #include "console/service_control.h"
 #include "console/settings_editing.h"
 
@@ -284,6 +285,13 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
       connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { Handle(handler); });
     }
     static_cast<QFormLayout*>(group->layout())->addRow(grid);
+  }
+  // The printer the console installs, made or updated on request.
+  if (auto* group = pages[PageSetup]->findChild<QGroupBox*>("PrinterGroup")) {
+    QPushButton* create =
+        Button("CreatePrinterBtn", QString::fromStdString("Create / Update " + session_.rt.brand.DisplayName + " Printer"));
+    static_cast<QFormLayout*>(group->layout())->addRow(create);
+    connect(create, &QPushButton::clicked, this, [this] { Handle(CreatePrinterBtnClick); });
   }
   // The local accounts offered as run-as user.
   if (auto* runAs = findChild<QComboBox*>("RunAsUserUserName")) {
