@@ -10,7 +10,8 @@ constexpr WidgetKind LineEdit = WidgetKind::LineEdit, Password = WidgetKind::Pas
                      ReadOnly = WidgetKind::ReadOnly, EditCombo = WidgetKind::EditCombo, Combo = WidgetKind::Combo,
                      CheckBox = WidgetKind::CheckBox, Toggle = WidgetKind::Toggle, SpinBox = WidgetKind::SpinBox,
                      Slider = WidgetKind::Slider, Memo = WidgetKind::Memo, CheckList = WidgetKind::CheckList,
-                     Label = WidgetKind::Label, FormSelector = WidgetKind::FormSelector, Hidden = WidgetKind::Hidden;
+                     Label = WidgetKind::Label, FormSelector = WidgetKind::FormSelector, Hidden = WidgetKind::Hidden,
+                     WindowBuilt = WidgetKind::WindowBuilt;
 
 constexpr ConsoleControl kRows[] = {
 #define ZORV_CONSOLE_CONTROL(control, page, group, kind, caption, items) {control, page, group, kind, caption, items},

@@ -28,6 +28,7 @@ enum class WidgetKind {
   CheckList,  // entries each checked or not
   Label,      // a caption the program keeps
   FormSelector,  // the form box of the form bar
+  WindowBuilt,   // a widget the window makes itself (the Log page's lists)
   Hidden,     // kept, never shown
 };
 

@@ -13,6 +13,7 @@
 #include "common/file_lock.h"
 #include "common/prompter.h"
 #include "common/shell.h"
+#include "console/log_page_view.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -76,6 +77,8 @@ struct ConsoleView {
   std::set<std::string> HiddenControls;
   bool ServiceInstallEnabled = true;  // InstallServiceBtn; OpenServiceBtn and UnInstallServiceBtn the reverse
   std::string StatusText;
+  // The Log page's lists and counters.
+  LogPageView Log;
 };
 
 struct ConsoleSession {

@@ -5,6 +5,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "console/settings_editing.h"
+#include "console/status_monitor.h"
 #include "core/shutdown.h"
 
 namespace zorv {
@@ -12,6 +13,7 @@ namespace zorv {
 void CloseConsole(ConsoleSession& s) {
   Runtime& rt = s.rt;
   try {
+    SaveConsoleJobLog(s);
     if (rt.settings.dirty()) {
       // Closing never loses an edit: it is applied first.
       SaveInstallationClick(s);

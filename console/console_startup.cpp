@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/folder_names.h"
@@ -16,6 +17,7 @@
 #include "console/printer_installation.h"
 #include "console/service_control.h"
 #include "console/settings_editing.h"
+#include "console/status_monitor.h"
 #include "platform/account/account_switch.h"
 #include "core/brand_selection.h"
 #include "core/branding.h"
@@ -84,14 +86,16 @@ std::vector<std::string> LanguageTabCodes(const std::string& defaultLanguage) {
   std::vector<std::string> codes;
   std::string list(kLanguageList);
   while (!Trim(list).empty()) codes.push_back(Trim(SplitFirst(list, " ")));
-  for (std::size_t i = 1; i < codes.size(); ++i) {
-    if (!EqualsIgnoreCase(codes[i], defaultLanguage)) continue;
-    std::string code = codes[i];
-    codes.erase(codes.begin() + static_cast<long>(i));
-    codes.insert(codes.begin(), code);
-    break;
-  }
+  MoveLanguageToFront(codes, defaultLanguage);
   return codes;
+}
+
+bool MoveLanguageToFront(std::vector<std::string>& codes, std::string_view language) {
+  const auto found = std::find_if(codes.begin(), codes.end(),
+                                  [&](const std::string& code) { return EqualsIgnoreCase(code, language); });
+  if (found == codes.end()) return false;
+  std::rotate(codes.begin(), found, found + 1);
+  return true;
 }
 
 ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
@@ -119,6 +123,7 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   rt.settings.set(S::PrinterName_Text, rt.brand.DisplayName);
   rt.settings.set(S::ShareName_Text, rt.brand.PortBase);
   if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
+  LoadConsoleJobLog(s);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVariant>
 #include <cstdlib>
 
@@ -39,6 +40,12 @@ QStringList Items(QWidget* w) {
     for (int i = 0; i < tabs->count(); ++i) items << tabs->tabText(i);
   if (auto* bar = qobject_cast<QTabBar*>(w))
     for (int i = 0; i < bar->count(); ++i) items << bar->tabText(i);
+  if (auto* tree = qobject_cast<QTreeWidget*>(w))
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      QStringList columns;
+      for (int c = 0; c < tree->columnCount(); ++c) columns << tree->topLevelItem(i)->text(c);
+      items << columns.join('\t');
+    }
   return items;
 }
 
@@ -203,10 +210,35 @@ void ScriptHook::RunNext() {
       return;
     }
     if (line == "quit") return;
+    if (until_) {
+      until_->Line = number;
+      QTimer::singleShot(0, this, [this] { PollUntil(); });
+      return;
+    }
     // Each command's events run before the next command.
     QTimer::singleShot(waitMs_, this, [this] { RunNext(); });
     return;
   }
+}
+
+void ScriptHook::PollUntil() {
+  try {
+    const QString shown = DumpValue(Find(until_->Object), until_->Property);
+    if (shown == until_->Value) {
+      until_.reset();
+      RunNext();
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= until_->Deadline)
+      throw ScriptError(until_->Object.toStdString() + "." + until_->Property.toStdString() + " is " +
+                        shown.toStdString() + ", not " + until_->Value.toStdString());
+  } catch (const std::exception& e) {
+    out_ << "SCRIPT ERROR " << until_->Line << ": " << e.what() << std::endl;
+    until_.reset();
+    QCoreApplication::exit(2);
+    return;
+  }
+  QTimer::singleShot(50, this, [this] { PollUntil(); });
 }
 
 void ScriptHook::Run(const QString& line) {
@@ -231,6 +263,15 @@ void ScriptHook::Run(const QString& line) {
     prompter_.QueueAnswer(reply);
   } else if (word == "wait") {
     waitMs_ = rest.toInt();
+  } else if (word == "until") {
+    const QString condition = rest.section(' ', 0, 0);
+    const QString target = condition.section('=', 0, 0);
+    if (!condition.contains('=') || !target.contains('.')) throw ScriptError("until needs OBJ.PROP=VALUE");
+    bool ok = true;
+    const int ms = text.isEmpty() ? 30000 : text.toInt(&ok);
+    if (!ok) throw ScriptError("no time " + text.toStdString());
+    until_ = Until{0, target.section('.', 0, 0), target.section('.', 1), condition.section('=', 1),
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)};
   } else if (word == "dump") {
     const QString name = rest.section('.', 0, 0);
     const QString property = rest.section('.', 1);

@@ -3,6 +3,8 @@
 // the console) names a file of commands, one a line:
 //   click OBJ[:N]   set OBJ TEXT   key OBJ KEY   select OBJ ITEM   dblclick OBJ
 //   answer REPLY    wait MS        dump OBJ[.PROP]   shot [OBJ] FILE.png
+//   until OBJ.PROP=VALUE [MS]   (waits until dump would show VALUE; an
+//                                error after MS, 30000 by default)
 // and the program's own commands (the console: page N, drop PATH…, quit).
 // dump prints "OBJ.PROP=value"; an unknown object or command prints
 // "SCRIPT ERROR <line>: …" and ends the program with exit code 2.
@@ -14,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -51,6 +54,14 @@ class ScriptHook : public QObject {
  private:
   void RunNext();
   void Run(const QString& line);
+  // Checks the condition of an until line, again and again until it holds.
+  void PollUntil();
+
+  struct Until {
+    int Line = 0;
+    QString Object, Property, Value;
+    std::chrono::steady_clock::time_point Deadline;
+  };
 
   ScriptedPrompter& prompter_;
   std::ostream& out_;
@@ -58,6 +69,7 @@ class ScriptHook : public QObject {
   QStringList lines_;
   int next_ = 0;
   int waitMs_ = 0;
+  std::optional<Until> until_;
 };
 
 }  // namespace zorv

@@ -168,7 +168,7 @@ std::vector<QWidget*> BuildConsolePages(QTabWidget* pageControl, SettingBinder& 
   hidden->hide();
 
   for (const ConsoleControl& c : ConsoleControls()) {
-    if (c.Kind == WidgetKind::FormSelector) continue;  // the form bar's
+    if (c.Kind == WidgetKind::FormSelector || c.Kind == WidgetKind::WindowBuilt) continue;  // the window's own
     QWidget* widget = MakeWidget(c);
     widget->setObjectName(Q(c.Control));
     if (c.Kind == WidgetKind::Hidden) {

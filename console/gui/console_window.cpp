@@ -8,12 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,10 +27,12 @@
 #include "console/console_startup.h"
 #include "console/dropped_files.h"
 #include "console/form_selection.h"
+#include "console/log_clearing.h"
 #include "console/gui/console_pages.h"
 #include "console/printer_installation.h"
 #include "console/service_control.h"
 #include "console/settings_editing.h"
+#include "console/window_layout.h"
 
 namespace zorv {
 namespace {
@@ -82,6 +87,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   layout->addWidget(pageControl_, 1);
   const std::vector<QWidget*> pages = BuildConsolePages(pageControl_, binder_);
   BuildSpecialControls(pages);
+  logPage_ = new LogPage(session_, static_cast<QGridLayout*>(pages[PageLog]->layout()), [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -99,6 +105,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
 
   connect(apply, &QPushButton::clicked, this, [this] { Handle(SaveInstallationClick); });
   connect(cancel, &QPushButton::clicked, this, [this] { Handle(CancelBtnClick); });
+  connect(clearLog, &QPushButton::clicked, this, [this] { Handle(ClearJobLog); });
   connect(pageControl_, &QTabWidget::currentChanged, this, [this](int page) {
     if (page == session_.view.Page) return;
     OpenPage(session_, page);
@@ -107,6 +114,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   session_.rt.settings.onChange([this](std::string_view, SettingOrigin) { ScheduleRedraw(); });
   session_.Redraw = [this] { Redraw(); };
   Redraw();
+  logPage_->StartMonitor();
 }
 
 QWidget* ConsoleWindow::BuildHomer() {
@@ -319,6 +327,7 @@ void ConsoleWindow::ScheduleRedraw() {
 void ConsoleWindow::Redraw() {
   binder_.Refresh();
   ApplyView();
+  if (logPage_) logPage_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {
@@ -345,6 +354,7 @@ void ConsoleWindow::ApplyView() {
   show("MainBar", v.MainBarVisible);
   show("HelpBtn", v.HelpBtnVisible);
   show("CLearLog", v.ClearLogVisible);
+  enable("CLearLog", v.Log.ClearLogEnabled);
   show("SaveInstallation", v.ApplyVisible);
   show("CancelBtn", v.ApplyVisible);
   enable("SaveInstallation", v.ApplyEnabled);
@@ -359,10 +369,14 @@ void ConsoleWindow::ApplyView() {
     tabs->setCurrentIndex(v.FormTemplateTab);
   }
   for (const char* name : {"Taal", "taal1"}) {
-    if (auto* tabs = findChild<QTabBar*>(name); tabs && tabs->currentIndex() != v.LanguageTab) {
-      const QSignalBlocker block(tabs);
-      tabs->setCurrentIndex(v.LanguageTab);
-    }
+    auto* tabs = findChild<QTabBar*>(name);
+    if (!tabs) continue;
+    const QSignalBlocker block(tabs);
+    // The order follows the default language while the console runs.
+    for (int i = 0; i < tabs->count() && static_cast<std::size_t>(i) < v.LanguageCodes.size(); ++i)
+      if (const QString caption = LanguageCaption(v.LanguageCodes[i]); tabs->tabText(i) != caption)
+        tabs->setTabText(i, caption);
+    if (tabs->currentIndex() != v.LanguageTab) tabs->setCurrentIndex(v.LanguageTab);
   }
   for (const char* name : kMainFunctions) enable(name, v.MainFunctionsEnabled);
   // The run-as account belongs to the service while one is installed.
@@ -424,6 +438,36 @@ void ConsoleWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ConsoleFormShow(session_);
   ApplyView();
+}
+
+void ConsoleWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitPreviewsAndGrids();
+}
+
+// The panes and grids of the form-template pages that follow the width;
+// each is laid out when its page has it.
+void ConsoleWindow::FitPreviewsAndGrids() {
+  const auto rect = [](const QWidget* w) {
+    return w ? PaneRect{w->x(), w->y(), w->width(), w->height()} : PaneRect{};
+  };
+  auto* message = findChild<QWidget*>("MessageText");
+  const ResizedLayout layout = ResizedWindowLayout(width(), rect(findChild<QWidget*>("Panel4")), rect(message),
+                                                   session_.rt.SwitchInProgress);
+  for (const char* name : {"WB1", "WB2", "WB3"})
+    if (auto* preview = findChild<QWidget*>(name)) preview->resize(layout.PreviewWidth, layout.PreviewHeight);
+  if (auto* html = findChild<QWidget*>("WebBrowser1"); html && message && layout.HtmlPreview) {
+    const PaneRect& r = *layout.HtmlPreview;
+    html->setGeometry(r.Left, r.Top, r.Width, r.Height);
+  }
+  const auto columns = [this](const char* grid, std::initializer_list<std::pair<int, int>> widths) {
+    auto* view = findChild<QTableView*>(grid);
+    if (!view) return;
+    for (const auto& [column, width] : widths)
+      if (column < view->horizontalHeader()->count()) view->setColumnWidth(column, width);
+  };
+  columns("CommandGrid", {{0, layout.CommandGridColumn1}, {1, layout.CommandGridColumn2}});
+  columns("ColorGrid", {{10, layout.ColorGridColumn11}});
 }
 
 void ConsoleWindow::changeEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "console/console_session.h"
+#include "console/gui/log_page.h"
 #include "gui/setting_binder.h"
 
 namespace zorv {
@@ -29,6 +30,7 @@ class ConsoleWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* BuildHomer();
@@ -38,10 +40,12 @@ class ConsoleWindow : public QMainWindow {
   void ApplyView();
   void Handle(void (*handler)(ConsoleSession&));
   void ScheduleRedraw();
+  void FitPreviewsAndGrids();
 
   ConsoleSession& session_;
   SettingBinder binder_;
   QTabWidget* pageControl_ = nullptr;
+  LogPage* logPage_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };
