@@ -12,6 +12,7 @@
 #include "core/variable_engine.h"
 #include "delivery/mail_signing.h"
 #include "delivery/signing_settings.h"
+#include "delivery/pdf_text_placeholder.h"
 #include "delivery/speech_to_mp3.h"
 #include "jobengine/allowed_folders.h"
 
@@ -42,13 +43,21 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The text to speak: VoiceText as one line with the job's values, then the
+// PDF's text for "%pdftext%". The document's text goes in last, as it
+// stands: a "%" in it is never read as a placeholder.
+std::string VoiceMessageText(Runtime& rt, const std::string& pdfFile) {
+  const std::string text = OneLineText(JoinedLines(rt.settings.lines(S::VoiceText_Lines)));
+  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, text, MailSenderUser(rt)));
+}
+
 // The body and subject of an SMS or voice message.
 void SetShortMessage(Runtime& rt, const MailComposition& request, MailMessage& m) {
   const Settings& s = rt.settings;
   const std::string sender = MailSenderUser(rt);
   if (request.Kind == MailKind::Voice) {
-    m.Text = ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text) + "\r\n" + OneLineText(JoinedLines(s.lines(S::VoiceText_Lines))),
-                            sender);
+    m.Text = ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender) + "\r\n" +
+             VoiceMessageText(rt, request.PdfFile);
   } else {
     m.Text = ApplyVariables(rt, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender);
   }
@@ -192,10 +201,8 @@ bool ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m, st
   const std::string mp3Name = Trim(ApplyVariables(rt, s.text(S::MP3DisplayName_Text), sender));
   if (!pdfBase.empty() && s.checked(S::MP3Btn_Down)) {
     WriteLog(rt, "Text to MP3 in", LogDebug4);
-    std::string voiceText;
-    for (const std::string& line : s.lines(S::VoiceText_Lines)) voiceText += line + "\r\n";
-    TextToMp3(rt, ApplyVariables(rt, OneLineText(voiceText), sender),
-              ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender), pdfBase + ".mp3");
+    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile), ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender),
+              pdfBase + ".mp3");
     WriteLog(rt, "Text to MP3 out", LogDebug4);
   }
   if (s.checked(S::PDFBtn_Down) && !invoiceData && Exists(request.PdfFile)) {
