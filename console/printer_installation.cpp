@@ -156,6 +156,10 @@ void CreatePrinter(ConsoleSession& s, const std::string& printerName, const std:
                                            "'.\r\n\r\nPlease run the program with administrative privileges");
 }
 
+void CreatePrinterBtnClick(ConsoleSession& s) {
+  CreatePrinter(s, s.rt.settings.text(S::PrinterName_Text), s.rt.settings.text(S::ShareName_Text));
+}
+
 std::vector<std::string> VirtualPrinterDestinations() {
   const std::vector<print::ListedDestination> all = print::ListDestinations();
   std::vector<std::string> queues, classes;

@@ -42,6 +42,10 @@ std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, c
 // administrator-rights dialog. A blank name does nothing.
 void CreatePrinter(ConsoleSession& session, const std::string& printerName, const std::string& shareName);
 
+// "Create / Update Scrivane ZORV Printer": the printer of PrinterName,
+// shared when ShareName is given.
+void CreatePrinterBtnClick(ConsoleSession& session);
+
 // The destinations the system owns: every queue on the port program
 // (device zorv:) and the class its device names. Queues first.
 std::vector<std::string> VirtualPrinterDestinations();
