@@ -14,7 +14,6 @@ bool FillJobPrinterLists(Runtime& rt);
 void RestorePrinterChecks(Runtime& rt);
 void SavePrinterChecks(Runtime& rt);
 std::vector<std::string> ListPrinterBins(Runtime& rt, const std::string& printer);
-void CreatePrinter(Runtime& rt, const std::string& printerName, const std::string& portBaseName);
 void DeleteVirtualPrinters(Runtime& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Runtime& rt);
@@ -24,8 +23,6 @@ void ShowMailBodyHtml(Runtime& rt);
 void StoreCertificatePassword(Runtime& rt);
 void BackUpSettings(Runtime& rt);
 void RestoreSettingsBackup(Runtime& rt);
-void InstallService(Runtime& rt);
-void RemoveService(Runtime& rt);
 bool CreateNetShare(const std::string& computer, const std::string& folder, const std::string& shareName,
                     bool hidden, const std::string& remark, const std::string& password);
 

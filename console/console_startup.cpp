@@ -14,6 +14,8 @@
 #include "common/whole_file.h"
 #include "console/console_navigation.h"
 #include "console/form_selection.h"
+#include "console/printer_installation.h"
+#include "console/service_control.h"
 #include "console/settings_editing.h"
 #include "console/status_monitor.h"
 #include "platform/account/account_switch.h"
@@ -117,6 +119,8 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   s.view.ServiceInstallEnabled = !rt.ServiceInstalled;
   s.view.HomerVisible = true;
   LoadConsoleJobLog(s);
+  // The product's own printer, when CUPS has none of its name.
+  if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {
@@ -145,6 +149,7 @@ void ConsoleFormActivate(ConsoleSession& session) {
   if (session.Activating) return;
   const ScopedFlag busy(session.Activating);
   Runtime& rt = session.rt;
+  UpdateServiceProgram(session);
   // A new build: the version label follows it, and the stores keep it.
   const std::string build = BuildNumberText(rt.brand.ExecutablePath);
   if (rt.settings.text(S::VersionLabel_Caption) != build) {

@@ -29,6 +29,7 @@
 #include "console/form_selection.h"
 #include "console/log_clearing.h"
 #include "console/gui/console_pages.h"
+#include "console/service_control.h"
 #include "console/settings_editing.h"
 #include "console/window_layout.h"
 
@@ -268,6 +269,30 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
   if (auto* sms = findChild<QWidget*>("SMSText"))
     if (auto* smsGroup = qobject_cast<QFormLayout*>(sms->parentWidget()->layout()))
       smsGroup->addRow(Label("MessageLength", "0 Characters"));
+  // The run-as account's login test and its service.
+  if (auto* group = pages[PageSetup]->findChild<QGroupBox*>("RunasGroup")) {
+    auto* grid = new QGridLayout;
+    const struct {
+      const char* name;
+      const char* text;
+      void (*handler)(ConsoleSession&);
+      const char* hint;
+    } serviceButtons[] = {
+        {"JvXPButton2", "Test Login", TestRunAsLogin, ""},
+        {"InstallServiceBtn", "Install Service", InstallRunAsService, ""},
+        {"UnInstallServiceBtn", "Uninstall Service", RemoveRunAsService,
+         "Also use first when changing \r\nthe Domain\\Username and Password"},
+        {"OpenServiceBtn", "Services Console", ShowServiceStatus, ""}};
+    int at = 0;
+    for (const auto& b : serviceButtons) {
+      QPushButton* button = Button(b.name, b.text);
+      if (*b.hint) button->setToolTip(QString(b.hint).replace("\r\n", "\n"));
+      grid->addWidget(button, at / 2, at % 2);
+      ++at;
+      connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { Handle(handler); });
+    }
+    static_cast<QFormLayout*>(group->layout())->addRow(grid);
+  }
   // The local accounts offered as run-as user.
   if (auto* runAs = findChild<QComboBox*>("RunAsUserUserName")) {
     const QSignalBlocker block(runAs);
@@ -349,6 +374,9 @@ void ConsoleWindow::ApplyView() {
   // The run-as account belongs to the service while one is installed.
   for (const char* name : {"RunAsUserUserName", "RunAsUserPassword", "RunAsUserDomain"})
     enable(name, v.ServiceInstallEnabled);
+  enable("InstallServiceBtn", v.ServiceInstallEnabled);
+  enable("UnInstallServiceBtn", !v.ServiceInstallEnabled);
+  enable("OpenServiceBtn", !v.ServiceInstallEnabled);
   for (const char* name : kMapiControls) enable(name, v.MapiControlsEnabled);
   for (const char* name : kRequired) {
     auto* w = findChild<QWidget*>(name);
