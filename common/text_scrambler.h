@@ -10,6 +10,11 @@
 namespace zorv {
 
 std::string ScrambleText(std::string_view text);
+
+// Stored passwords are this marker followed by ScrambleText of the value; a
+// value without it is an older file's clear text and is read as it is.
+inline constexpr std::string_view kScrambledMarker = "scrambled:";
+
 // nullopt when the text holds a character that is not an upper-case hex digit.
 std::optional<std::string> UnscrambleText(std::string_view scrambled);
 // -1 when a character is not one of 0-9 A-F.

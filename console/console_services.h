@@ -20,8 +20,6 @@ void ShowMailBodyHtml(Runtime& rt);
 void StoreCertificatePassword(Runtime& rt);
 void BackUpSettings(Runtime& rt);
 void RestoreSettingsBackup(Runtime& rt);
-void InstallService(Runtime& rt);
-void RemoveService(Runtime& rt);
 bool CreateNetShare(const std::string& computer, const std::string& folder, const std::string& shareName,
                     bool hidden, const std::string& remark, const std::string& password);
 

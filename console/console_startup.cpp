@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/folder_names.h"
@@ -13,6 +14,8 @@
 #include "common/whole_file.h"
 #include "console/console_navigation.h"
 #include "console/form_selection.h"
+#include "console/printer_installation.h"
+#include "console/service_control.h"
 #include "console/settings_editing.h"
 #include "console/status_monitor.h"
 #include "platform/account/account_switch.h"
@@ -83,14 +86,16 @@ std::vector<std::string> LanguageTabCodes(const std::string& defaultLanguage) {
   std::vector<std::string> codes;
   std::string list(kLanguageList);
   while (!Trim(list).empty()) codes.push_back(Trim(SplitFirst(list, " ")));
-  for (std::size_t i = 1; i < codes.size(); ++i) {
-    if (!EqualsIgnoreCase(codes[i], defaultLanguage)) continue;
-    std::string code = codes[i];
-    codes.erase(codes.begin() + static_cast<long>(i));
-    codes.insert(codes.begin(), code);
-    break;
-  }
+  MoveLanguageToFront(codes, defaultLanguage);
   return codes;
+}
+
+bool MoveLanguageToFront(std::vector<std::string>& codes, std::string_view language) {
+  const auto found = std::find_if(codes.begin(), codes.end(),
+                                  [&](const std::string& code) { return EqualsIgnoreCase(code, language); });
+  if (found == codes.end()) return false;
+  std::rotate(codes.begin(), found, found + 1);
+  return true;
 }
 
 ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
@@ -114,6 +119,8 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   s.view.ServiceInstallEnabled = !rt.ServiceInstalled;
   s.view.HomerVisible = true;
   LoadConsoleJobLog(s);
+  // The product's own printer, when CUPS has none of its name.
+  if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {
@@ -142,6 +149,7 @@ void ConsoleFormActivate(ConsoleSession& session) {
   if (session.Activating) return;
   const ScopedFlag busy(session.Activating);
   Runtime& rt = session.rt;
+  UpdateServiceProgram(session);
   // A new build: the version label follows it, and the stores keep it.
   const std::string build = BuildNumberText(rt.brand.ExecutablePath);
   if (rt.settings.text(S::VersionLabel_Caption) != build) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console_session.h"
@@ -39,5 +40,8 @@ void ConsoleFormActivate(ConsoleSession& session);
 // The codes of the language tabs in the order they show, the default
 // language first.
 std::vector<std::string> LanguageTabCodes(const std::string& defaultLanguage);
+// Moves `language` (any letter case) to the front of `codes`, the others
+// keeping their order; false when it is not among them.
+bool MoveLanguageToFront(std::vector<std::string>& codes, std::string_view language);
 
 }  // namespace zorv

@@ -7,6 +7,7 @@
 #include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "console/console_navigation.h"
+#include "console/console_startup.h"
 #include "console/settings_editing.h"
 #include "core/settings_store_files.h"
 #include "core/settings_stores.h"
@@ -90,6 +91,14 @@ void FormExit(ConsoleSession& s) {
 void TaalChange(ConsoleSession& s, int tab) {
   s.view.LanguageTab = tab;
   FormClick(s, s.rt.CurrentFormIndex);
+}
+
+void ShowDefaultLanguageFirst(ConsoleSession& s) {
+  auto& codes = s.view.LanguageCodes;
+  const std::string language = Trim(s.rt.settings.text(S::DefaultLanguage_Text));
+  if (codes.empty() || EqualsIgnoreCase(codes.front(), language)) return;
+  if (!MoveLanguageToFront(codes, language)) return;
+  TaalChange(s, 0);
 }
 
 void ShowSelectedFormLanguage(ConsoleSession& s) {

@@ -22,6 +22,9 @@ void FormExit(ConsoleSession& session);
 // A language tab chosen (TaalChange, Taal1Change): that language's settings of
 // the current form.
 void TaalChange(ConsoleSession& session, int tab);
+// DefaultLanguage edited: its tab moves to the front of both language tab
+// sets, which show it with its settings. Other text leaves the tabs alone.
+void ShowDefaultLanguageFirst(ConsoleSession& session);
 // SelectedForm and SelectedLanguage follow the current form and page.
 void ShowSelectedFormLanguage(ConsoleSession& session);
 // The numbers CopyForms offers: 01-99 without the current form.

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "common/text_helpers.h"
+#include "console/printer_installation.h"
 #include "core/settings_store_files.h"
 #include "jobengine/printer_selection.h"
 #include "jobengine/user_printer_placeholders.h"
@@ -100,7 +101,7 @@ bool SavedEntryChecked(const std::string& saved, const std::string& entry, std::
 void RestoreConsoleLists(Runtime& rt) {
   Settings& s = rt.settings;
   const std::vector<std::string> printers =
-      OfferedPrinters(print::InstalledPrinters(), NetworkPrintersReachable(rt));
+      OfferedPrinters(print::ListDestinations(), NetworkPrintersReachable(rt));
   std::vector<std::string> withPlaceholders = Placeholders();
   withPlaceholders.insert(withPlaceholders.end(), printers.begin(), printers.end());
   std::vector<std::string> extra{std::string(kLabelPlaceholder)};
@@ -148,19 +149,14 @@ std::optional<ComboPair> PairOf(std::string_view control) {
 
 }  // namespace
 
-std::vector<std::string> OfferedPrinters(const std::vector<print::InstalledPrinter>& printers, bool networkPrinters) {
-  std::vector<std::string> ours;
-  for (const print::InstalledPrinter& p : printers)
-    if (StartsWithIgnoreCase(p.DeviceUri, "zorv:")) ours.push_back(p.Name);
-  const auto isOurs = [&](const std::string& name) {
-    return std::any_of(ours.begin(), ours.end(), [&](const std::string& o) { return EqualsIgnoreCase(o, name); });
-  };
+std::vector<std::string> OfferedPrinters(const std::vector<print::ListedDestination>& printers, bool networkPrinters) {
+  const std::vector<std::string> ours = VirtualPrinterDestinations(printers);
   std::vector<std::string> offered;
-  for (const print::InstalledPrinter& p : printers) {
+  for (const print::ListedDestination& p : printers) {
     const std::string lower = ToLower(p.Name);
-    if (Contains(lower, "mervolt") || Contains(lower, "scrivane") || isOurs(p.Name)) continue;
-    if (p.IsClass && std::any_of(p.Members.begin(), p.Members.end(), isOurs)) continue;
-    if (p.Remote && !networkPrinters) continue;
+    if (Contains(lower, "mervolt") || Contains(lower, "scrivane")) continue;
+    if (std::find(ours.begin(), ours.end(), p.Name) != ours.end()) continue;
+    if (p.IsRemote && !networkPrinters) continue;
     offered.push_back(p.Name);
   }
   return offered;

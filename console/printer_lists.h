@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "console/console_session.h"
-#include "platform/print/installed_printers.h"
+#include "platform/print/destination_list.h"
+#include "platform/print/paper_sources.h"
 
 namespace zorv {
 
@@ -19,7 +20,7 @@ namespace zorv {
 // virtual printers (by name, their zorv: queues and the classes of those),
 // and printers of other hosts only when `networkPrinters` (a service runs,
 // or a run-as login is set, that can reach them).
-std::vector<std::string> OfferedPrinters(const std::vector<print::InstalledPrinter>& printers, bool networkPrinters);
+std::vector<std::string> OfferedPrinters(const std::vector<print::ListedDestination>& printers, bool networkPrinters);
 
 // The checked entries, each in brackets, in list order; `flags` holds a
 // "1" per checked entry.

@@ -3,6 +3,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "console/form_selection.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
 #include "core/form_definitions.h"
@@ -63,6 +64,7 @@ void SettingEdited(ConsoleSession& s, std::string_view control) {
   // their signals blocked.
   MarkSettingsDirty(s);
   if (control == "Debugging") s.view.ApplyVisible = true;
+  if (control == "DefaultLanguage") ShowDefaultLanguageFirst(s);
 }
 
 void DefaultOverruleFields(Runtime& rt) {
@@ -151,7 +153,8 @@ void KeepListedChoice(ConsoleSession& s, TextSetting setting, const std::vector<
   const std::string& text = s.rt.settings.text(setting);
   for (const std::string& entry : entries)
     if (entry == text) return;
-  s.rt.settings.set(setting, entries.front());
+  // It stands for what the user typed, and follows as that edit would.
+  s.rt.settings.set(setting, entries.front(), SettingOrigin::User);
 }
 
 }  // namespace zorv

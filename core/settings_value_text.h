@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_scrambler.h"  // kScrambledMarker
 #include "core/settings.h"
 
 namespace zorv {
@@ -18,10 +19,6 @@ std::string_view ControlOf(std::string_view name);
 
 // "1", "True", "Yes", "T", "Y" and "0", "False", "No", "F", "N", any case.
 std::optional<bool> ParseStoredBool(std::string_view text);
-
-// Passwords are kept as this marker followed by ScrambleText of the value;
-// a value without it is an older file's clear text and is read as it is.
-inline constexpr std::string_view kScrambledMarker = "scrambled:";
 
 // The stored text of a setting: booleans "True"/"False", spin values rounded,
 // lines joined by '\n', secrets scrambled.

@@ -10,7 +10,9 @@
 #include "core/recipient_addresses.h"
 #include "core/users_table.h"
 #include "core/variable_engine.h"
-#include "delivery/document_signing.h"
+#include "delivery/mail_signing.h"
+#include "delivery/signing_settings.h"
+#include "delivery/pdf_text_placeholder.h"
 #include "delivery/speech_to_mp3.h"
 #include "jobengine/allowed_folders.h"
 
@@ -41,13 +43,21 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The text to speak: VoiceText as one line with the job's values, then the
+// PDF's text for "%pdftext%". The document's text goes in last, as it
+// stands: a "%" in it is never read as a placeholder.
+std::string VoiceMessageText(Runtime& rt, const std::string& pdfFile) {
+  const std::string text = OneLineText(JoinedLines(rt.settings.lines(S::VoiceText_Lines)));
+  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, text, MailSenderUser(rt)));
+}
+
 // The body and subject of an SMS or voice message.
 void SetShortMessage(Runtime& rt, const MailComposition& request, MailMessage& m) {
   const Settings& s = rt.settings;
   const std::string sender = MailSenderUser(rt);
   if (request.Kind == MailKind::Voice) {
-    m.Text = ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text) + "\r\n" + OneLineText(JoinedLines(s.lines(S::VoiceText_Lines))),
-                            sender);
+    m.Text = ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender) + "\r\n" +
+             VoiceMessageText(rt, request.PdfFile);
   } else {
     m.Text = ApplyVariables(rt, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender);
   }
@@ -182,32 +192,41 @@ bool ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m, st
   if (base.empty()) base = ApplyVariables(rt, MailFormName(rt), sender);
   if (base.empty()) base = "Document";
   const Settings& s = rt.settings;
-  if (s.checked(S::PDFBtn_Down) && !request.PdfFile.empty() && Exists(request.PdfFile)) {
-    const std::string name = base + Extension(request.PdfFile);
-    m.Attachments.push_back({request.PdfFile, name, name});
-  }
+  const bool invoiceBrand = rt.brand.BrandMode == BrandKind::Invoice;
+  // The second invoice brand mails the invoice's data and its image, never the PDF.
+  const bool invoiceData = invoiceBrand && rt.brand.BrandSubMode == 2;
   // The job's companion files beside the PDF (PDF base + extension).
   const std::string pdfBase =
       request.PdfFile.size() > 4 ? request.PdfFile.substr(0, request.PdfFile.size() - 4) : std::string();
+  const std::string mp3Name = Trim(ApplyVariables(rt, s.text(S::MP3DisplayName_Text), sender));
   if (!pdfBase.empty() && s.checked(S::MP3Btn_Down)) {
     WriteLog(rt, "Text to MP3 in", LogDebug4);
-    std::string voiceText;
-    for (const std::string& line : s.lines(S::VoiceText_Lines)) voiceText += line + "\r\n";
-    TextToMp3(rt, ApplyVariables(rt, OneLineText(voiceText), sender),
-              ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender), pdfBase + ".mp3");
+    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile), ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender),
+              pdfBase + ".mp3");
     WriteLog(rt, "Text to MP3 out", LogDebug4);
   }
+  if (s.checked(S::PDFBtn_Down) && !invoiceData && Exists(request.PdfFile)) {
+    // Signed before it is attached: the signature may carry the companions.
+    SignMailDocuments(rt, request.PdfFile, base, mp3Name, m.Subject);
+    const std::string name = base + Extension(request.PdfFile);
+    m.Attachments.push_back({request.PdfFile, name, name});
+  }
   struct Companion {
-    BoolSetting button;
+    bool wanted;
     const char* extension;
   };
-  const Companion companions[] = {{S::XMLBtn_Down, ".xml"}, {S::XLSBtn_Down, ".xls"}, {S::TXTBtn_Down, ".txt"},
-                                  {S::XLTBtn_Down, ".xlt"}, {S::TIFBtn_Down, ".tif"}, {S::MP3Btn_Down, ".mp3"}};
+  const Companion companions[] = {{s.checked(S::XMLBtn_Down) || invoiceBrand, ".xml"},
+                                  {s.checked(S::XLSBtn_Down), ".xls"},
+                                  {s.checked(S::TXTBtn_Down), ".txt"},
+                                  {s.checked(S::XLTBtn_Down), ".xlt"},
+                                  {s.checked(S::TIFBtn_Down) || invoiceData, ".tif"},
+                                  {s.checked(S::MP3Btn_Down) || invoiceData, ".mp3"}};
+  // Companions the form wants inside the signed PDF are not attached again.
+  const bool companionsEmbedded = FormSigningChoice(rt).RemoveAttachmentsWhenEmbedded;
   for (const Companion& c : companions) {
     const std::string file = pdfBase + c.extension;
-    if (pdfBase.empty() || !s.checked(c.button) || !Exists(file)) continue;
+    if (companionsEmbedded || pdfBase.empty() || !c.wanted || !Exists(file)) continue;
     std::string name = base + c.extension;
-    const std::string mp3Name = Trim(ApplyVariables(rt, s.text(S::MP3DisplayName_Text), sender));
     if (std::string_view(c.extension) == ".mp3" && !mp3Name.empty()) name = mp3Name + c.extension;
     m.Attachments.push_back({file, name, name});
   }

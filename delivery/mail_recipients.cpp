@@ -42,12 +42,18 @@ std::string ResolveCopies(Runtime& rt, const std::string& sender, std::string te
 
 }  // namespace
 
-MailKind MailKindOf(Runtime& rt, std::string_view toIn) {
+MailKind MailKindOfMarks(Runtime& rt, std::string_view toIn) {
   const std::string to = ToLower(Trim(toIn));
   if (to.find("@voice") != std::string::npos) return MailKind::Voice;
   const std::string sms = ToLower(rt.settings.text(S::SMSDomain_Text));
-  if ((CharCount(sms) > 3 && EndsWith(sms, to)) || EndsWith("@sms", to)) return MailKind::Sms;
+  if (CharCount(sms) > 3 && EndsWith(sms, to)) return MailKind::Sms;
   return MailKind::Email;
+}
+
+MailKind MailKindOf(Runtime& rt, std::string_view to) {
+  const MailKind kind = MailKindOfMarks(rt, to);
+  if (kind == MailKind::Email && EndsWith("@sms", ToLower(Trim(to)))) return MailKind::Sms;
+  return kind;
 }
 
 bool IsMailToFaxRecipient(Runtime& rt, std::string_view to) {

@@ -41,7 +41,7 @@ SmtpProfile TlsProfileForPort(int port) {
 
 std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envelopeFrom,
                             const std::vector<std::string>& recipients, const std::string& bytes,
-                            const net::TraceSink& trace) {
+                            const net::TraceSink& trace, const net::UploadProgress& progress) {
   const std::string host = Trim(account.Host);
   if (host.empty()) return "No SMTP host";
   if (!IsHostName(host)) return "Invalid SMTP host " + host;
@@ -77,6 +77,7 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
   session.SetUpload(bytes);
   if (trace) session.SetTrace(trace);
+  if (progress) session.SetUploadProgress(progress);
   net::TransferResult result = session.Perform();
   if (result.ok()) return {};
   if (result.Code == CURLE_USE_SSL_FAILED) return "TLS not available";

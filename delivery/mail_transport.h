@@ -33,6 +33,6 @@ SmtpProfile TlsProfileForPort(int port);
 // where TLS is required gets nothing: "TLS not available".
 std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envelopeFrom,
                             const std::vector<std::string>& recipients, const std::string& bytes,
-                            const net::TraceSink& trace = {});
+                            const net::TraceSink& trace = {}, const net::UploadProgress& progress = {});
 
 }  // namespace zorv

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "common/folder_names.h"
+#include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
@@ -55,6 +57,28 @@ std::string Stem(const std::string& path) { return fs::path(path).stem().string(
 void DrawJobId(Runtime& rt) {
   std::string& id = rt.job.identity.JobId;
   id = id.substr(0, std::min<std::size_t>(5, id.size())) + NewGuidHex().substr(0, 8);
+}
+
+// A stored mail handed over for another user or from another computer: the
+// log names the message file the mail client keeps it in, so that whoever
+// looks for it knows where. A name already taken moves on to a new time.
+void LogStoredMessage(Runtime& rt, const std::string& userFolder, const std::string& to) {
+  JobIdentity& id = rt.job.identity;
+  const bool otherUser = !EqualsIgnoreCase(CurrentUserName(), id.VariablesOwner);
+  const bool otherComputer = !EqualsIgnoreCase(id.MachineName, ComputerName()) && id.MachineName != "127.0.0.1";
+  if (!otherUser && !otherComputer) return;
+  const std::string folder = JoinPath(userFolder, names::MapiMail);
+  auto path = [&] {
+    return JoinPath(folder, SafeFolderName(id.DocumentName + " - E-mail for " + to + " - " +
+                                           SystemDateTimeText(id.JobTime)) +
+                                ".msg");
+  };
+  std::error_code ec;
+  if (fs::exists(path(), ec)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1001));
+    id.JobTime = std::chrono::system_clock::now();
+  }
+  WriteLog(rt, " - MAPI messages saved to \"" + path() + "\"", LogDebug1);
 }
 
 void WriteRows(Runtime& rt, MailKind kind, bool fax, bool send, const std::string& to, const std::string& recipients,
@@ -176,6 +200,8 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
         if (c == '\r' || c == '\n') c = ' ';
       return text;
     }();
+
+    if (!content.Send) LogStoredMessage(rt, *userFolder, r.To);
 
     const std::string temporary = JoinPath(folder.path(), names::MapiMailTempName);
     {

@@ -7,11 +7,13 @@
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
 #include "delivery/delivery_services.h"
+#include "jobengine/barcode_stamping.h"
 
 namespace zorv {
 
 // AbiWord lays the rich text out on the paper and margins its \paperw,
-// \paperh and \marg control words give, page after page.
+// \paperh and \marg control words give, page after page. Text in a barcode
+// variable's colour becomes that variable's barcode, as on the main document.
 void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& pdfPath) {
   const std::string rtf = JoinPath(rt.job.folders.PortTempFolder, "templabel.rtf");
   if (!WriteWholeFile(rtf, rtfText)) throw std::runtime_error("cannot write " + rtf);
@@ -24,7 +26,9 @@ void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& 
     throw std::runtime_error("the rich text could not be rendered to " + pdfPath +
                              (problem.empty() ? std::string() : " (" + problem + ")"));
   }
+  DetectBarcodeCommands(rt, pdfPath);
   if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdfPath);
+  if (!rt.job.BarcodeCommandList.empty()) StampBarcodes(rt, pdfPath, BarcodeLabel);
 }
 
 }  // namespace zorv

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/sms_gateway_text.h"
 #include "core/runtime.h"
 #include "delivery/mail_message.h"
 
@@ -19,17 +20,6 @@ struct PhoneRecipient {
   bool Voice = false;
 };
 PhoneRecipient PhoneRecipientOf(std::string_view address);
-
-// The message text as one SMS line: CR and LF become blanks, then runs of
-// blanks shrink (each pair to one, three times over).
-std::string SmsLineText(std::string_view text);
-// The gateway's reply as it is judged and shown: every line end CR LF, no
-// TAB, no blank before a line end.
-std::string NormaliseGatewayReply(std::string_view reply);
-// Why the gateway's (normalised) reply means failure; empty when it means
-// success: a blank SMSStatusOK wants an empty reply, a set one a reply
-// that holds it. `shownUrl` names the request when there was no reply.
-std::string GatewayReplyError(std::string_view reply, std::string_view statusOk, std::string_view shownUrl);
 
 struct SmsGatewayRequest {
   std::string Url;

@@ -91,6 +91,11 @@ AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequeste
   return marks;
 }
 
+std::string MailProgressLine(std::string_view to, std::size_t position, std::size_t total) {
+  return "Sending mail to " + std::string(to) + " (" + std::to_string(position / 1024) + " kB of " +
+         std::to_string(total / 1024) + " kB)";
+}
+
 bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   MailRequest mail = request;
   ApplyInvoicePresets(rt, mail);
@@ -123,7 +128,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
 
   const MailKind kind = MailKindOf(rt, recipients.To);
   const bool shortMessage = kind != MailKind::Email;
-  const bool signable = s.checked(S::PDFBtn_Down) && !shortMessage;
+  const bool signable = s.checked(S::PDFBtn_Down) && MailKindOfMarks(rt, recipients.To) == MailKind::Email;
   bool secure = false, signRequested = false;
   std::string signingType;
   std::vector<std::string> to;
@@ -164,7 +169,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (composed && signRequested && signable && FileExists(mail.PdfFile)) {
+  if (composed && signRequested && signable && !shortMessage && FileExists(mail.PdfFile)) {
     try {
       SignPdfByFolders(rt, message, mail.PdfFile, signingType, subject);
     } catch (const std::exception& e) {
@@ -175,12 +180,20 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   const bool gateway = shortMessage && s.checked(S::UseSMS1_Checked) &&
                        StartsWithIgnoreCase(Trim(s.text(S::SMShttp_Text)), "http");
   const bool oneTry = gateway || kind == MailKind::Voice;
+  const SmtpAccountChoice account = ChooseSmtpAccount(rt, secure, false);
+  // The plain sender tells how far the message has gone; the secure one
+  // says nothing of it.
+  net::UploadProgress progress;
+  if (!account.SecureSender && !message.To.empty())
+    progress = [&rt, to = message.To.front()](std::size_t position, std::size_t total) {
+      WriteLogLine(rt, MailProgressLine(to, position, total));
+    };
   for (int tries = 0; composed && tries < 5;) {
     error.clear();
     ++tries;
     try {
       if (oneTry) error = SendSmsOrVoice(rt, message);
-      else error = SendComposedMailKeeping(rt, message, ChooseSmtpAccount(rt, secure, false).Account, copy);
+      else error = SendComposedMailKeeping(rt, message, account.Account, copy, progress);
     } catch (const std::exception& e) {
       error = e.what();
       if (error.empty()) error = "Unknown error";

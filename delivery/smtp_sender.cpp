@@ -97,13 +97,13 @@ std::string SendComposedMail(Runtime& rt, const MailMessage& message, const Smtp
 }
 
 std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
-                                    const std::string& copy) {
+                                    const std::string& copy, const net::UploadProgress& progress) {
   std::string error;
   std::string bytes;
   if (WriteMimeMessage(message, NewMimeStamp(message), bytes, error)) {
     WriteLog(rt, "Connecting to " + account.Host, LogDebug4);
     error = SendSmtpMessage(account, message.From.Address, EnvelopeRecipients(message), bytes,
-                            [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); });
+                            [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); }, progress);
     if (error.empty() && !copy.empty() && !WriteWholeFile(copy, bytes))
       WriteLog(rt, "Cannot write the mail copy " + copy, LogNormal);
   }

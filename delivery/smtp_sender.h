@@ -34,6 +34,6 @@ std::string SendComposedMail(Runtime& rt, const MailMessage& message, const Smtp
 // The same for a copy name drawn before (empty: no copy), so that tries of
 // one mail keep one copy.
 std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
-                                    const std::string& copy);
+                                    const std::string& copy, const net::UploadProgress& progress = {});
 
 }  // namespace zorv

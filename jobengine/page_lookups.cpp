@@ -201,52 +201,62 @@ class PageLookup {
   int slot_;
 };
 
+// The header of the document each form number names: form, table.
+constexpr std::pair<std::string_view, std::string_view> kErpDocumentTables[] = {
+    {"02", "OQUT"}, {"03", "ORDR"}, {"04", "ODLN"}, {"05", "OINV"}, {"06", "OPOR"}, {"10", "ORIN"}};
+
+// The routing lines of one kind of contact (which lines, the contact table
+// with its own names for the address columns, and how a line reaches it).
+struct ErpRoutingContacts {
+  std::string_view LineContact, Table, MailColumn, MobileColumn, NameColumn, Join;
+};
+constexpr ErpRoutingContacts kErpRoutingContacts[] = {
+    {"> 0", "OCPR", "E_MailL", "Cellolar", "Name", " AND T1.CntctCode = T2.U_MVT_CONTACT"},
+    {"= 0", "OCRD", "E_Mail", "Cellular", "CardName", ""},
+    {"= -1", "OCPR", "E_MailL", "Cellolar", "Name", " AND T1.CntctCode = @cntctcode"},
+};
+
+std::string ErpLookupQueryText() {
+  std::string q =
+      "DECLARE @formno nvarchar(2), @doccode int, @docnum nvarchar(20), @cardcode nvarchar(15), @cntctcode int\n"
+      "SET @formno = '%formnumber%'\n"
+      "SET @docnum = ''\n"
+      "SET @cardcode = ''\n"
+      "SET @cntctcode = 0\n"
+      "IF @formno IN ('02', '03', '04', '05', '06', '10') SET @docnum = '%docnum%'\n"
+      "IF @formno IN ('07', '08', '09', '11') SET @cardcode = '%cardcode%'\n"
+      "SET @doccode = CASE @formno WHEN '02' THEN 1 WHEN '03' THEN 2 WHEN '04' THEN 3 WHEN '05' THEN 4 WHEN '06' THEN 5\n"
+      "  WHEN '07' THEN 6 WHEN '08' THEN 7 WHEN '09' THEN 8 WHEN '10' THEN 9 WHEN '11' THEN 10 END\n";
+  for (const auto& [form, table] : kErpDocumentTables)
+    q += "IF @formno = '" + std::string(form) + "' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM " +
+         std::string(table) + " WITH (NOLOCK) WHERE DocNum = @docnum\n";
+  bool first = true;
+  for (const ErpRoutingContacts& c : kErpRoutingContacts) {
+    if (!first) q += "\nUNION ALL\n";
+    first = false;
+    const std::string contact(c.LineContact), table(c.Table), mail(c.MailColumn), mobile(c.MobileColumn),
+        name(c.NameColumn), join(c.Join);
+    q += "SELECT T0.U_MVT_CardCode, T2.U_MVT_LANG AS [Language], T2.U_MVT_SENDTO AS Delivery,\n"
+         "  CASE WHEN CHARINDEX('F', T2.U_MVT_SENDTO) > 0 THEN T1.Fax ELSE '' END AS Fax,\n"
+         "  CASE WHEN CHARINDEX('E', T2.U_MVT_SENDTO) > 0 THEN T1." + mail + " ELSE '' END AS Email,\n"
+         "  CASE WHEN CHARINDEX('S', T2.U_MVT_SENDTO) > 0 THEN T1." + mobile + " ELSE '' END AS SMS,\n"
+         "  T1." + name + " AS [Sendto Contact]\n"
+         "FROM [@MVT_LINES] T2 WITH (NOLOCK) INNER JOIN [@MVT_DATA] T0 WITH (NOLOCK) ON T2.Code = T0.Code\n"
+         "  INNER JOIN " + table + " T1 WITH (NOLOCK) ON T1.CardCode = T0.U_MVT_CardCode" + join + "\n"
+         "WHERE T2.U_MVT_CONTACT " + contact + " AND T2.U_MVT_DOCCODE = @doccode AND T0.U_MVT_CardCode = @cardcode";
+  }
+  return q;
+}
+
 }  // namespace
 
 // The ERP routing query of the first brand mode (a T-SQL batch for the ERP's
 // SQL Server): the routing lines of the document's business partner with
 // the addresses of the contact each line names.
-const std::string_view kErpLookupQuery = R"(DECLARE @formno nvarchar(2), @doccode int, @docnum nvarchar(20), @cardcode nvarchar(15), @cntctcode int
-SET @formno = '%formnumber%'
-SET @docnum = ''
-SET @cardcode = ''
-SET @cntctcode = 0
-IF @formno IN ('02', '03', '04', '05', '06', '10') SET @docnum = '%docnum%'
-IF @formno IN ('07', '08', '09', '11') SET @cardcode = '%cardcode%'
-SET @doccode = CASE @formno WHEN '02' THEN 1 WHEN '03' THEN 2 WHEN '04' THEN 3 WHEN '05' THEN 4 WHEN '06' THEN 5
-  WHEN '07' THEN 6 WHEN '08' THEN 7 WHEN '09' THEN 8 WHEN '10' THEN 9 WHEN '11' THEN 10 END
-IF @formno = '02' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM OQUT WITH (NOLOCK) WHERE DocNum = @docnum
-IF @formno = '03' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM ORDR WITH (NOLOCK) WHERE DocNum = @docnum
-IF @formno = '04' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM ODLN WITH (NOLOCK) WHERE DocNum = @docnum
-IF @formno = '05' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM OINV WITH (NOLOCK) WHERE DocNum = @docnum
-IF @formno = '06' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM OPOR WITH (NOLOCK) WHERE DocNum = @docnum
-IF @formno = '10' SELECT @cardcode = CardCode, @cntctcode = CntctCode FROM ORIN WITH (NOLOCK) WHERE DocNum = @docnum
-SELECT T0.U_MVT_CardCode, T2.U_MVT_LANG AS [Language], T2.U_MVT_SENDTO AS Delivery,
-  CASE WHEN CHARINDEX('F', T2.U_MVT_SENDTO) > 0 THEN T1.Fax ELSE '' END AS Fax,
-  CASE WHEN CHARINDEX('E', T2.U_MVT_SENDTO) > 0 THEN T1.E_MailL ELSE '' END AS Email,
-  CASE WHEN CHARINDEX('S', T2.U_MVT_SENDTO) > 0 THEN T1.Cellolar ELSE '' END AS SMS,
-  T1.Name AS [Sendto Contact]
-FROM [@MVT_LINES] T2 WITH (NOLOCK) INNER JOIN [@MVT_DATA] T0 WITH (NOLOCK) ON T2.Code = T0.Code
-  INNER JOIN OCPR T1 WITH (NOLOCK) ON T1.CardCode = T0.U_MVT_CardCode AND T1.CntctCode = T2.U_MVT_CONTACT
-WHERE T2.U_MVT_CONTACT > 0 AND T2.U_MVT_DOCCODE = @doccode AND T0.U_MVT_CardCode = @cardcode
-UNION ALL
-SELECT T0.U_MVT_CardCode, T2.U_MVT_LANG AS [Language], T2.U_MVT_SENDTO AS Delivery,
-  CASE WHEN CHARINDEX('F', T2.U_MVT_SENDTO) > 0 THEN T1.Fax ELSE '' END AS Fax,
-  CASE WHEN CHARINDEX('E', T2.U_MVT_SENDTO) > 0 THEN T1.E_Mail ELSE '' END AS Email,
-  CASE WHEN CHARINDEX('S', T2.U_MVT_SENDTO) > 0 THEN T1.Cellular ELSE '' END AS SMS,
-  T1.CardName AS [Sendto Contact]
-FROM [@MVT_LINES] T2 WITH (NOLOCK) INNER JOIN [@MVT_DATA] T0 WITH (NOLOCK) ON T2.Code = T0.Code
-  INNER JOIN OCRD T1 WITH (NOLOCK) ON T1.CardCode = T0.U_MVT_CardCode
-WHERE T2.U_MVT_CONTACT = 0 AND T2.U_MVT_DOCCODE = @doccode AND T0.U_MVT_CardCode = @cardcode
-UNION ALL
-SELECT T0.U_MVT_CardCode, T2.U_MVT_LANG AS [Language], T2.U_MVT_SENDTO AS Delivery,
-  CASE WHEN CHARINDEX('F', T2.U_MVT_SENDTO) > 0 THEN T1.Fax ELSE '' END AS Fax,
-  CASE WHEN CHARINDEX('E', T2.U_MVT_SENDTO) > 0 THEN T1.E_MailL ELSE '' END AS Email,
-  CASE WHEN CHARINDEX('S', T2.U_MVT_SENDTO) > 0 THEN T1.Cellolar ELSE '' END AS SMS,
-  T1.Name AS [Sendto Contact]
-FROM [@MVT_LINES] T2 WITH (NOLOCK) INNER JOIN [@MVT_DATA] T0 WITH (NOLOCK) ON T2.Code = T0.Code
-  INNER JOIN OCPR T1 WITH (NOLOCK) ON T1.CardCode = T0.U_MVT_CardCode AND T1.CntctCode = @cntctcode
-WHERE T2.U_MVT_CONTACT = -1 AND T2.U_MVT_DOCCODE = @doccode AND T0.U_MVT_CardCode = @cardcode)";
+const std::string& ErpLookupQuery() {
+  static const std::string query = ErpLookupQueryText();
+  return query;
+}
 
 void ProcessSql(Runtime& rt, int page, int slot) {
   JobState& job = rt.job;
@@ -255,7 +265,7 @@ void ProcessSql(Runtime& rt, int page, int slot) {
     if (rt.brand.BrandMode != BrandKind::Erp || form < 2 || form > 25) return;
   }
   const std::string query =
-      slot == 1 ? JoinedLines(rt.settings.lines(S::varquery_Lines)) : std::string(kErpLookupQuery);
+      slot == 1 ? JoinedLines(rt.settings.lines(S::varquery_Lines)) : ErpLookupQuery();
   if (IsBlank(query)) return;
   PageLookup(rt, page, slot).Run(query, rt.settings.text(S::ConnectionString_Text));
 }

@@ -16,6 +16,6 @@ void ProcessSql(Runtime& rt, int page, int slot);
 std::string AppendAddressSuffix(std::string_view list, std::string_view suffix);
 
 // The fixed query of the ERP look-up (slot 0).
-extern const std::string_view kErpLookupQuery;
+const std::string& ErpLookupQuery();
 
 }  // namespace zorv

@@ -28,6 +28,9 @@ namespace {
 bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
   using namespace zorv;
   if (geteuid() != 0 || parameters.empty()) return true;
+  // The administrator's removal of the printers runs no job: CUPS takes the
+  // changes from root only.
+  if (CommandLine{parameters}.IsUninstall()) return true;
   rt.folders.ProgramFolder = ProgramFolder();
   rt.folders.DataRoot = rt.folders.ProgramFolder;
   std::string user, password;

@@ -8,12 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,7 +30,9 @@
 #include "console/log_clearing.h"
 #include "console/gui/console_pages.h"
 #include "console/gui/printer_combos.h"
+#include "console/service_control.h"
 #include "console/settings_editing.h"
+#include "console/window_layout.h"
 
 namespace zorv {
 namespace {
@@ -266,6 +271,30 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
   if (auto* sms = findChild<QWidget*>("SMSText"))
     if (auto* smsGroup = qobject_cast<QFormLayout*>(sms->parentWidget()->layout()))
       smsGroup->addRow(Label("MessageLength", "0 Characters"));
+  // The run-as account's login test and its service.
+  if (auto* group = pages[PageSetup]->findChild<QGroupBox*>("RunasGroup")) {
+    auto* grid = new QGridLayout;
+    const struct {
+      const char* name;
+      const char* text;
+      void (*handler)(ConsoleSession&);
+      const char* hint;
+    } serviceButtons[] = {
+        {"JvXPButton2", "Test Login", TestRunAsLogin, ""},
+        {"InstallServiceBtn", "Install Service", InstallRunAsService, ""},
+        {"UnInstallServiceBtn", "Uninstall Service", RemoveRunAsService,
+         "Also use first when changing \r\nthe Domain\\Username and Password"},
+        {"OpenServiceBtn", "Services Console", ShowServiceStatus, ""}};
+    int at = 0;
+    for (const auto& b : serviceButtons) {
+      QPushButton* button = Button(b.name, b.text);
+      if (*b.hint) button->setToolTip(QString(b.hint).replace("\r\n", "\n"));
+      grid->addWidget(button, at / 2, at % 2);
+      ++at;
+      connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { Handle(handler); });
+    }
+    static_cast<QFormLayout*>(group->layout())->addRow(grid);
+  }
   // The local accounts offered as run-as user.
   if (auto* runAs = findChild<QComboBox*>("RunAsUserUserName")) {
     const QSignalBlocker block(runAs);
@@ -334,15 +363,22 @@ void ConsoleWindow::ApplyView() {
     tabs->setCurrentIndex(v.FormTemplateTab);
   }
   for (const char* name : {"Taal", "taal1"}) {
-    if (auto* tabs = findChild<QTabBar*>(name); tabs && tabs->currentIndex() != v.LanguageTab) {
-      const QSignalBlocker block(tabs);
-      tabs->setCurrentIndex(v.LanguageTab);
-    }
+    auto* tabs = findChild<QTabBar*>(name);
+    if (!tabs) continue;
+    const QSignalBlocker block(tabs);
+    // The order follows the default language while the console runs.
+    for (int i = 0; i < tabs->count() && static_cast<std::size_t>(i) < v.LanguageCodes.size(); ++i)
+      if (const QString caption = LanguageCaption(v.LanguageCodes[i]); tabs->tabText(i) != caption)
+        tabs->setTabText(i, caption);
+    if (tabs->currentIndex() != v.LanguageTab) tabs->setCurrentIndex(v.LanguageTab);
   }
   for (const char* name : kMainFunctions) enable(name, v.MainFunctionsEnabled);
   // The run-as account belongs to the service while one is installed.
   for (const char* name : {"RunAsUserUserName", "RunAsUserPassword", "RunAsUserDomain"})
     enable(name, v.ServiceInstallEnabled);
+  enable("InstallServiceBtn", v.ServiceInstallEnabled);
+  enable("UnInstallServiceBtn", !v.ServiceInstallEnabled);
+  enable("OpenServiceBtn", !v.ServiceInstallEnabled);
   for (const char* name : kMapiControls) enable(name, v.MapiControlsEnabled);
   for (const char* name : kRequired) {
     auto* w = findChild<QWidget*>(name);
@@ -396,6 +432,36 @@ void ConsoleWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   ConsoleFormShow(session_);
   ApplyView();
+}
+
+void ConsoleWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitPreviewsAndGrids();
+}
+
+// The panes and grids of the form-template pages that follow the width;
+// each is laid out when its page has it.
+void ConsoleWindow::FitPreviewsAndGrids() {
+  const auto rect = [](const QWidget* w) {
+    return w ? PaneRect{w->x(), w->y(), w->width(), w->height()} : PaneRect{};
+  };
+  auto* message = findChild<QWidget*>("MessageText");
+  const ResizedLayout layout = ResizedWindowLayout(width(), rect(findChild<QWidget*>("Panel4")), rect(message),
+                                                   session_.rt.SwitchInProgress);
+  for (const char* name : {"WB1", "WB2", "WB3"})
+    if (auto* preview = findChild<QWidget*>(name)) preview->resize(layout.PreviewWidth, layout.PreviewHeight);
+  if (auto* html = findChild<QWidget*>("WebBrowser1"); html && message && layout.HtmlPreview) {
+    const PaneRect& r = *layout.HtmlPreview;
+    html->setGeometry(r.Left, r.Top, r.Width, r.Height);
+  }
+  const auto columns = [this](const char* grid, std::initializer_list<std::pair<int, int>> widths) {
+    auto* view = findChild<QTableView*>(grid);
+    if (!view) return;
+    for (const auto& [column, width] : widths)
+      if (column < view->horizontalHeader()->count()) view->setColumnWidth(column, width);
+  };
+  columns("CommandGrid", {{0, layout.CommandGridColumn1}, {1, layout.CommandGridColumn2}});
+  columns("ColorGrid", {{10, layout.ColorGridColumn11}});
 }
 
 void ConsoleWindow::changeEvent(QEvent* event) {

@@ -30,6 +30,7 @@ class ConsoleWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* BuildHomer();
@@ -39,6 +40,7 @@ class ConsoleWindow : public QMainWindow {
   void ApplyView();
   void Handle(void (*handler)(ConsoleSession&));
   void ScheduleRedraw();
+  void FitPreviewsAndGrids();
 
   ConsoleSession& session_;
   SettingBinder binder_;

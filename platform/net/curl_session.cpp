@@ -33,6 +33,7 @@ struct CurlCallbacks {
     size_t n = left < room ? left : room;
     std::memcpy(buffer, self->upload_.data() + self->uploadPos_, n);
     self->uploadPos_ += n;
+    if (n > 0 && self->uploadProgress_) self->uploadProgress_(self->uploadPos_, self->upload_.size());
     return n;
   }
   static size_t Write(char* data, size_t size, size_t count, void* clientp) {
@@ -131,6 +132,8 @@ void CurlSession::SetTrace(TraceSink sink) {
   curl_easy_setopt(handle_, CURLOPT_DEBUGDATA, this);
   curl_easy_setopt(handle_, CURLOPT_VERBOSE, trace_ ? 1L : 0L);
 }
+
+void CurlSession::SetUploadProgress(UploadProgress progress) { uploadProgress_ = std::move(progress); }
 
 void CurlSession::SetUpload(std::string bytes) {
   upload_ = std::move(bytes);

@@ -71,6 +71,10 @@ struct TransferResult {
 // the client sends is never passed on: it carries the AUTH exchange.
 using TraceSink = std::function<void(const std::string& line)>;
 
+// How far an upload has come: the bytes handed to libcurl so far and the
+// whole size.
+using UploadProgress = std::function<void(std::size_t position, std::size_t total)>;
+
 // libcurl's process-wide start, done once before the first handle.
 void InitializeCurl();
 
@@ -91,6 +95,8 @@ class CurlSession {
   void SetTrace(TraceSink sink);
   // The bytes to send (SMTP message, FTP file); Perform starts them anew.
   void SetUpload(std::string bytes);
+  // Hears the position after each piece of the upload handed to libcurl.
+  void SetUploadProgress(UploadProgress progress);
   const std::string& upload() const { return upload_; }
   // Keeps what the server sends (up to `limit` bytes; more ends the
   // transfer with an error).
@@ -108,6 +114,7 @@ class CurlSession {
   TraceSink trace_;
   std::string upload_;
   std::size_t uploadPos_ = 0;
+  UploadProgress uploadProgress_;
   std::string download_;
   std::size_t downloadLimit_ = 0;
 };

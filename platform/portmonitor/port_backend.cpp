@@ -38,12 +38,16 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+constexpr std::string_view kInstalledMainProgram = "/opt/scrivanezorv/scrivanezorv";
+
 // The main program beside us (installed: <program folder>/zorvgs/redrun).
 std::string MainProgramPath() {
   if (std::string p = Env("SCRIVANEZORV_PROGRAM"); !p.empty()) return p;
   const std::string own = fs::path(ExecutableFolder()).parent_path().string();  // no trailing '/'
+  // Installed, the port program is a root-owned copy in CUPS's backend
+  // folder, and the main program lives in the installation's folder.
   for (const std::string& candidate : {JoinPath(fs::path(own).parent_path().string(), "scrivanezorv"),
-                                       JoinPath(own, "scrivanezorv")}) {
+                                       JoinPath(own, "scrivanezorv"), std::string(kInstalledMainProgram)}) {
     std::error_code ec;
     if (fs::exists(candidate, ec)) return candidate;
   }

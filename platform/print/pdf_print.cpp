@@ -7,7 +7,7 @@
 
 #include "platform/print/cups_destinations.h"
 #include "platform/print/cups_library.h"
-#include "platform/print/installed_printers.h"
+#include "platform/print/paper_sources.h"
 
 namespace zorv::print {
 namespace {

@@ -395,6 +395,27 @@ void XlsWriter::OpenWorkbook() {
     Record(s, kExternSheet, Bytes({static_cast<unsigned>(bytes.size()), 0x03}) + bytes);
   };
 
+  // The workbook's protection; BIFF8 adds the revision-log pair.
+  auto protection = [&](bool revisions) {
+    Record(s, kWindowProtect, Word(0));
+    Record(s, kProtect, Word((Options & soProtected) ? 1 : 0));
+    Record(s, kPassword, Word(0));
+    if (!revisions) return;
+    Record(s, kProt4Rev, Word(0));
+    Record(s, kProt4RevPass, Word(0));
+  };
+  // The window, the book's switches and the style tables, alike in both versions.
+  auto windowAndStyles = [&] {
+    window1();
+    for (auto [id, v] : {std::pair{kBackup, 0}, {kHideObj, 0}, {kDateMode, 0}, {kPrecision, 1}, {kRefreshAll, 0},
+                         {kBookBool, 0}})
+      Record(s, id, Word(v));
+    formats();
+    xfs();
+    fonts();
+    styles();
+  };
+
   if (b8) {
     std::string who = Word(1) + Bytes({0}) + "X";
     who.resize(112, ' ');
@@ -405,19 +426,8 @@ void XlsWriter::OpenWorkbook() {
     for (std::size_t i = 0; i < Sheets.size(); ++i) U16(tabs, static_cast<unsigned>(i + 1));
     Record(s, kTabId, tabs);
     Record(s, kFnGroupCount, Word(14));
-    Record(s, kWindowProtect, Word(0));
-    Record(s, kProtect, Word((Options & soProtected) ? 1 : 0));
-    Record(s, kPassword, Word(0));
-    Record(s, kProt4Rev, Word(0));
-    Record(s, kProt4RevPass, Word(0));
-    window1();
-    for (auto [id, v] : {std::pair{kBackup, 0}, {kHideObj, 0}, {kDateMode, 0}, {kPrecision, 1}, {kRefreshAll, 0},
-                         {kBookBool, 0}})
-      Record(s, id, Word(v));
-    formats();
-    xfs();
-    fonts();
-    styles();
+    protection(true);
+    windowAndStyles();
     Record(s, kUsesElfs, Word(1));
     boundSheets();
     Record(s, kCountry, Word(1) + Word(1));
@@ -430,17 +440,8 @@ void XlsWriter::OpenWorkbook() {
     Record(s, kFnGroupCount, Word(14));
     Record(s, kExternCount, Word(static_cast<unsigned>(Sheets.size())));
     for (const std::string& name : Sheets) externSheet(name);
-    Record(s, kWindowProtect, Word(0));
-    Record(s, kProtect, Word((Options & soProtected) ? 1 : 0));
-    Record(s, kPassword, Word(0));
-    window1();
-    for (auto [id, v] : {std::pair{kBackup, 0}, {kHideObj, 0}, {kDateMode, 0}, {kPrecision, 1}, {kRefreshAll, 0},
-                         {kBookBool, 0}})
-      Record(s, id, Word(v));
-    formats();
-    xfs();
-    fonts();
-    styles();
+    protection(false);
+    windowAndStyles();
     boundSheets();
   }
   if (!WriteGlobalData) NextSheet();

@@ -8,26 +8,14 @@
 
 #include "pdf_fixtures.h"
 #include "peers/file_server_peers.h"
-#include "test_support.h"
+#include "zorvtool_fixture.h"
 
 namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ZorvtoolArchive : public ::testing::Test {
- protected:
-  test::TempFolder home;
-
-  ProcessResult Tool(std::vector<std::string> args) {
-    ProcessRequest request;
-    request.Arguments = {test::BinPath("zorvtool")};
-    request.Arguments.insert(request.Arguments.end(), args.begin(), args.end());
-    request.Environment = {"SCRIVANEZORV_HOME=" + home.path()};
-    request.Timeout = std::chrono::minutes(2);
-    return RunProcess(request);
-  }
-};
+using ZorvtoolArchive = test::ZorvtoolRun;
 
 TEST_F(ZorvtoolArchive, ConcurrentDrawsNeverShareAName) {
   ProcessRequest request;
@@ -69,7 +57,7 @@ TEST_F(ZorvtoolArchive, BusinessNumbers) {
 
 TEST_F(ZorvtoolArchive, FtpUploadsOrSaysWhy) {
   test::TempFolder served;
-  test::FtpPeer server(served.path(), "u", "s3cret");
+  test::FileServerPeer server(test::FileServerKind::Ftp, served.path(), "u", "s3cret");
   ASSERT_EQ(server.failure(), "");
   fs::create_directories(served.file("in"));
   test::WriteFile(home.file("doc.pdf"), "%PDF-1.4 doc");
@@ -83,9 +71,9 @@ TEST_F(ZorvtoolArchive, FtpUploadsOrSaysWhy) {
 }
 
 TEST_F(ZorvtoolArchive, ExportWritesTheArchiveXml) {
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"commandred.Value", "255"}, {"DefaultLanguage.Text", "EN"}, {"Form.Items", "01. Invoice"}})
-    ASSERT_EQ(Tool({"settings", "set", name, value}).ExitCode, 0);
+  Set({"commandred.Value", "255"});
+  Set({"DefaultLanguage.Text", "EN"});
+  Set({"Form.Items", "01. Invoice"});
   test::WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"),
                   "invoice\t0\t0\t255\tTRUE\tTRUE\t0\t0\t0\t0\t\t\r\n"
                   "amount\t0\t128\t0\tTRUE\tFALSE\t0\t0\t0\t0\t\t\r\n");

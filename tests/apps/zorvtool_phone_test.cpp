@@ -6,38 +6,23 @@
 #include <filesystem>
 
 #include "peers/file_server_peers.h"
-#include "test_support.h"
+#include "zorvtool_fixture.h"
 
 namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ZorvtoolPhone : public ::testing::Test {
- protected:
-  test::TempFolder home;
+// Programs the checks run beside zorvtool.
+std::string OutputOf(std::vector<std::string> args) {
+  ProcessRequest request;
+  request.Arguments = std::move(args);
+  const ProcessResult r = RunProcess(request);
+  EXPECT_EQ(r.ExitCode, 0) << request.Arguments[0] << ": " << r.Errors;
+  return r.Output;
+}
 
-  ProcessResult Tool(std::vector<std::string> args) {
-    ProcessRequest request;
-    request.Arguments = {test::BinPath("zorvtool")};
-    request.Arguments.insert(request.Arguments.end(), args.begin(), args.end());
-    request.Environment = {"SCRIVANEZORV_HOME=" + home.path(), "LC_ALL=C.UTF-8"};
-    request.Timeout = std::chrono::minutes(2);
-    return RunProcess(request);
-  }
-  void Set(std::vector<std::string> args) {
-    args.insert(args.begin(), {"settings", "set"});
-    const ProcessResult r = Tool(args);
-    ASSERT_EQ(r.ExitCode, 0) << r.Errors;
-  }
-  static std::string Run(std::vector<std::string> args) {
-    ProcessRequest request;
-    request.Arguments = std::move(args);
-    const ProcessResult r = RunProcess(request);
-    EXPECT_EQ(r.ExitCode, 0) << request.Arguments[0] << ": " << r.Errors;
-    return r.Output;
-  }
-};
+using ZorvtoolPhone = test::ZorvtoolRun;
 
 TEST_F(ZorvtoolPhone, SmsShowsTheMaskedUrlAndTheGatewaysAnswer) {
   test::SmsGatewayPeer gateway(home.path());
@@ -79,16 +64,16 @@ TEST_F(ZorvtoolPhone, TtsSpeaksIntoMp3AndWavAndListsVoicesAndFormats) {
   const std::string mp3 = home.file("a.mp3");
   const ProcessResult spoken = Tool({"tts", "Hallo wereld", "dutch", mp3});
   ASSERT_EQ(spoken.ExitCode, 0) << spoken.Errors;
-  EXPECT_NE(Run({"file", "-b", mp3}).find("MPEG ADTS, layer III"), std::string::npos);
-  Run({"mpg123", "-q", "-w", home.file("decoded.wav"), mp3});
+  EXPECT_NE(OutputOf({"file", "-b", mp3}).find("MPEG ADTS, layer III"), std::string::npos);
+  OutputOf({"mpg123", "-q", "-w", home.file("decoded.wav"), mp3});
   EXPECT_GT(fs::file_size(home.file("decoded.wav")), 8000u);
 
   const std::string wav = home.file("a.wav");
   ASSERT_EQ(Tool({"tts", "Hallo wereld", "dutch", wav}).ExitCode, 0);
-  EXPECT_NE(Run({"file", "-b", wav}).find("16 bit, mono 8000 Hz"), std::string::npos);
+  EXPECT_NE(OutputOf({"file", "-b", wav}).find("16 bit, mono 8000 Hz"), std::string::npos);
   const std::string stereo = home.file("b.wav");
   ASSERT_EQ(Tool({"tts", "Hallo", "english", stereo, "--format", "16"}).ExitCode, 0);
-  EXPECT_NE(Run({"file", "-b", stereo}).find("stereo 44100 Hz"), std::string::npos);
+  EXPECT_NE(OutputOf({"file", "-b", stereo}).find("stereo 44100 Hz"), std::string::npos);
 
   const ProcessResult voices = Tool({"tts", "--voices"});
   EXPECT_NE(voices.Output.find("\tDutch\tnl\n"), std::string::npos);

@@ -12,20 +12,18 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(OfferedPrinters, OurOwnQueuesAndTheirClassesAreLeftOut) {
-  const auto local = [](const char* name, const char* uri) { return print::InstalledPrinter{name, false, false, uri, {}}; };
-  const auto cls = [](const char* name, Lines members) {
-    return print::InstalledPrinter{name, false, true, "", std::move(members)};
-  };
-  const std::vector<print::InstalledPrinter> printers = {
+  const auto local = [](const char* name, const char* uri) { return print::ListedDestination{name, uri, "", false, false}; };
+  const auto cls = [](const char* name) { return print::ListedDestination{name, "", "", true, false}; };
+  const std::vector<print::ListedDestination> printers = {
       local("HP4", "socket://10.0.0.9"),
       local("ScrivaneZORVThread01", "zorv:/ScrivaneZORV"),
-      cls("ScrivaneZORV", {"ScrivaneZORVThread01"}),
+      cls("ScrivaneZORV"),
       local("AccountsThread01", "ZORV:/Accounts"),  // another of ours, named freely
-      cls("Accounts", {"AccountsThread01"}),
-      cls("Office", {"HP4"}),
+      cls("accounts"),
+      cls("Office"),
       local("my scrivane copy", "socket://10.0.0.8"),
       local("MervoltPDF", "mervolt:/x"),
-      print::InstalledPrinter{"Upstairs", true, false, "", {}},
+      print::ListedDestination{"Upstairs", "", "", false, true},
   };
   EXPECT_EQ(OfferedPrinters(printers, false), (Lines{"HP4", "Office"}));
   EXPECT_EQ(OfferedPrinters(printers, true), (Lines{"HP4", "Office", "Upstairs"}));

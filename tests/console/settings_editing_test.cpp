@@ -120,6 +120,41 @@ TEST_F(ConsoleTest, ListBoxesKeepOnlyTheirEntries) {
   EXPECT_EQ(settings().text(S::JobOwnerSource_Text), "Machine Name");
 }
 
+TEST_F(ConsoleTest, ANewDefaultLanguageMovesItsTabToTheFrontAndShowsItsSettings) {
+  WriteFile(home("zorvdata/scrivanezorvform01DE.ini"), "[TForm1]\r\nEmailSubject_Text=Rechnung\r\n");
+  WriteFile(home("zorvdata/scrivanezorvform01FR.ini"), "[TForm1]\r\nEmailSubject_Text=Facture\r\n");
+  const auto head = [this] {
+    const auto& codes = session().view.LanguageCodes;
+    return std::vector<std::string>(codes.begin(), codes.begin() + 4);
+  };
+  session().view.LanguageTab = 3;
+  const struct {
+    const char* typed;
+    SettingOrigin origin;
+    std::vector<std::string> head;
+    int tab;
+    const char* subject;  // of the language shown
+  } cases[] = {
+      // A program change (a store read) moves nothing.
+      {"IT", SettingOrigin::Restore, {"EN", "FR", "DE", "ES"}, 3, ""},
+      {"DE", SettingOrigin::User, {"DE", "EN", "FR", "ES"}, 0, "Rechnung"},
+      // The others keep the order they show in.
+      {"fr", SettingOrigin::User, {"FR", "DE", "EN", "ES"}, 0, "Facture"},
+      // No language of the list: the tabs stay.
+      {"X", SettingOrigin::User, {"FR", "DE", "EN", "ES"}, 0, "Facture"},
+  };
+  for (const auto& c : cases) {
+    settings().set(S::DefaultLanguage_Text, c.typed, c.origin);
+    EXPECT_EQ(head(), c.head) << c.typed;
+    EXPECT_EQ(session().view.LanguageCodes.size(), 21u) << c.typed;
+    EXPECT_EQ(session().view.LanguageTab, c.tab) << c.typed;
+    if (*c.subject) EXPECT_EQ(settings().text(S::EmailSubject_Text), c.subject) << c.typed;
+  }
+  // Leaving the box makes the text its first entry, whose tab then comes first.
+  KeepListedChoice(session(), S::DefaultLanguage_Text, {"EN", "FR", "DE"});
+  EXPECT_EQ(head(), (std::vector<std::string>{"EN", "FR", "DE", "ES"}));
+}
+
 // A console run by root leaves what it writes to the owner of the program
 // folder: a root-owned vdd.ini of mode 0600 would be unreadable to the jobs.
 TEST(RootConsole, LeavesWhatItWritesToTheFolderOwner) {

@@ -226,7 +226,7 @@ TEST_F(ArchiveJob, ExportWithARichTextTemplateIsMergedIntoAPdfBesideIt) {
 
 TEST_F(ArchiveJob, FtpTargetIsUploadedIntoTheUsersFolder) {
   TempFolder served;
-  FtpPeer server(served.path(), "u", "s3cret");
+  FileServerPeer server(FileServerKind::Ftp, served.path(), "u", "s3cret");
   ASSERT_EQ(server.failure(), "");
   fs::create_directories(served.file("in"));
   const std::string address =
@@ -242,7 +242,7 @@ TEST_F(ArchiveJob, FtpTargetIsUploadedIntoTheUsersFolder) {
 
 TEST_F(ArchiveJob, FailedUploadKeepsTheStagedFile) {
   TempFolder served;
-  FtpPeer server(served.path(), "u", "s3cret");
+  FileServerPeer server(FileServerKind::Ftp, served.path(), "u", "s3cret");
   ASSERT_EQ(server.failure(), "");
   WriteForm({{"PDFPath1.Text", "ftp://u:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/in//%jobname%.pdf"},
              {"PDFPath1Overwrite.Checked", "1"}});

@@ -59,7 +59,7 @@ TEST(BusinessRegister, LookUpOverHttp) {
   test::WriteFile(served.file("cgi-bin/gns030c"),
                   "<td align=\"left\">ACME PTY LTD</td>Locality of Registered Office<td align=\"left\">SYDNEY NSW "
                   "2000</td>");
-  test::HttpPeer server(served.path());
+  test::FileServerPeer server(test::FileServerKind::Http, served.path());
   ASSERT_EQ(server.failure(), "");
   Runtime rt;
   EXPECT_FALSE(LookupBusinessNumber(rt, "12345679016").Entry) << "no register set: no look-up";

@@ -9,11 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "archive_job_fixture.h"
 #include "common/process_runner.h"
-#include "peers/mail_parser.h"
-#include "peers/smtp_peer.h"
-#include "test_support.h"
+#include "email_job_fixture.h"
 
 namespace zorv::test {
 namespace {
@@ -26,73 +23,7 @@ int PdfPages(const std::string& bytes, const std::string& scratch) {
   return r.ExitCode == 0 ? std::stoi(r.Output) : -1;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string rest = text;
-  while (!rest.empty()) {
-    std::string line = SplitFirst(rest, "\n");
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-class MailJob : public ArchiveJob {
- protected:
-  static std::unique_ptr<SmtpPeer> sink;
-
-  static void SetUpTestSuite() {
-    if (!sink) sink = std::make_unique<SmtpPeer>();
-  }
-  static void TearDownTestSuite() { sink.reset(); }
-
-  void SetUp() override {
-    ArchiveJob::SetUp();
-    ASSERT_TRUE(sink->failure().empty()) << sink->failure();
-    WriteFile(home.file("zorvdata/scrivanezorvusers.txt"),
-              "DEFAULT USER\tEveryone\t\t\t\t\toffice@example.org\r\n"
-              "ALICE\tAlice Smith\tAcme\t\t\t\talice@example.com\r\n");
-    Global({});
-    before = sink->Count();
-  }
-
-  // The global settings of the fixture and `more`.
-  void Global(const std::map<std::string, std::string>& more, int port = 0) {
-    std::map<std::string, std::string> values = {
-        {"commandred.Value", "255"},     {"CommandGreen.Value", "0"},      {"CommandBlue.Value", "0"},
-        {"LogLevel.Value", "5"},         {"DefaultLanguage.Text", "EN"},   {"Form.Items", "01. Invoice"},
-        {"SMTPHost.Text", "127.0.0.1"}, {"SMTPPort.Value", std::to_string(port ? port : sink->port())}};
-    for (const auto& [name, value] : more) values[name] = value;
-    WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), values);
-  }
-
-  int RunMailJob(const std::string& postscript) { return RunMailJobFile(WriteJob(postscript)); }
-  int RunMailJobFile(const std::string& path) {
-    Runtime job;
-    job.settings.setValue(S::LogLevel_Value, 5);
-    job.log.EchoLostRecordsToStderr = false;
-    job.MailRetryPause = std::chrono::milliseconds(20);
-    job.services.RunJob = [this](Runtime& r) { RunJob(r, channels); };
-    return StartProgram(job, {path});
-  }
-
-  // Settings of form 01 in English.
-  void WriteFormLanguage(const std::map<std::string, std::string>& values) {
-    WriteSettingsIni(home.file("zorvdata/scrivanezorvform01EN.ini"), values);
-  }
-
-  // A page whose red text names the recipients.
-  static std::string MailPage(const std::string& recipients) { return Page({{"1 0 0", recipients}}); }
-
-  ParsedMail Received(int n) const { return ParseMail(sink->Message(before + n)); }
-  std::string UserFile(const std::string& name) const { return home.file("userdata/alice/" + name); }
-
-  int before = 0;
-};
-
-std::unique_ptr<SmtpPeer> MailJob::sink;
-
-TEST_F(MailJob, OneMailWithTheRecordsPagesAsPdf) {
+TEST_F(EmailJob, OneMailWithTheRecordsPagesAsPdf) {
   ASSERT_EQ(RunMailJob(Job({MailPage("bob@example.com")})), 0);
   ASSERT_TRUE(sink->WaitForCount(before + 1)) << Log();
   const ParsedMail mail = Received(1);
@@ -111,11 +42,17 @@ TEST_F(MailJob, OneMailWithTheRecordsPagesAsPdf) {
   EXPECT_EQ(ReadFile(UserFile("Temporary Documents/1.eml")), sink->Message(before + 1));
   EXPECT_TRUE(Rows("84").empty()) << Log();
   EXPECT_FALSE(fs::exists(UserFile("Output Tray/Output.pdf")));
+  // The progress of the upload ends with the whole message.
+  std::string progress;
+  for (const std::string& line : TextLines(Log()))
+    if (StartsWith(line, "1Sending mail to ")) progress = line;
+  const std::string kb = std::to_string(fs::file_size(UserFile("Temporary Documents/1.eml")) / 1024);
+  EXPECT_EQ(progress, "1Sending mail to bob@example.com (" + kb + " kB of " + kb + " kB)") << Log();
   EXPECT_TRUE(fs::is_empty(home.file("zorvtempemail/ScrivaneZORVThread01")) ||
               !fs::exists(home.file("zorvtempemail/ScrivaneZORVThread01")));
 }
 
-TEST_F(MailJob, EachRecipientGetsItsPagesUnderTheDisplayName) {
+TEST_F(EmailJob, EachRecipientGetsItsPagesUnderTheDisplayName) {
   WriteFormLanguage({{"PDFDisplayName.Text", "Bill %jobname%"}});
   ASSERT_EQ(RunMailJob(Job({MailPage("bob@example.com"), MailPage("bob@example.com"),
                             MailPage("carol@example.com")})),
@@ -134,21 +71,21 @@ TEST_F(MailJob, EachRecipientGetsItsPagesUnderTheDisplayName) {
   EXPECT_EQ(Rows("52").size(), 2u);
 }
 
-TEST_F(MailJob, AnUnreachableServerHandsTheMailToTheMailClient) {
+TEST_F(EmailJob, AnUnreachableServerHandsTheMailToTheMailClient) {
   Global({}, FreeTcpPort());
   ASSERT_EQ(RunMailJob(Job({MailPage("bob@example.com")})), 1) << "the job had an error row";
   const auto errors = Rows("84");
   ASSERT_EQ(errors.size(), 1u) << Log();
   EXPECT_TRUE(Field(errors[0], 4).ends_with("Sending mail to: bob@example.com")) << errors[0];
   int connects = 0;
-  for (const std::string& line : Lines(Log())) connects += StartsWith(line, "2") && line.find("Connecting to 127.0.0.1") != std::string::npos;
+  for (const std::string& line : TextLines(Log())) connects += StartsWith(line, "2") && line.find("Connecting to 127.0.0.1") != std::string::npos;
   EXPECT_EQ(connects, 5);
 
   const std::string folder = UserFile("MapiMail/0000000000001");
   ASSERT_TRUE(fs::exists(folder + "/MapiMail.txt")) << Log();
   EXPECT_TRUE(fs::exists(folder + "/Invoice.pdf"));
   EXPECT_FALSE(fs::exists(folder + "/MapiMail.tmp"));
-  const std::vector<std::string> lines = Lines(ReadFile(folder + "/MapiMail.txt"));
+  const std::vector<std::string> lines = TextLines(ReadFile(folder + "/MapiMail.txt"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "[too]");
   EXPECT_EQ(lines[1], "bob@example.com");
@@ -157,9 +94,17 @@ TEST_F(MailJob, AnUnreachableServerHandsTheMailToTheMailClient) {
   ASSERT_EQ(saved.size(), 1u) << Log();
   EXPECT_EQ(Field(saved[0], 8), "Saved in Outbox");
   EXPECT_EQ(Field(saved[0], 10), "");
+  // Stored for a user other than the one the job runs as: the log names the message file.
+  std::string stored;
+  for (const std::string& line : TextLines(Log()))
+    if (line.find(" - MAPI messages saved to ") != std::string::npos) stored = line;
+  EXPECT_NE(stored.find(" - MAPI messages saved to \"" + UserFile("MapiMail/Invoice 42 - E-mail for bob@example.com - ")),
+            std::string::npos)
+      << Log();
+  EXPECT_TRUE(stored.ends_with(".msg\"")) << stored;
 }
 
-TEST_F(MailJob, ASecondTryThatIsTakenGivesOneRow) {
+TEST_F(EmailJob, ASecondTryThatIsTakenGivesOneRow) {
   SmtpPeerOptions options;
   options.RefuseFirstData = 1;
   SmtpPeer refusing(options);
@@ -175,7 +120,7 @@ TEST_F(MailJob, ASecondTryThatIsTakenGivesOneRow) {
   EXPECT_FALSE(fs::exists(UserFile("MapiMail/0000000000001")));
 }
 
-TEST_F(MailJob, TenJobsAtOnceKeepTheirOwnCopies) {
+TEST_F(EmailJob, TenJobsAtOnceKeepTheirOwnCopies) {
   const std::string job = WriteJob(Job({MailPage("bob@example.com")}));
   std::vector<pid_t> jobs;
   for (int i = 1; i <= 10; ++i) {
@@ -197,7 +142,7 @@ TEST_F(MailJob, TenJobsAtOnceKeepTheirOwnCopies) {
   EXPECT_EQ(Trim(ReadFile(UserFile("Temporary Documents/emailcounter.txt"))), "10");
 }
 
-TEST_F(MailJob, AnSmsAddressGetsTheSmsText) {
+TEST_F(EmailJob, AnSmsAddressGetsTheSmsText) {
   WriteFormLanguage({{"SMSText.Lines", "Your invoice\r\nis ready"}, {"EmailSubject.Text", "Invoice"}});
   for (bool mapi : {false, true}) {
     Global({{"UseSMTPMail.Checked", mapi ? "0" : "1"}, {"UseMapiMail.Checked", mapi ? "1" : "0"}});
@@ -215,7 +160,7 @@ TEST_F(MailJob, AnSmsAddressGetsTheSmsText) {
   EXPECT_EQ(Field(rows[0], 6), "Your invoice is ready ");
 }
 
-TEST_F(MailJob, AMailToFaxAddressCarriesAFaxTiffOrThePdf) {
+TEST_F(EmailJob, AMailToFaxAddressCarriesAFaxTiffOrThePdf) {
   struct Case {
     bool attachPdf;
     std::string contentType, fileName;
@@ -239,7 +184,7 @@ TEST_F(MailJob, AMailToFaxAddressCarriesAFaxTiffOrThePdf) {
   EXPECT_EQ(Field(rows[0], 8), "Sent to Email to Fax server");
 }
 
-TEST_F(MailJob, TheMailClientGetsTheWholeMailInItsFolder) {
+TEST_F(EmailJob, TheMailClientGetsTheWholeMailInItsFolder) {
   WriteFile(home.file("html/body.htm"), "<html><body><img src=\"Logo.png\">Dear customer</body></html>");
   WriteFile(home.file("html/Logo.png"), "\x89PNG picture");
   Global({{"UseSMTPMail.Checked", "0"}, {"UseMapiMail.Checked", "1"}});
@@ -260,6 +205,7 @@ TEST_F(MailJob, TheMailClientGetsTheWholeMailInItsFolder) {
       << text;
   EXPECT_NE(text.find("src=\"Logo.png\""), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("</html>\r\n[send]\r\n")) << text;
+  EXPECT_EQ(Log().find("MAPI messages saved to"), std::string::npos) << "a mail sent at once is stored nowhere";
   const auto rows = Rows("52");
   ASSERT_EQ(rows.size(), 1u) << Log();
   EXPECT_EQ(Field(rows[0], 4), "bob@example.com CC: carol@example.com; dave@example.com");
@@ -279,7 +225,7 @@ TEST_F(MailJob, TheMailClientGetsTheWholeMailInItsFolder) {
 
 // A record is named after its recipients; a name past the file system's
 // limit would leave the mail without its PDF.
-TEST_F(MailJob, ALongRecipientTextStillCarriesThePdf) {
+TEST_F(EmailJob, ALongRecipientTextStillCarriesThePdf) {
   const std::string address = "bob." + std::string(260, 'x') + "@example.com";
   // A page wide enough for the whole address on one line.
   const std::string page = "<< /PageSize [3000 842] >> setpagedevice\n/Helvetica findfont 10 scalefont setfont\n"

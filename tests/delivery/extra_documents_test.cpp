@@ -13,6 +13,7 @@
 #include "delivery/extra_document_parameters.h"
 #include "delivery/extra_documents_query.h"
 #include "delivery/working_template.h"
+#include "barcode_fixtures.h"
 #include "pdf_fixtures.h"
 #include "peers/private_cupsd.h"
 
@@ -165,6 +166,25 @@ TEST_F(ExtraDocuments, SevenRecordsAtThreeLabelsASheetGiveThreeLabelSizedPages) 
   EXPECT_NE(pages[2].find("Person7"), std::string::npos) << pages[2];
   EXPECT_EQ(pages[2].find("%"), std::string::npos) << "unused slots are emptied: " << pages[2];
   EXPECT_EQ(rt.job.OutputPageCount, 3);
+}
+
+TEST_F(ExtraDocuments, LabelTextInABarcodeVariablesColourBecomesItsBarcode) {
+  // Variable 3 is a Code 128 barcode for labels, shown in dark red.
+  VariableDefinition& code = rt.job.VariableDefinitions[3];
+  code.Name = "code";
+  code.Colour = 200;
+  code.BarcodePrefix = "barlabel:code128:2:80:lt:0";
+  rt.job.CapturedVariables[3] = "4711";
+  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                          "\\paperw5669\\paperh3118\\margl200\\margr0\\margt200\\margb0\n"
+                          "{\\f0\\fs16 Label %label%: %name%\\par}\n{\\f0\\fs48\\cf1 CODE 4711\\par}\n}\n";
+  const std::string labels = home.file("out/labels.pdf");
+  PrintExtraDocuments(rt, DataFile({}, People(2)), Template("label.rtf", rtf), "T", labels + "\a1\a", "");
+  ASSERT_EQ(QpdfPageCount(labels), 2);
+  EXPECT_EQ(ZbarimgPage(labels, 1), "CODE-128:4711\n");
+  EXPECT_EQ(ZbarimgPage(labels, 2), "CODE-128:4711\n");
+  EXPECT_NE(PageTexts(labels)[1].find("Person2"), std::string::npos) << "the label's own text stays";
+  EXPECT_TRUE(rt.job.BarcodeCommandList.empty()) << "each label uses its barcodes up";
 }
 
 TEST_F(ExtraDocuments, PrinterNumbersBecomeViewerJobsWithTheirMarker) {

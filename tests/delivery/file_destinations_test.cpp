@@ -40,7 +40,7 @@ TEST_F(FileDestinations, PdfDestinationsTakeTheDocument) {
 
 TEST_F(FileDestinations, FtpDestinationsAreUploaded) {
   TempFolder served;
-  FtpPeer server(served.path(), "u", "s3cret");
+  FileServerPeer server(FileServerKind::Ftp, served.path(), "u", "s3cret");
   ASSERT_EQ(server.failure(), "");
   fs::create_directories(served.file("in"));
   const std::string base = "ftp://u:s3cret@127.0.0.1:" + std::to_string(server.port());

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class FtpUpload : public CoreTest {
  protected:
   TempFolder served;
-  FtpPeer server{served.path(), "u", "s3cret"};
+  FileServerPeer server{FileServerKind::Ftp, served.path(), "u", "s3cret"};
 
   void SetUp() override {
     ASSERT_EQ(server.failure(), "");

@@ -44,18 +44,26 @@ TEST_F(MailRoutingTest, EndsWithAndKinds) {
   EXPECT_EQ(EndsWith("@SMS", "0612@sms"), 0);
   EXPECT_EQ(EndsWith("@sms", "x@smsgroup.com"), 0);
 
+  // The kind of the message, and the kind its address marks are read for.
   struct Case {
     std::string domain, to;
-    MailKind kind;
+    MailKind kind, marks;
   } cases[] = {
-      {"@sms", "0612345678@sms", MailKind::Sms},         {"@sms", "0612345678@SMS", MailKind::Sms},
-      {"@sms", "x@smsgroup.com", MailKind::Email},       {"@txt.example.com", "0612@txt.example.com", MailKind::Sms},
-      {"@txt.example.com", "0612@sms", MailKind::Sms},   {"@sm", "0612@sm", MailKind::Email},
-      {"@sms", "0612@voice", MailKind::Voice},           {"@sms", "bob@example.com", MailKind::Email},
+      {"@sms", "0612345678@sms", MailKind::Sms, MailKind::Sms},
+      {"@sms", "0612345678@SMS", MailKind::Sms, MailKind::Sms},
+      {"@sms", "x@smsgroup.com", MailKind::Email, MailKind::Email},
+      {"@txt.example.com", "0612@txt.example.com", MailKind::Sms, MailKind::Sms},
+      {"@txt.example.com", "0612@sms", MailKind::Sms, MailKind::Email},
+      {"@sm", "0612@sm", MailKind::Email, MailKind::Email},
+      {"@sm", "0612@sms", MailKind::Sms, MailKind::Email},
+      {"@sms", "0612@voice", MailKind::Voice, MailKind::Voice},
+      {"@txt.example.com", "0612@voice", MailKind::Voice, MailKind::Voice},
+      {"@sms", "bob@example.com", MailKind::Email, MailKind::Email},
   };
   for (const Case& c : cases) {
     rt.settings.set(S::SMSDomain_Text, c.domain);
     EXPECT_EQ(MailKindOf(rt, c.to), c.kind) << c.domain << " " << c.to;
+    EXPECT_EQ(MailKindOfMarks(rt, c.to), c.marks) << c.domain << " " << c.to;
   }
 }
 

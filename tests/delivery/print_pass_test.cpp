@@ -198,6 +198,52 @@ TEST_F(PrintJob, MultiDropWithoutAttachmentsPrintsNothingAndLaterRecordsStillPri
   EXPECT_TRUE(Printed().empty());
 }
 
+TEST_F(PrintJob, RecordsOfTwoFormsPrintInTheOrderOfTheirSortText) {
+  // A form number counts only up to the number of form names, so the job
+  // needs two of them for the red "02" to switch forms.
+  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"commandred.Value", "255"},
+                                                             {"CommandGreen.Value", "0"},
+                                                             {"CommandBlue.Value", "0"},
+                                                             {"LogLevel.Value", "5"},
+                                                             {"DefaultLanguage.Text", "EN"},
+                                                             {"Form.Items", "01. Invoice\n02. Delivery note"}});
+  for (const std::string form : {"01", "02"})
+    WriteFile(home.file("zorvdata/scrivanezorvcolours" + form + ".txt"),
+              "name\t0\t0\t255\tFALSE\tFALSE\t0\t0\t0\t0\t\t\r\n");
+  // Page 1 of form 01 for Zed, page 2 of form 02 for Adam (the name in blue).
+  const auto page = [](const std::string& form, const std::string& name, int n) {
+    return "/Helvetica findfont 14 scalefont setfont\n1 0 0 setrgbcolor 400 750 moveto (" + form +
+           ") show\n0 0 1 setrgbcolor 72 650 moveto (" + name + ") show\n0 0 0 setrgbcolor 72 600 moveto (Page " +
+           std::to_string(n) + ") show\nshowpage\n";
+  };
+  const std::string job = Job({page("01", "Zed", 1), page("02", "Adam", 2)});
+  struct Case {
+    std::string printerList, sortOn, sortText, titleSuffix;
+    std::vector<std::string> names;  // on the prints, in the order printed
+  };
+  const Case cases[] = {
+      {"PrinterList1.Text", "SortOn1.Text", "%name%", "", {"Adam", "Zed"}},
+      {"PrinterList1.Text", "SortOn1.Text", "", "", {"Zed", "Adam"}},
+      {"PrinterListReduce1.Text", "SortOn2.Text", "%name%", " (No Fax or E-Mail or Forced Print)", {"Adam", "Zed"}},
+      // The reduced output keys on its own sort text only.
+      {"PrinterListReduce1.Text", "SortOn1.Text", "%name%", " (No Fax or E-Mail or Forced Print)", {"Zed", "Adam"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string form : {"01", "02"})
+      WriteSettingsIni(home.file("zorvdata/scrivanezorvform" + form + ".ini"),
+                       {{c.printerList, "cap"}, {c.sortOn, c.sortText}});
+    ASSERT_EQ(RunJobFile(job), 0) << Log();
+    const auto printed = Printed();
+    ASSERT_EQ(printed.size(), c.names.size()) << c.sortOn << " " << c.sortText << "\n" << Log();
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+      EXPECT_EQ(printed[i].Title, kTitle + c.titleSuffix);
+      const std::vector<std::string> pages = Pages(printed[i]);
+      ASSERT_EQ(pages.size(), 1u) << c.sortOn;
+      EXPECT_NE(pages[0].find(c.names[i]), std::string::npos) << c.sortOn << " " << c.sortText << ": " << pages[0];
+    }
+  }
+}
+
 TEST_F(PrintJob, UserPrintersGetTheWholeJob) {
   // PCL data goes out byte for byte.
   WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"),

@@ -6,10 +6,8 @@
 #include <filesystem>
 
 #include "common/process_runner.h"
-#include "common/text_helpers.h"
-#include "core/core_fixture.h"
-#include "core/users_table.h"
 #include "delivery/signing_handover.h"
+#include "mail_job_fixture.h"
 
 namespace zorv::test {
 namespace {
@@ -18,25 +16,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSigned = "%PDF-1.4\n% signed by the service\n%%EOF\n";
 
-class SigningHandOver : public CoreTest {
+class SigningHandOver : public MailJobTest {
  protected:
   void SetUp() override {
-    WriteFile(home.file("zorvdata/scrivanezorvusers.txt"),
-              "DEFAULT USER\tEveryone\t\t\t\t\toffice@example.org\r\n"
-              "ALICE\tAlice Smith\tAcme\t\t\t\talice@example.com\r\n");
-    JobIdentity& id = rt.job.identity;
-    id.UserName = id.VariablesOwner = id.JobOwnerLower = "alice";
-    id.JobPort = "ZorvThread01";
-    id.MachineName = "pc1";
-    rt.job.CurrentLanguage = "EN";
-    rt.job.DocumentPageCount = 1;
-    rt.job.folders.PortTempFolder = home.file("port");
-    fs::create_directories(home.file("port"));
-    fs::create_directories(home.file("in"));
-    fs::create_directories(home.file("out"));
-    LoadUsers(rt, "alice");
-    rt.settings.set(S::SigningInput_Text, home.file("in"));
-    rt.settings.set(S::SigningOutput_Text, home.file("out"));
+    MailJobTest::SetUp();
     rt.settings.setValue(S::SignTimeout_Value, 5);
     WriteFile(Pdf(), "%PDF-1.4\n% the job's document\n%%EOF\n");
     message.To = {"bob@example.com"};
@@ -55,14 +38,6 @@ class SigningHandOver : public CoreTest {
     request.Timeout = std::chrono::minutes(1);
     std::string error;
     return ChildProcess::Start(request, error);
-  }
-  std::string Rows(const std::string& code) const {
-    std::string rows;
-    for (std::string log = LogText(); !log.empty();) {
-      const std::string line = SplitFirst(log, "\n");
-      if (StartsWith(line, "3" + code + "\t")) rows += line.substr(1) + "\n";
-    }
-    return rows;
   }
   std::string Report() const { return ReadFile(SigningErrorReportPath(rt)); }
 
@@ -116,9 +91,9 @@ TEST_F(SigningHandOver, TheServicesPdfGoesOutAndToTheSecondPath) {
   EXPECT_TRUE(fs::exists(home.file("in/012_ZorvThread01_12.pdf"))) << "the input stays for the service";
   EXPECT_FALSE(fs::exists(home.file("out/012_ZorvThread01_12.pdf"))) << "the output is taken away";
   EXPECT_EQ(ReadFile(home.file("signed/copy.pdf")), kSigned);
-  EXPECT_NE(Rows("77").find("\t" + home.file("signed/copy.pdf") + "\t1\t>Invoice 42\t\tSaved\tpc1\t"),
+  EXPECT_NE(RowText("77").find("\t" + home.file("signed/copy.pdf") + "\t1\t>Invoice 42\t\tSaved\tpc1\t"),
             std::string::npos)
-      << Rows("77");
+      << RowText("77");
 }
 
 TEST_F(SigningHandOver, WithoutAServiceTheMailGoesToTheSenderWithTheReport) {
@@ -141,7 +116,7 @@ TEST_F(SigningHandOver, WithoutAServiceTheMailGoesToTheSenderWithTheReport) {
   EXPECT_NE(LogText().find("E-Mail address bob@example.com overruled by sending e-mail address alice@example.com, "
                            "CC and BCC lists cleared"),
             std::string::npos);
-  EXPECT_EQ(Rows("77"), "");
+  EXPECT_EQ(RowText("77"), "");
 }
 
 TEST_F(SigningHandOver, MissingFoldersAndFilesAreNamedInTheReport) {

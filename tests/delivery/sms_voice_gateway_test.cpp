@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SmsText, PhoneRecipientsAndOneLineTexts) {
+TEST(SmsText, PhoneRecipients) {
   struct Recipient {
     std::string address, number;
     bool voice;
@@ -29,36 +29,6 @@ TEST(SmsText, PhoneRecipientsAndOneLineTexts) {
     EXPECT_EQ(p.Number, r.number) << r.address;
     EXPECT_EQ(p.Voice, r.voice) << r.address;
   }
-  struct Line {
-    std::string in, out;
-  } lines[] = {
-      {"one\r\ntwo   three", "one two three"}, {"a\n\n\nb", "a b"}, {"plain", "plain"},
-      {"sixteen" + std::string(16, ' ') + "x", "sixteen" + std::string(2, ' ') + "x"},
-  };
-  for (const Line& l : lines) EXPECT_EQ(SmsLineText(l.in), l.out) << l.in;
-}
-
-TEST(SmsText, RepliesAreNormalisedAndJudgedAgainstTheStatusText) {
-  struct Normal {
-    std::string in, out;
-  } normals[] = {
-      {"OK", "OK\r\n"}, {"a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"}, {"x\ty \r\nz ", "xy\r\nz\r\n"}, {"", ""},
-  };
-  for (const Normal& n : normals) EXPECT_EQ(NormaliseGatewayReply(n.in), n.out) << n.in;
-
-  struct Judged {
-    std::string reply, statusOk, error;
-  } judged[] = {
-      {"", "", ""},
-      {"", " ", ""},
-      {"OK\r\n", "", "OK"},
-      {"Status: OK 12\r\n", "OK", ""},
-      {"  ok  ", "OK", "ok"},
-      {"ERR 17 no credit\r\n", " OK ", "ERR 17 no credit"},
-      {"\r\n", "OK", "Unknown error (no reply from server): http://gw/x?pw=****"},
-  };
-  for (const Judged& j : judged)
-    EXPECT_EQ(GatewayReplyError(j.reply, j.statusOk, "http://gw/x?pw=****"), j.error) << j.reply << "|" << j.statusOk;
 }
 
 class SmsGateway : public CoreTest {

@@ -2,41 +2,18 @@
 // can and cannot do to the message, the tries, and the rows.
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "common/text_helpers.h"
-#include "core/core_fixture.h"
-#include "core/users_table.h"
 #include "delivery/delivery_services.h"
-#include "peers/mail_parser.h"
-#include "peers/smtp_peer.h"
+#include "mail_job_fixture.h"
 
 namespace zorv::test {
 namespace {
 
-class SmtpMailJobTest : public CoreTest {
+class SmtpMailJobTest : public MailJobTest {
  protected:
-  static std::unique_ptr<SmtpPeer> sink;
-  static void SetUpTestSuite() {
-    if (!sink) sink = std::make_unique<SmtpPeer>();
-  }
-  static void TearDownTestSuite() { sink.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(sink->failure().empty()) << sink->failure();
-    WriteFile(home.file("zorvdata/scrivanezorvusers.txt"),
-              "DEFAULT USER\tEveryone\t\t\t\t\toffice@example.org\r\n"
-              "ALICE\tAlice Smith\tAcme\t\t\t\talice@example.com\r\n");
-    JobIdentity& id = rt.job.identity;
-    id.UserName = id.VariablesOwner = id.JobOwnerLower = "alice";
-    id.MachineName = "pc1";
-    ASSERT_TRUE(LoadUsers(rt, "alice").Failure.empty());
-    rt.settings.set(S::SMTPHost_Text, "127.0.0.1");
-    rt.settings.setValue(S::SMTPPort_Value, sink->port());
-    rt.settings.setValue(S::LogLevel_Value, 5);
-    rt.MailRetryPause = std::chrono::milliseconds(10);
+    MailJobTest::SetUp();
+    UseSink();
     WriteFile(home.file("doc.pdf"), "%PDF-1.4\n% stand-in\n%%EOF\n");
-    before = sink->Count();
   }
 
   MailRequest Mail(const std::string& to, const std::string& subject = "Invoice") const {
@@ -49,32 +26,12 @@ class SmtpMailJobTest : public CoreTest {
     mail.Subject = subject;
     return mail;
   }
-  std::vector<std::string> Rows(const std::string& code) const {
-    std::vector<std::string> rows;
-    std::string log = LogText();
-    while (!log.empty()) {
-      std::string line = SplitFirst(log, "\n");
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (StartsWith(line, "3" + code + "\t")) rows.push_back(line.substr(1));
-    }
-    return rows;
-  }
-  static std::string Field(const std::string& row, int n) {
-    std::string rest = row, field;
-    for (int i = 0; i <= n; ++i) field = SplitFirst(rest, "\t");
-    return field;
-  }
-
-  int before = 0;
 };
-
-std::unique_ptr<SmtpPeer> SmtpMailJobTest::sink;
 
 TEST_F(SmtpMailJobTest, DocumentTextStaysInItsPlace) {
   ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com nonsense", "Hi\r\nBcc: eve@example.org\tx")));
-  ASSERT_TRUE(sink->WaitForCount(before + 1));
-  EXPECT_EQ(sink->Envelope(before + 1), "from alice@example.com\nto bob@example.com\n");
-  const ParsedMail mail = ParseMail(sink->Message(before + 1));
+  EXPECT_EQ(Envelope(1), "from alice@example.com\nto bob@example.com\n");
+  const ParsedMail mail = Received(1);
   EXPECT_EQ(mail.Count("Bcc"), 0);
   EXPECT_EQ(mail.Count("Subject"), 1);
   EXPECT_NE(mail.Header("Subject").find("Bcc: eve@example.org"), std::string::npos);
@@ -90,8 +47,7 @@ TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
   mail.Cc = "carol@example.com; nobody";
   mail.Bcc = "alice";
   ASSERT_TRUE(SendMailViaSmtp(rt, mail));
-  ASSERT_TRUE(sink->WaitForCount(before + 1));
-  EXPECT_EQ(sink->Envelope(before + 1),
+  EXPECT_EQ(Envelope(1),
             "from alice@example.com\nto bob@example.com\nto carol@example.com\nto alice@example.com\n");
   EXPECT_EQ(Field(Rows("52").back(), 4), "bob@example.com CC: carol@example.com BCC: alice@example.com");
 
@@ -99,8 +55,7 @@ TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
   rt.settings.set(S::EMailOverrule_Text, "boss@example.com");
   mail.Overrule = "boss@example.com";
   ASSERT_TRUE(SendMailViaSmtp(rt, mail));
-  ASSERT_TRUE(sink->WaitForCount(before + 2));
-  EXPECT_EQ(sink->Envelope(before + 2), "from alice@example.com\nto boss@example.com\nto boss@example.com\nto boss@example.com\n");
+  EXPECT_EQ(Envelope(2), "from alice@example.com\nto boss@example.com\nto boss@example.com\nto boss@example.com\n");
 }
 
 TEST_F(SmtpMailJobTest, FiveTriesThenRow84) {
@@ -132,7 +87,7 @@ TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
   EXPECT_TRUE(Field(rows[0], 4).ends_with("Sending SMS/Voice to: 0612345678")) << rows[0];
   EXPECT_EQ(Field(rows[0], 6), "Invoice (Ready)");
   EXPECT_EQ(LogText().find("Connecting to"), std::string::npos) << "no mail server was tried";
-  EXPECT_EQ(sink->Count(), before);
+  EXPECT_EQ(Sink().Count(), before);
 }
 
 TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
@@ -143,17 +98,20 @@ TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
   rt.job.CapturedVariables.resize(202);
   rt.settings.set(S::BilvaneMailSubject1_Text, "{%1%}{%2%}{%3%}{%4%}{%5%}");
   ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
-  ASSERT_TRUE(sink->WaitForCount(before + 1));
-  EXPECT_EQ(ParseMail(sink->Message(before + 1)).Header("Subject"), "Admin") << "no customer information";
+  EXPECT_EQ(Received(1).Header("Subject"), "Admin") << "no customer information";
 
+  // The second brand mails the invoice's data and image under "Document",
+  // never the PDF.
   rt.brand.BrandSubMode = 2;
   rt.settings.set(S::BilvaneMailSubject2_Text, "Invoice for %username%");
+  WriteFile(home.file("doc.xml"), "<Invoice/>");
+  WriteFile(home.file("doc.tif"), "II*\0 image");
   ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
-  ASSERT_TRUE(sink->WaitForCount(before + 2));
-  const ParsedMail mail = ParseMail(sink->Message(before + 2));
+  const ParsedMail mail = Received(2);
   EXPECT_EQ(mail.Header("Subject"), "Invoice for alice");
-  ASSERT_EQ(mail.Parts.size(), 2u);
-  EXPECT_EQ(mail.Parts[1].FileName, "Document.pdf");
+  ASSERT_EQ(mail.Parts.size(), 3u);
+  EXPECT_EQ(mail.Parts[1].FileName, "Document.xml");
+  EXPECT_EQ(mail.Parts[2].FileName, "Document.tif");
 }
 
 }  // namespace

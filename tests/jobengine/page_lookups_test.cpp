@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
+#include "core/sql_filler.h"
 #include "peers/postgres_server.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/odbc_connection.h"
@@ -107,6 +108,31 @@ TEST_P(AppendAddressSuffixCase, EveryItemGetsTheSuffix) {
 INSTANTIATE_TEST_SUITE_P(Lists, AppendAddressSuffixCase,
                          ::testing::Values(SuffixCase{"0612345678;0687654321", "@sms", "0612345678@sms;0687654321@sms"},
                                            SuffixCase{"0612", "@voice", "0612@voice"}, SuffixCase{"", "@sms", ""}));
+
+}  // namespace
+}  // namespace zorv::test
+
+namespace zorv::test {
+namespace {
+
+// The ERP look-up is T-SQL for the ERP's SQL Server, which has no peer here:
+// its text is checked as text.
+TEST(ErpLookupQuery, DocumentKeysAreBoundAndThreeRoutingSelectsUnite) {
+  std::vector<std::string> asked;
+  const FilledSql sql = FillSql(ErpLookupQuery(), [&](std::string_view token) -> std::optional<SqlValue> {
+    asked.emplace_back(token);
+    return SqlValue{"x' OR '1'='1", false};
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"%formnumber%", "%docnum%", "%cardcode%"}));
+  EXPECT_EQ(sql.Parameters.size(), 3u);
+  EXPECT_EQ(sql.Statement.find("OR '1'='1"), std::string::npos);
+  std::size_t selects = 0;
+  for (std::size_t at = 0; (at = sql.Statement.find("FROM [@MVT_LINES] T2 WITH (NOLOCK)", at)) != std::string::npos; ++at)
+    ++selects;
+  EXPECT_EQ(selects, 3u);
+  for (const char* table : {"OQUT", "ORDR", "ODLN", "OINV", "OPOR", "ORIN", "OCPR", "OCRD"})
+    EXPECT_NE(sql.Statement.find(table), std::string::npos) << table;
+}
 
 }  // namespace
 }  // namespace zorv::test

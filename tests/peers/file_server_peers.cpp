@@ -40,19 +40,16 @@ std::string Start(ChildProcess& process, std::vector<std::string> arguments, int
 
 }  // namespace
 
-FtpPeer::FtpPeer(const std::string& root, const std::string& user, const std::string& password) {
+FileServerPeer::FileServerPeer(FileServerKind kind, const std::string& root, const std::string& user,
+                               const std::string& password) {
   port_ = FreeTcpPort();
+  const std::string port = std::to_string(port_);
   failure_ = Start(process_,
-                   {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-w", "-d",
-                    root, "-u", user, "-P", password},
-                   port_);
-}
-
-HttpPeer::HttpPeer(const std::string& root) {
-  port_ = FreeTcpPort();
-  failure_ = Start(process_,
-                   {"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", root,
-                    std::to_string(port_)},
+                   kind == FileServerKind::Ftp
+                       ? std::vector<std::string>{"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port,
+                                                  "-w", "-d", root, "-u", user, "-P", password}
+                       : std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
+                                                  "--directory", root, port},
                    port_);
 }
 

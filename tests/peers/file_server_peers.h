@@ -9,26 +9,17 @@
 
 namespace zorv::test {
 
-class FtpPeer {
+enum class FileServerKind { Ftp, Http };
+
+// FTP: `user` with `password` may write below `root`; HTTP serves `root`
+// to anyone (no user).
+class FileServerPeer {
  public:
-  FtpPeer(const std::string& root, const std::string& user, const std::string& password);
-  FtpPeer(const FtpPeer&) = delete;
-  FtpPeer& operator=(const FtpPeer&) = delete;
+  FileServerPeer(FileServerKind kind, const std::string& root, const std::string& user = {},
+                 const std::string& password = {});
+  FileServerPeer(const FileServerPeer&) = delete;
+  FileServerPeer& operator=(const FileServerPeer&) = delete;
   // Empty when the server listens; else why not.
-  const std::string& failure() const { return failure_; }
-  int port() const { return port_; }
-
- private:
-  ChildProcess process_;
-  int port_ = 0;
-  std::string failure_;
-};
-
-class HttpPeer {
- public:
-  explicit HttpPeer(const std::string& root);
-  HttpPeer(const HttpPeer&) = delete;
-  HttpPeer& operator=(const HttpPeer&) = delete;
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
 

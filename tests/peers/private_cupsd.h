@@ -31,6 +31,8 @@ class PrivateCupsd {
   const std::string& failure() const { return failure_; }
   // The CUPS_SERVER value for clients.
   const std::string& socket() const { return socket_; }
+  // Its ServerBin: backends are found in <serverBin>/backend.
+  std::string serverBin() const { return dir_.path() + "/lib"; }
   // Adds a raw queue printing to the capture backend.
   bool AddCaptureQueue(const std::string& name);
   // Adds a queue with a driver (PPD text) printing to the capture backend;

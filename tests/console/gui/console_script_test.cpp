@@ -156,6 +156,16 @@ TEST_F(ConsoleScriptTest, AnotherFormEnablesNothingAndCancelRestoresTheStoredVal
             "SMTPHost.text=stored.example.org\nSaveInstallation.enabled=false\n");
 }
 
+TEST_F(ConsoleScriptTest, ANewDefaultLanguagePutsItsTabFirstOnTheMailAndFaxPages) {
+  const ProcessResult r = Run({"page 5", "click Taal:3", "page 10", "click JvXPButton8", "set DefaultLanguage DE",
+                               "page 5", "dump Taal.currentIndex", "dump Taal.items", "dump taal1.items",
+                               "dump SelectedLanguage.text", "quit"});
+  const std::string head = "Deutsch (DE)|English (EN)|Fran\xC3\xA7" "ais (FR)|Espa\xC3\xB1ol (ES)|Italiano (IT)|";
+  EXPECT_EQ(r.Output.find("Taal.currentIndex=0\nTaal.items=" + head), 0u) << r.Output;
+  EXPECT_NE(r.Output.find("\ntaal1.items=" + head), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("\nSelectedLanguage.text=DE\n"), std::string::npos) << r.Output;
+}
+
 TEST_F(ConsoleScriptTest, QuitSavesAnUnappliedEditAndWithoutEditsChangesNoStore) {
   Run({"quit"});
   fs::remove(home_.file("userpath.txt"));

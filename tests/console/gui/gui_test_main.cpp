@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "peers/console_cups.h"
+
 int main(int argc, char** argv) {
   const std::string config = "/tmp/zorv-screen-" + std::to_string(::getpid()) + ".json";
   std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 800,)"
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // Every console of these tests finds its printer installed.
+  ::testing::AddGlobalTestEnvironment(new zorv::test::ConsoleCupsEnvironment);
   const int status = RUN_ALL_TESTS();
   std::remove(config.c_str());
   return status;

@@ -1,0 +1,51 @@
+// The ZORV printer in CUPS: a class named after the printer with ten raw
+// queues <name>Thread01..10 on the port program (zorv:/<name>), the job
+// folders of each port, and the port program as CUPS's "zorv" backend.
+// Every change is an lpadmin, cupsenable or cupsaccept run from an argument
+// vector.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/console_session.h"
+#include "core/runtime.h"
+#include "platform/print/destination_list.h"
+
+namespace zorv {
+
+inline constexpr int kPortQueueCount = 10;
+
+// "<compact>Thread01" .. "<compact>Thread10".
+std::vector<std::string> PortQueueNames(const std::string& compactName);
+
+// The commands that make or update the class `compactName` with its queues,
+// in order: each queue before it joins the class, then sharing, then both
+// enabled and accepting. `shared`: the class is offered to the network.
+// `dialCode` "1" gives Letter paper, any other A4.
+std::vector<std::vector<std::string>> PrinterInstallCommands(const std::string& compactName, bool shared,
+                                                             const std::string& dialCode);
+
+// True when CUPS has a destination whose compact name equals the printer's
+// compact name, ignoring case.
+bool PrinterExists(const std::string& printerName);
+
+// Where CUPS looks for backends: $CUPS_SERVERBIN/backend, else
+// /usr/lib/cups/backend.
+std::string CupsBackendFolder();
+
+// Installs or updates the printer; the reason when any step failed (empty
+// on success). Shows nothing.
+std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, const std::string& shareName);
+
+// Installs or updates the printer and says how it went: "installed!" only
+// when every step succeeded and CUPS lists the printer, else the
+// administrator-rights dialog. A blank name does nothing.
+void CreatePrinter(ConsoleSession& session, const std::string& printerName, const std::string& shareName);
+
+// The destinations the system owns: every queue on the port program
+// (device zorv:) and the class its device names. Queues first.
+std::vector<std::string> VirtualPrinterDestinations();
+std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all);
+
+}  // namespace zorv

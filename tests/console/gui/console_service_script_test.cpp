@@ -1,0 +1,95 @@
+// The printer and the run-as service as the console's users meet them:
+// script runs of scrivanezorv on a fresh program folder.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/process_runner.h"
+#include "peers/private_cupsd.h"
+#include "test_support.h"
+
+namespace zorv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConsoleServiceScript : public ::testing::Test {
+ protected:
+  ProcessResult Run(const std::vector<std::string>& lines, const std::vector<std::string>& environment = {}) {
+    static int count = 0;
+    const std::string script = scripts_.file("script" + std::to_string(++count) + ".txt");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    WriteFile(script, text);
+    ProcessRequest request;
+    request.Arguments = {BinPath("scrivanezorv")};
+    request.Environment = {"SCRIVANEZORV_HOME=" + home_.path(), "QT_QPA_PLATFORM=offscreen",
+                           "ZORV_CONSOLE_SCRIPT=" + script};
+    request.Environment.insert(request.Environment.end(), environment.begin(), environment.end());
+    request.Timeout = std::chrono::seconds(60);
+    return RunProcess(request);
+  }
+
+  TempFolder home_, scripts_;
+};
+
+TEST_F(ConsoleServiceScript, AConsoleStartInstallsThePrinterInItsScheduler) {
+  PrivateCupsd cupsd;
+  if (!cupsd.failure().empty()) GTEST_SKIP() << cupsd.failure();
+  const ProcessResult r = Run({"quit"}, {"CUPS_SERVER=" + cupsd.socket(), "CUPS_SERVERBIN=" + cupsd.serverBin()});
+  EXPECT_EQ(r.Output, "PROMPT info: Printer 'Scrivane ZORV' installed!\n") << r.Errors;
+  const std::string out = scripts_.file("lpstat.out");
+  cupsd.RunShell("lpstat -v > '" + out + "'");
+  const std::string devices = ReadFile(out);
+  for (const char* n : {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"})
+    EXPECT_NE(devices.find("device for ScrivaneZORVThread" + std::string(n) + ": zorv:/ScrivaneZORV\n"),
+              std::string::npos)
+        << devices;
+}
+
+TEST_F(ConsoleServiceScript, WithoutASchedulerTheConsoleAsksForAdministratorRights) {
+  const ProcessResult r = Run({"quit"}, {"CUPS_SERVER=" + scripts_.file("none.sock")});
+  EXPECT_EQ(r.Output,
+            "PROMPT error: Could not create printer 'Scrivane ZORV'.\\r\\n\\r\\nPlease run the program with "
+            "administrative privileges\n");
+}
+
+// A local account made for the test and removed after it.
+class TestAccount {
+ public:
+  TestAccount() : name_("zorvt" + std::to_string(::getpid() % 100000)) {
+    ::setenv("ZORV_TEST_ACCOUNT_LINE", (name_ + ":" + password_).c_str(), 1);
+    made_ = std::system(("useradd -M -s /usr/sbin/nologin " + name_ + " 2>/dev/null").c_str()) == 0 &&
+            std::system("printf '%s\\n' \"$ZORV_TEST_ACCOUNT_LINE\" | chpasswd") == 0;
+    ::unsetenv("ZORV_TEST_ACCOUNT_LINE");
+  }
+  ~TestAccount() { std::system(("userdel " + name_ + " 2>/dev/null").c_str()); }
+  bool made() const { return made_; }
+  const std::string& name() const { return name_; }
+  const std::string& password() const { return password_; }
+
+ private:
+  std::string name_;
+  std::string password_ = "Zq7-login-check";
+  bool made_ = false;
+};
+
+TEST_F(ConsoleServiceScript, TestLoginChecksTheRunAsPassword) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a local account to log on with needs root";
+  TestAccount account;
+  ASSERT_TRUE(account.made());
+  const ProcessResult r =
+      Run({"page 10", "set RunAsUserUserName  ", "click JvXPButton2", "set RunAsUserUserName " + account.name(),
+           "set RunAsUserPassword " + account.password(), "click JvXPButton2",
+           // A wrong password costs the login's fail delay: once.
+           "set RunAsUserPassword wrong", "click JvXPButton2", "quit"});
+  EXPECT_EQ(r.Output,
+            "PROMPT error: No user name entered!\nPROMPT info: Login successful!\nPROMPT error: Could not login!\n")
+      << r.Errors;
+}
+
+}  // namespace
+}  // namespace zorv::test
