@@ -19,17 +19,23 @@ TEST(PrinterListsScript, TraysOfTheChosenPrinterAndTheCheckedPrintersStored) {
   TempFolder home, scripts;
   const std::string script = scripts.file("script.txt");
   WriteFile(script,
-            "page 7\nset PrinterList1 T2\ndump PrinterListTray1.rowCount\ndump PrinterListTray1.currentText\n"
+            "page 7\ndump PrinterList.items\nset PrinterList1 T2\ndump PrinterListTray1.rowCount\ndump PrinterListTray1.currentText\n"
             "dump PrinterListTray1.items\nselect PrinterList [Print to User printer #2]\nselect PrinterList T2\n"
             "dump SaveInstallation.enabled\nclick SaveInstallation\nquit\n");
   ProcessRequest request;
   request.Arguments = {BinPath("scrivanezorv")};
-  // The scheduler's CUPS_SERVER is inherited.
-  request.Environment = {"SCRIVANEZORV_HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen", "ZORV_CONSOLE_SCRIPT=" + script};
+  // The console installs its own printer on the scheduler as it starts; the
+  // lists leave it out.
+  request.Environment = {"SCRIVANEZORV_HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen",
+                         "ZORV_CONSOLE_SCRIPT=" + script, "CUPS_SERVER=" + cups.socket(),
+                         "CUPS_SERVERBIN=" + cups.serverBin()};
   request.Timeout = std::chrono::seconds(60);
   const ProcessResult r = RunProcess(request);
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
   EXPECT_EQ(r.Output,
+            "PROMPT info: Printer 'Scrivane ZORV' installed!\n"
+            "PrinterList.items=[Print to User printer #1]|[Print to User printer #2]|[Print to User printer #3]|"
+            "[Print to User printer #4]|T2\n"
             "PrinterListTray1.rowCount=14\nPrinterListTray1.currentText=Automatic (1)\n"
             "PrinterListTray1.items=Automatic (1)|Tray 1 (2)|Tray 2 (3)|Manual Feed (4)|----- Landscape -----|"
             "Automatic - Landscape (1)|Tray 1 - Landscape (2)|Tray 2 - Landscape (3)|Manual Feed - Landscape (4)|"
