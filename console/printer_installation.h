@@ -10,6 +10,7 @@
 
 #include "console/console_session.h"
 #include "core/runtime.h"
+#include "platform/print/destination_list.h"
 
 namespace zorv {
 
@@ -49,5 +50,6 @@ void CreatePrinterBtnClick(ConsoleSession& session);
 // The destinations the system owns: every queue on the port program
 // (device zorv:) and the class its device names. Queues first.
 std::vector<std::string> VirtualPrinterDestinations();
+std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all);
 
 }  // namespace zorv

@@ -30,6 +30,7 @@
 #include "console/log_clearing.h"
 #include "console/gui/console_pages.h"
 #include "console/printer_installation.h"
+#include "console/gui/printer_combos.h"
 #include "console/service_control.h"
 #include "console/settings_editing.h"
 #include "console/window_layout.h"
@@ -88,6 +89,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   const std::vector<QWidget*> pages = BuildConsolePages(pageControl_, binder_);
   BuildSpecialControls(pages);
   logPage_ = new LogPage(session_, static_cast<QGridLayout*>(pages[PageLog]->layout()), [this] { Redraw(); }, this);
+  new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
