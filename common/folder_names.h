@@ -54,6 +54,10 @@ inline constexpr std::string_view LpdAccountsFileName = "ScrivaneLPDUsers.txt";
 // single-instance lock (in zorvtemp).
 inline constexpr std::string_view FaxGatewaySettingsFileName = "ScrivaneT37.ini";
 inline constexpr std::string_view FaxGatewayLockFileName = "ScrivaneT37.lck";
+// The voice program's settings (in zorvdata of the program folder) and its
+// single-instance lock (in zorvtemp).
+inline constexpr std::string_view VoiceSettingsFileName = "ZORVVoice.ini";
+inline constexpr std::string_view VoiceLockFileName = "ScrivaneZORVVoice.lck";
 // The gateway's copy of the fax being mailed, in zorvtempfax.
 inline constexpr std::string_view FaxGatewayDocumentName = "document.tif";
 // The per-user counter of archived fax copies, in "Temporary Documents".

@@ -11,8 +11,8 @@
 #include "core/users_table.h"
 #include "core/variable_engine.h"
 #include "delivery/mail_signing.h"
-#include "delivery/signing_settings.h"
 #include "delivery/pdf_text_placeholder.h"
+#include "delivery/signing_settings.h"
 #include "delivery/speech_to_mp3.h"
 #include "jobengine/allowed_folders.h"
 

@@ -65,6 +65,12 @@ void ApplyInvoicePresets(Runtime& rt, MailRequest& mail) {
   }
 }
 
+// How far a mail has gone to the server, in whole kilobytes.
+std::string MailProgressLine(std::string_view to, std::size_t position, std::size_t total) {
+  return "Sending mail to " + std::string(to) + " (" + std::to_string(position / 1024) + " kB of " +
+         std::to_string(total / 1024) + " kB)";
+}
+
 }  // namespace
 
 AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequested, const std::string& form) {
@@ -89,11 +95,6 @@ AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequeste
   for (std::string_view mark : {"$SIG$SSL$", "$SSL$SIG$", "$SSL$", "$SIG$"}) ReplaceAllIgnoreCase(item, mark, "");
   marks.Address = Trim(item);
   return marks;
-}
-
-std::string MailProgressLine(std::string_view to, std::size_t position, std::size_t total) {
-  return "Sending mail to " + std::string(to) + " (" + std::to_string(position / 1024) + " kB of " +
-         std::to_string(total / 1024) + " kB)";
 }
 
 bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {

@@ -3,9 +3,7 @@
 // marks an address may carry.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace zorv {
 
@@ -24,9 +22,5 @@ struct AddressMarks {
 // `signable` (the PDF is attached and the message is a mail).
 // `signRequested` carries the request of earlier items.
 AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequested, const std::string& form);
-
-// The progress line of a mail on its way to the server: "Sending mail to
-// <to> (<sent> kB of <size> kB)", whole kilobytes.
-std::string MailProgressLine(std::string_view to, std::size_t position, std::size_t total);
 
 }  // namespace zorv

@@ -90,8 +90,10 @@ std::vector<RunningProcess> JobProcessesOf(const std::string& home) {
   return found;
 }
 
-int FreeTcpPort() {
-  UniqueFd s(::socket(AF_INET, SOCK_STREAM, 0));
+namespace {
+
+int FreeLoopbackPort(int type) {
+  UniqueFd s(::socket(AF_INET, type, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -101,6 +103,12 @@ int FreeTcpPort() {
     return 0;
   return ntohs(a.sin_port);
 }
+
+}  // namespace
+
+int FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
+
+int FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

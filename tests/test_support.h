@@ -51,6 +51,8 @@ std::vector<RunningProcess> JobProcessesOf(const std::string& home);
 // A loopback TCP port free at the time of asking (0 when none could be had),
 // for a peer the test starts.
 int FreeTcpPort();
+// The same for a loopback UDP port.
+int FreeUdpPort();
 // Waits, at most `limit`, until `done` holds; whether it did.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 // True once the process has ended (a zombie counts as ended); false when it

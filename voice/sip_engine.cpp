@@ -17,8 +17,9 @@ SipEngine::~SipEngine() {
 
 void SipEngine::Log(std::string text) { Post(SipEventKind::Log, nullptr, std::move(text)); }
 
-void SipEngine::Post(SipEventKind kind, std::shared_ptr<SipAccount> account, std::string text) {
-  if (options_.Events) options_.Events->Post({kind, std::move(text), std::move(account)});
+void SipEngine::Post(SipEventKind kind, std::shared_ptr<SipAccount> account, std::string text,
+                     std::shared_ptr<SipCall> call) {
+  if (options_.Events) options_.Events->Post({kind, std::move(text), std::move(account), std::move(call)});
 }
 
 int SipEngine::NextCSeq() { return ++cseq_; }
@@ -43,6 +44,14 @@ void SipEngine::SetActive(bool active) {
     return;
   }
   StopMaintenance();
+  for (const auto& call : calls_.All()) {
+    if (call->State() != kConnected) continue;
+    try {
+      HangUp(call);
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   for (const auto& account : accounts_.All()) {
     if (account->RegistrationState() != kRegistered) continue;
     try {
@@ -52,6 +61,9 @@ void SipEngine::SetActive(bool active) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   accounts_.Clear();
+  // Media ends with the engine, whoever still holds a call.
+  for (const auto& call : calls_.All()) call->SetMedia(false);
+  calls_.Clear();
   active_ = false;
   std::unique_ptr<UdpSocket> socket;
   {
@@ -117,6 +129,16 @@ void SipEngine::ProcessSipMessage(const SipMessage& message) {
     ProcessMessage(message);
   } else if (method == "NOTIFY") {
     ProcessNotify(message);
+  } else if (method == "INVITE") {
+    ProcessInvite(message);
+  } else if (method == "CANCEL") {
+    ProcessCancel(message);
+  } else if (method == "BYE") {
+    ProcessBye(message);
+  } else if (method == "INFO") {
+    ProcessInfo(message);
+  } else if (method == "REFER") {
+    ProcessRefer(message);
   }
 }
 
@@ -137,6 +159,17 @@ void SipEngine::MaintainSipState() {
       } else if (f.RegistrationState == kRegistered && age > std::chrono::seconds(600)) {
         SendRegister(account);
       }
+    } catch (const std::exception& e) {
+      Log(e.what());
+    }
+  }
+  // A call nobody answered or ended for two minutes is given up.
+  for (const auto& call : calls_.All()) {
+    const int state = call->State();
+    if (state < kInviteSent || state > kRinging || now - call->CreatedAt() <= std::chrono::seconds(120)) continue;
+    try {
+      call->SetState(kCallIdle);
+      EndCall(call);
     } catch (const std::exception& e) {
       Log(e.what());
     }

@@ -1,5 +1,5 @@
 // The engine's messaging: OPTIONS and MESSAGE requests answered, MESSAGE
-// sent with one retry after a challenge, NOTIFY acknowledged.
+// sent with one retry after a challenge.
 #include "voice/account_request_texts.h"
 #include "voice/sip_engine.h"
 #include "voice/sip_id.h"
@@ -37,12 +37,6 @@ void SipEngine::ProcessMessage(const SipMessage& m) {
   if ((m.Status == "401" || m.Status == "407") && !f.PendingMessage.empty())
     SendToServer(f, MessageWithCredentialsText(f, m, f.PendingMessage, NextCSeq()));
   f.PendingMessage.clear();
-}
-
-void SipEngine::ProcessNotify(const SipMessage& m) {
-  const auto account = FirstAccount();
-  if (!account || !m.Status.empty()) return;
-  SendToServer(account->Snapshot(), OkCancelText(m, "NOTIFY"));
 }
 
 }  // namespace zorv::voice

@@ -84,6 +84,11 @@ void SoundCardOutput::Run(std::stop_token stop) {
     std::array<pollfd, 2> fds{{{wake_.get(), POLLIN, 0}, {socket, POLLIN, 0}}};
     poll(fds.data(), socket >= 0 ? 2 : 1, kBufferCheckMs);
     if (stop.stop_requested()) break;
+    if (socket >= 0 && (fds[1].revents & POLLNVAL) != 0) {
+      // Closed under us: stop reading it rather than spin on it.
+      std::lock_guard guard(lock_);
+      if (socket_ == socket) socket_ = -1;
+    }
     if ((fds[0].revents & POLLIN) != 0) {
       std::uint64_t count = 0;
       if (read(wake_.get(), &count, sizeof count) < 0) {

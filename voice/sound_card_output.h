@@ -44,7 +44,8 @@ class SoundCardOutput {
   ~SoundCardOutput();
 
   // The call's RTP socket (owned by the call; -1: none). The thread reads it
-  // whenever it is readable.
+  // whenever it is readable. Destroy this object (or set -1) before the
+  // call closes the socket: a closed descriptor's number is soon another's.
   void SetSocket(int socket);
   // Empty while the device plays; ALSA's reason when it could not be opened.
   std::string DeviceError() const;

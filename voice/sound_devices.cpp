@@ -166,6 +166,26 @@ std::vector<std::string> SoundOutputDeviceNames() { return DeviceNames("Output")
 std::string WaveInDeviceByName(const std::string& name) { return DeviceByName(name, SoundInputDeviceNames()); }
 std::string WaveOutDeviceByName(const std::string& name) { return DeviceByName(name, SoundOutputDeviceNames()); }
 
+namespace {
+
+int NumberOf(const std::string& name, const std::vector<std::string>& names) {
+  if (name == kDefaultDeviceEntry) return -1;
+  auto at = std::find(names.begin() + 1, names.end(), name);
+  return at == names.end() ? -1 : static_cast<int>(at - names.begin()) - 1;
+}
+
+std::string NameOf(int number, const std::vector<std::string>& names) {
+  if (number < 0 || static_cast<std::size_t>(number) + 1 >= names.size()) return "default";
+  return names[static_cast<std::size_t>(number) + 1];
+}
+
+}  // namespace
+
+int WaveInDeviceNumber(const std::string& name) { return NumberOf(name, SoundInputDeviceNames()); }
+int WaveOutDeviceNumber(const std::string& name) { return NumberOf(name, SoundOutputDeviceNames()); }
+std::string WaveInDeviceName(int number) { return NameOf(number, SoundInputDeviceNames()); }
+std::string WaveOutDeviceName(int number) { return NameOf(number, SoundOutputDeviceNames()); }
+
 OpenedPlayer OpenPcmPlayer(const std::string& device, int rate) {
   OpenedPlayer opened;
   PcmHandle pcm = OpenPcm(device, SND_PCM_STREAM_PLAYBACK, rate, opened.Error);

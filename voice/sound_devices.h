@@ -24,6 +24,14 @@ std::vector<std::string> SoundOutputDeviceNames();
 // empty name and for a name that is not among the devices; else the name.
 std::string WaveInDeviceByName(const std::string& name);
 std::string WaveOutDeviceByName(const std::string& name);
+// Device numbers for callers that keep a number: the index of the name in
+// the device list without its "Default" entry, -1 for "Default" and for a
+// name not in the list; and back, any number outside the list giving
+// "default".
+int WaveInDeviceNumber(const std::string& name);
+int WaveOutDeviceNumber(const std::string& name);
+std::string WaveInDeviceName(int number);
+std::string WaveOutDeviceName(int number);
 
 // Plays buffers of 16-bit mono samples one after the other and tells how
 // many of them have finished.

@@ -113,7 +113,7 @@ class SpeexCodec : public AudioCodec {
 std::shared_ptr<const SpeexLibrary> SpeexLibrary::Load(const std::string& soname) {
   void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
-  std::shared_ptr<SpeexLibrary> library(new SpeexLibrary);
+  auto library = std::make_shared<SpeexLibrary>();
   library->handle_ = handle;
   library->entries_ = std::make_unique<SpeexEntryPoints>();
   SpeexEntryPoints& e = *library->entries_;

@@ -18,11 +18,13 @@ class SpeexLibrary {
   static std::shared_ptr<const SpeexLibrary> Load(const std::string& soname);
   // libspeex.so.1, loaded on first use.
   static std::shared_ptr<const SpeexLibrary> Process();
+  SpeexLibrary() = default;  // empty; Load fills it
   ~SpeexLibrary();
+  SpeexLibrary(const SpeexLibrary&) = delete;
+  SpeexLibrary& operator=(const SpeexLibrary&) = delete;
   const SpeexEntryPoints& entries() const { return *entries_; }
 
  private:
-  SpeexLibrary() = default;
   void* handle_ = nullptr;
   std::unique_ptr<SpeexEntryPoints> entries_;
 };

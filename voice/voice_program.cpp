@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-constexpr std::string_view kSettingsFileName = "ZORVVoice.ini";
 constexpr milliseconds kTimerInterval{1000};
 constexpr milliseconds kWaitBeforeReading{500};
 constexpr milliseconds kWaitBeforeMessage{1000};
@@ -48,7 +47,7 @@ std::string TimeOfDay() {
 
 VoiceProgram::VoiceProgram(VoiceProgramOptions options) : options_(std::move(options)) {
   voiceFolder_ = WithTrailingSlash(JoinPath(options_.ProgramFolder, names::ZorvVoice));
-  settingsFile_ = JoinPath(JoinPath(options_.ProgramFolder, names::ZorvData), kSettingsFileName);
+  settingsFile_ = JoinPath(JoinPath(options_.ProgramFolder, names::ZorvData), names::VoiceSettingsFileName);
 }
 
 void VoiceProgram::Log(const std::string& text) { options_.Log->Add(text); }

@@ -76,6 +76,11 @@ void Print(const SipEvent& event) {
       break;
     case SipEventKind::RegistrationSucceeded: std::cout << "registration succeeded\n"; break;
     case SipEventKind::RegistrationEnded: std::cout << "registration ended\n"; break;
+    case SipEventKind::Invite: std::cout << "incoming call\n"; break;
+    case SipEventKind::CallEnded: std::cout << "call ended\n"; break;
+    case SipEventKind::InviteOk: std::cout << "call answered\n"; break;
+    case SipEventKind::Dtmf: std::cout << "key " << event.Text << "\n"; break;
+    case SipEventKind::WavStopped: std::cout << "audio ended\n"; break;
   }
   std::cout.flush();
 }

@@ -1,12 +1,15 @@
 // The user agent against real peers in a private network: SIPp as a digest
 // registrar, as a registrar that then sends OPTIONS and MESSAGE, and as a
-// server that challenges a MESSAGE; stund as the STUN server.
+// server that challenges a MESSAGE, as a callee that challenges an INVITE;
+// stund as the STUN server.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "call_test_media.h"
 #include "private_network.h"
 #include "python_digest.h"
 #include "test_support.h"
@@ -133,7 +136,8 @@ TEST_F(SipPeersTest, StunBindingGoesFirstAndItsAbsenceDelaysTheRegister) {
 }
 
 TEST_F(SipPeersTest, UnansweredRegisterEndsTheRegistration) {
-  const auto run = RunZorvtool({"sip", "register", "127.0.0.2", "alice", "--local-port", "5062"}, "s3cret\n");
+  const std::string port = std::to_string(test::FreeUdpPort());
+  const auto run = RunZorvtool({"sip", "register", "127.0.0.2", "alice", "--local-port", port}, "s3cret\n");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Output.find("registration ended"), std::string::npos) << run.Output;
 }
@@ -173,6 +177,57 @@ TEST_F(SipPeersTest, ChallengedMessageIsSentOnceMoreWithCredentials) {
     EXPECT_EQ(CountLines(messages, "Proxy-Authorization: Digest"), 1) << messages;
     EXPECT_EQ(CountLines(messages, "Content-Length: 16"), 2) << messages;
     EXPECT_EQ(messages.find("arrived\r\n"), std::string::npos) << messages;
+  }
+}
+
+TEST_F(SipPeersTest, ChallengedInviteIsRepeatedWithCredentialsTheCalleeAccepts) {
+  const struct {
+    const char* status;
+    const char* challenge;
+    const char* header;
+  } cases[] = {{"407 Proxy Authentication Required", "Proxy-Authenticate", "Proxy-Authorization"},
+               {"401 Unauthorized", "WWW-Authenticate", "Authorization"}};
+  const std::string templ = test::ReadFile(kPeers + "invite_challenge.xml");
+  for (const auto& c : cases) {
+    for (const bool right : {true, false}) {
+      SCOPED_TRACE(std::string(c.status) + (right ? " right password" : " wrong password"));
+      std::string scenario = Replaced(templ, "@STATUS@", c.status);
+      scenario = Replaced(scenario, "@CHALLENGE@", c.challenge);
+      // As for REGISTER: verifyauth reads only an Authorization header.
+      const std::string check =
+          std::string(c.header) == "Authorization"
+              ? "      <verifyauth assign_to=\"authvalid\" username=\"alice\" password=\"s3cret\"/>"
+              : ResponseCheck(c.header, PythonDigest("INVITE", "sip:bob@127.0.0.2", "", "", "7e3b1f09", "", "s3cret",
+                                                     "zorv.test", "alice"));
+      scenario = Replaced(scenario, "@CHECK@", check);
+      ChildProcess sipp = StartSipp(scenario);
+      auto events = std::make_shared<SipEventQueue>();
+      SipEngineOptions options;
+      options.LocalPort = test::FreeUdpPort();
+      options.Events = events;
+      options.Media = testing_media::TestMediaMakers();
+      SipEngine engine(options);
+      engine.SetActive(true);
+      auto account = engine.AddAccount("127.0.0.2", "alice", right ? "s3cret" : "guess", "", "");
+      auto call = engine.MakeCall(account, "bob");
+      std::optional<SipEventKind> outcome;
+      while (!outcome) {
+        auto event = events->WaitFor(std::chrono::seconds(20));
+        if (!event) break;
+        if (event->Kind == SipEventKind::InviteOk || event->Kind == SipEventKind::CallEnded) outcome = event->Kind;
+      }
+      EXPECT_EQ(outcome, right ? SipEventKind::InviteOk : SipEventKind::CallEnded);
+      if (right) engine.HangUp(call);
+      const ProcessResult peer = sipp.Wait();
+      if (right) {
+        EXPECT_EQ(peer.ExitCode, 0) << peer.Output << peer.Errors;
+      }
+      const std::string messages = Messages();
+      EXPECT_EQ(CountLines(messages, "INVITE sip:bob@127.0.0.2 SIP/2.0"), 2) << messages;
+      // The INVITE's credentials, repeated in the ACK of its 200 OK.
+      EXPECT_EQ(CountLines(messages, std::string(c.header) + ": Digest username=\"alice\""), right ? 2 : 1)
+          << messages;
+    }
   }
 }
 

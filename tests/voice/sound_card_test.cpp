@@ -268,5 +268,24 @@ TEST(SoundCards, RingToneStartsAndStopsWithOrWithoutADevice) {
   EXPECT_GE(RingToneSamples().size(), 2 * kRingBlockBytes / 2);
 }
 
+TEST(SoundCards, DevicesByNameAndNumber) {
+  for (const auto& names : {SoundInputDeviceNames(), SoundOutputDeviceNames()}) {
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "Default");
+  }
+  EXPECT_EQ(WaveOutDeviceByName("Default"), "default");
+  EXPECT_EQ(WaveOutDeviceByName(""), "default");
+  EXPECT_EQ(WaveInDeviceByName("zorv-no-such-device"), "default");
+  EXPECT_EQ(WaveInDeviceNumber("Default"), -1);
+  EXPECT_EQ(WaveOutDeviceNumber("zorv-no-such-device"), -1);
+  EXPECT_EQ(WaveOutDeviceName(-1), "default");
+  EXPECT_EQ(WaveOutDeviceName(100000), "default");
+  std::vector<std::string> outputs = SoundOutputDeviceNames();
+  for (std::size_t i = 1; i < outputs.size(); ++i) {
+    EXPECT_EQ(WaveOutDeviceByName(outputs[i]), outputs[i]);
+    EXPECT_EQ(WaveOutDeviceName(WaveOutDeviceNumber(outputs[i])), outputs[i]);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::voice

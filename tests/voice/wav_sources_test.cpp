@@ -78,8 +78,9 @@ TEST(WavSources, StereoIsMixedDown) {
 
 TEST(WavSources, RefusedSources) {
   zorv::test::TempFolder folder;
+  // A format chunk (PCM, mono, 8000 Hz, 16 bits) and nothing after it.
   std::string noData = std::string("RIFF") + std::string("\x1c\0\0\0", 4) + "WAVE" + "fmt " +
-                       std::string("\x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 24);
+                       std::string("\x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0", 20);
   std::string floatWav = SoxWav(folder, "float.wav", {"-r", "8000", "-e", "floating-point", "-b", "32", "-c", "1"});
   const struct {
     const char* name;

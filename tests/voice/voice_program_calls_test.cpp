@@ -1,0 +1,191 @@
+// ScrivaneZORVVoice in a private network with real peers: kamailio as its
+// registrar and proxy on 127.0.0.2, SIPp callees and callers on 127.0.0.4,
+// baresip as a registered callee on 127.0.0.3. The program's log (standard
+// error) is read when it has been stopped.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/voice_job_file.h"
+#include "private_network.h"
+#include "test_support.h"
+
+namespace zorv::voice {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_network::StartPeer;
+
+const std::string kPeers = std::string(ZORV_SOURCE_DIR) + "/tests/peers/";
+
+std::string Replaced(std::string text, const std::string& mark, const std::string& value) {
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+  return text;
+}
+
+// The texts of the program's log lines (after the date and time), in order.
+std::vector<std::string> LogLines(const std::string& errors) {
+  std::vector<std::string> lines;
+  static const std::regex dated(R"(^\S+ \d\d:\d\d:\d\d (.*)$)");
+  std::size_t start = 0;
+  while (start < errors.size()) {
+    std::size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    const std::string line = errors.substr(start, end - start);
+    std::smatch m;
+    if (std::regex_match(line, m, dated)) lines.push_back(m[1]);
+    start = end + 1;
+  }
+  return lines;
+}
+
+int IndexOf(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+int IndexOfPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+int CountOf(const std::vector<std::string>& lines, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : lines) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class VoiceProgramCallsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string failure = testing_network::EnterPrivateNetwork();
+    if (!failure.empty()) GTEST_SKIP() << "no private network (" << failure << ")";
+    kamailio_ = StartPeer({"kamailio", "-f", kPeers + "kamailio/kamailio.cfg", "-DD", "-E", "-Y", folder_.path(), "-w",
+                           folder_.path()},
+                          "127.0.0.2", 5060);
+  }
+
+  // The program's settings: registered as 100 at the proxy, numbers dialled
+  // as they stand.
+  void WriteSettings(const std::string& extra = "") {
+    test::WriteFile(home("zorvdata/ZORVVoice.ini"),
+                    "[TForm1]\r\nServerEdit_Text=127.0.0.2\r\nUserEdit_Text=100\r\nPasswordEdit_Text=\r\n"
+                    "ConvertPlusVoice_Checked=False\r\nLocalPort_Value=5075\r\n" +
+                        extra);
+  }
+  std::string Job(const std::string& name, const std::string& number, const std::string& text = "Your parcel is ready") {
+    const std::string path = home("zorvvoice/" + name);
+    EXPECT_TRUE(WriteVoiceJobFile(path, {number, "en", text}));
+    return path;
+  }
+  std::string home(const std::string& name) const { return folder_.file("home/" + name); }
+
+  ChildProcess StartProgram() {
+    ProcessRequest request;
+    request.Arguments = {test::BinPath("ScrivaneZORVVoice")};
+    request.Environment = {"SCRIVANEZORV_HOME=" + folder_.file("home")};
+    request.Timeout = 60s;
+    std::string error;
+    ChildProcess program = ChildProcess::Start(request, error);
+    EXPECT_TRUE(program.started()) << error;
+    return program;
+  }
+  // Ends the program as its service manager would; its log lines.
+  std::vector<std::string> StopProgram(ChildProcess& program) {
+    ::kill(program.pid(), SIGTERM);
+    const ProcessResult result = program.Wait();
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    errors_ = result.Errors;
+    return LogLines(result.Errors);
+  }
+
+  ChildProcess StartSipp(const std::string& scenario, std::vector<std::string> arguments) {
+    test::WriteFile(folder_.file("scenario.xml"), scenario);
+    std::vector<std::string> all{"sipp", "-sf", folder_.file("scenario.xml"), "-i", "127.0.0.4", "-nostdin",
+                                 "-timeout", "40", "-timeout_error", "-trace_msg", "-message_file",
+                                 folder_.file("sipp.log")};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    ProcessRequest request;
+    request.Arguments = all;
+    request.Timeout = 60s;
+    std::string error;
+    ChildProcess sipp = ChildProcess::Start(request, error);
+    EXPECT_TRUE(sipp.started()) << error;
+    return sipp;
+  }
+
+  test::TempFolder folder_;
+  ChildProcess kamailio_;
+  std::string errors_;
+};
+
+TEST_F(VoiceProgramCallsTest, ThreeLinesAtMostAndJobsInNameOrder) {
+  WriteSettings("MaxNoOfLines_Text=3\r\nSilenceTimeout_Position=10000\r\n");
+  Job("5-ScrivaneZORVThread01000004.txt", "205");
+  Job("1-ScrivaneZORVThread01000001.txt", "202");
+  Job("3-ScrivaneZORVThread01000003.txt", "204");
+  Job("2-ScrivaneZORVThread01000002.txt", "203");
+  // Each callee hangs up 4.5 s after it answered: three calls are dialled
+  // a second and a half apart before the first ends.
+  ChildProcess sipp = StartSipp(Replaced(test::ReadFile(kPeers + "sipp/held_callee.xml"), "@HOLD@", "4500"),
+                                {"-p", "5060", "-m", "4"});
+  ASSERT_TRUE(test::WaitUntil([] { return testing_network::UdpPortBound("127.0.0.4", 5060); }, 10s));
+  ChildProcess program = StartProgram();
+  const ProcessResult callees = sipp.Wait();
+  EXPECT_EQ(callees.ExitCode, 0) << callees.Output << test::ReadFile(folder_.file("sipp.log"));
+  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 5s));
+  const std::vector<std::string> log = StopProgram(program);
+
+  const int first = IndexOf(log, "Dialing 202 at line 1");
+  const int second = IndexOf(log, "Dialing 203 at line 2");
+  const int third = IndexOf(log, "Dialing 204 at line 3");
+  const int fourth = IndexOfPrefix(log, "Dialing 205 at line ");
+  const int firstEnd = IndexOfPrefix(log, "BYE on line ");
+  ASSERT_GE(first, 0) << errors_;
+  EXPECT_LT(first, second) << errors_;
+  EXPECT_LT(second, third) << errors_;
+  // The fourth job waited until a call had ended, and took the freed line.
+  EXPECT_LT(firstEnd, fourth) << errors_;
+  EXPECT_LT(third, firstEnd) << errors_;
+  EXPECT_EQ(CountOf(log, "BYE on line "), 4) << errors_;
+}
+
+TEST_F(VoiceProgramCallsTest, WithoutARegistrationTheJobStays) {
+  // Registered at an address where nobody answers.
+  test::WriteFile(home("zorvdata/ZORVVoice.ini"), "[TForm1]\r\nServerEdit_Text=127.0.0.9\r\nUserEdit_Text=100\r\n");
+  const std::string job = Job("1-ScrivaneZORVThread01000001.txt", "202");
+  ChildProcess program = StartProgram();
+  std::this_thread::sleep_for(3500ms);  // three polls would have taken the job
+  EXPECT_TRUE(fs::exists(job));
+  const std::vector<std::string> log = StopProgram(program);
+  EXPECT_EQ(CountOf(log, "Dialing"), 0) << errors_;
+  EXPECT_EQ(CountOf(log, "REGISTRATION OK"), 0) << errors_;
+}
+
+TEST_F(VoiceProgramCallsTest, ANinthCallerIsBusy) {
+  WriteSettings();
+  ChildProcess program = StartProgram();
+  // Registered once kamailio knows the contact.
+  ASSERT_TRUE(test::WaitUntil([&] { return testing_network::UdpPortBound("0.0.0.0", 5075); }, 10s));
+  std::this_thread::sleep_for(500ms);  // its REGISTER reaches the proxy
+  ChildProcess sipp = StartSipp(Replaced(test::ReadFile(kPeers + "sipp/ringing_caller.xml"), "@RING@", "1500"),
+                                {"127.0.0.2:5060", "-p", "5070", "-s", "100", "-m", "9", "-l", "9", "-r", "20"});
+  const ProcessResult callers = sipp.Wait();
+  EXPECT_EQ(callers.ExitCode, 0) << callers.Output << test::ReadFile(folder_.file("sipp.log"));
+  const std::vector<std::string> log = StopProgram(program);
+  EXPECT_EQ(CountOf(log, "BUSY on line -1 (maximum lines occupied)"), 1) << errors_;
+  for (int line = 1; line <= 8; ++line)
+    EXPECT_EQ(CountOf(log, "INVITE on line " + std::to_string(line)), 1) << line << errors_;
+  const std::string messages = test::ReadFile(folder_.file("sipp.log"));
+  EXPECT_NE(messages.find("SIP/2.0 486 Busy"), std::string::npos) << messages << errors_;
+}
+
+}  // namespace
+}  // namespace zorv::voice
