@@ -62,6 +62,8 @@ class TestAccount {
  public:
   TestAccount() : name_("zorvt" + std::to_string(::getpid() % 100000)) {
     ::setenv("ZORV_TEST_ACCOUNT_LINE", (name_ + ":" + password_).c_str(), 1);
+    // An account left by a test that was killed goes first.
+    std::system(("userdel " + name_ + " 2>/dev/null").c_str());
     made_ = std::system(("useradd -M -s /usr/sbin/nologin " + name_ + " 2>/dev/null").c_str()) == 0 &&
             std::system("printf '%s\\n' \"$ZORV_TEST_ACCOUNT_LINE\" | chpasswd") == 0;
     ::unsetenv("ZORV_TEST_ACCOUNT_LINE");
