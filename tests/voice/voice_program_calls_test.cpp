@@ -276,10 +276,9 @@ TEST_F(VoiceProgramCallsTest, TheMessageIsSpokenToACalleeThatStaysSilentAndTheCa
   const Voiced reference = VoicedSpan(ReadRecording(folder_.file("reference.wav")), 200);
   ASSERT_GT(reference.Seconds, 2.0);
 
-  ASSERT_EQ(RunProcess({{"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", folder_.file("silence.wav"), "trim", "0",
-                         "60"}})
-                .ExitCode,
-            0);
+  ProcessRequest silence;
+  silence.Arguments = {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", folder_.file("silence.wav"), "trim", "0", "60"};
+  ASSERT_EQ(RunProcess(silence).ExitCode, 0);
   ChildProcess baresip = StartBaresip(folder_.file("silence.wav"));
   WriteSettings("SilenceTimeout_Position=1000\r\n");
   Job("1-ScrivaneZORVThread01000001.txt", "201", message);
