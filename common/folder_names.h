@@ -71,7 +71,7 @@ inline constexpr std::string_view SapB1MarkerName = "sapb1.txt";
 inline constexpr std::string_view TerminateMarkerName = "terminate";
 // A document's wait command: seconds to wait before printing (in zorvprint).
 inline constexpr std::string_view WaitFileName = "wait.txt";
-// The invoice brand's test delivery address, beside the program.
+// The invoice brand's test delivery address and mail account, beside the program.
 inline constexpr std::string_view InvoiceTestAddressFileName = "dev.txt";
 
 // Working files of document analysis in the job's port folder; the PDFs

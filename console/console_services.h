@@ -10,10 +10,7 @@
 
 namespace zorv {
 
-bool FillJobPrinterLists(Runtime& rt);
-void RestorePrinterChecks(Runtime& rt);
-void SavePrinterChecks(Runtime& rt);
-std::vector<std::string> ListPrinterBins(Runtime& rt, const std::string& printer);
+void CreatePrinter(Runtime& rt, const std::string& printerName, const std::string& portBaseName);
 void DeleteVirtualPrinters(Runtime& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Runtime& rt);

@@ -119,7 +119,10 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   s.view.ServiceInstallEnabled = !rt.ServiceInstalled;
   s.view.HomerVisible = true;
   LoadConsoleJobLog(s);
-  // The product's own printer, when CUPS has none of its name.
+  // The product's own printer, when CUPS has none of its name; the printer
+  // page offers it for an update.
+  rt.settings.set(S::PrinterName_Text, rt.brand.DisplayName);
+  rt.settings.set(S::ShareName_Text, rt.brand.PortBase);
   if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
 }
 

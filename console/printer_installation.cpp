@@ -23,14 +23,6 @@
 
 namespace zorv {
 
-// The printer set-up with CUPS comes with the console's printer pages; until
-// then a job process finds its printer lists empty and the lists are built
-// from the saved selections by the console.
-bool FillJobPrinterLists(Runtime&) { return false; }
-// The printer check lists of the form pages are the console's; until they
-// exist there is nothing to rebuild or to write back.
-void RestorePrinterChecks(Runtime&) {}
-void SavePrinterChecks(Runtime&) {}
 
 namespace {
 
@@ -156,8 +148,13 @@ void CreatePrinter(ConsoleSession& s, const std::string& printerName, const std:
                                            "'.\r\n\r\nPlease run the program with administrative privileges");
 }
 
-std::vector<std::string> VirtualPrinterDestinations() {
-  const std::vector<print::ListedDestination> all = print::ListDestinations();
+void CreatePrinterBtnClick(ConsoleSession& s) {
+  CreatePrinter(s, s.rt.settings.text(S::PrinterName_Text), s.rt.settings.text(S::ShareName_Text));
+}
+
+std::vector<std::string> VirtualPrinterDestinations() { return VirtualPrinterDestinations(print::ListDestinations()); }
+
+std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all) {
   std::vector<std::string> queues, classes;
   for (const print::ListedDestination& d : all) {
     if (d.IsClass || !StartsWithIgnoreCase(d.DeviceUri, kPortScheme)) continue;

@@ -10,6 +10,7 @@
 
 #include "console/console_session.h"
 #include "core/runtime.h"
+#include "platform/print/destination_list.h"
 
 namespace zorv {
 
@@ -42,8 +43,13 @@ std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, c
 // administrator-rights dialog. A blank name does nothing.
 void CreatePrinter(ConsoleSession& session, const std::string& printerName, const std::string& shareName);
 
+// "Create / Update Scrivane ZORV Printer": the printer of PrinterName,
+// shared when ShareName is given.
+void CreatePrinterBtnClick(ConsoleSession& session);
+
 // The destinations the system owns: every queue on the port program
 // (device zorv:) and the class its device names. Queues first.
 std::vector<std::string> VirtualPrinterDestinations();
+std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all);
 
 }  // namespace zorv

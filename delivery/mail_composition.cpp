@@ -88,6 +88,11 @@ void SetSender(Runtime& rt, MailMessage& m) {
     address = GetUserField(rt, sender, "emailaddress");
     WriteLog(rt, "E-Mail address: " + address, LogDebug2);
   }
+  if (rt.brand.BrandMode == BrandKind::Invoice) {
+    // The invoice brand mails in its vendor's name.
+    address = rt.settings.text(S::BilvaneVendorEmail_Text);
+    name = rt.settings.text(S::BilvaneVendorContactName_Text);
+  }
   if (!IsRecipientList(address)) {
     WriteLog(rt, "No valid e-mail address " + address + ", reverting to DEFAULT USER", LogDebug2);
     address = GetUserField(rt, "DEFAULT USER", "emailaddress");
@@ -128,6 +133,9 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
     body = expand(ApplyIncludes(text, std::string(), BodyFileGate(rt, std::string())));
   }
   if (!html) html = ContainsIgnoreCase(body, "</html");
+  // An installation no brand has renamed says what delivered the mail.
+  if (rt.settings.text(S::EmailImage_Hint) == "E-Mail settings")
+    body = AppendDeliveredViaFooter(body, rt.brand.DisplayName);
   m.Html = html;
   m.Text = body;
   if (html) {

@@ -14,6 +14,7 @@
 #include "delivery/delivery_services.h"
 #include "delivery/document_signing.h"
 #include "delivery/html_mail_body.h"
+#include "delivery/invoice_mail_presets.h"
 #include "delivery/mail_composition.h"
 #include "delivery/mail_recipients.h"
 #include "delivery/signing_handover.h"
@@ -54,14 +55,20 @@ void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
   ReturnUnsignedMailToSender(rt, message, message.Subject);
 }
 
-// The invoice brand's mails: subject (and in sub-mode 2 the attachment's
-// name) from the installation's settings.
+// The invoice brand's mails: subject and attachment name from the
+// installation's settings, in sub-mode 2 also its client's address.
 void ApplyInvoicePresets(Runtime& rt, MailRequest& mail) {
   if (rt.brand.BrandMode != BrandKind::Invoice) return;
-  if (rt.brand.BrandSubMode == 1) mail.Subject = rt.settings.text(S::BilvaneMailSubject1_Text);
+  if (rt.brand.BrandSubMode == 1) {
+    mail.Subject = rt.settings.text(S::BilvaneMailSubject1_Text);
+    const std::string name = Trim(rt.settings.text(S::BilvaneMailAttachmentName1_Text));
+    if (!name.empty()) mail.AttachmentDisplayName = name;
+  }
   if (rt.brand.BrandSubMode == 2) {
     mail.Subject = rt.settings.text(S::BilvaneMailSubject2_Text);
     mail.AttachmentDisplayName = "Document";
+    const std::string to = InvoiceMailPresetOf(rt).To;
+    if (!to.empty()) mail.Recipients = to;
   }
 }
 
@@ -69,6 +76,18 @@ void ApplyInvoicePresets(Runtime& rt, MailRequest& mail) {
 std::string MailProgressLine(std::string_view to, std::size_t position, std::size_t total) {
   return "Sending mail to " + std::string(to) + " (" + std::to_string(position / 1024) + " kB of " +
          std::to_string(total / 1024) + " kB)";
+}
+
+// Who a sent mail went to in the log: the recipients, or in the second
+// invoice brand the invoice and its customer.
+std::string SentMailNamed(Runtime& rt, const std::string& recipientText, const std::string& sender) {
+  if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2) return recipientText;
+  std::string customer = Trim(ApplyVariables(rt, "%customercompanyname%", sender));
+  if (customer.empty()) {
+    std::string address = ApplyVariables(rt, "%customeraddress%", sender);
+    customer = TakeFirstLine(address);
+  }
+  return "Invoice: " + ApplyVariables(rt, "%invoicenumber%", sender) + " - " + customer;
 }
 
 }  // namespace
@@ -233,7 +252,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
     WriteMailRow(rt, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
                  job.TemporaryFileText);
   } else {
-    WriteLog(rt, " - E-Mail successfully sent to " + recipientText, LogDebug1);
+    WriteLog(rt, " - E-Mail successfully sent to " + SentMailNamed(rt, recipientText, sender), LogDebug1);
     WriteMailRow(rt, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", job.TemporaryFileText);
   }
   RemoveFile(SigningErrorReportPath(rt));

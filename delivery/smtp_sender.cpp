@@ -9,15 +9,20 @@
 #include "common/whole_file.h"
 #include "core/job_log.h"
 #include "core/user_folders.h"
+#include "core/variable_engine.h"
+#include "delivery/invoice_mail_presets.h"
+#include "delivery/mail_composition.h"
 #include "delivery/mime_writer.h"
 
 namespace zorv {
 namespace {
 
-// A file setting: the file edit's name, or its text when that is blank.
-std::string FileSetting(Runtime& rt, TextSetting fileName, TextSetting text) {
+// A file setting: the file edit's name, or its text when that is blank;
+// with the sender's values applied for a job's mail, as set for the alert.
+std::string FileSetting(Runtime& rt, TextSetting fileName, TextSetting text, bool alert) {
   std::string value = Trim(rt.settings.text(fileName));
   if (value.empty()) value = Trim(rt.settings.text(text));
+  if (!alert && !value.empty()) value = Trim(ApplyVariables(rt, value, MailSenderUser(rt)));
   return value.empty() ? value : NativePath(value);
 }
 
@@ -38,11 +43,12 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
   a.Password = s.text(S::SMTPPassword_Text);
   bool tlsSetting = s.checked(S::SMTPSSLEnabled_Checked);
   const bool invoiceBrand = rt.brand.BrandMode == BrandKind::Invoice;
-  if (invoiceBrand && !Trim(s.text(S::BilvaneSMTPHost_Text)).empty()) {
-    a.Host = Trim(s.text(S::BilvaneSMTPHost_Text));
-    a.Port = static_cast<int>(s.value(S::BilvaneSMTPPort_Value, 25));
-    a.User = Trim(s.text(S::BilvaneSMTPUserID_Text));
-    a.Password = s.text(S::BilvaneSMTPPassword_Text);
+  const InvoiceMailPreset preset = InvoiceMailPresetOf(rt);
+  if (preset.OwnAccount) {
+    a.Host = preset.Host;
+    a.Port = preset.Port;
+    a.User = preset.User;
+    a.Password = preset.Password;
   }
   if (a.Host.empty() && a.User.empty() && a.Password.empty() && !Trim(s.text(S::SMTPFallbackHost_Text)).empty()) {
     // The installation's own stand-in account; nothing of it is built in.
@@ -54,15 +60,22 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
     if (a.Port == 25) a.Port = 587;
   }
 
-  const std::string keyFile = FileSetting(rt, S::SMTPSSLKeyFile_FileName, S::SMTPSSLKeyFile_Text);
+  const std::string keyFile = FileSetting(rt, S::SMTPSSLKeyFile_FileName, S::SMTPSSLKeyFile_Text, alert);
   choice.SecureSender = (tlsSetting && (keyFile.empty() || choice.FallbackInUse)) || invoiceBrand ||
                         s.checked(S::UseSMTP2_Checked);
   const bool tls = choice.SecureSender ? tlsSetting : tlsSetting && Exists(keyFile) && (secureMark || alert);
   a.Profile = tls ? TlsProfileForPort(a.Port) : SmtpProfile::Plain;
+  if (preset.OwnAccount) {
+    // The first brand's client speaks TLS from the first byte; the second
+    // brand's client host is reached without TLS required, upgraded when it
+    // offers STARTTLS so that its password does not cross in clear.
+    a.Profile = rt.brand.BrandSubMode == 1 ? TlsProfileForPort(a.Port) : SmtpProfile::StartTlsWhenOffered;
+  }
 
   a.Tls.VerifyPeer = !s.checked(S::SMTPSSLNoVerify_Checked);
-  a.Tls.CaFile = FileSetting(rt, S::SMTPSSLRootCertFile_FileName, S::SMTPSSLRootCertFile_Text);
-  a.Tls.TrustedServerCertFile = FileSetting(rt, S::SMTPSSLServerCertFile_FileName, S::SMTPSSLServerCertFile_Text);
+  a.Tls.CaFile = FileSetting(rt, S::SMTPSSLRootCertFile_FileName, S::SMTPSSLRootCertFile_Text, alert);
+  a.Tls.TrustedServerCertFile =
+      FileSetting(rt, S::SMTPSSLServerCertFile_FileName, S::SMTPSSLServerCertFile_Text, alert);
   if (Exists(keyFile)) {
     a.Tls.ClientCertFile = keyFile;
     a.Tls.ClientKeyFile = keyFile;
@@ -86,28 +99,53 @@ bool NextEmlCopyName(Runtime& rt, std::string& error) {
   return true;
 }
 
-std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy) {
-  std::string error, copy;
-  if (keepCopy && NextEmlCopyName(rt, error)) copy = rt.job.TemporaryFileText;
-  if (!error.empty()) {
-    WriteLog(rt, error, LogNormal);
-    return error;
+namespace {
+
+// Writes and sends the message; `bytes` holds what the server was handed.
+std::string SendMime(Runtime& rt, const MailMessage& composed, const SmtpAccount& account, std::string& bytes,
+                     const net::UploadProgress& progress) {
+  MailMessage invoiceMail;
+  const MailMessage* message = &composed;
+  const InvoiceMailPreset preset = InvoiceMailPresetOf(rt);
+  if (!preset.To.empty()) {
+    // The invoice brand delivers to its client's address only.
+    invoiceMail = composed;
+    invoiceMail.To = {preset.To};
+    message = &invoiceMail;
   }
-  return SendComposedMailKeeping(rt, message, account, copy);
+  std::string error;
+  if (WriteMimeMessage(*message, NewMimeStamp(*message), bytes, error)) {
+    WriteLog(rt, "Connecting to " + account.Host, LogDebug4);
+    error = SendSmtpMessage(account, message->From.Address, EnvelopeRecipients(*message), bytes,
+                            [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); }, progress);
+  }
+  if (!error.empty()) WriteLog(rt, error, LogNormal);
+  return error;
+}
+
+void KeepCopy(Runtime& rt, const std::string& copy, const std::string& bytes) {
+  if (!copy.empty() && !WriteWholeFile(copy, bytes)) WriteLog(rt, "Cannot write the mail copy " + copy, LogNormal);
+}
+
+}  // namespace
+
+std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy) {
+  std::string bytes;
+  std::string error = SendMime(rt, message, account, bytes, {});
+  if (!error.empty() || !keepCopy) return error;
+  // Numbered once the server took the mail: a server that cannot be reached
+  // costs no number.
+  std::string copyError;
+  if (NextEmlCopyName(rt, copyError)) KeepCopy(rt, rt.job.TemporaryFileText, bytes);
+  else WriteLog(rt, copyError, LogNormal);
+  return {};
 }
 
 std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
                                     const std::string& copy, const net::UploadProgress& progress) {
-  std::string error;
   std::string bytes;
-  if (WriteMimeMessage(message, NewMimeStamp(message), bytes, error)) {
-    WriteLog(rt, "Connecting to " + account.Host, LogDebug4);
-    error = SendSmtpMessage(account, message.From.Address, EnvelopeRecipients(message), bytes,
-                            [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); }, progress);
-    if (error.empty() && !copy.empty() && !WriteWholeFile(copy, bytes))
-      WriteLog(rt, "Cannot write the mail copy " + copy, LogNormal);
-  }
-  if (!error.empty()) WriteLog(rt, error, LogNormal);
+  std::string error = SendMime(rt, message, account, bytes, progress);
+  if (error.empty()) KeepCopy(rt, copy, bytes);
   return error;
 }
 

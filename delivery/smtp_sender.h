@@ -28,8 +28,9 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert);
 bool NextEmlCopyName(Runtime& rt, std::string& error);
 
 // Writes the message, sends it and, once the server took it, keeps the sent
-// bytes as the copy NextEmlCopyName named (`keepCopy`). The error text,
-// empty on success; a failure is also logged (level 2).
+// bytes as the copy NextEmlCopyName names then (`keepCopy`). The error text,
+// empty on success; a failure is also logged (level 2). The invoice brand's
+// preset recipient replaces To.
 std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy);
 // The same for a copy name drawn before (empty: no copy), so that tries of
 // one mail keep one copy.

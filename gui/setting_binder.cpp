@@ -86,6 +86,20 @@ void SettingBinder::Write(QWidget* widget, const std::string& control) {
       if (memo->toPlainText() != value) memo->setPlainText(value);
     }
   } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    if (const SettingDeclaration* items = Find(control, "Items")) {
+      QStringList entries;
+      for (const std::string& line : SplitSettingLines(settings_.stored(*items))) entries << Q(line);
+      QStringList shown;
+      for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+      if (shown != entries) {
+        list->clear();
+        for (const QString& entry : entries) {
+          auto* item = new QListWidgetItem(entry, list);
+          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+          item->setCheckState(Qt::Unchecked);
+        }
+      }
+    }
     if (const SettingDeclaration* tag = Find(control, "Tag")) {
       const long long bits = ToIntDef(settings_.stored(*tag), 0);
       for (int i = 0; i < list->count(); ++i)

@@ -24,7 +24,8 @@ class SettingBinder : public QObject {
   // boxes .Text (or .FileName), combo boxes .ItemIndex, check boxes and
   // checkable buttons .Checked/.Down, spin boxes .Value, sliders .Position,
   // plain text edits .Lines, check lists a "1"/"0" per entry (text) or a bit
-  // per entry (number), labels .Caption; .Items fills a combo box's entries.
+  // per entry (number), labels .Caption; .Items fills a combo box's or a
+  // check list's entries.
   // False when the name has no declared setting. Without `userEdits` the
   // widget only shows the settings (the window handles its signals).
   bool Bind(QWidget* widget, bool userEdits = true);

@@ -1,11 +1,9 @@
 #include "jobengine/page_end.h"
 
 #include <filesystem>
-#include <fstream>
 
-#include "common/folder_names.h"
-#include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/invoice_test_file.h"
 #include "jobengine/channel_routing.h"
 #include "jobengine/command_classification.h"
 #include "jobengine/page_lookups.h"
@@ -22,14 +20,10 @@ constexpr std::string_view kInvoicePartnerDomain = "@partner.invoices.example.co
 
 bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
 
-// The first line of dev.txt beside the program, when it exists.
+// The first line of the test file beside the program, when it exists.
 std::string TestDeliveryAddress(const Runtime& rt) {
-  std::ifstream in(JoinPath(rt.folders.ProgramFolder, names::InvoiceTestAddressFileName), std::ios::binary);
-  std::string line;
-  if (in && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
+  const auto lines = InvoiceTestFileLines(rt);
+  if (lines && !lines->empty()) return lines->front();
   return std::string(kInvoiceTestDeliveryAddress);
 }
 

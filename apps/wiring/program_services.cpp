@@ -1,6 +1,7 @@
 #include "apps/wiring/program_services.h"
 
 #include "console/console_services.h"
+#include "console/printer_lists.h"
 #include "delivery/delivery_channels.h"
 #include "delivery/delivery_services.h"
 #include "jobengine/job_start.h"

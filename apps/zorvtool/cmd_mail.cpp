@@ -1,6 +1,7 @@
 // A job's mail on the command line: "mail compose" prints the message as it
 // would be sent; "mail send" sends it with the installation's settings.
 #include <iostream>
+#include <stdexcept>
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/text_helpers.h"
@@ -77,7 +78,13 @@ int MailCommand(const std::vector<std::string>& args) {
 
   MailMessage message;
   std::string error;
-  if (!ComposeMail(*rt, request, message, error)) {
+  bool composed = false;
+  try {
+    composed = ComposeMail(*rt, request, message, error);
+  } catch (const std::exception& e) {  // a signing key that does not load
+    error = e.what();
+  }
+  if (!composed) {
     std::cerr << "mail: " << error << "\n";
     return 1;
   }

@@ -93,7 +93,8 @@ QWidget* MakeWidget(const ConsoleControl& c) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
       }
-      list->setFixedHeight(std::min(120, 8 + 20 * static_cast<int>(entries.size())));
+      // Lists the program fills get room for a few entries.
+      list->setFixedHeight(entries.empty() ? 120 : std::min(120, 8 + 20 * static_cast<int>(entries.size())));
       return list;
     }
     case WidgetKind::Label: return new QLabel;

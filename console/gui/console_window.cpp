@@ -29,6 +29,8 @@
 #include "console/form_selection.h"
 #include "console/log_clearing.h"
 #include "console/gui/console_pages.h"
+#include "console/printer_installation.h"
+#include "console/gui/printer_combos.h"
 #include "console/service_control.h"
 #include "console/settings_editing.h"
 #include "console/window_layout.h"
@@ -87,6 +89,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   const std::vector<QWidget*> pages = BuildConsolePages(pageControl_, binder_);
   BuildSpecialControls(pages);
   logPage_ = new LogPage(session_, static_cast<QGridLayout*>(pages[PageLog]->layout()), [this] { Redraw(); }, this);
+  new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -292,6 +295,13 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
       connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { Handle(handler); });
     }
     static_cast<QFormLayout*>(group->layout())->addRow(grid);
+  }
+  // The printer the console installs, made or updated on request.
+  if (auto* group = pages[PageSetup]->findChild<QGroupBox*>("PrinterGroup")) {
+    QPushButton* create =
+        Button("CreatePrinterBtn", QString::fromStdString("Create / Update " + session_.rt.brand.DisplayName + " Printer"));
+    static_cast<QFormLayout*>(group->layout())->addRow(create);
+    connect(create, &QPushButton::clicked, this, [this] { Handle(CreatePrinterBtnClick); });
   }
   // The local accounts offered as run-as user.
   if (auto* runAs = findChild<QComboBox*>("RunAsUserUserName")) {

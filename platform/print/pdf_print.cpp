@@ -7,6 +7,7 @@
 
 #include "platform/print/cups_destinations.h"
 #include "platform/print/cups_library.h"
+#include "platform/print/paper_sources.h"
 
 namespace zorv::print {
 namespace {
@@ -67,20 +68,7 @@ std::string QueueForPrinter(const std::string& name) {
 
 std::vector<std::string> QueueTrays(const std::string& queue) {
   std::vector<std::string> trays;
-  const CupsLibrary* cups = Cups();
-  if (!cups) return trays;
-  // The driver's paper sources come only through the PPD interface, which
-  // CUPS marks as deprecated.
-  const char* file = cups->cupsGetPPD2(CUPS_HTTP_DEFAULT, queue.c_str());
-  if (!file) return trays;
-  std::string path = file;
-  ppd_file_t* ppd = cups->ppdOpenFile(path.c_str());
-  if (ppd) {
-    if (ppd_option_t* slot = cups->ppdFindOption(ppd, "InputSlot"))
-      for (int i = 0; i < slot->num_choices; ++i) trays.emplace_back(slot->choices[i].choice);
-    cups->ppdClose(ppd);
-  }
-  ::unlink(path.c_str());
+  for (const PaperSource& source : QueuePaperSources(queue)) trays.push_back(source.Choice);
   return trays;
 }
 

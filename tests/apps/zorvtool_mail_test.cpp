@@ -124,6 +124,15 @@ TEST_F(ZorvtoolMailTest, DocumentTextAddsNoHeaderAndNoFile) {
     EXPECT_EQ(parsed2.Parts[0].Text.find("Dear " + hostname), std::string::npos);
   }
   EXPECT_EQ(parsed2.Parts[1].ContentId, "<Logo.png>");
+  EXPECT_NE(parsed2.Parts[0].Text.find("delivered via Scrivane ZORV</span></p></html>"), std::string::npos)
+      << parsed2.Parts[0].Text;
+
+  // An installation whose brand renamed the e-mail page adds no footer.
+  Set("EmailImage.Hint", "E-Mail settings NCP");
+  run = Tool({"mail", "compose", "--user", "alice", "--to", "bob@example.com", "--subject", "s", "--body",
+              home.file("html/mail/body.htm")});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(ParseMail(run.Out).Parts[0].Text.find("delivered via"), std::string::npos);
 }
 
 TEST_F(ZorvtoolMailTest, SendReachesPlainStartTlsAndImplicitTlsServers) {
@@ -243,6 +252,7 @@ TEST_F(ZorvtoolMailTest, ErrorRowsAreMailedToTheAdministrator) {
   EXPECT_NE(parsed.Parts[0].Text.find("Error &lt;b&gt;bold&lt;/b&gt; &amp; more"), std::string::npos)
       << parsed.Parts[0].Text;
   EXPECT_EQ(parsed.Parts[0].Text.find("<b>bold"), std::string::npos);
+  EXPECT_EQ(ReadFile(UserCopy("1.eml")), peer.Message(1)) << "the alert is kept like every sent mail";
 
   // With the server gone: one attempt, one plain line, no further row.
   Set("SMTPPort.Value", std::to_string(FreeTcpPort()));
@@ -253,6 +263,7 @@ TEST_F(ZorvtoolMailTest, ErrorRowsAreMailedToTheAdministrator) {
   const std::vector<std::string> details = LogLines('2');
   ASSERT_EQ(details.size(), 1u) << ReadFile(home.file("zorvlog/log.txt"));
   EXPECT_NE(details[0].find("onnect"), std::string::npos) << details[0];
+  EXPECT_EQ(ReadFile(UserCopy("emailcounter.txt")), "1") << "nothing sent, no copy number taken";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/runtime.h"
+#include "delivery/invoice_mail_presets.h"
 #include "delivery/smtp_sender.h"
 #include "test_support.h"
 
@@ -78,6 +79,81 @@ TEST_F(SmtpAccountTest, TheFallbackAccountIsASettingNeverBuiltIn) {
 TEST_F(SmtpAccountTest, VerificationIsOffOnlyBySetting) {
   rt.settings.setChecked(S::SMTPSSLNoVerify_Checked, true);
   EXPECT_FALSE(ChooseSmtpAccount(rt, false, false).Account.Tls.VerifyPeer);
+}
+
+TEST_F(SmtpAccountTest, CertificateFileNamesTakeTheSendersValuesButNotForTheAlert) {
+  JobIdentity& id = rt.job.identity;
+  id.UserName = id.VariablesOwner = id.JobOwnerLower = "alice";
+  WriteFile(home.file("alice.pem"), "alice's certificate and key");
+  rt.settings.setChecked(S::SMTPSSLEnabled_Checked, true);
+  rt.settings.set(S::SMTPSSLKeyFile_FileName, home.file("%username%.pem"));
+  rt.settings.set(S::SMTPSSLRootCertFile_Text, home.file("ca-%username%.crt"));
+  rt.settings.set(S::SMTPSSLServerCertFile_Text, home.file("server-%username%.crt"));
+
+  const SmtpAccount mail = ChooseSmtpAccount(rt, true, false).Account;
+  EXPECT_EQ(mail.Tls.ClientCertFile, home.file("alice.pem"));
+  EXPECT_EQ(mail.Tls.CaFile, home.file("ca-alice.crt"));
+  EXPECT_EQ(mail.Tls.TrustedServerCertFile, home.file("server-alice.crt"));
+  EXPECT_EQ(mail.Profile, SmtpProfile::StartTls) << "the expanded key file exists";
+
+  const SmtpAccount alert = ChooseSmtpAccount(rt, false, true).Account;
+  EXPECT_EQ(alert.Tls.ClientCertFile, "");
+  EXPECT_EQ(alert.Tls.CaFile, home.file("ca-%username%.crt")) << "the setting as it stands";
+  EXPECT_EQ(alert.Profile, SmtpProfile::Plain) << "no key file under the unexpanded name";
+}
+
+TEST_F(SmtpAccountTest, TheInvoiceBrandsAccountsAreSettingsAndTheTestFile) {
+  rt.brand.BrandMode = BrandKind::Invoice;
+  rt.settings.set(S::BilvaneSMTPHost_Text, "mail.client.example");
+  rt.settings.setValue(S::BilvaneSMTPPort_Value, 2525);
+  rt.settings.set(S::BilvaneSMTPUserID_Text, "client");
+  rt.settings.set(S::BilvaneSMTPPassword_Text, "client-pw");
+  rt.settings.set(S::BilvaneTestSMTPHost_Text, "test.client.example");
+  rt.settings.set(S::BilvaneTestSMTPUserID_Text, "tester");
+  rt.settings.set(S::BilvaneTestSMTPPassword_Text, "tester-pw");
+  rt.settings.set(S::BilvaneMailTo_Text, "invoices@client.example");
+  rt.settings.set(S::BilvaneTestMailTo_Text, "test@client.example");
+  struct Case {
+    const char* name;
+    int subMode;
+    bool testMode;
+    const char* testFile;  // nullptr: none
+    const char *host, *user, *password;
+    int port;
+    SmtpProfile profile;
+    const char* to;
+  } cases[] = {
+      {"first brand: implicit TLS on 466", 1, false, nullptr, "mail.client.example", "client", "client-pw", 466,
+       SmtpProfile::ImplicitTls, "invoices@client.example"},
+      {"first brand has no test account", 1, true, "x@example.com\nu\np\ndev-host.example.com\n",
+       "mail.client.example", "client", "client-pw", 466, SmtpProfile::ImplicitTls, "invoices@client.example"},
+      {"second brand", 2, false, nullptr, "mail.client.example", "client", "client-pw", 2525,
+       SmtpProfile::StartTlsWhenOffered, "invoices@client.example"},
+      {"second brand, test settings", 2, true, nullptr, "test.client.example", "tester", "tester-pw", 2525,
+       SmtpProfile::StartTlsWhenOffered, "test@client.example"},
+      {"second brand, test file", 2, true, "dev@example.com\r\ndev-user\r\ndev pw\r\ndev-host.example.com\r\n",
+       "dev-host.example.com", "dev-user", "dev pw", 2525, SmtpProfile::StartTlsWhenOffered, "dev@example.com"},
+      {"a short host line is no host", 2, true, "dev@example.com\ndev-user\ndev pw\nshort.host\n",
+       "test.client.example", "dev-user", "dev pw", 2525, SmtpProfile::StartTlsWhenOffered, "dev@example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt.brand.BrandSubMode = c.subMode;
+    rt.settings.setChecked(S::BilvaneTestMode_Checked, c.testMode);
+    std::filesystem::remove(home.file("dev.txt"));
+    if (c.testFile) WriteFile(home.file("dev.txt"), c.testFile);
+    const SmtpAccount a = ChooseSmtpAccount(rt, false, false).Account;
+    EXPECT_EQ(a.Host, c.host);
+    EXPECT_EQ(a.User, c.user);
+    EXPECT_EQ(a.Password, c.password);
+    EXPECT_EQ(a.Port, c.port);
+    EXPECT_EQ(a.Profile, c.profile);
+    EXPECT_EQ(InvoiceMailPresetOf(rt).To, c.to);
+  }
+  // Without a host of its own the installation's account serves.
+  rt.settings.setChecked(S::BilvaneTestMode_Checked, false);
+  rt.settings.set(S::BilvaneSMTPHost_Text, "");
+  EXPECT_EQ(ChooseSmtpAccount(rt, false, false).Account.Host, "mail.example.com");
 }
 
 TEST_F(SmtpAccountTest, EachCopyTakesTheNextNumber) {

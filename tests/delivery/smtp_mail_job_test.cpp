@@ -2,6 +2,7 @@
 // can and cannot do to the message, the tries, and the rows.
 #include <gtest/gtest.h>
 
+#include "core/job_log.h"
 #include "delivery/delivery_services.h"
 #include "mail_job_fixture.h"
 
@@ -112,6 +113,46 @@ TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
   ASSERT_EQ(mail.Parts.size(), 3u);
   EXPECT_EQ(mail.Parts[1].FileName, "Document.xml");
   EXPECT_EQ(mail.Parts[2].FileName, "Document.tif");
+}
+
+TEST_F(SmtpMailJobTest, TheSecondInvoiceBrandMailsItsClientInTheVendorsName) {
+  rt.brand.BrandMode = BrandKind::Invoice;
+  rt.brand.BrandSubMode = 2;
+  rt.settings.set(S::BilvaneMailTo_Text, "invoices@client.example");
+  rt.settings.set(S::BilvaneVendorEmail_Text, "billing@vendor.example");
+  rt.settings.set(S::BilvaneVendorContactName_Text, "Vera Vendor");
+  std::vector<VariableDefinition>& definitions = rt.job.VariableDefinitions;
+  definitions.resize(200);
+  rt.job.CapturedVariables.resize(202);
+  const char* names[] = {"InvoiceNumber", "CustomerCompanyName", "CustomerAddress"};
+  const char* values[] = {"INV-17", "", "Main Street 1\r\nTown"};
+  for (int n = 1; n <= 3; ++n) {
+    definitions[n].Name = names[n - 1];
+    rt.job.CapturedVariables[n] = values[n - 1];
+  }
+  WriteFile(home.file("doc.xml"), "<Invoice/>");
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com")));
+  EXPECT_EQ(Envelope(), "from billing@vendor.example\nto invoices@client.example\n");
+  const ParsedMail mail = Received();
+  EXPECT_EQ(mail.FromName, "Vera Vendor");
+  EXPECT_EQ(mail.Header("To"), "invoices@client.example");
+  EXPECT_NE(LogText().find(" - E-Mail successfully sent to Invoice: INV-17 - Main Street 1\r\n"), std::string::npos)
+      << "no company: the first line of the address\n"
+      << LogText();
+}
+
+TEST_F(SmtpMailJobTest, AlertMailsKeepACopyWithoutTakingTheJobsOwn) {
+  rt.job.TemporaryFileText = home.file("userdata/alice/Temporary Documents/7.eml");
+  SendAdminNotification(rt, "admin@example.com", "<table><tr><td>row</td></tr></table>", RecordError);
+  const ParsedMail mail = Received();
+  EXPECT_EQ(mail.Header("Subject"), "Scrivane ZORV - Error Message");
+  EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/1.eml")), Sink().Message(before + 1));
+  EXPECT_EQ(rt.job.TemporaryFileText, home.file("userdata/alice/Temporary Documents/7.eml"));
+
+  // A server that cannot be reached costs no copy number.
+  rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
+  SendAdminNotification(rt, "admin@example.com", "<table/>", RecordWarning);
+  EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/emailcounter.txt")), "1");
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ class TestAccount {
  public:
   TestAccount() : name_("zorvt" + std::to_string(::getpid() % 100000)) {
     ::setenv("ZORV_TEST_ACCOUNT_LINE", (name_ + ":" + password_).c_str(), 1);
+    // An account left by a test that was killed goes first.
+    std::system(("userdel " + name_ + " 2>/dev/null").c_str());
     made_ = std::system(("useradd -M -s /usr/sbin/nologin " + name_ + " 2>/dev/null").c_str()) == 0 &&
             std::system("printf '%s\\n' \"$ZORV_TEST_ACCOUNT_LINE\" | chpasswd") == 0;
     ::unsetenv("ZORV_TEST_ACCOUNT_LINE");
@@ -89,6 +91,49 @@ TEST_F(ConsoleServiceScript, TestLoginChecksTheRunAsPassword) {
   EXPECT_EQ(r.Output,
             "PROMPT error: No user name entered!\nPROMPT info: Login successful!\nPROMPT error: Could not login!\n")
       << r.Errors;
+
+  // Installed under the account, the service locks the account's fields
+  // until it is removed again.
+  const std::string bin = scripts_.file("bin");
+  fs::create_directories(bin);
+  WriteFile(bin + "/systemctl", "#!/bin/sh\necho \"$*\" >> '" + scripts_.file("systemctl.log") +
+                                    "'\n[ \"$1\" = status ] && echo 'scrivanezorv.service - active'\nexit 0\n");
+  fs::permissions(bin + "/systemctl", fs::perms::owner_all);
+  fs::create_directories(scripts_.file("units"));
+  fs::copy_file(BinPath("scrivanezorvservice"), home_.file("scrivanezorvservice"));
+  const std::vector<std::string> environment = {"PATH=" + bin + ":" + std::getenv("PATH"),
+                                                "SCRIVANEZORV_UNIT_FOLDER=" + scripts_.file("units")};
+  // The first run saved the account: each start now says that it is not ours.
+  const std::string differs = "PROMPT warning: Current user (root) does not match user\\r\\nin Global setup (" +
+                              account.name() +
+                              ")\\r\\n\\r\\nNetwork printers, drive mappings and network resources\\r\\n"
+                              "such as network drives and devices shown in the current login\\r\\n"
+                              "might not be available at run time\n";
+  const ProcessResult installed =
+      Run({"page 10", "set RunAsUserPassword " + account.password(), "click InstallServiceBtn",
+           "dump InstallServiceBtn.enabled", "dump UnInstallServiceBtn.enabled", "dump RunAsUserUserName.enabled",
+           "quit"},
+          environment);
+  EXPECT_EQ(installed.Output,
+            differs + "PROMPT info: scrivanezorv.service - active\n"
+            "PROMPT info: Please check if the service is running in the newly opened window\\r\\n\\r\\nCheck in "
+            "the status of  \"Scrivane ZORV Print/Scan Services\"\\r\\nif the status is \"Started\". If this is not "
+            "the case then right click on\\r\\nthe service and choose \"Start\"\n"
+            "InstallServiceBtn.enabled=false\nUnInstallServiceBtn.enabled=true\nRunAsUserUserName.enabled=false\n")
+      << installed.Errors;
+  EXPECT_EQ(ReadFile(home_.file("ServiceInstalled.Ini")), "Installed");
+  const std::string unit = ReadFile(scripts_.file("units/scrivanezorv.service"));
+  EXPECT_NE(unit.find("\nUser=" + account.name() + "\n"), std::string::npos) << unit;
+  EXPECT_EQ(unit.find(account.password()), std::string::npos);
+  EXPECT_EQ(ReadFile(scripts_.file("systemctl.log")).find(account.password()), std::string::npos);
+
+  const ProcessResult removed = Run({"dump InstallServiceBtn.enabled", "click UnInstallServiceBtn",
+                                     "dump InstallServiceBtn.enabled", "dump OpenServiceBtn.enabled", "quit"},
+                                    environment);
+  EXPECT_EQ(removed.Output, differs + "InstallServiceBtn.enabled=false\nInstallServiceBtn.enabled=true\nOpenServiceBtn.enabled=false\n")
+      << removed.Errors;
+  EXPECT_FALSE(fs::exists(home_.file("ServiceInstalled.Ini")));
+  EXPECT_FALSE(fs::exists(scripts_.file("units/scrivanezorv.service")));
 }
 
 }  // namespace
