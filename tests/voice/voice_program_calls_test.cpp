@@ -370,14 +370,16 @@ TEST_F(VoiceProgramCallsTest, QueuedKeysReachTheCalleeAsTwoTelephoneEvents) {
       10s))
       << heard;
   engine.EndCall(call);
-  // Anything sent after the two keys is logged before the call's end (which
-  // baresip does not always log at once).
-  test::WaitUntil(
+  // Anything sent after the two keys is logged before the call's end: its
+  // session closes (the end of our RTP) or the call is reported terminated,
+  // whichever baresip logs first.
+  EXPECT_TRUE(test::WaitUntil(
       [&] {
         heard += baresip.ReadAvailableOutput(100ms);
-        return heard.find("terminated") != std::string::npos;
+        return heard.find("session closed") != std::string::npos || heard.find("terminated") != std::string::npos;
       },
-      3s);
+      10s))
+      << heard;
   EXPECT_EQ(CountContaining(heard, "received event: "), 4) << heard;
   EXPECT_EQ(CountContaining(heard, "received event: '1' (end=1)"), 1) << heard;
   EXPECT_EQ(CountContaining(heard, "received event: '#' (end=1)"), 1) << heard;
@@ -410,6 +412,7 @@ struct CodecCase {
   const char* Name;        // as baresip names it
   const char* PayloadType;  // in the answer's media line
 };
+void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.Name; }
 class VoiceProgramCodecTest : public VoiceProgramCallsTest, public testing::WithParamInterface<CodecCase> {};
 
 TEST_P(VoiceProgramCodecTest, TheMessageReachesTheCalleeAsSpeech) {
