@@ -9,6 +9,7 @@
 
 #include "common/process_runner.h"
 #include "peers/postgres_server.h"
+#include "console/gui/console_script_run.h"
 #include "test_support.h"
 
 namespace zorv::test {
@@ -26,17 +27,7 @@ ProcessResult RunArgs(std::vector<std::string> args) {
 class ConsoleScriptTest : public ::testing::Test {
  protected:
   ProcessRequest Request(const std::vector<std::string>& lines) {
-    static int count = 0;
-    const std::string script = scripts_.file("script" + std::to_string(++count) + ".txt");
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    WriteFile(script, text);
-    ProcessRequest request;
-    request.Arguments = {BinPath("scrivanezorv")};
-    request.Environment = {"SCRIVANEZORV_HOME=" + home_.path(), "QT_QPA_PLATFORM=offscreen",
-                           "ZORV_CONSOLE_SCRIPT=" + script};
-    request.Timeout = std::chrono::seconds(60);
-    return request;
+    return ConsoleScriptRequest(home_.path(), scripts_, lines);
   }
   ProcessResult Run(const std::vector<std::string>& lines) { return RunProcess(Request(lines)); }
   std::string Setting(const std::string& name) {

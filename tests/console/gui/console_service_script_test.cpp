@@ -9,6 +9,7 @@
 
 #include "common/process_runner.h"
 #include "peers/private_cupsd.h"
+#include "console/gui/console_script_run.h"
 #include "test_support.h"
 
 namespace zorv::test {
@@ -19,18 +20,7 @@ namespace fs = std::filesystem;
 class ConsoleServiceScript : public ::testing::Test {
  protected:
   ProcessResult Run(const std::vector<std::string>& lines, const std::vector<std::string>& environment = {}) {
-    static int count = 0;
-    const std::string script = scripts_.file("script" + std::to_string(++count) + ".txt");
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    WriteFile(script, text);
-    ProcessRequest request;
-    request.Arguments = {BinPath("scrivanezorv")};
-    request.Environment = {"SCRIVANEZORV_HOME=" + home_.path(), "QT_QPA_PLATFORM=offscreen",
-                           "ZORV_CONSOLE_SCRIPT=" + script};
-    request.Environment.insert(request.Environment.end(), environment.begin(), environment.end());
-    request.Timeout = std::chrono::seconds(60);
-    return RunProcess(request);
+    return RunProcess(ConsoleScriptRequest(home_.path(), scripts_, lines, environment));
   }
 
   TempFolder home_, scripts_;

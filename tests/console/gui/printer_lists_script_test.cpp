@@ -7,6 +7,7 @@
 
 #include "common/process_runner.h"
 #include "peers/private_cupsd.h"
+#include "console/gui/console_script_run.h"
 #include "test_support.h"
 
 namespace zorv::test {
@@ -17,20 +18,15 @@ TEST(PrinterListsScript, TraysOfTheChosenPrinterAndTheCheckedPrintersStored) {
   if (!cups.failure().empty()) GTEST_SKIP() << cups.failure();
   ASSERT_TRUE(cups.AddDriverQueue("T2", "Tray printer", kTrayPpd));
   TempFolder home, scripts;
-  const std::string script = scripts.file("script.txt");
-  WriteFile(script,
-            "page 7\ndump PrinterList.items\nset PrinterList1 T2\ndump PrinterListTray1.rowCount\ndump PrinterListTray1.currentText\n"
-            "dump PrinterListTray1.items\nselect PrinterList [Print to User printer #2]\nselect PrinterList T2\n"
-            "dump SaveInstallation.enabled\nclick SaveInstallation\nquit\n");
-  ProcessRequest request;
-  request.Arguments = {BinPath("scrivanezorv")};
   // The console installs its own printer on the scheduler as it starts; the
   // lists leave it out.
-  request.Environment = {"SCRIVANEZORV_HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen",
-                         "ZORV_CONSOLE_SCRIPT=" + script, "CUPS_SERVER=" + cups.socket(),
-                         "CUPS_SERVERBIN=" + cups.serverBin()};
-  request.Timeout = std::chrono::seconds(60);
-  const ProcessResult r = RunProcess(request);
+  const ProcessResult r = RunProcess(ConsoleScriptRequest(
+      home.path(), scripts,
+      {"page 7", "dump PrinterList.items", "set PrinterList1 T2", "dump PrinterListTray1.rowCount",
+       "dump PrinterListTray1.currentText", "dump PrinterListTray1.items",
+       "select PrinterList [Print to User printer #2]", "select PrinterList T2", "dump SaveInstallation.enabled",
+       "click SaveInstallation", "quit"},
+      {"CUPS_SERVER=" + cups.socket(), "CUPS_SERVERBIN=" + cups.serverBin()}));
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
   EXPECT_EQ(r.Output,
             "PROMPT info: Printer 'Scrivane ZORV' installed!\n"

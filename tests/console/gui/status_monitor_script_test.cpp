@@ -11,6 +11,7 @@
 
 #include "common/process_runner.h"
 #include "core/log_queue.h"
+#include "console/gui/console_script_run.h"
 #include "test_support.h"
 
 namespace zorv::test {
@@ -21,14 +22,7 @@ namespace fs = std::filesystem;
 class LogPageScriptTest : public ::testing::Test {
  protected:
   ProcessRequest Request(const std::vector<std::string>& lines) {
-    const std::string script = scripts_.file("script.txt");
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    WriteFile(script, text);
-    ProcessRequest request;
-    request.Arguments = {BinPath("scrivanezorv")};
-    request.Environment = {"SCRIVANEZORV_HOME=" + home_.path(), "QT_QPA_PLATFORM=offscreen",
-                           "ZORV_CONSOLE_SCRIPT=" + script};
+    ProcessRequest request = ConsoleScriptRequest(home_.path(), scripts_, lines);
     request.Timeout = std::chrono::seconds(90);
     return request;
   }
