@@ -149,6 +149,19 @@ class VoiceProgramCallsTest : public testing::Test {
     return path;
   }
   std::string home(const std::string& name) const { return folder_.file("home/" + name); }
+  // The job makes way for its spoken WAV, which goes with the call: the
+  // folder is empty again only once the call is over.
+  bool OnlyTheSpokenWav() const {
+    int wavs = 0, others = 0;
+    for (const auto& entry : fs::directory_iterator(home("zorvvoice")))
+      ++(entry.path().extension() == ".wav" ? wavs : others);
+    return wavs == 1 && others == 0;
+  }
+  bool CallCameAndWent(std::chrono::seconds within) const {
+    using namespace std::chrono_literals;
+    return test::WaitUntil([&] { return OnlyTheSpokenWav(); }, 10s) &&
+           test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, within);
+  }
 
   ChildProcess StartProgram() {
     ProcessRequest request;
@@ -293,15 +306,7 @@ TEST_F(VoiceProgramCallsTest, TheMessageIsSpokenToACalleeThatStaysSilentAndTheCa
   WriteSettings("SilenceTimeout_Position=1000\r\n");
   Job("1-ScrivaneZORVThread01000001.txt", "201", message);
   ChildProcess program = StartProgram();
-  // The job makes way for its spoken WAV, which goes with the call.
-  const auto onlyWav = [&] {
-    int wavs = 0, others = 0;
-    for (const auto& entry : fs::directory_iterator(home("zorvvoice")))
-      ++(entry.path().extension() == ".wav" ? wavs : others);
-    return wavs == 1 && others == 0;
-  };
-  ASSERT_TRUE(test::WaitUntil(onlyWav, 10s));
-  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 30s));
+  EXPECT_TRUE(CallCameAndWent(30s));
   const std::vector<std::string> log = StopProgram(program);
   baresip.Stop();
 
@@ -398,7 +403,7 @@ TEST_F(VoiceProgramCallsTest, AKeyToneFromTheCalleeIsDetectedOnce) {
   WriteSettings("SilenceTimeout_Position=10000\r\n");
   Job("1-ScrivaneZORVThread01000001.txt", "201", "Your parcel is ready.");
   ChildProcess program = StartProgram();
-  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 20s));
+  EXPECT_TRUE(CallCameAndWent(20s));
   const std::vector<std::string> log = StopProgram(program);
   baresip.Stop();
   EXPECT_EQ(CountOf(log, "DTMF:5 on line 1 ID:"), 1) << errors_;
@@ -420,7 +425,7 @@ TEST_P(VoiceProgramCodecTest, TheMessageReachesTheCalleeAsSpeech) {
   WriteSettings("SilenceTimeout_Position=500\r\n");
   Job("1-ScrivaneZORVThread01000001.txt", "201", "Your parcel is ready.");
   ChildProcess program = StartProgram();
-  EXPECT_TRUE(test::WaitUntil([&] { return fs::is_empty(home("zorvvoice")); }, 20s));
+  EXPECT_TRUE(CallCameAndWent(20s));
   const std::vector<std::string> log = StopProgram(program);
   baresip.Stop();
   EXPECT_GE(IndexOf(log, "BYE on line 1"), 0) << errors_;
