@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -109,6 +110,19 @@ int FreeLoopbackPort(int type) {
 int FreeTcpPort() { return FreeLoopbackPort(SOCK_STREAM); }
 
 int FreeUdpPort() { return FreeLoopbackPort(SOCK_DGRAM); }
+
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second,
+                                                int millisecond) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(millisecond);
+}
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

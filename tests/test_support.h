@@ -55,6 +55,10 @@ int FreeTcpPort();
 int FreeUdpPort();
 // Waits, at most `limit`, until `done` holds; whether it did.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// A moment of local time, as a job's clock would give it.
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second,
+                                                int millisecond = 0);
 // True once the process has ended (a zombie counts as ended); false when it
 // still runs after ten seconds.
 bool ProcessEnds(pid_t pid);

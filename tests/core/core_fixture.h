@@ -24,18 +24,6 @@ class CoreTest : public ::testing::Test {
     std::filesystem::create_directories(home.file("zorvdata1"));
   }
 
-  // Local time of a fixed job.
-  static std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(ms);
-  }
   std::string LogText() const { return ReadFile(home.file("zorvlog/log.txt")); }
 
   TempFolder home;

@@ -3,27 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 
 #include "common/text_helpers.h"
 #include "delivery/fax_schedule.h"
+#include "test_support.h"
 
 namespace zorv {
 namespace {
 
 using Clock = std::chrono::system_clock;
 
-Clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return Clock::from_time_t(std::mktime(&t));
-}
+using test::LocalTime;
 
 std::string Expanded(std::string_view text) {
   std::string out(text);

@@ -19,15 +19,7 @@ namespace {
 using faxqueue::Clock;
 
 Clock::time_point LocalTime(int hour, int minute, int second, int day = 13) {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return Clock::from_time_t(std::mktime(&t));
+  return test::LocalTime(2026, 12, day, hour, minute, second);
 }
 
 TEST(IsValidEmailAddress, Addresses) {
