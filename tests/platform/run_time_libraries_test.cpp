@@ -6,8 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/canvas/canvas_svg.h"
+#include "platform/canvas/rsvg_library.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
+#include "platform/tts/espeak_library.h"
+#include "platform/tts/tts_error.h"
 
 namespace zorv {
 namespace {
@@ -40,6 +44,24 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
        },
        [] { return ErrorOf<ocr::OcrError>([] { ocr::OcrEngine engine("eng", nullptr); }); },
        "The OCR library libtesseract cannot be loaded"},
+      {"librsvg", canvas::kRsvgFileName,
+       [](const char* fileName) {
+         canvas::RsvgLibrary library;
+         return canvas::LoadRsvg(fileName, library);
+       },
+       [] {
+         std::string error;
+         EXPECT_FALSE(canvas::DrawSvgFile(nullptr, nullptr, "page.svg", 0, 0, 100, 100, error));
+         return error;
+       },
+       "The drawing library librsvg cannot be loaded"},
+      {"espeak-ng", tts::kEspeakFileName,
+       [](const char* fileName) {
+         tts::EspeakLibrary library;
+         return tts::LoadEspeak(fileName, library);
+       },
+       [] { return ErrorOf<tts::TtsError>([] { tts::LoadedEspeak(nullptr); }); },
+       "The speech library libespeak-ng cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;
