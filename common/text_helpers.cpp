@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <filesystem>
+#include <optional>
 
 #include "common/utf8_text.h"
 
@@ -23,6 +24,22 @@ bool IsAscii(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
+}
+
+// Surrounding blanks, an optional sign and 1 to 18 digits (so that the value
+// always fits); anything else is no number.
+std::optional<long long> WholeNumber(std::string_view text) {
+  const std::string_view t = TrimmedView(text);
+  if (t.empty()) return std::nullopt;
+  const bool negative = t[0] == '-';
+  std::size_t i = (negative || t[0] == '+') ? 1 : 0;
+  if (i == t.size() || t.size() - i > 18) return std::nullopt;
+  long long n = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    n = n * 10 + (t[i] - '0');
+  }
+  return negative ? -n : n;
 }
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -227,16 +244,14 @@ std::string TrimRight(std::string_view text) {
 std::string Trim(std::string_view text) { return std::string(TrimmedView(text)); }
 
 std::string ToLower(std::string_view text) {
-  // ASCII runs are folded byte by byte; only other bytes need decoding.
-  std::string out;
+  // The ASCII start is folded byte by byte; only the rest needs decoding.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  std::string out(text.substr(0, ascii));
+  for (char& c : out) c = AsciiLower(c);
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-      ++i;
-      continue;
-    }
+  for (std::size_t i = ascii; i < text.size();) {
     std::size_t len = 0;
     char32_t c = DecodeUtf8At(text, i, len);
     AppendUtf8(out, FoldCase(c));
@@ -289,25 +304,9 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) {
   return EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool IsInteger(std::string_view text) {
-  const std::string_view t = TrimmedView(text);
-  if (t.empty()) return false;
-  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (i == t.size() || t.size() - i > 18) return false;
-  for (; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return false;
-  return true;
-}
+bool IsInteger(std::string_view text) { return WholeNumber(text).has_value(); }
 
-long long ToIntDef(std::string_view text, long long fallback) {
-  if (!IsInteger(text)) return fallback;
-  // At most 18 digits: the value always fits.
-  const std::string_view t = TrimmedView(text);
-  const bool negative = t[0] == '-';
-  long long n = 0;
-  for (std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0; i < t.size(); ++i) n = n * 10 + (t[i] - '0');
-  return negative ? -n : n;
-}
+long long ToIntDef(std::string_view text, long long fallback) { return WholeNumber(text).value_or(fallback); }
 
 std::string PadLeft(std::string_view text, std::size_t width, char pad) {
   std::size_t n = CharCount(text);
