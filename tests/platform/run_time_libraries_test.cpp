@@ -18,6 +18,8 @@
 #include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
+#include "platform/signing/pdf_signing.h"
+#include "platform/signing/signing_module.h"
 #include "platform/tts/espeak_library.h"
 #include "platform/tts/tts_error.h"
 #include "platform/xls/compound_document.h"
@@ -122,6 +124,12 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return error;
        },
        "The spreadsheet library libgsf cannot be loaded"},
+      {"libzorvsigning", signing::kSigningModuleFileName,
+       [](const char* fileName) { return signing::LoadSigningModule(fileName) != nullptr; },
+       [] {
+         return ErrorOf<std::runtime_error>([] { signing::PdfSigningDocument document("signed.pdf", nullptr); });
+       },
+       "The signing library libzorvsigning cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;
