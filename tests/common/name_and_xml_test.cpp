@@ -78,6 +78,19 @@ TEST(Paths, FolderListingsSeeFilesMadeOrRenamedAfterTheyWereRead) {
   EXPECT_EQ(TrueCaseFileName(wanted, listings), root.file("sub/INVOICE.pdf"));
 }
 
+// A file made right after its folder was read, often within the same clock
+// tick as the reading, is still found at once.
+TEST(Paths, FolderListingsSeeAFileMadeJustAfterTheReading) {
+  test::TempFolder root;
+  FolderListings listings;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "doc" + std::to_string(i) + ".pdf";
+    EXPECT_FALSE(listings.FindIgnoringCase(root.path(), "DOC" + std::to_string(i) + ".PDF"));
+    std::ofstream(root.file(name)) << "x";
+    ASSERT_EQ(listings.FindIgnoringCase(root.path(), "DOC" + std::to_string(i) + ".PDF"), name) << i;
+  }
+}
+
 TEST(XmlText, Escaping) {
   EXPECT_EQ(EscapeXmlText("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
   EXPECT_EQ(EscapeXmlText("caf\xC3\xA9\nx"), "caf&#233; x");
