@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <filesystem>
+#include <optional>
 
 #include "common/utf8_text.h"
 
@@ -12,9 +13,53 @@ namespace {
 
 bool IsTrimChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (e > 0 && IsTrimChar(text[e - 1])) --e;
+  while (b < e && IsTrimChar(text[b])) ++b;
+  return text.substr(b, e - b);
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Surrounding blanks, an optional sign and 1 to 18 digits (so that the value
+// always fits); anything else is no number.
+std::optional<long long> WholeNumber(std::string_view text) {
+  const std::string_view t = TrimmedView(text);
+  if (t.empty()) return std::nullopt;
+  const bool negative = t[0] == '-';
+  std::size_t i = (negative || t[0] == '+') ? 1 : 0;
+  if (i == t.size() || t.size() - i > 18) return std::nullopt;
+  long long n = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    n = n * 10 + (t[i] - '0');
+  }
+  return negative ? -n : n;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // Byte offset and length of the first case-insensitive match at or after `from`.
 std::size_t FindFolded(std::string_view text, std::string_view search, std::size_t from, std::size_t& matchLength) {
   if (search.empty()) return std::string_view::npos;
+  // Plain ASCII on both sides: every byte is a character and folds alone
+  // (a non-ASCII character may fold to ASCII, so both sides must be ASCII).
+  if (from < text.size() && IsAscii(search) && IsAscii(text.substr(from))) {
+    for (std::size_t pos = from; pos + search.size() <= text.size(); ++pos) {
+      std::size_t s = 0;
+      while (s < search.size() && AsciiLower(text[pos + s]) == AsciiLower(search[s])) ++s;
+      if (s == search.size()) {
+        matchLength = s;
+        return pos;
+      }
+    }
+    return std::string_view::npos;
+  }
   std::size_t pos = from;
   while (pos < text.size()) {
     std::size_t t = pos, s = 0;
@@ -196,12 +241,17 @@ std::string TrimRight(std::string_view text) {
   return std::string(text.substr(0, e));
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) { return std::string(TrimmedView(text)); }
 
 std::string ToLower(std::string_view text) {
-  std::string out;
+  // The ASCII start is folded byte by byte; only the rest needs decoding.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  std::string out(text.substr(0, ascii));
+  for (char& c : out) c = AsciiLower(c);
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = ascii; i < text.size();) {
     std::size_t len = 0;
     char32_t c = DecodeUtf8At(text, i, len);
     AppendUtf8(out, FoldCase(c));
@@ -222,7 +272,16 @@ std::string ToUpper(std::string_view text) {
   return out;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return ToLower(a) == ToLower(b); }
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  // Texts of plain ASCII compare without folding copies.
+  if (IsAscii(a) && IsAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+  }
+  return ToLower(a) == ToLower(b);
+}
 
 std::size_t FindIgnoreCase(std::string_view text, std::string_view search, std::size_t from) {
   std::size_t len = 0;
@@ -245,20 +304,9 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) {
   return EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool IsInteger(std::string_view text) {
-  std::string t = Trim(text);
-  if (t.empty()) return false;
-  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  if (i == t.size() || t.size() - i > 18) return false;
-  for (; i < t.size(); ++i)
-    if (t[i] < '0' || t[i] > '9') return false;
-  return true;
-}
+bool IsInteger(std::string_view text) { return WholeNumber(text).has_value(); }
 
-long long ToIntDef(std::string_view text, long long fallback) {
-  if (!IsInteger(text)) return fallback;
-  return std::stoll(Trim(text));
-}
+long long ToIntDef(std::string_view text, long long fallback) { return WholeNumber(text).value_or(fallback); }
 
 std::string PadLeft(std::string_view text, std::size_t width, char pad) {
   std::size_t n = CharCount(text);
@@ -269,6 +317,7 @@ std::string PadLeft(std::string_view text, std::size_t width, char pad) {
 }
 
 std::size_t CharCount(std::string_view utf8) {
+  if (IsAscii(utf8)) return utf8.size();
   std::size_t n = 0;
   for (std::size_t i = 0; i < utf8.size(); ++n) {
     std::size_t len = 0;

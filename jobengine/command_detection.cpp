@@ -1,6 +1,8 @@
 #include "jobengine/command_detection.h"
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "common/text_helpers.h"
 #include "core/colour_table.h"
@@ -100,22 +102,32 @@ class CommandDetector {
 
   // A record's colour, text and rectangle as detection reads them.
   struct Record {
-    TextRecord Parts;
+    Record(const TextRecord& parts, bool noProcessing, bool rtl) : Parts(parts) {
+      if (!noProcessing) {
+        Red = parts.Red;
+        Green = parts.Green;
+        Blue = parts.Blue;
+      }
+      if (rtl) Reversed = ReverseRtlText(parts.Text);
+      Text = rtl ? std::string_view(Reversed) : std::string_view(parts.Text);
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    const TextRecord& Parts;
     int Red = 0, Green = 0, Blue = 0;
-    std::string Text;
+    std::string Reversed;
+    std::string_view Text;
   };
 
-  Record Read(const std::string& line) const {
-    Record r;
-    r.Parts = ReadTextRecord(line);
-    if (!job_.identity.NoProcessing) {
-      r.Red = r.Parts.Red;
-      r.Green = r.Parts.Green;
-      r.Blue = r.Parts.Blue;
-    }
-    r.Text = rtl_ ? ReverseRtlText(r.Parts.Text) : r.Parts.Text;
-    return r;
+  // Each line is parsed once: the first pass keeps what the second pass reads.
+  const TextRecord& Parse(std::size_t index) {
+    std::optional<TextRecord>& parsed = parsed_[index];
+    if (!parsed) parsed = ReadTextRecord(lines_[index]);
+    return *parsed;
   }
+
+  Record Read(std::size_t index) { return Record(Parse(index), job_.identity.NoProcessing, rtl_); }
 
   // The global settings may be read again by a form switch: the colour is
   // taken as they stand.
@@ -125,12 +137,12 @@ class CommandDetector {
   void FirstPass() {
     job_.detection.DocumentFormListFresh = true;
     while (first_ < lines_.size()) {
-      const std::string& line = lines_[first_++];
-      if (IsPageLine(line)) {
+      const std::size_t index = first_++;
+      if (IsPageLine(lines_[index])) {
         CommentTokens();
         return;
       }
-      const Record r = Read(line);
+      const Record r = Read(index);
       if (!r.Parts.HasColour) continue;
       if (InvoiceBrand() && rt_.brand.BrandSubMode == 2 && r.Red == 0 && r.Green == 2 && r.Blue == 1) {
         ClassifyCommandValue(rt_, InvoiceClientAddress(r.Text), 0, false);
@@ -159,12 +171,14 @@ class CommandDetector {
   // Reads the page's records; false at the end of the document.
   bool SecondPass() {
     while (second_ < lines_.size()) {
-      const std::string& line = lines_[second_++];
+      const std::size_t index = second_++;
+      const std::string& line = lines_[index];
       if (IsPageLine(line)) {
         PageLine();
         return true;
       }
-      if (StartsWith(line, "REC")) Analyse(Read(line));
+      if (StartsWith(line, "REC")) Analyse(Read(index));
+      parsed_[index].reset();
       if (RepeatsCarryOver()) job_.PageHasNoDestination = false;
     }
     return false;
@@ -187,6 +201,11 @@ class CommandDetector {
     }
     const bool pcl = !job_.identity.PostScriptData;
     const bool black = r.Red == 0 && r.Green == 0 && r.Blue == 0;
+    if (!(pcl && black) && r.Text.find(separator_) == std::string::npos) {
+      // Without a command character the text is one segment, or none when blank.
+      if (!IsBlankText(r.Text)) Capture(r);
+      return;
+    }
     for (const std::string& segment : CommandSegments(r.Text, separator_)) {
       if (pcl && black && !Trim(segment).empty()) PclCommand(r, segment);
       else Capture(r);
@@ -230,9 +249,14 @@ class CommandDetector {
 
   bool InvoiceBrand() const { return rt_.brand.BrandMode == BrandKind::Invoice; }
 
+  static bool IsBlankText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  }
+
   Runtime& rt_;
   JobState& job_;
   const std::vector<std::string> lines_;
+  std::vector<std::optional<TextRecord>> parsed_ = std::vector<std::optional<TextRecord>>(lines_.size());
   std::ostream& values_;
   const bool rtl_;
   const char separator_;
@@ -266,8 +290,12 @@ std::vector<std::string> CommandSegments(std::string_view text, char commandChar
 
 void DetectCommands(Runtime& rt, const std::string& records, const std::string& pageValues) {
   std::ofstream values(pageValues, std::ios::binary | std::ios::trunc);
-  PageValuesScope scope(rt.job, values);
-  CommandDetector(rt, ReadRecordLines(records), values).Run();
+  DetectCommands(rt, ReadRecordLines(records), values);
+}
+
+void DetectCommands(Runtime& rt, std::vector<std::string> records, std::ostream& pageValues) {
+  PageValuesScope scope(rt.job, pageValues);
+  CommandDetector(rt, std::move(records), pageValues).Run();
 }
 
 void ClassifyFormDefaults(Runtime& rt) {

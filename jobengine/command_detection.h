@@ -8,6 +8,7 @@
 // to 20.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ namespace zorv {
 // line of its own) and files the pages into the command lists. Throws
 // std::runtime_error on a record whose numbers are not whole numbers.
 void DetectCommands(Runtime& rt, const std::string& records, const std::string& pageValues);
+// The same on records held in memory, the values written to `pageValues`.
+void DetectCommands(Runtime& rt, std::vector<std::string> records, std::ostream& pageValues);
 // After the last page: the loaded form's default recipient and fax number
 // classified as document commands.
 void ClassifyFormDefaults(Runtime& rt);

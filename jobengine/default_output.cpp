@@ -84,6 +84,8 @@ void DefaultOutput(Runtime& rt) {
     request.FollowingPagesLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 2 and up/*.pdf"));
     request.StoreMode = 1;
     request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
+    // The assembly's owner password is the default one too: the pages are those just counted.
+    request.KnownSourcePages = pages;
     appended = ProcessSingle(rt, request);
   }
 

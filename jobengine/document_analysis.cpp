@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
@@ -40,12 +41,18 @@ bool StartedAsTask(const Runtime& rt) {
 
 // Several jobs write the console's copy; each replaces it whole, so that the
 // console never reads half of one.
-void WriteColourWordsFile(const Runtime& rt, const std::string& translated) {
+void WriteColourWordsFile(const Runtime& rt, const std::vector<std::string>& translated) {
   const std::string target = ColourWordsFile(rt);
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   const std::string part = target + "." + std::to_string(::getpid()) + ".part";
-  if (CopyFileOver(translated, part)) fs::rename(part, target, ec);
+  try {
+    WriteRecordLines(part, translated);
+  } catch (const std::runtime_error&) {
+    RemoveFile(part);
+    return;
+  }
+  fs::rename(part, target, ec);
   if (ec) RemoveFile(part);
 }
 
@@ -57,12 +64,11 @@ void UseOcrCopy(Runtime& rt) {
   RemoveFile(ocr);
 }
 
-// The values file as the list of pages: its first line held the values found
-// before the first page.
-void LoadPageVariableValues(Runtime& rt, const std::string& path) {
+// The values written by detection as the list of pages: its first line held
+// the values found before the first page.
+void LoadPageVariableValues(Runtime& rt, std::string_view written) {
   std::vector<std::string>& values = rt.job.lists.PageVariableValues;
-  values = LoadTextList(path);
-  RemoveFile(path);
+  values = RecordLinesOf(written);
   if (!values.empty()) values.erase(values.begin());
   values.emplace_back();
 }
@@ -77,7 +83,6 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   job.detection.FormNamed = false;
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
   const std::string translated = PortTempFile(rt, names::TranslatedRecordsFileName);
-  const std::string pageValues = PortTempFile(rt, names::PageValuesFileName);
   const long long logLevel = rt.settings.value(S::LogLevel_Value);
 
   if (!Trim(job.CurrentForm + job.CurrentLanguage).empty())
@@ -97,19 +102,22 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
   ConvertRecordsToUtf8(records, XmlTextEncoding(rt.settings));
 
-  SortTemp(rt, records);
-  if (options.SortedRecords) *options.SortedRecords = ReadRecordLines(records);
-  TranslateRecordFile(rt, records, translated);
-  if (options.TranslatedRecords) *options.TranslatedRecords = ReadRecordLines(translated);
-  if (logLevel >= 1) WriteColourWordsFile(rt, translated);
+  // The records pass from step to step in memory; only the console's copy is written.
+  std::vector<std::string> lines = ReadSortedTemp(rt, records);
+  if (options.SortedRecords) *options.SortedRecords = lines;
+  lines = TranslateRecords(rt, lines);
+  if (options.TranslatedRecords) *options.TranslatedRecords = lines;
+  if (logLevel >= 1) WriteColourWordsFile(rt, lines);
 
-  DetectCommands(rt, translated, pageValues);
-  LoadPageVariableValues(rt, pageValues);
+  std::ostringstream pageValues;
+  DetectCommands(rt, std::move(lines), pageValues);
+  LoadPageVariableValues(rt, pageValues.view());
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);
   if (!job.identity.PostScriptData) PatchPclCommandTexts(rt);
   RemoveFile(records);
   RemoveFile(translated);
+  RemoveFile(PortTempFile(rt, names::PageValuesFileName));
 
   if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt), BarcodeMainDocument);
   BuildArchiveCommandList(rt);

@@ -209,7 +209,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   if (r.AttachmentsOnly) {
     if (IsBlank(r.ExtraAttachments)) return false;
   } else {
-    a.SourcePages = DumpDataPageCount(rt, r.SourcePdf, a.Owner());
+    a.SourcePages = r.KnownSourcePages > 0 ? r.KnownSourcePages : DumpDataPageCount(rt, r.SourcePdf, a.Owner());
     ApplyLetterheads(a);
     if (const std::optional<bool> appended = AppendInPlace(a)) {
       const FileStamp after = StampOf(r.TargetPath);

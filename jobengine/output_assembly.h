@@ -36,6 +36,9 @@ struct OutputRequest {
   bool AttachmentsOnly = false;  // the output is the appended attachment PDFs alone
   int RotationMode = 0;          // 0 none; 1, 2 to the job's orientation; 3 to portrait
   bool AppendSeparate = false;   // also append "(s)" attachments
+  // Pages of SourcePdf when the caller has counted them with the owner
+  // password the assembly uses; 0: the assembly counts them.
+  int KnownSourcePages = 0;
   // How long a target that another writer holds is waited for.
   std::chrono::milliseconds LockedTargetWait = std::chrono::seconds(60);
 };

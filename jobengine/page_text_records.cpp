@@ -36,6 +36,15 @@ int StrictNumber(std::string_view text) {
   return static_cast<int>(n);
 }
 
+// As SplitFirst on a view: the part before the first `separator`, `text`
+// keeping the part after it; without one the whole text, `text` left empty.
+std::string_view CutFirst(std::string_view& text, char separator) {
+  const std::size_t at = text.find(separator);
+  const std::string_view head = text.substr(0, at);
+  text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+  return head;
+}
+
 // The numbers of "(a,b,...)" that follows `open` in `text`; parts that are
 // missing or no number read as 0.
 void LenientNumbers(std::string_view text, std::string_view open, long* out, int count) {
@@ -56,12 +65,31 @@ void LenientNumbers(std::string_view text, std::string_view open, long* out, int
 // Each part of the key is written in its own width; a value outside that
 // width is held at its edge, so that a key is always 26 digits and never
 // eats into the record behind it.
-std::string KeyPart(long value, int digits) {
+void WriteKeyPart(char* at, long value, int digits) {
   long limit = 1;
   for (int i = 0; i < digits; ++i) limit *= 10;
   value = std::clamp(value, 0L, limit - 1);
-  std::string text = std::to_string(value);
-  return std::string(static_cast<std::size_t>(digits) - text.size(), '0') + text;
+  for (int i = digits - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+std::string KeyPart(long value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  WriteKeyPart(text.data(), value, digits);
+  return text;
+}
+
+// The 26 digits of SortKey, written at `at`.
+void WriteSortKey(char* at, long page, long bottom, long red, long green, long blue, long left, long top) {
+  WriteKeyPart(at, page, 5);
+  WriteKeyPart(at + 5, bottom, 4);
+  WriteKeyPart(at + 9, red, 3);
+  WriteKeyPart(at + 12, green, 3);
+  WriteKeyPart(at + 15, blue, 3);
+  WriteKeyPart(at + 18, left, 4);
+  WriteKeyPart(at + 22, top, 4);
 }
 
 std::string FoldKey(std::string_view text) { return ToLower(text); }
@@ -77,28 +105,32 @@ void SortKeyed(std::vector<KeyedLine>& lines) {
 
 class PageSorter {
  public:
-  explicit PageSorter(const SortOptions& options) : options_(options) {}
+  explicit PageSorter(const SortOptions& options)
+      : options_(options), seen_(0, SeenHash{&page_lines_}, SeenEqual{&page_lines_}) {}
 
   void Add(const std::string& lineIn) {
     if (StartsWith(lineIn, "PAGE:")) {
       page_ = static_cast<long>(ToIntDef(std::string_view(lineIn).substr(5), 0));
       FlushPage();
-      const std::string keyed = KeyPart(page_, 5) + std::string(kPageKeyTail) + lineIn;
-      output_.push_back({FoldKey(keyed), keyed});
+      std::string keyed = KeyPart(page_, 5) + std::string(kPageKeyTail) + lineIn;
+      std::string folded = FoldKey(keyed);
+      output_.push_back({std::move(folded), std::move(keyed)});
       return;
     }
-    std::string line = lineIn;
     long region[4], rgb[3];
-    LenientNumbers(line, "REC(", region, 4);
-    LenientNumbers(line, "RGB(", rgb, 3);
+    LenientNumbers(lineIn, "REC(", region, 4);
+    LenientNumbers(lineIn, "RGB(", rgb, 3);
     long r = 0, g = 0, b = 0;
+    std::string nearWhite;
     if (options_.ColourInKey) {
       r = rgb[0];
       g = rgb[1];
       b = rgb[2];
       if (r > 234 && g > 234 && b > 234 && !(r == 255 && g == 255 && b == 255)) {
         // Near-white text is read as near black by every later step.
-        ReplaceAllIgnoreCase(line, "RGB(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")",
+        nearWhite = lineIn;
+        ReplaceAllIgnoreCase(nearWhite,
+                             "RGB(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")",
                              "RGB(" + std::to_string(255 - r) + "," + std::to_string(255 - g) + "," +
                                  std::to_string(255 - b) + ")");
         r = 255 - r;
@@ -106,7 +138,11 @@ class PageSorter {
         b = 255 - b;
       }
     }
-    AddKeyed(SortKey(page_, region[3], r, g, b, region[0], region[1]) + line);
+    const std::string& line = nearWhite.empty() ? lineIn : nearWhite;
+    std::string keyed(kKeyLength + line.size(), '0');
+    WriteSortKey(keyed.data(), page_, region[3], r, g, b, region[0], region[1]);
+    keyed.replace(kKeyLength, line.size(), line);
+    AddKeyed(std::move(keyed));
   }
 
   // Keyed barcode records join the list of the last page.
@@ -127,23 +163,39 @@ class PageSorter {
     SortKeyed(output_);
     std::vector<std::string> out;
     out.reserve(output_.size());
-    for (const KeyedLine& l : output_) out.push_back(l.line.size() > kKeyLength ? l.line.substr(kKeyLength) : std::string());
+    for (KeyedLine& l : output_) {
+      if (l.line.size() > kKeyLength) l.line.erase(0, kKeyLength);
+      else l.line.clear();
+      out.push_back(std::move(l.line));
+    }
     return out;
   }
 
  private:
-  void AddKeyed(const std::string& keyed) {
+  // The page's runs are told apart by their folded keyed line; the set holds
+  // indexes into the page's list, so that no line is copied for it.
+  struct SeenHash {
+    const std::vector<KeyedLine>* lines;
+    std::size_t operator()(std::size_t i) const { return std::hash<std::string>()((*lines)[i].folded); }
+  };
+  struct SeenEqual {
+    const std::vector<KeyedLine>* lines;
+    bool operator()(std::size_t a, std::size_t b) const { return (*lines)[a].folded == (*lines)[b].folded; }
+  };
+
+  void AddKeyed(std::string keyed) {
     std::string folded = FoldKey(keyed);
-    if (!seen_.insert(folded).second) return;  // the same run twice at the same place
-    page_lines_.push_back({std::move(folded), keyed});
+    page_lines_.push_back({std::move(folded), std::move(keyed)});
+    // The same run twice at the same place is taken once.
+    if (!seen_.insert(page_lines_.size() - 1).second) page_lines_.pop_back();
   }
 
   void FlushPage() {
     if (page_lines_.empty()) return;
+    seen_.clear();
     SortKeyed(page_lines_);
     for (KeyedLine& l : page_lines_) output_.push_back(std::move(l));
     page_lines_.clear();
-    seen_.clear();
   }
 
   // Runs that overlap the first run of a visual line take its bottom and top,
@@ -157,10 +209,10 @@ class PageSorter {
       const long top = static_cast<long>(ToIntDef(std::string_view(l.line).substr(22, 4), 0));
       if (haveReference && top < refBottom && bottom > refTop) {
         if (bottom != refBottom || top != refTop) {
-          l.line.replace(5, 4, KeyPart(refBottom, 4));
-          l.line.replace(22, 4, KeyPart(refTop, 4));
-          l.folded.replace(5, 4, KeyPart(refBottom, 4));
-          l.folded.replace(22, 4, KeyPart(refTop, 4));
+          WriteKeyPart(l.line.data() + 5, refBottom, 4);
+          WriteKeyPart(l.line.data() + 22, refTop, 4);
+          WriteKeyPart(l.folded.data() + 5, refBottom, 4);
+          WriteKeyPart(l.folded.data() + 22, refTop, 4);
         }
         continue;
       }
@@ -173,7 +225,7 @@ class PageSorter {
   const SortOptions& options_;
   long page_ = 1;
   std::vector<KeyedLine> page_lines_;
-  std::unordered_set<std::string> seen_;
+  std::unordered_set<std::size_t, SeenHash, SeenEqual> seen_;
   std::vector<KeyedLine> output_;
 };
 
@@ -212,25 +264,26 @@ TextRecord ReadTextRecord(std::string_view line) {
   if (StartsWith(line, "REC")) {
     const std::size_t colon = line.find(':');
     r.HasRegion = true;
-    r.RegionPart = std::string(line.substr(0, colon));
+    const std::string_view region = line.substr(0, colon);
+    r.RegionPart = std::string(region);
     rest = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
-    std::string numbers = r.RegionPart;
-    SplitFirst(numbers, "(");
-    numbers = SplitFirst(numbers, ")");
-    r.Left = StrictNumber(SplitFirst(numbers, ","));
-    r.Top = StrictNumber(SplitFirst(numbers, ","));
-    r.Right = StrictNumber(SplitFirst(numbers, ","));
+    std::string_view numbers = region;
+    CutFirst(numbers, '(');
+    numbers = CutFirst(numbers, ')');
+    r.Left = StrictNumber(CutFirst(numbers, ','));
+    r.Top = StrictNumber(CutFirst(numbers, ','));
+    r.Right = StrictNumber(CutFirst(numbers, ','));
     r.Bottom = StrictNumber(numbers);
   }
   if (!StartsWith(rest, "RGB")) return r;
   const std::size_t close = rest.find("):");
-  std::string numbers(rest.substr(0, close));
-  SplitFirst(numbers, "(");
+  std::string_view numbers = rest.substr(0, close);
+  CutFirst(numbers, '(');
   r.HasColour = true;
-  r.Red = StrictNumber(SplitFirst(numbers, ","));
-  r.Green = StrictNumber(SplitFirst(numbers, ","));
+  r.Red = StrictNumber(CutFirst(numbers, ','));
+  r.Green = StrictNumber(CutFirst(numbers, ','));
   r.Blue = StrictNumber(numbers);
-  r.Text = close == std::string_view::npos ? std::string() : std::string(rest.substr(close + 2));
+  if (close != std::string_view::npos) r.Text = std::string(rest.substr(close + 2));
   return r;
 }
 
@@ -242,20 +295,35 @@ std::string RecordLine(int left, int top, int right, int bottom, int red, int gr
 
 std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
 
-std::vector<std::string> ReadRecordLines(const std::string& path) {
+std::vector<std::string> RecordLinesOf(std::string_view text) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos && text[end - 1] == '\r') --end;
+    lines.emplace_back(text.substr(pos, end - pos));
+    pos = next;
   }
   return lines;
 }
 
+std::vector<std::string> ReadRecordLines(const std::string& path) {
+  const std::optional<std::string> text = ReadWholeFile(path);
+  return text ? RecordLinesOf(*text) : std::vector<std::string>();
+}
+
 void WriteRecordLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::size_t size = 0;
+  for (const std::string& l : lines) size += l.size() + 2;
   std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
+  text.reserve(size);
+  for (const std::string& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
@@ -263,8 +331,9 @@ void WriteRecordLines(const std::string& path, const std::vector<std::string>& l
 }
 
 std::string SortKey(long page, long bottom, long red, long green, long blue, long left, long top) {
-  return KeyPart(page, 5) + KeyPart(bottom, 4) + KeyPart(red, 3) + KeyPart(green, 3) + KeyPart(blue, 3) +
-         KeyPart(left, 4) + KeyPart(top, 4);
+  std::string key(kKeyLength, '0');
+  WriteSortKey(key.data(), page, bottom, red, green, blue, left, top);
+  return key;
 }
 
 std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lines, const SortOptions& options) {
@@ -274,7 +343,7 @@ std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lin
   return sorter.Finish();
 }
 
-void SortTemp(Runtime& rt, const std::string& path) {
+std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path) {
   JobState& job = rt.job;
   WriteLog(rt, "Sort_Temp for form #" + job.identity.JobForm, LogDebug5);
   if (job.identity.JobForm != "01")
@@ -283,8 +352,10 @@ void SortTemp(Runtime& rt, const std::string& path) {
   SortOptions options;
   options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked(S::SortOnRGBValues_Checked);
   if (ReadsBarcodes(rt.settings)) options.BarcodeRecords = CheckForBarcodes(rt);
-  WriteRecordLines(path, SortPageTextRecords(ReadRecordLines(path), options));
+  return SortPageTextRecords(ReadRecordLines(path), options);
 }
+
+void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }
 
 void ExtractPageTextRecords(Runtime& rt) {
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);

@@ -40,6 +40,8 @@ std::string PortTempFile(const Runtime& rt, std::string_view name);
 // Lines of a records file (CR LF or LF ends; a missing file has none) and
 // the file written anew with CR LF ends.
 std::vector<std::string> ReadRecordLines(const std::string& path);
+// The same lines from text held in memory.
+std::vector<std::string> RecordLinesOf(std::string_view text);
 void WriteRecordLines(const std::string& path, const std::vector<std::string>& lines);
 
 // How the records of a page are ordered.
@@ -59,6 +61,8 @@ std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lin
 // Sorts a records file in place (loading the job's form first when it is not
 // form 01, for its barcode choice).
 void SortTemp(Runtime& rt, const std::string& path);
+// The same sorted records, handed back instead of written over the file.
+std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path);
 
 // Runs the text extractor on the job PDF into temp.xml; when it gives
 // nothing the PDF is rewritten as PDF 1.4 and tried again; when it still

@@ -52,6 +52,8 @@ class Translator {
     const CommandTable& t = rt.commands;
     const int count = std::min<int>(t.CompiledCount, static_cast<int>(t.TranslationRules.size()));
     if (count > 0) rules_.assign(t.TranslationRules.begin(), t.TranslationRules.begin() + count);
+    for (const TranslationRule& rule : rules_) ruleColours_.push_back(rule.Colour);
+    std::sort(ruleColours_.begin(), ruleColours_.end());
   }
 
   std::vector<std::string> Run(const std::vector<std::string>& sorted) {
@@ -92,17 +94,22 @@ class Translator {
 
   void TranslateLine(const std::string& line) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || Trim(std::string_view(line).substr(colon + 1)).empty()) return;
+    if (colon == std::string::npos || IsTrimmedEmpty(std::string_view(line).substr(colon + 1))) return;
     out_.push_back(Trim(line));
     if (IsPageLine(line)) return;
-    const TextRecord record = ReadTextRecord(Trim(line));
+    const TextRecord record = ReadTextRecord(out_.back());
     if (!record.HasColour) return;
     int red = record.Red, green = record.Green, blue = record.Blue;
     if (job_.identity.NoProcessing) red = green = blue = 0;
     const long key = ColourKey(red, green, blue);
+    // Only the rules of the record's colour can apply.
+    if (!HasRuleOfColour(key)) {
+      if (key == commandKey_) FormNumberCommand(Trim(record.Text));
+      return;
+    }
     std::string text = Trim(record.Text);
 
-    if (key == commandKey_ && text.size() <= 2 && FormNumber(text)) job_.RuleForm = PadLeft(text, 2, '0');
+    if (key == commandKey_) FormNumberCommand(text);
     if (iso8859_8_) text = ReverseRtlText(text);
 
     for (const TranslationRule& rule : rules_) {
@@ -128,6 +135,17 @@ class Translator {
     }
   }
 
+  // A form number written in the command colour is the form the rules see from here on.
+  void FormNumberCommand(const std::string& text) {
+    if (text.size() <= 2 && FormNumber(text)) job_.RuleForm = PadLeft(text, 2, '0');
+  }
+
+  bool HasRuleOfColour(long key) const { return std::binary_search(ruleColours_.begin(), ruleColours_.end(), key); }
+
+  static bool IsTrimmedEmpty(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  }
+
   static bool InsideRegion(const TextRecord& r, const TranslationRule& rule) {
     if (r.Left < 0 || r.Top < 0) return false;
     return r.Left >= rule.Left && r.Top >= rule.Top && r.Right <= rule.Right && r.Bottom <= rule.Bottom;
@@ -138,6 +156,7 @@ class Translator {
   const long commandKey_;
   const bool iso8859_8_;
   std::vector<TranslationRule> rules_;
+  std::vector<long> ruleColours_;  // sorted
   std::vector<std::string> out_;
 };
 

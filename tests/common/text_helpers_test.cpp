@@ -89,5 +89,65 @@ TEST(NumbersAndCounting, Table) {
   EXPECT_EQ(ToLower("ÉCOLE"), "école");
 }
 
+// Whole numbers: blanks around, one sign, 1 to 18 digits; nothing else.
+TEST(NumbersAndCounting, WholeNumberRules) {
+  struct Case {
+    std::string text;
+    bool number;
+    long long value;  // ToIntDef with fallback -1
+  } cases[] = {
+      {" +42 ", true, 42},
+      {"\t-17\r\n", true, -17},
+      {"-0", true, 0},
+      {"007", true, 7},
+      {"123456789012345678", true, 123456789012345678},
+      {"-123456789012345678", true, -123456789012345678},
+      {"1234567890123456789", false, -1},  // 19 digits
+      {"+", false, -1},
+      {"-", false, -1},
+      {"- 5", false, -1},
+      {"1 2", false, -1},
+      {"+-1", false, -1},
+      {"12.5", false, -1},
+      {"\xEF\xBC\x91", false, -1},  // a full-width digit
+      {"", false, -1},
+      {" \t ", false, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsInteger(c.text), c.number) << c.text;
+    EXPECT_EQ(ToIntDef(c.text, -1), c.value) << c.text;
+  }
+}
+
+// Case-insensitive matching folds per character: plain ASCII and texts with
+// other characters (which may fold to ASCII) give the same answers.
+TEST(CaseFolding, AsciiAndOtherCharactersTable) {
+  struct Case {
+    std::string text, search;
+    std::size_t from, found;
+    bool equal;
+  } cases[] = {
+      {"Page 1 LINE", "line", 0, 7, false},
+      {"KELVIN", "kelvin", 0, 0, true},
+      {"\xE2\x84\xAA", "k", 0, 0, true},                    // KELVIN SIGN folds to k
+      {"Temp 5\xE2\x84\xAA", "5K", 0, 5, false},
+      {"\xC4\xB0stanbul", "istanbul", 0, 0, true},           // capital I with dot
+      {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", 0, 0, true},
+      {"abcABC", "bc", 2, 4, false},
+      {"\xC3\x89" "abc", "B", 1, 3, false},                  // starting inside a character
+      {"a\x80" "b", "\xE2\x82\xAC", 0, 1, false},               // a Windows-1252 byte is its character
+      {"abc", "abcd", 0, std::string::npos, false},
+      {"abc", "", 0, std::string::npos, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindIgnoreCase(c.text, c.search, c.from), c.found) << c.text << " / " << c.search;
+    EXPECT_EQ(EqualsIgnoreCase(c.text, c.search), c.equal) << c.text << " / " << c.search;
+  }
+  EXPECT_EQ(ToLower("ABC \xC3\x89T\xC3\x89 \x80 X"), "abc \xC3\xA9t\xC3\xA9 \xE2\x82\xAC x");
+  EXPECT_TRUE(StartsWithIgnoreCase("\xC4\xB0stanbul", "ISTANBUL"));
+  EXPECT_EQ(CharCount("plain"), 5u);
+  EXPECT_EQ(CharCount("a\x80\xC3\xA9"), 3u);
+}
+
 }  // namespace
 }  // namespace zorv
