@@ -28,10 +28,30 @@ std::string Utf8(std::u32string_view text) {
 // How far a short text is padded with blanks before it is laid on a pattern.
 constexpr std::size_t kPatternPadding = 67;
 
+
+// MatchPattern on texts of plain ASCII, where every byte is a character.
+bool MatchAsciiPattern(std::string_view text, std::string_view pattern, std::string& captures) {
+  if (text.size() > pattern.size()) return false;
+  const std::size_t padded = std::min(pattern.size(), text.size() + kPatternPadding);
+  std::string taken;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool inText = i < padded;
+    const char c = i < text.size() ? text[i] : ' ';
+    if (pattern[i] == '?') {
+      if (inText) taken.push_back(c);
+    } else if (!inText || pattern[i] != c) {
+      return false;
+    }
+  }
+  captures = std::move(taken);
+  return true;
+}
+
 }  // namespace
 
 bool MatchPattern(std::string_view textIn, std::string_view patternIn, std::string& captures) {
   captures.clear();
+  if (IsAsciiText(textIn) && IsAsciiText(patternIn)) return MatchAsciiPattern(textIn, patternIn, captures);
   const std::u32string pattern = CodePoints(patternIn);
   std::u32string text = CodePoints(textIn);
   if (text.size() > pattern.size()) return false;
