@@ -12,4 +12,9 @@ namespace zorv::canvas {
 bool DrawSvgFile(cairo_t* cr, const std::string& path, double left, double top, double width, double height,
                  std::string& error);
 
+struct RsvgLibrary;
+// The same with a given librsvg (nullptr: none could be loaded).
+bool DrawSvgFile(const RsvgLibrary* rsvg, cairo_t* cr, const std::string& path, double left, double top, double width,
+                 double height, std::string& error);
+
 }  // namespace zorv::canvas

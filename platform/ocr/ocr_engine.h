@@ -42,10 +42,14 @@ std::string TessdataFolder();
 // Whether the pack of a Tesseract language code ("eng", "deu") is installed.
 bool LanguageInstalled(const std::string& code);
 
+struct TesseractLibrary;
+
 class OcrEngine {
  public:
-  // Loads the language pack; OcrError when it cannot be loaded.
+  // Loads the language pack; OcrError when it or Tesseract cannot be loaded.
   explicit OcrEngine(const std::string& languageCode);
+  // The same on a given Tesseract (nullptr: none could be loaded).
+  OcrEngine(const std::string& languageCode, const TesseractLibrary* library);
   ~OcrEngine();
   OcrEngine(const OcrEngine&) = delete;
   OcrEngine& operator=(const OcrEngine&) = delete;

@@ -43,6 +43,13 @@ MupdfDocument::~MupdfDocument() {
   fz_drop_context(ctx_);
 }
 
+std::string MupdfDocument::TakeWarnings() {
+  fz_flush_warnings(ctx_);
+  std::string taken;
+  taken.swap(warnings_);
+  return taken;
+}
+
 MupdfPage::MupdfPage(const MupdfDocument& doc, int index) : ctx_(doc.context()) {
   int failed = 0;
   fz_var(failed);

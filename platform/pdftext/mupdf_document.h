@@ -26,6 +26,8 @@ class MupdfDocument {
   int pageCount() const { return pages_; }
   // MuPDF's warnings, one a line.
   const std::string& warnings() const { return warnings_; }
+  // The warnings so far, repeats counted, and the list emptied.
+  std::string TakeWarnings();
 
  private:
   fz_context* ctx_ = nullptr;

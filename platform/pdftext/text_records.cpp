@@ -5,10 +5,13 @@
 #include "platform/pdftext/text_records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "platform/pdftext/mupdf_document.h"
+#include "platform/pdftext/page_workers.h"
 
 namespace zorv::pdftext {
 namespace {
@@ -39,6 +42,14 @@ struct RecordDevice {
   std::vector<Glyph>* glyphs;
   TextStamp lastFilled;
 };
+
+// The length of (x, y); exact without the square root when the vector lies
+// on an axis, as upright text has it.
+float Length(float x, float y) {
+  if (y == 0) return std::fabs(x);
+  if (x == 0) return std::fabs(y);
+  return std::hypot(x, y);
+}
 
 TextStamp StampOf(const fz_text* text, fz_matrix ctm) {
   TextStamp s;
@@ -72,14 +83,14 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
       m.e = item.x;
       m.f = item.y;
       m = fz_concat(m, ctm);
-      float advance = fz_advance_glyph(ctx, span->font, item.gid, 0);
-      Glyph g;
+      const float advance = fz_advance_glyph(ctx, span->font, item.gid, 0);
+      Glyph& g = dev->glyphs->emplace_back();
       g.ox = m.e;
       g.oy = m.f;
       g.ax = m.a * advance;
       g.ay = m.b * advance;
-      g.size = std::hypot(m.c, m.d);
-      if (g.size <= 0) g.size = std::hypot(m.a, m.b);
+      g.size = Length(m.c, m.d);
+      if (g.size <= 0) g.size = Length(m.a, m.b);
       const float ux = m.c, uy = m.d;  // one em up the glyph
       const float xs[4] = {g.ox + ux * descender, g.ox + ux * ascender, g.ox + g.ax + ux * descender,
                            g.ox + g.ax + ux * ascender};
@@ -90,7 +101,6 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
       std::copy(rgb, rgb + 3, g.rgb);
       g.chars[0] = static_cast<char32_t>(item.ucs);
       g.charCount = 1;
-      dev->glyphs->push_back(g);
     }
   }
 }
@@ -177,7 +187,7 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
     records.push_back(std::move(r));
   };
   for (const Glyph& g : glyphs) {
-    const float length = std::hypot(g.ax, g.ay);
+    const float length = Length(g.ax, g.ay);
     const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
     bool joins = false;
     float along = 0;
@@ -208,15 +218,18 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
   return records;
 }
 
-}  // namespace
+struct PageOutcome {
+  PageRecords records;
+  std::string failure;       // why the page ended early: it keeps what was read before
+  std::string warnings;      // MuPDF's, while the page was read
+  std::exception_ptr error;  // the page could not be loaded at all
+};
 
-std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password,
-                                            std::string* warnings) {
-  MupdfDocument doc(pdfPath, password);
-  fz_context* ctx = doc.context();
-  std::vector<PageRecords> pages;
-  std::vector<Glyph> glyphs;
-  for (int index = 0; index < doc.pageCount(); ++index) {
+PageOutcome ReadPage(MupdfDocument& doc, int index) {
+  PageOutcome outcome;
+  thread_local std::vector<Glyph> glyphs;
+  try {
+    fz_context* ctx = doc.context();
     MupdfPage page(doc, index);
     glyphs.clear();
     fz_rect bounds = fz_empty_rect;
@@ -240,22 +253,87 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
     }
     fz_always(ctx) { fz_drop_device(ctx, device); }
     fz_catch(ctx) { failed = 1; }
-    // A damaged page keeps what was read before the damage.
-    if (failed && warnings) *warnings += std::string("page ") + std::to_string(index + 1) + ": " + fz_caught_message(ctx) + "\n";
-    pages.push_back(BuildRecords(glyphs, bounds));
+    if (failed) outcome.failure = "page " + std::to_string(index + 1) + ": " + fz_caught_message(ctx) + "\n";
+    outcome.records = BuildRecords(glyphs, bounds);
+  } catch (...) {
+    outcome.error = std::current_exception();
   }
-  if (warnings) *warnings += doc.warnings();
+  outcome.warnings = doc.TakeWarnings();
+  return outcome;
+}
+
+// Warnings kept as one collector would keep them: lines are added until the
+// text reaches 64 KiB.
+void AppendWarnings(std::string& into, const std::string& lines) {
+  std::size_t at = 0;
+  while (at < lines.size() && into.size() < 64 * 1024) {
+    std::size_t end = lines.find('\n', at);
+    end = end == std::string::npos ? lines.size() : end + 1;
+    into.append(lines, at, end - at);
+    at = end;
+  }
+}
+
+}  // namespace
+
+std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password,
+                                            std::string* warnings, int threads) {
+  MupdfDocument doc(pdfPath, password);
+  const std::string openWarnings = doc.TakeWarnings();
+  std::vector<PageOutcome> outcomes(static_cast<std::size_t>(doc.pageCount()));
+  ForEachPage(doc, pdfPath, password, threads > 0 ? threads : PageThreads(doc.pageCount()),
+              [&](MupdfDocument& own, int index) { outcomes[static_cast<std::size_t>(index)] = ReadPage(own, index); });
+  // Put together in page order, as one thread reading page after page has it.
+  std::vector<PageRecords> pages;
+  pages.reserve(outcomes.size());
+  std::string failures, mupdfWarnings = openWarnings;
+  for (PageOutcome& page : outcomes) {
+    if (page.error) {
+      if (warnings) *warnings += failures;
+      std::rethrow_exception(page.error);
+    }
+    failures += page.failure;
+    AppendWarnings(mupdfWarnings, page.warnings);
+    pages.push_back(std::move(page.records));
+  }
+  if (warnings) *warnings += failures + mupdfWarnings;
   return pages;
 }
 
 std::string FormatTextRecords(const std::vector<PageRecords>& pages) {
+  std::size_t size = 0;
+  for (const PageRecords& page : pages) {
+    size += 16;
+    for (const TextRecord& r : page) size += 48 + r.Text.size();
+  }
   std::string out;
+  out.reserve(size);
+  auto number = [&out](int value) {
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    out += "PAGE:" + std::to_string(p + 1) + "\r\n";
+    out += "PAGE:";
+    number(static_cast<int>(p + 1));
+    out += "\r\n";
     for (const TextRecord& r : pages[p]) {
-      out += "REC(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-             std::to_string(r.Bottom) + "):RGB(" + std::to_string(r.Red) + "," + std::to_string(r.Green) + "," +
-             std::to_string(r.Blue) + "):" + r.Text + "\r\n";
+      out += "REC(";
+      number(r.Left);
+      out += ',';
+      number(r.Top);
+      out += ',';
+      number(r.Right);
+      out += ',';
+      number(r.Bottom);
+      out += "):RGB(";
+      number(r.Red);
+      out += ',';
+      number(r.Green);
+      out += ',';
+      number(r.Blue);
+      out += "):";
+      out += r.Text;
+      out += "\r\n";
     }
   }
   return out;

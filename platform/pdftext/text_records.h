@@ -25,8 +25,10 @@ using PageRecords = std::vector<TextRecord>;
 // colour and size; a new colour, size or direction, or a gap of more than
 // one em, starts a new run; smaller gaps become one blank. Invisible text
 // (an OCR layer) counts, in black. PdfTextError when the file cannot be read.
+// Larger documents are read by several threads (`threads`; 0 chooses by the
+// page count and the machine) with the same result as one.
 std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password = "",
-                                            std::string* warnings = nullptr);
+                                            std::string* warnings = nullptr, int threads = 0);
 
 // The records file text: "PAGE:<n>" for every page, then its records, each
 // line ending in CR LF.

@@ -1,27 +1,19 @@
 #include "platform/print/cups_library.h"
 
-#include <dlfcn.h>
-
+#include "common/run_time_library.h"
 #include "common/utf8_text.h"
 
 namespace zorv::print {
 namespace {
 
 const CupsLibrary* Load() {
-  // Kept for the life of the process, like a linked library.
-  void* handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+  RunTimeLibrary cups("libcups.so.2");
+  if (!cups.Loaded()) return nullptr;
   static CupsLibrary library;
-  bool complete = true;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#define ZORV_CUPS_RESOLVE(name)                                                       \
-  library.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));  \
-  complete = complete && library.name != nullptr;
+#define ZORV_CUPS_RESOLVE(name) cups.Resolve(library.name, #name);
   ZORV_CUPS_FUNCTIONS(ZORV_CUPS_RESOLVE)
 #undef ZORV_CUPS_RESOLVE
-#pragma GCC diagnostic pop
-  return complete ? &library : nullptr;
+  return cups.Complete() ? &library : nullptr;
 }
 
 }  // namespace

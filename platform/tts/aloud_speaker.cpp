@@ -1,6 +1,5 @@
 #include "platform/tts/aloud_speaker.h"
 
-#include <espeak-ng/espeak_ng.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
 #include "platform/tts/espeak_engine.h"
+#include "platform/tts/espeak_library.h"
 #include "platform/tts/tts_error.h"
 
 namespace zorv::tts {
@@ -77,11 +77,16 @@ int RunAloudSpeaker(const std::vector<std::string>& args) {
   }
   for (++i; i < args.size(); ++i) text += args[i];
 
-  espeak_ng_InitializePath(nullptr);
+  const EspeakLibrary* espeak = Espeak();
+  if (!espeak) {
+    WriteLine("! The speech library libespeak-ng cannot be loaded");
+    return 1;
+  }
+  espeak->espeak_ng_InitializePath(nullptr);
   espeak_ng_ERROR_CONTEXT context = nullptr;
-  espeak_ng_STATUS status = espeak_ng_Initialize(&context);
-  espeak_ng_ClearErrorContext(&context);
-  if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SPEAK_AUDIO, 0, nullptr);
+  espeak_ng_STATUS status = espeak->espeak_ng_Initialize(&context);
+  espeak->espeak_ng_ClearErrorContext(&context);
+  if (status == ENS_OK) status = espeak->espeak_ng_InitializeOutput(ENOUTPUT_MODE_SPEAK_AUDIO, 0, nullptr);
   if (status != ENS_OK) {
     WriteLine("! Text to speech cannot start: " + EspeakMessage(status));
     return 1;
@@ -92,10 +97,10 @@ int RunAloudSpeaker(const std::vector<std::string>& args) {
     WriteLine(std::string("! ") + e.what());
     return 1;
   }
-  espeak_SetSynthCallback(&ReportSpeech);
-  status = espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+  espeak->espeak_SetSynthCallback(&ReportSpeech);
+  status = espeak->espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
                                 nullptr);
-  if (status == ENS_OK) status = espeak_ng_Synchronize();
+  if (status == ENS_OK) status = espeak->espeak_ng_Synchronize();
   // espeak-ng reports a sound device it could not open only on its own
   // standard error; its events then never come. The end of the message
   // follows the last sound closely.
@@ -105,11 +110,11 @@ int RunAloudSpeaker(const std::vector<std::string>& args) {
   if (status != ENS_OK || !g_spoken) {
     WriteLine("! Speaking aloud failed: " +
               (status != ENS_OK ? EspeakMessage(status) : std::string("no sound device could be opened")));
-    espeak_ng_Terminate();
+    espeak->espeak_ng_Terminate();
     return 3;
   }
   WriteLine("E");
-  espeak_ng_Terminate();
+  espeak->espeak_ng_Terminate();
   return 0;
 }
 

@@ -1,10 +1,9 @@
 #include "platform/tts/espeak_engine.h"
 
-#include <espeak-ng/espeak_ng.h>
-
 #include <mutex>
 
 #include "common/utf8_text.h"
+#include "platform/tts/espeak_library.h"
 #include "platform/tts/tts_error.h"
 
 namespace zorv::tts {
@@ -31,17 +30,22 @@ std::string FirstLanguage(const char* languages) {
 const EngineStart& Engine() {
   static const EngineStart start = [] {
     EngineStart s;
-    espeak_ng_InitializePath(nullptr);
+    const EspeakLibrary* espeak = Espeak();
+    if (!espeak) {
+      s.Failure = "The speech library libespeak-ng cannot be loaded";
+      return s;
+    }
+    espeak->espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    espeak_ng_STATUS status = espeak_ng_Initialize(&context);
-    espeak_ng_ClearErrorContext(&context);
-    if (status == ENS_OK) status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    espeak_ng_STATUS status = espeak->espeak_ng_Initialize(&context);
+    espeak->espeak_ng_ClearErrorContext(&context);
+    if (status == ENS_OK) status = espeak->espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
     if (status != ENS_OK) {
       s.Failure = "Text to speech cannot start: " + EspeakMessage(status);
       return s;
     }
-    s.SampleRate = espeak_ng_GetSampleRate();
-    for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+    s.SampleRate = espeak->espeak_ng_GetSampleRate();
+    for (const espeak_VOICE** v = espeak->espeak_ListVoices(nullptr); v && *v; ++v) {
       const std::string identifier = (*v)->identifier ? (*v)->identifier : "";
       if (identifier.rfind("mb/", 0) == 0) continue;
       s.Voices.push_back({(*v)->name ? (*v)->name : identifier, identifier, FirstLanguage((*v)->languages)});
@@ -74,20 +78,22 @@ int CollectSpeech(short* samples, int count, espeak_EVENT* events) {
 }  // namespace
 
 void ApplyVoice(const std::string& voiceIdentifier, const EspeakParameters& parameters) {
-  const espeak_ng_STATUS status = voiceIdentifier.empty() ? espeak_ng_SetVoiceByName("en")
-                                                          : espeak_ng_SetVoiceByName(voiceIdentifier.c_str());
+  const EspeakLibrary& espeak = LoadedEspeak();
+  const espeak_ng_STATUS status = voiceIdentifier.empty() ? espeak.espeak_ng_SetVoiceByName("en")
+                                                          : espeak.espeak_ng_SetVoiceByName(voiceIdentifier.c_str());
   if (status != ENS_OK) {
     throw TtsError("The voice \"" + (voiceIdentifier.empty() ? std::string("en") : voiceIdentifier) +
                    "\" cannot be used: " + EspeakMessage(status));
   }
-  espeak_ng_SetParameter(espeakRATE, parameters.WordsPerMinute, 0);
-  espeak_ng_SetParameter(espeakVOLUME, parameters.Volume, 0);
-  espeak_ng_SetParameter(espeakPITCH, parameters.Pitch, 0);
+  espeak.espeak_ng_SetParameter(espeakRATE, parameters.WordsPerMinute, 0);
+  espeak.espeak_ng_SetParameter(espeakVOLUME, parameters.Volume, 0);
+  espeak.espeak_ng_SetParameter(espeakPITCH, parameters.Pitch, 0);
 }
 
 std::string EspeakMessage(int status) {
   char buffer[256] = {};
-  espeak_ng_GetStatusCodeMessage(static_cast<espeak_ng_STATUS>(status), buffer, sizeof buffer);
+  if (const EspeakLibrary* espeak = Espeak())
+    espeak->espeak_ng_GetStatusCodeMessage(static_cast<espeak_ng_STATUS>(status), buffer, sizeof buffer);
   return buffer[0] ? std::string(buffer) : "error " + std::to_string(status);
 }
 
@@ -110,13 +116,14 @@ RenderedSpeech RenderSpeech(const std::string& textIn, const std::string& voiceI
   std::lock_guard lock(EngineMutex());
   speech.SampleRate = Engine().SampleRate;
   ApplyVoice(voiceIdentifier, parameters);
+  const EspeakLibrary& espeak = LoadedEspeak();
   const int length = static_cast<int>(codePoints.size());
   speech.Events.push_back({SpeechEvent::Kind::Start, 0, length});
   RenderTarget target{&speech, &codePoints};
-  espeak_SetSynthCallback(&CollectSpeech);
-  const espeak_ng_STATUS status = espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+  espeak.espeak_SetSynthCallback(&CollectSpeech);
+  const espeak_ng_STATUS status = espeak.espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                                        espeakCHARS_UTF8, nullptr, &target);
-  espeak_SetSynthCallback(nullptr);
+  espeak.espeak_SetSynthCallback(nullptr);
   if (status != ENS_OK) throw TtsError("Speech could not be rendered: " + EspeakMessage(status));
   speech.Events.push_back({SpeechEvent::Kind::End, 0, length});
   return speech;

@@ -246,6 +246,8 @@ TEST_F(ToolRunner, TheResultSaysWhatHappened) {
   EXPECT_EQ(failed.Output, "broken\n");
   EXPECT_EQ(failed.Problem(), "fails failed (exit status 3)");
 
+  // A real conversion under load may take longer than the hang's second.
+  rt.ToolTimeout = Runtime().ToolTimeout;
   test::WriteFile(Home("job.ps"), test::NumberedPagesPostScript(2));
   const ToolResult made = RunTool(rt, "gswin32x.exe", "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" +
                                                           Temp("job.pdf") + "\" \"" + Home("job.ps") + "\"");

@@ -1,0 +1,102 @@
+// Text records of statement PDFs (60 lines of 10 pt Helvetica a page) read
+// by one thread and by several: wall and CPU milliseconds (medians), and the
+// thread count the extractor chooses by itself. Shows where more threads
+// start to pay.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "platform/pdftext/page_workers.h"
+#include "platform/pdftext/text_records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Times {
+  double wallMs = 0, cpuMs = 0;
+};
+
+double CpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+Times Measure(int runs, const std::function<void()>& work) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < runs; ++i) {
+    const double cpu0 = CpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(CpuMs() - cpu0);
+  }
+  return {Median(wall), Median(cpu)};
+}
+
+bool MakeStatement(const std::string& pdf, int pages) {
+  const std::string ps = pdf + ".ps";
+  {
+    std::ofstream out(ps);
+    out << "%!PS\n/Helvetica findfont 10 scalefont setfont\n";
+    for (int page = 1; page <= pages; ++page) {
+      for (int line = 0; line < 60; ++line)
+        out << "50 " << 780 - line * 12 << " moveto (Page " << page << " line " << line
+            << " of a statement without commands, 12.50 EUR) show\n";
+      out << "showpage\n";
+    }
+  }
+  zorv::ProcessRequest gs;
+  gs.Arguments = {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dPDFSETTINGS=/printer", "-sDEVICE=pdfwrite",
+                  "-sOutputFile=" + pdf, ps};
+  return zorv::RunProcess(gs).ExitCode == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string work = (fs::temp_directory_path() / ("zorv-bench-text-" + std::to_string(getpid()))).string();
+  fs::create_directories(work);
+  std::vector<int> sizes = {1, 5, 10, 16, 24, 32, 50, 100, 500};
+  if (argc > 1) {
+    sizes.clear();
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  }
+  const int threadCounts[] = {1, 2, 4, 8};
+  std::printf("%6s %6s", "pages", "auto");
+  for (int t : threadCounts) std::printf("  %4dT wall/cpu ms", t);
+  std::printf("\n");
+  for (int pages : sizes) {
+    const std::string pdf = work + "/statement" + std::to_string(pages) + ".pdf";
+    if (!MakeStatement(pdf, pages)) {
+      std::fprintf(stderr, "gs failed for %d pages\n", pages);
+      return 1;
+    }
+    const int runs = pages >= 100 ? 7 : 21;
+    std::printf("%6d %6d", pages, zorv::pdftext::PageThreads(pages));
+    for (int t : threadCounts) {
+      Times times = Measure(runs, [&] { zorv::pdftext::ExtractTextRecords(pdf, "", nullptr, t); });
+      std::printf("  %8.2f / %7.2f", times.wallMs, times.cpuMs);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return 0;
+}

@@ -1,0 +1,55 @@
+#include "platform/pdftext/page_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace zorv::pdftext {
+namespace {
+
+// Each thread needs this many pages to earn its start: a copy of the
+// document costs about as much CPU as one page of 60 text lines, and more
+// threads than a busy server's jobs need only take cores from the others.
+constexpr int kPagesPerThread = 16;
+// Beyond this the memory bus and the shared cores gain little.
+constexpr int kMaxThreads = 8;
+
+}  // namespace
+
+int PageThreads(int pageCount) {
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(pageCount / kPagesPerThread, 1, std::min(hardware, kMaxThreads));
+}
+
+void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string& password, int threads,
+                 const std::function<void(MupdfDocument&, int)>& read) {
+  const int pageCount = doc.pageCount();
+  std::atomic<int> next{0};
+  auto work = [&](MupdfDocument& own) {
+    for (int index = next++; index < pageCount; index = next++) read(own, index);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < std::min(threads, pageCount); ++t) {
+      try {
+        helpers.emplace_back([&] {
+          std::unique_ptr<MupdfDocument> copy;
+          try {
+            copy = std::make_unique<MupdfDocument>(path, password);
+          } catch (const std::exception&) {
+            return;  // the other threads read its pages
+          }
+          copy->TakeWarnings();
+          work(*copy);
+        });
+      } catch (const std::exception&) {
+        break;  // no more threads to be had: fewer read the pages
+      }
+    }
+    work(doc);
+  }  // helpers joined here
+}
+
+}  // namespace zorv::pdftext

@@ -1,0 +1,163 @@
+// Text records read by several threads are the records one thread reads,
+// warnings and damaged pages included. The PDFs are written here, object by
+// object, so that each page holds exactly what a case needs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/pdftext/page_workers.h"
+#include "platform/pdftext/text_records.h"
+#include "test_support.h"
+
+namespace zorv::pdftext {
+namespace {
+
+struct PageSpec {
+  int rotate = 0;               // the page's /Rotate
+  bool turnedLine = false;      // one line set at 90 degrees
+  bool unknownFilter = false;   // an image at the end with a filter MuPDF lacks: its warning
+  bool damaged = false;         // an image too wide to read ends the page after its third line
+};
+
+// A statement page: 12 lines in four colours, the page number in each.
+std::string PageContent(int number, const PageSpec& spec) {
+  static const char* const kColours[] = {"0 0 0", "1 0 0", "0 0.00784 0.00392", "0.2 0.4 0.6"};
+  std::ostringstream c;
+  for (int line = 0; line < 12; ++line) {
+    if (spec.damaged && line == 3) c << "BI /W 100000 /H 100000 /BPC 8 /CS /DeviceGray ID x EI\n";
+    c << "BT /F1 10 Tf " << kColours[line % 4] << " rg ";
+    if (spec.turnedLine && line == 5) c << "0 1 -1 0 500 200 Tm ";
+    else c << "1 0 0 1 50 " << 780 - line * 14 << " Tm ";
+    c << "(Page " << number << " line " << line << " Gr\\374\\337e 12.50) Tj ET\n";
+  }
+  if (spec.unknownFilter) c << "BI /W 2 /H 2 /BPC 8 /CS /DeviceGray /F /Nope ID xxxx EI\n";
+  return c.str();
+}
+
+// Writes a PDF with a correct cross-reference table.
+void WritePdf(const std::string& path, const std::vector<PageSpec>& pages) {
+  std::vector<std::string> objects;  // object n is objects[n - 1]
+  const int count = static_cast<int>(pages.size());
+  const int firstPage = 4;
+  std::string kids;
+  for (int p = 0; p < count; ++p) kids += std::to_string(firstPage + 2 * p) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  for (int p = 0; p < count; ++p) {
+    const int contents = firstPage + 2 * p + 1;
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Rotate " + std::to_string(pages[p].rotate) +
+                      " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(contents) + " 0 R >>");
+    const std::string content = PageContent(p + 1, pages[p]);
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    std::string digits = std::to_string(offset);
+    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  test::WriteFile(path, pdf);
+}
+
+struct Extraction {
+  std::string records;  // the records file text
+  std::string warnings;
+};
+
+Extraction Extract(const std::string& pdf, int threads) {
+  Extraction e;
+  e.records = FormatTextRecords(ExtractTextRecords(pdf, "", &e.warnings, threads));
+  return e;
+}
+
+struct Case {
+  const char* name;
+  int pages;
+  PageSpec (*page)(int number);  // 1-based
+  const char* expectedWarning;   // a text the warnings must hold, or ""
+};
+
+const Case kCases[] = {
+    {"plain statement", 40, [](int) { return PageSpec{}; }, ""},
+    {"rotated pages and turned lines", 45,
+     [](int n) {
+       PageSpec s;
+       s.rotate = (n % 7 == 0) ? 90 : (n % 11 == 0) ? 270 : 0;
+       s.turnedLine = n % 5 == 0;
+       return s;
+     },
+     ""},
+    {"damaged pages keep what was read", 50,
+     [](int n) {
+       PageSpec s;
+       s.damaged = n == 13 || n == 37;
+       return s;
+     },
+     "page 13: image is too wide"},
+    {"MuPDF warnings on some pages", 48,
+     [](int n) {
+       PageSpec s;
+       s.unknownFilter = n % 9 == 4 || n % 9 == 5;
+       s.damaged = n == 20;
+       s.rotate = n % 6 == 0 ? 180 : 0;
+       return s;
+     },
+     "unknown filter name (Nope)"},
+};
+
+TEST(ParallelTextRecords, SeveralThreadsReadWhatOneReads) {
+  test::TempFolder work;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PageSpec> pages;
+    for (int n = 1; n <= c.pages; ++n) pages.push_back(c.page(n));
+    const std::string pdf = work.file("case.pdf");
+    WritePdf(pdf, pages);
+    const Extraction one = Extract(pdf, 1);
+    ASSERT_NE(one.records.find("PAGE:" + std::to_string(c.pages) + "\r\n"), std::string::npos);
+    EXPECT_NE(one.records.find(":RGB(0,2,1):Page " + std::to_string(c.pages) + " line 2 Gr"), std::string::npos);
+    EXPECT_NE(one.warnings.find(c.expectedWarning), std::string::npos) << one.warnings;
+    for (int threads : {2, 3, 8, 0}) {
+      const Extraction several = Extract(pdf, threads);
+      EXPECT_EQ(several.records, one.records) << threads << " threads";
+      EXPECT_EQ(several.warnings, one.warnings) << threads << " threads";
+    }
+  }
+}
+
+TEST(ParallelTextRecords, DamagedPageKeepsItsFirstLinesInEveryThreadCount) {
+  test::TempFolder work;
+  std::vector<PageSpec> pages(40);
+  pages[29].damaged = true;
+  WritePdf(work.file("damaged.pdf"), pages);
+  for (int threads : {1, 4}) {
+    std::string warnings;
+    const auto records = ExtractTextRecords(work.file("damaged.pdf"), "", &warnings, threads);
+    ASSERT_EQ(records.size(), 40u);
+    ASSERT_EQ(records[29].size(), 3u) << threads;  // the lines before the image
+    EXPECT_EQ(records[29][2].Text, "Page 30 line 2 Gr\xC3\xBC\xC3\x9F" "e 12.50");
+    EXPECT_EQ(records[30].size(), 12u);
+    EXPECT_EQ(warnings.rfind("page 30: ", 0), 0u) << warnings;
+  }
+}
+
+TEST(ParallelTextRecords, SmallDocumentsStayOnOneThread) {
+  for (int pages : {1, 2, 10, 15}) EXPECT_EQ(PageThreads(pages), 1) << pages;
+  EXPECT_GE(PageThreads(500), 1);
+  EXPECT_LE(PageThreads(500), 8);
+}
+
+}  // namespace
+}  // namespace zorv::pdftext
