@@ -1,10 +1,9 @@
 #include "platform/barcode/barcode_drawing.h"
 
-#include <zint.h>
-
 #include <cmath>
 #include <memory>
 
+#include "platform/barcode/zint_library.h"
 
 namespace zorv::barcode {
 namespace {
@@ -22,7 +21,8 @@ class SavedState {
 };
 
 struct SymbolDeleter {
-  void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+  const ZintLibrary* zint;
+  void operator()(zint_symbol* s) const { zint->ZBarcode_Delete(s); }
 };
 
 void DrawHexagon(cairo_t* cr, const zint_vector_hexagon& h) {
@@ -105,8 +105,17 @@ void PlaceInRegion(const std::string& alignment, const Region& region, double wi
 
 DrawResult DrawBarcode(cairo_t* cr, const SymbolRequest& request, const std::string& value,
                        const std::string& alignment, double rotationDegrees, const Region& region) {
+  return DrawBarcode(Zint(), cr, request, value, alignment, rotationDegrees, region);
+}
+
+DrawResult DrawBarcode(const ZintLibrary* zint, cairo_t* cr, const SymbolRequest& request, const std::string& value,
+                       const std::string& alignment, double rotationDegrees, const Region& region) {
   DrawResult result;
-  std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+  if (!zint) {
+    result.Error = "The barcode library libzint cannot be loaded";
+    return result;
+  }
+  std::unique_ptr<zint_symbol, SymbolDeleter> symbol(zint->ZBarcode_Create(), {zint});
   if (!symbol) {
     result.Error = "Cannot start the barcode library";
     return result;
@@ -116,13 +125,13 @@ DrawResult DrawBarcode(cairo_t* cr, const SymbolRequest& request, const std::str
   if (request.Height > 0) symbol->height = request.Height;
   symbol->option_2 = request.Option2;
   symbol->input_mode = UNICODE_MODE;
-  const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(value.data()),
+  const int rc = zint->ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(value.data()),
                                  static_cast<int>(value.size()));
   if (rc >= ZINT_ERROR) {
     result.Error = symbol->errtxt;
     return result;
   }
-  if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector) {
+  if (zint->ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector) {
     result.Error = symbol->errtxt;
     return result;
   }

@@ -30,4 +30,9 @@ void PlaceInRegion(const std::string& alignment, const Region& region, double wi
 DrawResult DrawBarcode(cairo_t* cr, const SymbolRequest& request, const std::string& value,
                        const std::string& alignment, double rotationDegrees, const Region& region);
 
+struct ZintLibrary;
+// The same with a given libzint (nullptr: none could be loaded).
+DrawResult DrawBarcode(const ZintLibrary* zint, cairo_t* cr, const SymbolRequest& request, const std::string& value,
+                       const std::string& alignment, double rotationDegrees, const Region& region);
+
 }  // namespace zorv::barcode

@@ -54,10 +54,15 @@ struct ImageView {
   int Height = 0;
 };
 
+struct ZbarLibrary;
+
 // A reader set up once and used for many images.
 class BarcodeScanner {
  public:
+  // Throws std::runtime_error when the reader cannot start.
   explicit BarcodeScanner(const ScanOptions& options);
+  // The same on a given zbar (nullptr: none could be loaded).
+  BarcodeScanner(const ScanOptions& options, const ZbarLibrary* library);
   ~BarcodeScanner();
   BarcodeScanner(const BarcodeScanner&) = delete;
   BarcodeScanner& operator=(const BarcodeScanner&) = delete;
@@ -66,6 +71,7 @@ class BarcodeScanner {
   std::vector<FoundBarcode> Scan(const ImageView& image);
 
  private:
+  const ZbarLibrary* zbar_ = nullptr;
   void* scanner_ = nullptr;
   std::array<bool, kBarcodeTypes> read_{};
 };

@@ -11,11 +11,9 @@
 #include "platform/signing/signing_credentials.h"
 #include "platform/signing/time_stamp_token.h"
 
-namespace PoDoFo {
-class PdfMemDocument;
-}
-
 namespace zorv::signing {
+
+struct SigningModule;
 
 class PdfSigningDocument {
  public:
@@ -23,11 +21,13 @@ class PdfSigningDocument {
   // is no readable PDF. An encrypted file opens (see Encrypted) but is
   // never changed.
   explicit PdfSigningDocument(const std::string& path);
+  // The same with a given signing library (nullptr: none could be loaded).
+  PdfSigningDocument(const std::string& path, const SigningModule* module);
   ~PdfSigningDocument();
   PdfSigningDocument(const PdfSigningDocument&) = delete;
   PdfSigningDocument& operator=(const PdfSigningDocument&) = delete;
 
-  bool Encrypted() const { return encrypted_; }
+  bool Encrypted() const;
 
   // Embeds `bytes` as the attached file `name` (UTF-8) with a description.
   void Attach(const std::string& name, const std::string& description, const std::string& bytes,
@@ -41,12 +41,8 @@ class PdfSigningDocument {
             const SigningCredentials& credentials, const TimeStampExchange* timeStamp);
 
  private:
-  std::string path_;
-  std::unique_ptr<PoDoFo::PdfMemDocument> document_;
-  bool encrypted_ = false;
+  const SigningModule* module_ = nullptr;
+  void* document_ = nullptr;  // the library's, closed with the object
 };
-
-// "D:YYYYMMDDHHmmSSZ", the PDF date of `when` in UTC.
-std::string PdfUtcDate(std::chrono::system_clock::time_point when);
 
 }  // namespace zorv::signing

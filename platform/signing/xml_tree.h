@@ -8,8 +8,6 @@
 
 #include "platform/signing/xml_read_error.h"
 
-struct _xmlNode;
-
 namespace zorv::signing {
 
 struct XmlTreeNode {
@@ -17,12 +15,10 @@ struct XmlTreeNode {
   std::vector<XmlTreeNode> Children;
 };
 
-// The captions of `node` and what lies under it, appended to `parent`:
-// the document ("#document"), an element's or attribute's name,
-// "#entity reference", or the value of a text node that is not blank.
-void AddXmlTreeNodes(XmlTreeNode& parent, const _xmlNode* node);
-
-// The tree of a whole document; throws XmlReadError when it is not XML.
+// The tree of a whole document, a caption per node: the document
+// ("#document"), an element's or attribute's name, "#entity reference", or
+// the value of a text node that is not blank. Throws XmlReadError when it
+// is not XML.
 XmlTreeNode ShowXmlTree(std::string_view xml);
 
 }  // namespace zorv::signing

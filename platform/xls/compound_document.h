@@ -7,10 +7,14 @@
 
 namespace zorv::xls {
 
+struct GsfLibrary;
+
 class CompoundDocument {
  public:
   // Creates the file (an existing one is replaced); throws XlsError.
   explicit CompoundDocument(const std::string& path);
+  // The same with a given libgsf (nullptr: none could be loaded).
+  CompoundDocument(const std::string& path, const GsfLibrary* library);
   ~CompoundDocument();
   CompoundDocument(const CompoundDocument&) = delete;
   CompoundDocument& operator=(const CompoundDocument&) = delete;

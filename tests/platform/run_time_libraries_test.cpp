@@ -3,17 +3,29 @@
 // crash.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
+#include "platform/barcode/barcode_drawing.h"
+#include "platform/barcode/barcode_scanner.h"
+#include "platform/barcode/zbar_library.h"
+#include "platform/barcode/zint_library.h"
 #include "platform/canvas/canvas_svg.h"
 #include "platform/canvas/rsvg_library.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
+#include "platform/signing/pdf_signing.h"
+#include "platform/signing/signing_module.h"
 #include "platform/tts/espeak_library.h"
 #include "platform/tts/tts_error.h"
+#include "platform/xls/compound_document.h"
+#include "platform/xls/gsf_library.h"
+#include "platform/xls/xls_writer.h"
+#include "test_support.h"
 
 namespace zorv {
 namespace {
@@ -79,6 +91,45 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return error;
        },
        "The network library libcurl cannot be loaded"},
+      {"zbar", barcode::kZbarFileName,
+       [](const char* fileName) {
+         barcode::ZbarLibrary library;
+         return barcode::LoadZbar(fileName, library);
+       },
+       [] {
+         return ErrorOf<std::runtime_error>([] { barcode::BarcodeScanner scanner(barcode::ScanOptions{}, nullptr); });
+       },
+       "The barcode library libzbar cannot be loaded"},
+      {"libzint", barcode::kZintFileName,
+       [](const char* fileName) {
+         barcode::ZintLibrary library;
+         return barcode::LoadZint(fileName, library);
+       },
+       [] {
+         const barcode::DrawResult drawn = barcode::DrawBarcode(nullptr, nullptr, {}, "12345", "lb", 0, {});
+         EXPECT_FALSE(drawn.Drawn);
+         return drawn.Error;
+       },
+       "The barcode library libzint cannot be loaded"},
+      {"libgsf", xls::kGsfFileName,
+       [](const char* fileName) {
+         xls::GsfLibrary library;
+         return xls::LoadGsf(fileName, library);
+       },
+       [] {
+         const test::TempFolder folder;
+         const std::string path = folder.file("workbook.xls");
+         const std::string error = ErrorOf<xls::XlsError>([&] { xls::CompoundDocument document(path, nullptr); });
+         EXPECT_FALSE(std::filesystem::exists(path));
+         return error;
+       },
+       "The spreadsheet library libgsf cannot be loaded"},
+      {"libzorvsigning", signing::kSigningModuleFileName,
+       [](const char* fileName) { return signing::LoadSigningModule(fileName) != nullptr; },
+       [] {
+         return ErrorOf<std::runtime_error>([] { signing::PdfSigningDocument document("signed.pdf", nullptr); });
+       },
+       "The signing library libzorvsigning cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;

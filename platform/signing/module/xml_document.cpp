@@ -1,4 +1,4 @@
-#include "platform/signing/xml_document.h"
+#include "platform/signing/module/xml_document.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>

@@ -1,0 +1,27 @@
+#include "platform/signing/signing_module.h"
+
+#include <stdexcept>
+
+#include "common/run_time_library.h"
+
+namespace zorv::signing {
+
+const SigningModule* LoadSigningModule(const char* fileName) {
+  // Found beside the program, through its own library path.
+  RunTimeLibrary library(fileName);
+  const SigningModule* (*entry)() = nullptr;
+  library.Resolve(entry, kSigningModuleEntry);
+  return library.Complete() ? entry() : nullptr;
+}
+
+const SigningModule* Signing() {
+  static const SigningModule* const module = LoadSigningModule(kSigningModuleFileName);
+  return module;
+}
+
+const SigningModule& LoadedSigning(const SigningModule* module) {
+  if (!module) throw std::runtime_error("The signing library libzorvsigning cannot be loaded");
+  return *module;
+}
+
+}  // namespace zorv::signing

@@ -1,0 +1,32 @@
+// libgsf, loaded when a job first writes a workbook. Linked, it and GLib's
+// object system cost every job's start, though few jobs write workbooks.
+// Its GLib helpers come through it too. Used inside platform/xls only.
+#pragma once
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+namespace zorv::xls {
+
+#define ZORV_GSF_FUNCTIONS(F)                                                                                     \
+  F(gsf_init) F(gsf_output_stdio_new) F(gsf_outfile_msole_new) F(gsf_outfile_new_child) F(gsf_output_write)      \
+  F(gsf_output_close) F(g_object_unref) F(g_error_free)
+
+struct GsfLibrary {
+#define ZORV_GSF_MEMBER(name) decltype(&::name) name = nullptr;
+  ZORV_GSF_FUNCTIONS(ZORV_GSF_MEMBER)
+#undef ZORV_GSF_MEMBER
+};
+
+inline constexpr const char* kGsfFileName = "libgsf-1.so.114";
+
+// Fills `library` from the file; false when it cannot be loaded or lacks a
+// function.
+bool LoadGsf(const char* fileName, GsfLibrary& library);
+
+// The library, loaded on the first call; nullptr when it cannot be loaded.
+const GsfLibrary* Gsf();
+
+}  // namespace zorv::xls
