@@ -17,6 +17,7 @@
 #include "common/process_runner.h"
 #include "platform/pdftext/page_workers.h"
 #include "platform/pdftext/text_records.h"
+#include "platform/pdftext/text_tools.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   }
   const int threadCounts[] = {1, 2, 4, 8};
-  std::printf("%6s %6s", "pages", "auto");
+  std::printf("%6s %6s", "pages", "auto");  // threads the extractor chooses
   for (int t : threadCounts) std::printf("  %4dT wall/cpu ms", t);
   std::printf("\n");
   for (int pages : sizes) {
@@ -95,6 +96,18 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     std::fflush(stdout);
+  }
+  // The whole tool as a job runs it: records, the file in Latin-1 and its
+  // write, against the records alone.
+  std::printf("\n%6s %22s %22s\n", "pages", "records wall/cpu ms", "extractor wall/cpu ms");
+  for (int pages : sizes) {
+    const std::string pdf = work + "/statement" + std::to_string(pages) + ".pdf";
+    const int runs = pages >= 100 ? 7 : 21;
+    Times records = Measure(runs, [&] { zorv::pdftext::ExtractTextRecords(pdf); });
+    Times tool = Measure(runs, [&] {
+      zorv::pdftext::RunTextExtractor({"-xml", "-enc", "iso-8859-1", "-c", pdf, work + "/out"}, work);
+    });
+    std::printf("%6d %10.2f / %9.2f %10.2f / %9.2f\n", pages, records.wallMs, records.cpuMs, tool.wallMs, tool.cpuMs);
   }
   std::error_code ec;
   fs::remove_all(work, ec);

@@ -8,21 +8,12 @@
 
 #include "common/converter_reports.h"
 #include "common/path_rules.h"
+#include "common/postscript_text.h"
 
 namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A path as a PostScript string literal.
-std::string PostScriptString(const std::string& text) {
-  std::string out = "(";
-  for (char c : text) {
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + ")";
-}
 
 std::string SystemTempFolder() {
   std::error_code ec;

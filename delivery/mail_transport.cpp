@@ -1,11 +1,8 @@
 #include "delivery/mail_transport.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "common/text_helpers.h"
 #include "delivery/mime_header.h"
+#include "platform/net/curl_library.h"
 
 namespace zorv {
 namespace {
@@ -28,10 +25,6 @@ std::string EnvelopeAddress(std::string_view address) {
     if (c != '<' && c != '>') clean += c;
   return "<" + clean + ">";
 }
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 }  // namespace
 
@@ -61,20 +54,21 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
   std::string error;
   if (!session.Configure(url, options, error)) return error;
   CURL* h = session.handle();
-  if (account.Profile == SmtpProfile::StartTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  const net::CurlLibrary& curl = session.library();
+  if (account.Profile == SmtpProfile::StartTls) curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (account.Profile == SmtpProfile::StartTlsWhenOffered)
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-  if (!options.User.empty()) curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  if (!options.User.empty()) curl.curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
   const std::string from = EnvelopeAddress(envelopeFrom);
-  curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
-  std::unique_ptr<curl_slist, SlistDeleter> rcpt;
+  curl.curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
+  net::CurlList rcpt(nullptr, {&curl});
   for (const std::string& r : recipients) {
-    curl_slist* next = curl_slist_append(rcpt.get(), EnvelopeAddress(r).c_str());
+    curl_slist* next = curl.curl_slist_append(rcpt.get(), EnvelopeAddress(r).c_str());
     if (!next) return "Out of memory";
     rcpt.release();
     rcpt.reset(next);
   }
-  curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
+  curl.curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
   session.SetUpload(bytes);
   if (trace) session.SetTrace(trace);
   if (progress) session.SetUploadProgress(progress);

@@ -348,11 +348,16 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path) {
   WriteLog(rt, "Sort_Temp for form #" + job.identity.JobForm, LogDebug5);
   if (job.identity.JobForm != "01")
     ReadForm(rt, static_cast<int>(ToIntDef(job.identity.JobForm, 1)), job.CurrentLanguage, 0);
-  if (!Exists(path)) throw std::runtime_error("Cannot open file \"" + path + "\". No such file or directory");
+  // Records that cannot be read stop the analysis; an empty list would pass
+  // the document on as if it had no text.
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text)
+    throw std::runtime_error("Cannot open file \"" + path + "\". " +
+                             (Exists(path) ? "Not a readable file" : "No such file or directory"));
   SortOptions options;
   options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked(S::SortOnRGBValues_Checked);
   if (ReadsBarcodes(rt.settings)) options.BarcodeRecords = CheckForBarcodes(rt);
-  return SortPageTextRecords(ReadRecordLines(path), options);
+  return SortPageTextRecords(RecordLinesOf(*text), options);
 }
 
 void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }

@@ -3,10 +3,11 @@
 #include <iconv.h>
 
 #include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
 
 namespace zorv {
 namespace {
@@ -41,12 +42,9 @@ class Converter {
 }  // namespace
 
 void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding) {
-  std::string bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::optional<std::string> read = ReadWholeFile(path);
+  if (!read) return;
+  const std::string& bytes = *read;
   if (IsValidUtf8(bytes)) return;
   std::string text;
   Converter converter(ToUpper(encoding));

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -11,7 +12,7 @@
 
 #include "common/file_lock.h"
 #include "platform/gsresident/conversion_plan.h"
-#include "platform/gsresident/gs_worker.h"
+#include "platform/gsresident/gs_template.h"
 #include "platform/gsresident/resident_protocol.h"
 #include "platform/gsresident/resident_socket.h"
 
@@ -41,7 +42,7 @@ std::string OutputPath(const std::string& output, const std::string& folder) {
   return (fs::path(folder) / output).string();
 }
 
-// The worker's file becomes the job's output; false when it cannot.
+// The job folder's file becomes the job's output; false when it cannot.
 bool PlaceOutput(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
@@ -81,11 +82,13 @@ class Server {
   }
 
  private:
-  // Workers killed with the server they belong to left their folders.
+  // Templates and jobs killed with the server they belong to left their folders.
   void RemoveLeftovers() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(setup_.Folder, ec))
-      if (entry.path().filename().string().rfind("job-", 0) == 0) fs::remove_all(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(setup_.Folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("job-", 0) == 0 || name.rfind("template-", 0) == 0) fs::remove_all(entry.path(), ec);
+    }
   }
 
   bool SocketStillOurs() const {
@@ -95,7 +98,7 @@ class Server {
 
   // The socket goes before the lock, so a new server never finds an old socket in use.
   void Close() {
-    warm_.reset();
+    template_.reset();
     if (SocketStillOurs()) ::unlink(socketPath_.c_str());
     listener_ = UniqueFd();
     lock_.release();
@@ -120,17 +123,36 @@ class Server {
       SendMessage(client.get(), EncodeReply(restart), Clock::now() + kReplyWait);
       return false;
     }
-    std::optional<WorkerKey> next;
-    ConversionReply reply = Convert(*request, client.get(), next);
+    std::optional<WorkerKey> key;
+    ConversionReply reply = Convert(*request, client.get(), key);
     SendMessage(client.get(), EncodeReply(reply), Clock::now() + kReplyWait);
     client = UniqueFd();
     lastWork_ = Clock::now();
     if (++jobs_ >= setup_.JobsPerStart) return false;
-    if (next) warm_.emplace(Worker::Start(*next, setup_));
+    // A template that has to go is replaced now, so the next job finds one started.
+    if (template_ && (!template_->usable() || template_->jobs() >= setup_.JobsPerTemplate)) template_.reset();
+    if (key && !template_) template_.emplace(Template::Start(*key, setup_));
     return true;
   }
 
-  ConversionReply Convert(const ConversionRequest& request, int client, std::optional<WorkerKey>& next) {
+  // Forks the job from the template of its key, started if there is none
+  // (or it has ended); once more with a new one if it went before it took the job.
+  ConversionReply RunInTemplate(const WorkerKey& key, const ConversionPlan& plan, const std::string& jobFolder,
+                                const ConversionRequest& request, int client) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if (template_ && !(template_->key() == key && template_->usable() && template_->Alive())) template_.reset();
+      if (!template_) template_.emplace(Template::Start(key, setup_));
+      if (auto reply = template_->Run(plan.Steps, jobFolder, request.Timeout, client)) return *reply;
+      template_.reset();
+    }
+    ConversionReply failed;
+    failed.outcome = Outcome::Failed;
+    failed.ExitCode = 1;
+    failed.Messages = "the converter could not start an interpreter\n";
+    return failed;
+  }
+
+  ConversionReply Convert(const ConversionRequest& request, int client, std::optional<WorkerKey>& key) {
     ConversionReply reply;
     std::string reason;
     auto plan = PlanConversion(request.Arguments, reason);
@@ -139,20 +161,22 @@ class Server {
       reply.Messages = reason;
       return reply;
     }
-    const WorkerKey key{plan->Switches, request.WorkingFolder};
-    Worker worker;
-    // A worker still starting is taken too: its start-up is under way.
-    if (warm_ && warm_->key() == key && warm_->Alive()) worker = std::move(*warm_);
-    warm_.reset();
-    if (!worker.started()) worker = Worker::Start(key, setup_);
-    reply = worker.Run(plan->Steps, request.Timeout, client);
+    key = WorkerKey{plan->Switches, request.WorkingFolder};
+    // The job's temporary files and output, gone with the job.
+    std::string folder = (fs::path(setup_.Folder) / "job-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+      reply.Messages = "the converter could not make a folder for the job\n";
+      return reply;
+    }
+    reply = RunInTemplate(*key, *plan, folder, request, client);
     if (reply.outcome == Outcome::Converted &&
-        !PlaceOutput(worker.OutputPath(), OutputPath(plan->OutputFile, request.WorkingFolder))) {
+        !PlaceOutput(JobOutputPath(folder), OutputPath(plan->OutputFile, request.WorkingFolder))) {
       reply.outcome = Outcome::Failed;
       reply.ExitCode = 1;
       reply.Messages += "**** Could not open the file " + plan->OutputFile + " .\n";
     }
-    next = key;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
     return reply;
   }
 
@@ -162,7 +186,7 @@ class Server {
   UniqueFd listener_;
   std::string socketPath_;
   std::optional<SocketIdentity> identity_;
-  std::optional<Worker> warm_;
+  std::optional<Template> template_;
   int jobs_ = 0;
   Clock::time_point lastWork_;
 };

@@ -21,6 +21,7 @@ std::vector<std::string> ServerSetup::ProgramArguments() const {
           "--address-space", std::to_string(AddressSpaceBytes),
           "--cpu-seconds", std::to_string(CpuSeconds),
           "--jobs",      std::to_string(JobsPerStart),
+          "--jobs-per-template", std::to_string(JobsPerTemplate),
           "--idle-exit", std::to_string(IdleExit.count())};
 }
 
@@ -64,6 +65,7 @@ std::optional<ServerSetup> ServerSetup::FromProgramArguments(const std::vector<s
     if (name == "--address-space") s.AddressSpaceBytes = *n;
     else if (name == "--cpu-seconds") s.CpuSeconds = *n;
     else if (name == "--jobs" && *n > 0 && *n < 1000000) s.JobsPerStart = static_cast<int>(*n);
+    else if (name == "--jobs-per-template" && *n > 0 && *n < 1000000) s.JobsPerTemplate = static_cast<int>(*n);
     else if (name == "--idle-exit" && *n > 0) s.IdleExit = std::chrono::seconds(*n);
     else return std::nullopt;
   }

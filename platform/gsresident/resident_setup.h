@@ -19,6 +19,7 @@ struct ServerSetup {
   std::uint64_t AddressSpaceBytes = 0;  // per conversion; 0: no limit
   std::uint64_t CpuSeconds = 0;         // per conversion; 0: no limit
   int JobsPerStart = 200;               // then the converter ends; the next job starts a new one
+  int JobsPerTemplate = 50;             // jobs forked from one started interpreter; then a new one
   std::chrono::seconds IdleExit{600};   // a converter without work ends after this
   // The converter's whole environment (ResidentEnvironment): it outlives the
   // job that starts it, so it carries none of that job's own entries.

@@ -1,19 +1,25 @@
 #include "platform/net/curl_session.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
 #include <mutex>
 #include <optional>
 
 #include "common/whole_file.h"
+#include "platform/net/curl_library.h"
 
 namespace zorv::net {
 
-void InitializeCurl() {
+namespace {
+
+constexpr const char* kNoCurl = "The network library libcurl cannot be loaded";
+
+// libcurl's process-wide start, done once before the first handle.
+void InitializeCurl(const CurlLibrary& curl) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [&curl] { curl.curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+}  // namespace
 
 struct CurlCallbacks {
   static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* clientp) {
@@ -45,13 +51,16 @@ struct CurlCallbacks {
   }
 };
 
-CurlSession::CurlSession() {
-  InitializeCurl();
-  handle_ = curl_easy_init();
+CurlSession::CurlSession() : CurlSession(Curl()) {}
+
+CurlSession::CurlSession(const CurlLibrary* library) : curl_(library) {
+  if (!curl_) return;
+  InitializeCurl(*curl_);
+  handle_ = curl_->curl_easy_init();
 }
 
 CurlSession::~CurlSession() {
-  if (handle_) curl_easy_cleanup(handle_);
+  if (handle_) curl_->curl_easy_cleanup(handle_);
 }
 
 namespace {
@@ -75,52 +84,53 @@ bool AppendPem(const std::string& path, std::string& blob, std::string& error) {
 
 bool CurlSession::Configure(const std::string& url, const TransferOptions& options, std::string& error) {
   if (!handle_) {
-    error = "Cannot start a network transfer";
+    error = curl_ ? "Cannot start a network transfer" : kNoCurl;
     return false;
   }
-  curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.Limits.Connect));
-  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(options.Limits.Overall));
+  const CurlLibrary& curl = *curl_;
+  curl.curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+  curl.curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl.curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl.curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.Limits.Connect));
+  curl.curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(options.Limits.Overall));
   // Only the protocols this system speaks, also across redirects.
-  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "smtp,smtps,http,https,ftp,ftps");
-  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "smtp,smtps,http,https,ftp,ftps");
+  curl.curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
   const TlsOptions& tls = options.Tls;
-  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, tls.VerifyPeer ? 1L : 0L);
-  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, tls.VerifyPeer ? 2L : 0L);
+  curl.curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, tls.VerifyPeer ? 1L : 0L);
+  curl.curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, tls.VerifyPeer ? 2L : 0L);
   caBlob_.clear();
   if (!tls.CaFile.empty() && !AppendPem(tls.CaFile, caBlob_, error)) return false;
   if (!tls.TrustedServerCertFile.empty() && !AppendPem(tls.TrustedServerCertFile, caBlob_, error)) return false;
   if (!caBlob_.empty()) {
     curl_blob blob{caBlob_.data(), caBlob_.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(handle_, CURLOPT_CAINFO_BLOB, &blob);
+    curl.curl_easy_setopt(handle_, CURLOPT_CAINFO_BLOB, &blob);
   }
   if (!tls.ClientCertFile.empty()) {
-    curl_easy_setopt(handle_, CURLOPT_SSLCERT, tls.ClientCertFile.c_str());
-    curl_easy_setopt(handle_, CURLOPT_SSLKEY,
+    curl.curl_easy_setopt(handle_, CURLOPT_SSLCERT, tls.ClientCertFile.c_str());
+    curl.curl_easy_setopt(handle_, CURLOPT_SSLKEY,
                      (tls.ClientKeyFile.empty() ? tls.ClientCertFile : tls.ClientKeyFile).c_str());
   }
   if (tls.MaxTls12 || tls.MinTls12) {
-    curl_easy_setopt(handle_, CURLOPT_SSLVERSION,
+    curl.curl_easy_setopt(handle_, CURLOPT_SSLVERSION,
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
                          (tls.MaxTls12 ? static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2) : 0L));
   }
 
   if (options.Proxy.Url) {
-    curl_easy_setopt(handle_, CURLOPT_PROXY, options.Proxy.Url->c_str());
-    if (!options.Proxy.NoProxy.empty()) curl_easy_setopt(handle_, CURLOPT_NOPROXY, options.Proxy.NoProxy.c_str());
+    curl.curl_easy_setopt(handle_, CURLOPT_PROXY, options.Proxy.Url->c_str());
+    if (!options.Proxy.NoProxy.empty()) curl.curl_easy_setopt(handle_, CURLOPT_NOPROXY, options.Proxy.NoProxy.c_str());
     if (!options.Proxy.User.empty()) {
-      curl_easy_setopt(handle_, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-      curl_easy_setopt(handle_, CURLOPT_PROXYUSERNAME, options.Proxy.User.c_str());
-      curl_easy_setopt(handle_, CURLOPT_PROXYPASSWORD, options.Proxy.Password.c_str());
+      curl.curl_easy_setopt(handle_, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+      curl.curl_easy_setopt(handle_, CURLOPT_PROXYUSERNAME, options.Proxy.User.c_str());
+      curl.curl_easy_setopt(handle_, CURLOPT_PROXYPASSWORD, options.Proxy.Password.c_str());
     }
   }
 
   if (!options.User.empty()) {
-    curl_easy_setopt(handle_, CURLOPT_USERNAME, options.User.c_str());
-    curl_easy_setopt(handle_, CURLOPT_PASSWORD, options.Password.c_str());
+    curl.curl_easy_setopt(handle_, CURLOPT_USERNAME, options.User.c_str());
+    curl.curl_easy_setopt(handle_, CURLOPT_PASSWORD, options.Password.c_str());
   }
   return true;
 }
@@ -128,9 +138,10 @@ bool CurlSession::Configure(const std::string& url, const TransferOptions& optio
 void CurlSession::SetTrace(TraceSink sink) {
   trace_ = std::move(sink);
   if (!handle_) return;
-  curl_easy_setopt(handle_, CURLOPT_DEBUGFUNCTION, &CurlCallbacks::Debug);
-  curl_easy_setopt(handle_, CURLOPT_DEBUGDATA, this);
-  curl_easy_setopt(handle_, CURLOPT_VERBOSE, trace_ ? 1L : 0L);
+  const CurlLibrary& curl = *curl_;
+  curl.curl_easy_setopt(handle_, CURLOPT_DEBUGFUNCTION, &CurlCallbacks::Debug);
+  curl.curl_easy_setopt(handle_, CURLOPT_DEBUGDATA, this);
+  curl.curl_easy_setopt(handle_, CURLOPT_VERBOSE, trace_ ? 1L : 0L);
 }
 
 void CurlSession::SetUploadProgress(UploadProgress progress) { uploadProgress_ = std::move(progress); }
@@ -139,35 +150,38 @@ void CurlSession::SetUpload(std::string bytes) {
   upload_ = std::move(bytes);
   uploadPos_ = 0;
   if (!handle_) return;
-  curl_easy_setopt(handle_, CURLOPT_READFUNCTION, &CurlCallbacks::Read);
-  curl_easy_setopt(handle_, CURLOPT_READDATA, this);
-  curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
+  const CurlLibrary& curl = *curl_;
+  curl.curl_easy_setopt(handle_, CURLOPT_READFUNCTION, &CurlCallbacks::Read);
+  curl.curl_easy_setopt(handle_, CURLOPT_READDATA, this);
+  curl.curl_easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
+  curl.curl_easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
 }
 
 void CurlSession::CollectDownload(std::size_t limit) {
   download_.clear();
   downloadLimit_ = limit;
   if (!handle_) return;
-  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
-  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+  const CurlLibrary& curl = *curl_;
+  curl.curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlCallbacks::Write);
+  curl.curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
 }
 
 TransferResult CurlSession::Perform() {
   TransferResult result;
   if (!handle_) {
     result.Code = CURLE_FAILED_INIT;
-    result.Error = "Cannot start a network transfer";
+    result.Error = curl_ ? "Cannot start a network transfer" : kNoCurl;
     return result;
   }
+  const CurlLibrary& curl = *curl_;
   errorBuffer_[0] = '\0';
   uploadPos_ = 0;
   download_.clear();
-  CURLcode code = curl_easy_perform(handle_);
-  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &result.ResponseCode);
+  CURLcode code = curl.curl_easy_perform(handle_);
+  curl.curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &result.ResponseCode);
   result.Code = code;
   if (code != CURLE_OK) {
-    result.Error = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
+    result.Error = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl.curl_easy_strerror(code));
   }
   return result;
 }

@@ -75,19 +75,23 @@ using TraceSink = std::function<void(const std::string& line)>;
 // whole size.
 using UploadProgress = std::function<void(std::size_t position, std::size_t total)>;
 
-// libcurl's process-wide start, done once before the first handle.
-void InitializeCurl();
+struct CurlLibrary;
 
 // An easy handle, cleaned up with the object.
 class CurlSession {
  public:
   CurlSession();
+  // On a given libcurl (nullptr: none could be loaded; every step then
+  // fails with that reason).
+  explicit CurlSession(const CurlLibrary* library);
   ~CurlSession();
   CurlSession(const CurlSession&) = delete;
   CurlSession& operator=(const CurlSession&) = delete;
 
   bool valid() const { return handle_ != nullptr; }
   CURL* handle() const { return handle_; }
+  // The functions for the handle; only while valid().
+  const CurlLibrary& library() const { return *curl_; }
 
   // URL, time limits, TLS, proxy and credentials. False with `error` set
   // when a named certificate file cannot be read.
@@ -108,6 +112,7 @@ class CurlSession {
  private:
   friend struct CurlCallbacks;
 
+  const CurlLibrary* curl_ = nullptr;
   CURL* handle_ = nullptr;
   char errorBuffer_[256] = {};
   std::string caBlob_;

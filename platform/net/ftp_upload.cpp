@@ -1,23 +1,25 @@
 #include "platform/net/ftp_upload.h"
 
-#include <curl/curl.h>
+#include "platform/net/curl_library.h"
 
 namespace zorv::net {
 namespace {
 
 // A path part as it goes into the URL: every byte that is not plain is
 // %-encoded, so a blank or a '#' stays part of the name.
-std::string Escaped(CURL* handle, const std::string& part) {
-  char* escaped = curl_easy_escape(handle, part.data(), static_cast<int>(part.size()));
+std::string Escaped(const CurlSession& session, const std::string& part) {
+  if (!session.valid()) return {};  // the transfer fails with the reason
+  const CurlLibrary& curl = session.library();
+  char* escaped = curl.curl_easy_escape(session.handle(), part.data(), static_cast<int>(part.size()));
   if (!escaped) return {};
   std::string out(escaped);
-  curl_free(escaped);
+  curl.curl_free(escaped);
   return out;
 }
 
 // "ftp://host:port/%2F<base>/": the leading %2F makes the path absolute
 // instead of relative to the login folder.
-std::string FolderUrl(CURL* handle, const FtpUploadTarget& t, const std::vector<std::string>& subFolders) {
+std::string FolderUrl(const CurlSession& session, const FtpUploadTarget& t, const std::vector<std::string>& subFolders) {
   const std::string host = t.Host.find(':') != std::string::npos ? "[" + t.Host + "]" : t.Host;
   std::string url = "ftp://" + host + ":" + std::to_string(t.Port) + "/%2F";
   std::string base = t.BaseFolder;
@@ -25,11 +27,11 @@ std::string FolderUrl(CURL* handle, const FtpUploadTarget& t, const std::vector<
   while (start <= base.size()) {
     const std::size_t end = base.find('/', start);
     const std::string part = base.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!part.empty()) url += Escaped(handle, part) + "/";
+    if (!part.empty()) url += Escaped(session, part) + "/";
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  for (const std::string& part : subFolders) url += Escaped(handle, part) + "/";
+  for (const std::string& part : subFolders) url += Escaped(session, part) + "/";
   return url;
 }
 
@@ -61,8 +63,8 @@ bool Prepare(CurlSession& session, const std::string& url, const FtpUploadTarget
     return false;
   }
   if (trace) session.SetTrace(trace);
-  if (!t.Passive) curl_easy_setopt(session.handle(), CURLOPT_FTPPORT, "-");
-  curl_easy_setopt(session.handle(), CURLOPT_TRANSFERTEXT, 0L);
+  if (!t.Passive) session.library().curl_easy_setopt(session.handle(), CURLOPT_FTPPORT, "-");
+  session.library().curl_easy_setopt(session.handle(), CURLOPT_TRANSFERTEXT, 0L);
   return true;
 }
 
@@ -73,8 +75,8 @@ FtpUploadResult UploadToFtp(const FtpUploadTarget& t, std::string bytes, const T
   // The base folder must be there already: it is entered, never made.
   {
     CurlSession session;
-    if (!Prepare(session, FolderUrl(session.handle(), t, {}), t, trace, result)) return result;
-    curl_easy_setopt(session.handle(), CURLOPT_NOBODY, 1L);
+    if (!Prepare(session, FolderUrl(session, t, {}), t, trace, result)) return result;
+    session.library().curl_easy_setopt(session.handle(), CURLOPT_NOBODY, 1L);
     const TransferResult entered = session.Perform();
     if (!entered.ok()) {
       result.Failure = IsConnectionFailure(entered.Code) ? FtpFailure::Connection : FtpFailure::BaseFolder;
@@ -83,9 +85,9 @@ FtpUploadResult UploadToFtp(const FtpUploadTarget& t, std::string bytes, const T
     }
   }
   CurlSession session;
-  const std::string url = FolderUrl(session.handle(), t, t.SubFolders) + Escaped(session.handle(), t.FileName);
+  const std::string url = FolderUrl(session, t, t.SubFolders) + Escaped(session, t.FileName);
   if (!Prepare(session, url, t, trace, result)) return result;
-  curl_easy_setopt(session.handle(), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+  session.library().curl_easy_setopt(session.handle(), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
   session.SetUpload(std::move(bytes));
   const TransferResult stored = session.Perform();
   if (!stored.ok()) {

@@ -1,6 +1,6 @@
 #include "platform/net/http_get.h"
 
-#include <curl/curl.h>
+#include "platform/net/curl_library.h"
 
 namespace zorv::net {
 
@@ -13,8 +13,9 @@ TransferResult HttpGet(const std::string& url, const TransferOptions& options, s
     result.Error = error;
     return result;
   }
-  curl_easy_setopt(session.handle(), CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(session.handle(), CURLOPT_FAILONERROR, 1L);
+  const CurlLibrary& curl = session.library();
+  curl.curl_easy_setopt(session.handle(), CURLOPT_HTTPGET, 1L);
+  curl.curl_easy_setopt(session.handle(), CURLOPT_FAILONERROR, 1L);
   session.CollectDownload(limit);
   result = session.Perform();
   body = session.download();

@@ -1,8 +1,6 @@
 #include "platform/net/http_post.h"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include "platform/net/curl_library.h"
 
 namespace zorv::net {
 
@@ -17,14 +15,14 @@ TransferResult HttpPost(const std::string& url, const TransferOptions& options, 
     return result;
   }
   const std::string header = "Content-Type: " + contentType;
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, header.c_str()),
-                                                                       &curl_slist_free_all);
+  const CurlLibrary& curl = session.library();
+  const CurlList headers(curl.curl_slist_append(nullptr, header.c_str()), {&curl});
   CURL* handle = session.handle();
-  curl_easy_setopt(handle, CURLOPT_POST, 1L);
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+  curl.curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl.curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+  curl.curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl.curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  curl.curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   session.CollectDownload(limit);
   result = session.Perform();
   reply = session.download();

@@ -1,18 +1,8 @@
 #include "platform/net/http_request.h"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include "platform/net/curl_library.h"
 
 namespace zorv::net {
-namespace {
-
-struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-}  // namespace
-
 TransferResult SendHttpRequest(const HttpRequest& request, const TransferOptions& options, std::size_t limit,
                                std::string& body) {
   CurlSession session;
@@ -24,22 +14,23 @@ TransferResult SendHttpRequest(const HttpRequest& request, const TransferOptions
     return result;
   }
   CURL* h = session.handle();
+  const CurlLibrary& curl = session.library();
   curl_slist* list = nullptr;
   for (const std::string& line : request.Headers) {
-    if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
+    if (curl_slist* grown = curl.curl_slist_append(list, line.c_str())) list = grown;
   }
-  const std::unique_ptr<curl_slist, SlistFree> headers(list);
-  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (!request.UserAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  const CurlList headers(list, {&curl});
+  if (headers) curl.curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!request.UserAgent.empty()) curl.curl_easy_setopt(h, CURLOPT_USERAGENT, request.UserAgent.c_str());
+  curl.curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+  curl.curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   if (request.Post) {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.Body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+    curl.curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl.curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.Body.data());
+    curl.curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
   } else {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl.curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   session.CollectDownload(limit);
   result = session.Perform();

@@ -1,5 +1,7 @@
 #include "platform/pdftext/page_workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -16,11 +18,18 @@ constexpr int kPagesPerThread = 16;
 // Beyond this the memory bus and the shared cores gain little.
 constexpr int kMaxThreads = 8;
 
+// The cores this process may run on (a service or container may allow fewer
+// than the machine has).
+int UsableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 int PageThreads(int pageCount) {
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp(pageCount / kPagesPerThread, 1, std::min(hardware, kMaxThreads));
+  return std::clamp(pageCount / kPagesPerThread, 1, std::min(UsableCores(), kMaxThreads));
 }
 
 void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string& password, int threads,

@@ -69,6 +69,15 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
     float descender = fz_font_descender(ctx, span->font);
     if (!(ascender > 0.4f && ascender < 1.5f)) ascender = 0.8f;
     if (!(descender <= -0.1f && descender > -0.6f)) descender = -0.2f;  // subset fonts often carry none
+    // The glyph matrix differs from glyph to glyph only in its origin: the
+    // rest is worked out once a span, in the terms fz_concat uses.
+    fz_matrix shape = span->trm;
+    shape.e = shape.f = 0;
+    shape = fz_concat(shape, ctm);
+    float size = Length(shape.c, shape.d);
+    if (size <= 0) size = Length(shape.a, shape.b);
+    const float ux = shape.c, uy = shape.d;  // one em up the glyph
+    const float downX = ux * descender, upX = ux * ascender, downY = uy * descender, upY = uy * ascender;
     for (int i = 0; i < span->len; ++i) {
       const fz_text_item& item = span->items[i];
       if (item.ucs < 0) continue;  // a further glyph of the same character
@@ -79,23 +88,15 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
         }
         continue;
       }
-      fz_matrix m = span->trm;
-      m.e = item.x;
-      m.f = item.y;
-      m = fz_concat(m, ctm);
       const float advance = fz_advance_glyph(ctx, span->font, item.gid, 0);
       Glyph& g = dev->glyphs->emplace_back();
-      g.ox = m.e;
-      g.oy = m.f;
-      g.ax = m.a * advance;
-      g.ay = m.b * advance;
-      g.size = Length(m.c, m.d);
-      if (g.size <= 0) g.size = Length(m.a, m.b);
-      const float ux = m.c, uy = m.d;  // one em up the glyph
-      const float xs[4] = {g.ox + ux * descender, g.ox + ux * ascender, g.ox + g.ax + ux * descender,
-                           g.ox + g.ax + ux * ascender};
-      const float ys[4] = {g.oy + uy * descender, g.oy + uy * ascender, g.oy + g.ay + uy * descender,
-                           g.oy + g.ay + uy * ascender};
+      g.ox = item.x * ctm.a + item.y * ctm.c + ctm.e;
+      g.oy = item.x * ctm.b + item.y * ctm.d + ctm.f;
+      g.ax = shape.a * advance;
+      g.ay = shape.b * advance;
+      g.size = size;
+      const float xs[4] = {g.ox + downX, g.ox + upX, g.ox + g.ax + downX, g.ox + g.ax + upX};
+      const float ys[4] = {g.oy + downY, g.oy + upY, g.oy + g.ay + downY, g.oy + g.ay + upY};
       g.box = {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
                *std::max_element(ys, ys + 4)};
       std::copy(rgb, rgb + 3, g.rgb);

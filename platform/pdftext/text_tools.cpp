@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -53,12 +54,36 @@ bool IsUtf8Name(std::string name) {
   return name == "utf-8" || name == "utf8";
 }
 
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// Whether the converter writes every ASCII character as the same byte, as
+// the ISO 8859 sets do: plain ASCII text then stays as it is.
+bool KeepsAscii(iconv_t cd) {
+  std::string probe(128, '\0');
+  for (int c = 0; c < 128; ++c) probe[static_cast<std::size_t>(c)] = static_cast<char>(c);
+  std::string out(probe.size() * 4, '\0');
+  char* in = probe.data();
+  std::size_t inLeft = probe.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const bool converted = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+                         ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return converted && inLeft == 0 && out.compare(0, out.size() - outLeft, probe) == 0;
+}
+
 }  // namespace
 
 std::string ConvertFromUtf8(const std::string& utf8, const std::string& charset) {
   if (IsUtf8Name(charset)) return utf8;
   iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
+  if (IsAscii(utf8) && KeepsAscii(cd)) {
+    ::iconv_close(cd);
+    return utf8;
+  }
   std::string out;
   std::string buffer(4 * utf8.size() + 16, '\0');
   char* in = const_cast<char*>(utf8.data());

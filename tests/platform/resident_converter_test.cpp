@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/postscript_text.h"
 #include "common/process_runner.h"
 #include "pdf_fixtures.h"
 #include "platform/gsresident/resident_client.h"
@@ -97,6 +99,36 @@ std::vector<std::string> ConvertersOf(const std::string& folder) {
   for (const auto& [pid, cmdline] : found)
     if (!found.count(parents[pid])) servers.push_back(cmdline);
   return servers;
+}
+
+// The running template interpreters of the converter serving `folder`.
+std::vector<int> TemplatesOf(const std::string& folder) {
+  std::vector<int> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (test::ReadFile(entry.path().string() + "/comm") != "zorvconv-ready\n") continue;
+    std::string cmdline = test::ReadFile(entry.path().string() + "/cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    const std::string stat = test::ReadFile(entry.path().string() + "/stat");
+    const std::size_t state = stat.rfind(')');
+    if (cmdline.find(" " + folder + " ") == std::string::npos || state == std::string::npos ||
+        stat.compare(state, 3, ") Z") == 0)
+      continue;
+    found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
+// Waits (bounded) until one template runs for the folder and it is not `old`; its pid, or 0.
+int AwaitTemplateOtherThan(const std::string& folder, int old) {
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<int> templates = TemplatesOf(folder);
+    if (templates.size() == 1 && templates[0] != old) return templates[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
 }
 
 // Waits (bounded) until `count` converters serve the folder.
@@ -329,6 +361,135 @@ TEST_F(ResidentConverterTest, AnInterpreterStartedAheadDatesTheDocumentAtItsJob)
   std::tm tm{};
   ASSERT_TRUE(::strptime(created.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) << created;
   EXPECT_GE(::timegm(&tm), before - 1) << created;
+}
+
+TEST_F(ResidentConverterTest, JobsInARowFromOneInterpreterEachWriteOnlyTheirOwnPages) {
+  // Uncompressed pages show each job's text in its file's bytes; what else
+  // of an earlier job could reach a file (its fonts, say) shows in the size
+  // of a document converted a second time.
+  auto line = [&](const std::string& input, const std::string& output) {
+    std::vector<std::string> args = JobLine(input, output);
+    args.insert(args.begin() + 1, "-dCompressPages=false");
+    return args;
+  };
+  const struct {
+    std::string word, font;
+  } documents[] = {{"Alphamarker", "Helvetica"}, {"Bravomarker", "Times-Roman"}, {"Charliemarker", "Courier"}};
+  std::map<std::string, std::uintmax_t> firstSize;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& d : documents) {
+      SCOPED_TRACE(d.word + " in round " + std::to_string(round));
+      const std::string input = Document(d.word + ".ps", "%!PS\n/" + d.font + " findfont 20 scalefont setfont 72 700 moveto (" +
+                                                             d.word + " one) show showpage 72 700 moveto (" + d.word +
+                                                             " two) show showpage\n");
+      const std::string output = temp_.file(d.word + ".pdf");
+      auto reply = Convert(line(input, output));
+      ASSERT_TRUE(reply) << reason_;
+      ASSERT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+      EXPECT_EQ(PageTexts(output), (std::vector<std::string>{d.word + " one", d.word + " two"}));
+      const std::string bytes = test::ReadFile(output);
+      for (const auto& other : documents)
+        EXPECT_EQ(bytes.find(other.word) != std::string::npos, other.word == d.word) << other.word;
+      if (round == 0) {
+        firstSize[d.word] = bytes.size();
+      } else {
+        EXPECT_EQ(bytes.size(), firstSize[d.word]);
+      }
+    }
+  }
+  EXPECT_EQ(TemplatesOf(converter_.Setup.Folder).size(), 1u);
+}
+
+TEST_F(ResidentConverterTest, ADocumentThatNamesAnotherOutputFileWritesNothingThereNorForTheNextJob) {
+  const std::string stray = temp_.file("stray.pdf");
+  const std::string hostile =
+      Document("hostile.ps", "%!PS\n<< /OutputFile " + PostScriptString(stray) +
+                                 " >> setpagedevice\n/Helvetica findfont 20 scalefont setfont 72 700 moveto "
+                                 "(Hostile page) show showpage\n");
+  const std::string plain = Document("plain.ps", test::NumberedPagesPostScript(2));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Convert(JobLine(hostile, temp_.file("hostile.pdf")))) << reason_;
+    auto next = Convert(JobLine(plain, temp_.file("next.pdf")));
+    ASSERT_TRUE(next) << reason_;
+    EXPECT_EQ(next->outcome, Outcome::Converted) << next->Messages;
+    EXPECT_EQ(PageTexts(temp_.file("next.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+    EXPECT_FALSE(fs::exists(stray));
+  }
+}
+
+TEST_F(ResidentConverterTest, AKilledInterpreterIsReplacedAndTheNextJobConverts) {
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  const int killed = AwaitTemplateOtherThan(converter_.Setup.Folder, 0);
+  ASSERT_GT(killed, 0);
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  auto reply = Convert(JobLine(input, temp_.file("after.pdf")));
+  ASSERT_TRUE(reply) << reason_;
+  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+  EXPECT_EQ(PageTexts(temp_.file("after.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  EXPECT_GT(AwaitTemplateOtherThan(converter_.Setup.Folder, killed), 0);
+}
+
+TEST_F(ResidentConverterTest, AnInterpreterIsReplacedAfterItsNumberOfJobs) {
+  converter_.Setup.JobsPerTemplate = 2;
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  int current = 0;
+  for (int job = 1; job <= 5; ++job) {
+    SCOPED_TRACE(job);
+    auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    if (job % 2 == 1) {
+      // One job of its two done: the interpreter that took it stays.
+      const std::vector<int> templates = TemplatesOf(converter_.Setup.Folder);
+      ASSERT_EQ(templates.size(), 1u);
+      if (current != 0) {
+        EXPECT_EQ(templates[0], current);
+      }
+      current = templates[0];
+    } else {
+      // Its second: a new one is started for the next job.
+      current = AwaitTemplateOtherThan(converter_.Setup.Folder, current);
+      ASSERT_GT(current, 0);
+    }
+  }
+}
+
+TEST_F(ResidentConverterTest, AFolderWithPostScriptCharactersInItsNameConverts) {
+  converter_.Setup.Folder = temp_.file("conv (a\\b) ) %x");
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  for (const char* name : {"first.pdf", "second.pdf"}) {
+    auto reply = Convert(JobLine(input, temp_.file(name)));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_EQ(PageTexts(temp_.file(name)), (std::vector<std::string>{"Page 1", "Page 2"}));
+  }
+}
+
+TEST_F(ResidentConverterTest, NoTemporaryFileOutlivesItsJob) {
+  const struct {
+    const char* name;
+    std::string postScript;
+    std::chrono::seconds timeout;
+  } cases[] = {
+      {"converted", test::NumberedPagesPostScript(3), std::chrono::seconds(60)},
+      {"an error", "%!PS\n72 72 moveto (half a page) show nosuchoperator\n", std::chrono::seconds(60)},
+      {"stopped at its time limit", "%!PS\n72 72 moveto (a page) show showpage { 1 pop } loop\n",
+       std::chrono::seconds(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Convert(JobLine(Document("in.ps", c.postScript), temp_.file("out.pdf")), c.timeout)) << reason_;
+    // (An interpreter started for the next job has its own folder until it has started.)
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(converter_.Setup.Folder)) {
+      const std::string name = fs::relative(entry.path(), converter_.Setup.Folder).string();
+      if (name.rfind("template-", 0) != 0) left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"server.lock", "socket"}));
+  }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST(ResidentSetup, ProgramArgumentsGiveTheSameSetUpBack) {
   s.AddressSpaceBytes = 1ull << 31;
   s.CpuSeconds = 120;
   s.JobsPerStart = 7;
+  s.JobsPerTemplate = 3;
   s.IdleExit = std::chrono::seconds(30);
   auto back = ServerSetup::FromProgramArguments(s.ProgramArguments());
   ASSERT_TRUE(back);

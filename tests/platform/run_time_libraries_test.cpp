@@ -8,6 +8,8 @@
 
 #include "platform/canvas/canvas_svg.h"
 #include "platform/canvas/rsvg_library.h"
+#include "platform/net/curl_library.h"
+#include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
 #include "platform/tts/espeak_library.h"
@@ -62,6 +64,21 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
        },
        [] { return ErrorOf<tts::TtsError>([] { tts::LoadedEspeak(nullptr); }); },
        "The speech library libespeak-ng cannot be loaded"},
+      {"libcurl", net::kCurlFileName,
+       [](const char* fileName) {
+         net::CurlLibrary library;
+         return net::LoadCurl(fileName, library);
+       },
+       [] {
+         net::CurlSession session(nullptr);
+         std::string error;
+         EXPECT_FALSE(session.Configure("http://127.0.0.1:9/", {}, error));
+         const net::TransferResult result = session.Perform();
+         EXPECT_FALSE(result.ok());
+         EXPECT_EQ(result.Error, error);
+         return error;
+       },
+       "The network library libcurl cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;

@@ -135,6 +135,23 @@ TEST_F(TextRecords, ExtractorWritesTheRecordsFileInTheAskedCharacterSet) {
   EXPECT_EQ(ConvertFromUtf8("\xE2\x82\xAC \xCE\xA9", "iso-8859-15"), "\xA4 ?");
 }
 
+// Plain ASCII passes through only sets that write ASCII as it is.
+TEST(CharacterSets, AsciiTextConvertsAsEveryOtherText) {
+  struct Case {
+    const char* utf8;
+    const char* charset;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"REC(1,2,3,4):RGB(0,0,0):A b~", "iso-8859-1", "REC(1,2,3,4):RGB(0,0,0):A b~"},
+      {"A b", "ISO-8859-15", "A b"},
+      {"AB", "UTF-16LE", std::string("A\0B\0", 4)},
+      {"A\xC3\xBC", "iso-8859-1", "A\xFC"},
+      {"", "iso-8859-2", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertFromUtf8(c.utf8, c.charset), c.expected) << c.utf8 << " " << c.charset;
+}
+
 TEST_F(TextRecords, ExtractorFailsCleanly) {
   test::TempFolder work;
   test::WriteFile(work.file("broken.pdf"), "%PDF-1.4\nthis is not a PDF\n");

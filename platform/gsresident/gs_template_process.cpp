@@ -1,0 +1,275 @@
+#include "platform/gsresident/gs_template_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ghostscript/iapi.h>
+#include <ghostscript/ierrors.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "common/file_lock.h"
+#include "common/postscript_text.h"
+#include "common/process_runner.h"
+
+namespace zorv::gsresident {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMessageLimit = 1 << 20;  // as much as a Ghostscript process's output is kept
+
+Clock::time_point Forever() { return Clock::now() + std::chrono::hours(24 * 366); }
+
+struct Captured {
+  std::string out, err;
+};
+
+int Keep(std::string& into, const char* text, int n) {
+  if (n > 0 && into.size() < kMessageLimit)
+    into.append(text, std::min<std::size_t>(static_cast<std::size_t>(n), kMessageLimit - into.size()));
+  return n;
+}
+int CaptureOut(void* handle, const char* text, int n) { return Keep(static_cast<Captured*>(handle)->out, text, n); }
+int CaptureErr(void* handle, const char* text, int n) { return Keep(static_cast<Captured*>(handle)->err, text, n); }
+
+// The exit status the gs program gives for an interpreter's last code.
+int ExitStatus(int code) {
+  switch (code) {
+    case 0:
+    case gs_error_Info:
+    case gs_error_Quit:
+      return 0;
+    case gs_error_Fatal:
+      return 1;
+    default:
+      return 255;
+  }
+}
+
+// pdfwrite dates a document when its device opens, which for a template is
+// before its job. The job's own date goes in first, in pdfwrite's own form;
+// anything the document sets later still wins, as it does in a Ghostscript
+// process. With SOURCE_DATE_EPOCH Ghostscript takes its date from there, as
+// it does anyway.
+std::string DocumentDateMark() {
+  if (std::getenv("SOURCE_DATE_EPOCH")) return {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local)) return {};
+  long offset = local.tm_gmtoff / 60;
+  const char sign = offset == 0 ? 'Z' : offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  char date[64];
+  std::snprintf(date, sizeof date, "(D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld')", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign, offset / 60,
+                offset % 60);
+  return std::string("[ /CreationDate ") + date + " /ModDate " + date + " /DOCINFO pdfmark\n";
+}
+
+void SendResult(int status, const Captured& captured) {
+  SendMessage(kResultFd, EncodeFields({"result", std::to_string(status), captured.out + captured.err}), Forever());
+}
+
+void UseTemporaryFolder(const std::string& folder) {
+  ::setenv("TMPDIR", folder.c_str(), 1);
+  ::setenv("TEMP", folder.c_str(), 1);
+  ::setenv("TMP", folder.c_str(), 1);
+}
+
+// A child of our parent, like fork otherwise: the converter waits for it,
+// gets its CPU time and sees the signal that ended it.
+pid_t ForkForParent() {
+  return static_cast<pid_t>(::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+}
+
+// pdfwrite opened its temporary files (in the template's folder) when the
+// template started it, and a fork shares them, offsets and all: one job's
+// streams would land in the next job's file. The child puts a private copy
+// of each (content and offset) under the same descriptor, in its job folder.
+bool TakePrivateCopies(const std::string& templateFolder, const std::string& jobFolder, std::string& error) {
+  std::vector<int> shared;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) {
+    error = "cannot list the interpreter's files";
+    return false;
+  }
+  const std::string prefix = templateFolder + "/";
+  while (dirent* e = ::readdir(fds)) {
+    const int fd = std::atoi(e->d_name);
+    if (fd < 0 || e->d_name[0] < '0' || e->d_name[0] > '9' || fd == ::dirfd(fds)) continue;
+    char target[4096];
+    const ssize_t n = ::readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)).substr(0, prefix.size()) == prefix)
+      shared.push_back(fd);
+  }
+  ::closedir(fds);
+  for (const int fd : shared) {
+    std::string name = (fs::path(jobFolder) / "gs_XXXXXX").string();
+    UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
+    if (!copy.valid()) {
+      error = "cannot make a temporary file in " + jobFolder;
+      return false;
+    }
+    ::unlink(name.c_str());
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    char buffer[65536];
+    off_t at = 0;
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, at)) > 0; at += got)
+      if (::write(copy.get(), buffer, static_cast<std::size_t>(got)) != got) {
+        error = "cannot copy a temporary file";
+        return false;
+      }
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (offset < 0 || ::lseek(copy.get(), offset, SEEK_SET) != offset ||
+        ::dup3(copy.get(), fd, (flags & FD_CLOEXEC) ? O_CLOEXEC : 0) != fd) {
+      error = "cannot replace a temporary file";
+      return false;
+    }
+  }
+  return true;
+}
+
+// One job, in a child of the converter with a copy of the template's
+// interpreter; `hold` closes once the converter knows the child's pid.
+[[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
+                              const std::vector<std::string>& fields, const ServerSetup& setup, pid_t converter,
+                              UniqueFd hold) {
+  ::prctl(PR_SET_NAME, "zorvconv-busy");
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != converter) ::_exit(0);
+  ::close(kGoFd);  // the next job's message is the template's
+  char ignored;
+  while (::read(hold.get(), &ignored, 1) > 0) {
+  }
+  hold = UniqueFd();
+  if (setup.CpuSeconds > 0) {
+    // SIGXCPU at the limit, SIGKILL a second later; a child's count starts at its fork.
+    const rlimit r{setup.CpuSeconds, setup.CpuSeconds + 1};
+    ::setrlimit(RLIMIT_CPU, &r);
+  }
+  const std::string& jobFolder = fields[1];
+  UseTemporaryFolder(jobFolder);
+  std::string error;
+  if (!TakePrivateCopies(templateFolder, jobFolder, error)) {
+    captured.err += error + "\n";
+    SendResult(1, captured);
+    ::_exit(0);
+  }
+  // The interpreter may use its job folder as a Ghostscript process may use
+  // its TMPDIR (the template's folder, which it was started with, is gone);
+  // the job's file goes there instead of the template's empty output.
+  const std::string jobFiles = jobFolder + "/*";
+  int code = 0;
+  for (const int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
+    if (code >= 0) code = gsapi_add_control_path(gs, type, jobFiles.c_str());
+  const std::string output = JobOutputPath(jobFolder);
+  int exitCode = 0;
+  if (code >= 0) {
+    // Ghostscript reads "%d" in an output name as a page number; "%%" is one "%".
+    std::string name;
+    for (const char c : output) name += c == '%' ? std::string("%%") : std::string(1, c);
+    const std::string switchOutput = "<< /OutputFile " + PostScriptString(name) + " >> setpagedevice\n";
+    code = gsapi_run_string(gs, switchOutput.c_str(), 0, &exitCode);
+  }
+  if (code >= 0) {
+    if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
+  }
+  for (std::size_t i = 2; i + 1 < fields.size() && code >= 0; i += 2) {
+    const std::string& text = fields[i + 1];
+    code = fields[i] == "file" ? gsapi_run_file(gs, text.c_str(), 0, &exitCode)
+                               : gsapi_run_string(gs, text.c_str(), 0, &exitCode);
+  }
+  const int closing = gsapi_exit(gs);
+  if (code == 0 || code == gs_error_Quit) code = closing;
+  gsapi_delete_instance(gs);
+  SendResult(ExitStatus(code), captured);
+  ::_exit(0);
+}
+
+}  // namespace
+
+[[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // Its name tells it from a child running a job (ps, and tests that look
+  // for what still runs of a job).
+  ::prctl(PR_SET_NAME, "zorvconv-ready");
+  const pid_t converter = ::getppid();
+  if (setup.AddressSpaceBytes > 0 && !BuiltWithAddressSanitizer()) {
+    // Inherited by every child: a job's heap grows from the started interpreter's.
+    const rlimit r{setup.AddressSpaceBytes, setup.AddressSpaceBytes};
+    ::setrlimit(RLIMIT_AS, &r);
+  }
+  UseTemporaryFolder(folder);
+
+  Captured captured;
+  if (!key.WorkingFolder.empty() && ::chdir(key.WorkingFolder.c_str()) != 0) {
+    captured.err = "cannot enter the working folder " + key.WorkingFolder + "\n";
+    SendResult(1, captured);
+    ::_exit(0);
+  }
+
+  void* gs = nullptr;
+  int code = 0;
+  if (gsapi_new_instance(&gs, &captured) < 0) {
+    gs = nullptr;
+    code = gs_error_Fatal;
+  } else {
+    gsapi_set_stdio(gs, nullptr, CaptureOut, CaptureErr);
+    gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
+    std::vector<std::string> args = {"gs"};
+    args.insert(args.end(), key.Switches.begin(), key.Switches.end());
+    // Nothing is written before a job's child names its own file.
+    args.push_back("-sOutputFile=/dev/null");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    code = gsapi_init_with_args(gs, static_cast<int>(argv.size()), argv.data());
+  }
+  if (code < 0) {
+    if (gs) {
+      gsapi_exit(gs);
+      gsapi_delete_instance(gs);
+    }
+    SendResult(ExitStatus(code), captured);
+    ::_exit(0);
+  }
+  // Ghostscript lets a document write in the temporary folder it started
+  // with. The template's goes now, with the names of the files pdfwrite
+  // opened there (the template keeps them open): no job can leave anything
+  // in it for the next, nor reach those files by name.
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  SendMessage(kResultFd, EncodeFields({"ready"}), Forever());
+
+  for (;;) {
+    auto message = ReceiveMessage(kGoFd, Forever());
+    auto fields = message ? DecodeFields(*message) : std::nullopt;
+    if (!fields || fields->size() < 2 || (*fields)[0] != "job") ::_exit(0);  // the converter let us go
+    int hold[2];
+    if (::pipe2(hold, O_CLOEXEC) != 0) {
+      SendMessage(kResultFd, EncodeFields({"unstarted", "no pipe"}), Forever());
+      continue;
+    }
+    UniqueFd holdRead(hold[0]), holdWrite(hold[1]);
+    const pid_t child = ForkForParent();
+    if (child == 0) {
+      holdWrite = UniqueFd();
+      RunJobChild(gs, captured, folder, *fields, setup, converter, std::move(holdRead));
+    }
+    holdRead = UniqueFd();
+    SendMessage(kResultFd, EncodeFields(child > 0 ? std::vector<std::string>{"started", std::to_string(child)}
+                                                  : std::vector<std::string>{"unstarted", "no fork"}),
+                Forever());
+  }
+}
+
+}  // namespace zorv::gsresident

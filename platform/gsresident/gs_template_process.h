@@ -1,0 +1,26 @@
+// What runs inside a template process (gs_template.h) and the job children
+// it forks: the only code of the converter that calls Ghostscript.
+//
+// Messages on the template's two pipes (resident_protocol.h fields):
+//   converter -> template: "job", job folder, then per step "file"|"code", text
+//   template -> converter: "ready" once its interpreter started, or the
+//     "result" of one that did not; per job "started", the child's pid (or
+//     "unstarted", why), and then the child's own "result", exit status, messages.
+#pragma once
+
+#include <string>
+
+#include "platform/gsresident/gs_template.h"
+#include "platform/gsresident/resident_setup.h"
+
+namespace zorv::gsresident {
+
+// The template's ends of its pipes.
+inline constexpr int kGoFd = 3;
+inline constexpr int kResultFd = 4;
+
+// Starts the interpreter, then forks a child per job until the converter
+// closes the pipe. `folder` is the template's own temporary folder.
+[[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup);
+
+}  // namespace zorv::gsresident

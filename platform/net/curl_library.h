@@ -1,0 +1,40 @@
+// libcurl, loaded when a job first mails, uploads or calls a web service.
+// Linked, it and its TLS, name and compression libraries cost every job's
+// start, though most jobs send nothing. Used by the network clients on
+// CurlSession only.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace zorv::net {
+
+#define ZORV_CURL_FUNCTIONS(F)                                                                                    \
+  F(curl_global_init) F(curl_easy_init) F(curl_easy_cleanup) F(curl_easy_setopt) F(curl_easy_perform)            \
+  F(curl_easy_getinfo) F(curl_easy_strerror) F(curl_easy_escape) F(curl_free) F(curl_slist_append)               \
+  F(curl_slist_free_all)
+
+struct CurlLibrary {
+#define ZORV_CURL_MEMBER(name) decltype(&::name) name = nullptr;
+  ZORV_CURL_FUNCTIONS(ZORV_CURL_MEMBER)
+#undef ZORV_CURL_MEMBER
+};
+
+inline constexpr const char* kCurlFileName = "libcurl.so.4";
+
+// Fills `library` from the file; false when it cannot be loaded or lacks a
+// function.
+bool LoadCurl(const char* fileName, CurlLibrary& library);
+
+// The library, loaded on the first call; nullptr when it cannot be loaded.
+const CurlLibrary* Curl();
+
+// A header or recipient list, freed by the library that made it.
+struct CurlListFree {
+  const CurlLibrary* Curl = nullptr;
+  void operator()(curl_slist* list) const { Curl->curl_slist_free_all(list); }
+};
+using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
+
+}  // namespace zorv::net
