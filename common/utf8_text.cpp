@@ -118,6 +118,11 @@ bool IsAsciiText(std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII are passed eight bytes at a time.
+    if (i + 8 <= bytes.size() && IsAsciiText(bytes.substr(i, 8))) {
+      i += 8;
+      continue;
+    }
     const std::size_t length = SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;
