@@ -20,12 +20,6 @@ std::string_view TrimmedView(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // Surrounding blanks, an optional sign and 1 to 18 digits (so that the value
 // always fits); anything else is no number.
 std::optional<long long> WholeNumber(std::string_view text) {
@@ -49,7 +43,7 @@ std::size_t FindFolded(std::string_view text, std::string_view search, std::size
   if (search.empty()) return std::string_view::npos;
   // Plain ASCII on both sides: every byte is a character and folds alone
   // (a non-ASCII character may fold to ASCII, so both sides must be ASCII).
-  if (from < text.size() && IsAscii(search) && IsAscii(text.substr(from))) {
+  if (from < text.size() && IsAsciiText(search) && IsAsciiText(text.substr(from))) {
     for (std::size_t pos = from; pos + search.size() <= text.size(); ++pos) {
       std::size_t s = 0;
       while (s < search.size() && AsciiLower(text[pos + s]) == AsciiLower(search[s])) ++s;
@@ -274,7 +268,7 @@ std::string ToUpper(std::string_view text) {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   // Texts of plain ASCII compare without folding copies.
-  if (IsAscii(a) && IsAscii(b)) {
+  if (IsAsciiText(a) && IsAsciiText(b)) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
       if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
@@ -317,7 +311,7 @@ std::string PadLeft(std::string_view text, std::size_t width, char pad) {
 }
 
 std::size_t CharCount(std::string_view utf8) {
-  if (IsAscii(utf8)) return utf8.size();
+  if (IsAsciiText(utf8)) return utf8.size();
   std::size_t n = 0;
   for (std::size_t i = 0; i < utf8.size(); ++n) {
     std::size_t len = 0;

@@ -1,6 +1,8 @@
 #include "common/utf8_text.h"
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <locale.h>
 
@@ -101,8 +103,26 @@ char32_t UpperCase(char32_t c) {
   return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
 }
 
+bool IsAsciiText(std::string_view bytes) {
+  // Eight bytes at a time: any high bit set is a byte of 0x80 or more.
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII are passed eight bytes at a time.
+    if (i + 8 <= bytes.size() && IsAsciiText(bytes.substr(i, 8))) {
+      i += 8;
+      continue;
+    }
     const std::size_t length = SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;

@@ -28,6 +28,8 @@ void AppendPrintableUtf8(std::string& out, char32_t c);
 char32_t FoldCase(char32_t c);   // lower case
 char32_t UpperCase(char32_t c);
 bool IsValidUtf8(std::string_view bytes);
+// Every byte below 0x80: each byte is one character, as it stands.
+bool IsAsciiText(std::string_view bytes);
 // Windows-1252 bytes to UTF-8 (0x80 is "€").
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Text from outside as valid UTF-8: well-formed sequences as they are, every

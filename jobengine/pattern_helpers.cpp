@@ -1,6 +1,7 @@
 #include "jobengine/pattern_helpers.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/utf8_text.h"
@@ -28,10 +29,40 @@ std::string Utf8(std::u32string_view text) {
 // How far a short text is padded with blanks before it is laid on a pattern.
 constexpr std::size_t kPatternPadding = 67;
 
+
+// MatchPattern for a pattern of plain ASCII, read on bytes while the text's
+// bytes are ASCII too (up to there bytes and characters are the same);
+// nullopt when a byte of another character decides the outcome.
+std::optional<bool> MatchAsciiPattern(std::string_view text, std::string_view pattern, std::string& captures) {
+  std::string taken;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = ' ';
+    bool inText = true;
+    if (i < text.size()) {
+      if (static_cast<unsigned char>(text[i]) >= 0x80) return std::nullopt;
+      c = text[i];
+    } else {
+      inText = i < text.size() + kPatternPadding;  // a short text is padded with blanks
+    }
+    if (pattern[i] == '?') {
+      if (inText) taken.push_back(c);
+    } else if (!inText || pattern[i] != c) {
+      return false;
+    }
+  }
+  // A longer text fits only when its bytes are fewer characters.
+  if (text.size() > pattern.size())
+    return IsAsciiText(text.substr(pattern.size())) ? std::optional<bool>(false) : std::nullopt;
+  captures = std::move(taken);
+  return true;
+}
+
 }  // namespace
 
 bool MatchPattern(std::string_view textIn, std::string_view patternIn, std::string& captures) {
   captures.clear();
+  if (IsAsciiText(patternIn))
+    if (const std::optional<bool> matched = MatchAsciiPattern(textIn, patternIn, captures)) return *matched;
   const std::u32string pattern = CodePoints(patternIn);
   std::u32string text = CodePoints(textIn);
   if (text.size() > pattern.size()) return false;

@@ -139,6 +139,26 @@ bool TakePrivateCopies(const std::string& templateFolder, const std::string& job
   return true;
 }
 
+// True when `path` ends as pdfwrite ends a document it has written out.
+bool EndsAsAWholePdf(const std::string& path) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return false;
+  const off_t size = ::lseek(file.get(), 0, SEEK_END);
+  char tail[32];
+  const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
+  const ssize_t n = ::pread(file.get(), tail, sizeof tail, from);
+  return n > 0 && std::string_view(tail, static_cast<std::size_t>(n)).find("%%EOF") != std::string_view::npos;
+}
+
+// pdfwrite writes out its whole document when its output file changes, in
+// a few milliseconds; shutting the interpreter down would write it too, but
+// spends most of a small job's closing time freeing what the child's end
+// frees anyway. False (the shutdown then finishes it) when the document is
+// not whole after all: one that left pdfwrite for another device, say.
+bool FinishDocument(void* gs, const std::string& output) {
+  return gsapi_set_param(gs, "OutputFile", "/dev/null", gs_spt_string) >= 0 && EndsAsAWholePdf(output);
+}
+
 // One job, in a child of the converter with a copy of the template's
 // interpreter; `hold` closes once the converter knows the child's pid.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
@@ -188,6 +208,10 @@ bool TakePrivateCopies(const std::string& templateFolder, const std::string& job
     const std::string& text = fields[i + 1];
     code = fields[i] == "file" ? gsapi_run_file(gs, text.c_str(), 0, &exitCode)
                                : gsapi_run_string(gs, text.c_str(), 0, &exitCode);
+  }
+  if (code == 0 && FinishDocument(gs, output)) {
+    SendResult(0, captured);
+    ::_exit(0);
   }
   const int closing = gsapi_exit(gs);
   if (code == 0 || code == gs_error_Quit) code = closing;

@@ -23,6 +23,26 @@ TEST(PatternHelpers, MatchAndFill) {
   // Characters, not bytes: one '?' takes the whole of a letter.
   EXPECT_TRUE(MatchPattern("M\xC3\xBCller", "M?ller", captures));
   EXPECT_EQ(captures, "\xC3\xBC");
+  // Plain ASCII and other texts follow one rule: a short text is padded with
+  // 67 blanks at most, and the text's characters are taken as they decode.
+  struct Case {
+    std::string text, pattern;
+    bool matches;
+    std::string captures;
+  } cases[] = {
+      {"A", "?" + std::string(67, '?'), true, "A" + std::string(67, ' ')},
+      {"A", "?" + std::string(68, '?'), true, "A" + std::string(67, ' ')},
+      {"A", "?" + std::string(67, '?') + "x", false, ""},
+      {"\xC3\xA9", "?" + std::string(68, '?'), true, "\xC3\xA9" + std::string(67, ' ')},
+      {"a\x80", "a?", true, "\xE2\x82\xAC"},  // a Windows-1252 byte is taken as its character
+      {"ab ", "ab", false, ""},
+      {"ab", "ab  ", true, ""},
+  };
+  for (const Case& c : cases) {
+    captures = "old";
+    EXPECT_EQ(MatchPattern(c.text, c.pattern, captures), c.matches) << c.text << " / " << c.pattern;
+    EXPECT_EQ(captures, c.captures) << c.text << " / " << c.pattern;
+  }
   EXPECT_EQ(FillPatternCaptures("??" "-?", "1"), "1-");
   EXPECT_EQ(FillPatternCaptures("No ??", "12345"), "No 12");
   EXPECT_EQ(FillPatternCaptures("[?][?]", "?x"), "[?][x]");

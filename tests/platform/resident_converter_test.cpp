@@ -492,5 +492,33 @@ TEST_F(ResidentConverterTest, NoTemporaryFileOutlivesItsJob) {
   }
 }
 
+TEST_F(ResidentConverterTest, DocumentsThatEndUnusuallyGiveWhatAGhostscriptProcessGives) {
+  const std::string page = "/Helvetica findfont 20 scalefont setfont 72 700 moveto (Written page) show showpage\n";
+  const struct {
+    const char* name;
+    std::string postScript;
+  } cases[] = {
+      {"marks after the last page", "%!PS\n" + page + "72 600 moveto (never shown) show\n"},
+      {"quits", "%!PS\n" + page + "quit\n" + page},
+      {"leaves pdfwrite for the null device", "%!PS\n" + page + "nulldevice\n"},
+      {"no page at all", "%!PS\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = Document("unusual.ps", c.postScript);
+    const std::string byProcess = temp_.file("process.pdf"), byResident = temp_.file("resident.pdf");
+    fs::remove(byProcess);
+    fs::remove(byResident);
+    const int exitCode = RunGhostscriptProcess(JobLine(input, byProcess));
+    auto reply = Convert(JobLine(input, byResident));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->ExitCode, exitCode) << reply->Messages;
+    EXPECT_EQ(reply->outcome == Outcome::Converted, exitCode == 0) << reply->Messages;
+    if (exitCode == 0) {
+      EXPECT_EQ(ContentOf(byResident), ContentOf(byProcess));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv::gsresident
