@@ -34,4 +34,30 @@ class RunTimeLibrary {
   bool complete_ = true;
 };
 
+// A member of a library's function table, named and typed as the library
+// declares the function: `struct XLibrary { X_FUNCTIONS(ZORV_TABLE_FUNCTION) };`.
+#define ZORV_TABLE_FUNCTION(name) decltype(&::name) name = nullptr;
+// Fills one member inside the `resolve` given to LoadFunctionTable, whose
+// parameters are named `library` and `table`.
+#define ZORV_RESOLVE_FUNCTION(name) library.Resolve(table.name, #name);
+
+// Opens the library and fills `table` with `resolve(library, table)`; false
+// when the library cannot be opened or lacks a function.
+template <class Table, class ResolveAll>
+bool LoadFunctionTable(const char* fileName, Table& table, ResolveAll resolve) {
+  RunTimeLibrary library(fileName);
+  if (!library.Loaded()) return false;
+  resolve(library, table);
+  return library.Complete();
+}
+
+// The table of a library loaded on the first call and kept for the life of
+// the process; nullptr when it cannot be loaded.
+template <class Table, bool (*Load)(const char*, Table&)>
+const Table* LoadOnce(const char* fileName) {
+  static Table table;
+  static const Table* const loaded = Load(fileName, table) ? &table : nullptr;
+  return loaded;
+}
+
 }  // namespace zorv

@@ -4,19 +4,12 @@
 
 namespace zorv::barcode {
 
-bool LoadZbar(const char* fileName, ZbarLibrary& library) {
-  RunTimeLibrary zbar(fileName);
-  if (!zbar.Loaded()) return false;
-#define ZORV_ZBAR_RESOLVE(name) zbar.Resolve(library.name, #name);
-  ZORV_ZBAR_FUNCTIONS(ZORV_ZBAR_RESOLVE)
-#undef ZORV_ZBAR_RESOLVE
-  return zbar.Complete();
+bool LoadZbar(const char* fileName, ZbarLibrary& into) {
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, ZbarLibrary& table) {
+    ZORV_ZBAR_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const ZbarLibrary* Zbar() {
-  static ZbarLibrary library;
-  static const ZbarLibrary* const loaded = LoadZbar(kZbarFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const ZbarLibrary* Zbar() { return LoadOnce<ZbarLibrary, LoadZbar>(kZbarFileName); }
 
 }  // namespace zorv::barcode

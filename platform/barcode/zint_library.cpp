@@ -4,19 +4,12 @@
 
 namespace zorv::barcode {
 
-bool LoadZint(const char* fileName, ZintLibrary& library) {
-  RunTimeLibrary zint(fileName);
-  if (!zint.Loaded()) return false;
-#define ZORV_ZINT_RESOLVE(name) zint.Resolve(library.name, #name);
-  ZORV_ZINT_FUNCTIONS(ZORV_ZINT_RESOLVE)
-#undef ZORV_ZINT_RESOLVE
-  return zint.Complete();
+bool LoadZint(const char* fileName, ZintLibrary& into) {
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, ZintLibrary& table) {
+    ZORV_ZINT_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const ZintLibrary* Zint() {
-  static ZintLibrary library;
-  static const ZintLibrary* const loaded = LoadZint(kZintFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const ZintLibrary* Zint() { return LoadOnce<ZintLibrary, LoadZint>(kZintFileName); }
 
 }  // namespace zorv::barcode

@@ -5,14 +5,14 @@
 
 #include <zint.h>
 
+#include "common/run_time_library.h"
+
 namespace zorv::barcode {
 
 #define ZORV_ZINT_FUNCTIONS(F) F(ZBarcode_Create) F(ZBarcode_Delete) F(ZBarcode_Encode) F(ZBarcode_Buffer_Vector)
 
 struct ZintLibrary {
-#define ZORV_ZINT_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_ZINT_FUNCTIONS(ZORV_ZINT_MEMBER)
-#undef ZORV_ZINT_MEMBER
+  ZORV_ZINT_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 
 inline constexpr const char* kZintFileName = "libzint.so.2.11";

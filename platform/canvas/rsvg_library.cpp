@@ -4,20 +4,13 @@
 
 namespace zorv::canvas {
 
-bool LoadRsvg(const char* fileName, RsvgLibrary& library) {
-  RunTimeLibrary rsvg(fileName);
-  if (!rsvg.Loaded()) return false;
+bool LoadRsvg(const char* fileName, RsvgLibrary& into) {
   // The GLib functions are found among the library's own dependencies.
-#define ZORV_RSVG_RESOLVE(name) rsvg.Resolve(library.name, #name);
-  ZORV_RSVG_FUNCTIONS(ZORV_RSVG_RESOLVE)
-#undef ZORV_RSVG_RESOLVE
-  return rsvg.Complete();
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, RsvgLibrary& table) {
+    ZORV_RSVG_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const RsvgLibrary* Rsvg() {
-  static RsvgLibrary library;
-  static const RsvgLibrary* const loaded = LoadRsvg(kRsvgFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const RsvgLibrary* Rsvg() { return LoadOnce<RsvgLibrary, LoadRsvg>(kRsvgFileName); }
 
 }  // namespace zorv::canvas

@@ -6,14 +6,14 @@
 
 #include <librsvg/rsvg.h>
 
+#include "common/run_time_library.h"
+
 namespace zorv::canvas {
 
 #define ZORV_RSVG_FUNCTIONS(F) F(rsvg_handle_new_from_file) F(rsvg_handle_render_document) F(g_error_free) F(g_object_unref)
 
 struct RsvgLibrary {
-#define ZORV_RSVG_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_RSVG_FUNCTIONS(ZORV_RSVG_MEMBER)
-#undef ZORV_RSVG_MEMBER
+  ZORV_RSVG_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 
 inline constexpr const char* kRsvgFileName = "librsvg-2.so.2";

@@ -4,19 +4,12 @@
 
 namespace zorv::net {
 
-bool LoadCurl(const char* fileName, CurlLibrary& library) {
-  RunTimeLibrary curl(fileName);
-  if (!curl.Loaded()) return false;
-#define ZORV_CURL_RESOLVE(name) curl.Resolve(library.name, #name);
-  ZORV_CURL_FUNCTIONS(ZORV_CURL_RESOLVE)
-#undef ZORV_CURL_RESOLVE
-  return curl.Complete();
+bool LoadCurl(const char* fileName, CurlLibrary& into) {
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, CurlLibrary& table) {
+    ZORV_CURL_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const CurlLibrary* Curl() {
-  static CurlLibrary library;
-  static const CurlLibrary* const loaded = LoadCurl(kCurlFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const CurlLibrary* Curl() { return LoadOnce<CurlLibrary, LoadCurl>(kCurlFileName); }
 
 }  // namespace zorv::net

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "common/run_time_library.h"
+
 namespace zorv::net {
 
 #define ZORV_CURL_FUNCTIONS(F)                                                                                    \
@@ -16,9 +18,7 @@ namespace zorv::net {
   F(curl_slist_free_all)
 
 struct CurlLibrary {
-#define ZORV_CURL_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_CURL_FUNCTIONS(ZORV_CURL_MEMBER)
-#undef ZORV_CURL_MEMBER
+  ZORV_CURL_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 
 inline constexpr const char* kCurlFileName = "libcurl.so.4";

@@ -4,19 +4,12 @@
 
 namespace zorv::ocr {
 
-bool LoadTesseract(const char* fileName, TesseractLibrary& library) {
-  RunTimeLibrary tesseract(fileName);
-  if (!tesseract.Loaded()) return false;
-#define ZORV_TESSERACT_RESOLVE(name) tesseract.Resolve(library.name, #name);
-  ZORV_TESSERACT_FUNCTIONS(ZORV_TESSERACT_RESOLVE)
-#undef ZORV_TESSERACT_RESOLVE
-  return tesseract.Complete();
+bool LoadTesseract(const char* fileName, TesseractLibrary& into) {
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, TesseractLibrary& table) {
+    ZORV_TESSERACT_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const TesseractLibrary* Tesseract() {
-  static TesseractLibrary library;
-  static const TesseractLibrary* const loaded = LoadTesseract(kTesseractFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const TesseractLibrary* Tesseract() { return LoadOnce<TesseractLibrary, LoadTesseract>(kTesseractFileName); }
 
 }  // namespace zorv::ocr

@@ -6,6 +6,8 @@
 
 #include <tesseract/capi.h>
 
+#include "common/run_time_library.h"
+
 namespace zorv::ocr {
 
 #define ZORV_TESSERACT_FUNCTIONS(F)                                                                                  \
@@ -16,9 +18,7 @@ namespace zorv::ocr {
   F(TessPageIteratorBoundingBox) F(TessPageIteratorOrientation) F(TessDeleteText)
 
 struct TesseractLibrary {
-#define ZORV_TESSERACT_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_TESSERACT_FUNCTIONS(ZORV_TESSERACT_MEMBER)
-#undef ZORV_TESSERACT_MEMBER
+  ZORV_TESSERACT_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 
 inline constexpr const char* kTesseractFileName = "libtesseract.so.5";

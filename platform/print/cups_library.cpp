@@ -6,22 +6,15 @@
 namespace zorv::print {
 namespace {
 
-const CupsLibrary* Load() {
-  RunTimeLibrary cups("libcups.so.2");
-  if (!cups.Loaded()) return nullptr;
-  static CupsLibrary library;
-#define ZORV_CUPS_RESOLVE(name) cups.Resolve(library.name, #name);
-  ZORV_CUPS_FUNCTIONS(ZORV_CUPS_RESOLVE)
-#undef ZORV_CUPS_RESOLVE
-  return cups.Complete() ? &library : nullptr;
+bool LoadCups(const char* fileName, CupsLibrary& into) {
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, CupsLibrary& table) {
+    ZORV_CUPS_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
 }  // namespace
 
-const CupsLibrary* Cups() {
-  static const CupsLibrary* const library = Load();
-  return library;
-}
+const CupsLibrary* Cups() { return LoadOnce<CupsLibrary, LoadCups>("libcups.so.2"); }
 
 std::string JobNameText(std::string_view title) {
   constexpr std::size_t kIppNameLimit = 255;

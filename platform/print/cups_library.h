@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/run_time_library.h"
+
 namespace zorv::print {
 
 #define ZORV_CUPS_FUNCTIONS(F)                                                                                        \
@@ -21,9 +23,7 @@ namespace zorv::print {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 struct CupsLibrary {
-#define ZORV_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_CUPS_FUNCTIONS(ZORV_CUPS_MEMBER)
-#undef ZORV_CUPS_MEMBER
+  ZORV_CUPS_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 #pragma GCC diagnostic pop
 

@@ -5,20 +5,13 @@
 
 namespace zorv::tts {
 
-bool LoadEspeak(const char* fileName, EspeakLibrary& library) {
-  RunTimeLibrary espeak(fileName);
-  if (!espeak.Loaded()) return false;
-#define ZORV_ESPEAK_RESOLVE(name) espeak.Resolve(library.name, #name);
-  ZORV_ESPEAK_FUNCTIONS(ZORV_ESPEAK_RESOLVE)
-#undef ZORV_ESPEAK_RESOLVE
-  return espeak.Complete();
+bool LoadEspeak(const char* fileName, EspeakLibrary& into) {
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, EspeakLibrary& table) {
+    ZORV_ESPEAK_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const EspeakLibrary* Espeak() {
-  static EspeakLibrary library;
-  static const EspeakLibrary* const loaded = LoadEspeak(kEspeakFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const EspeakLibrary* Espeak() { return LoadOnce<EspeakLibrary, LoadEspeak>(kEspeakFileName); }
 
 const EspeakLibrary& LoadedEspeak(const EspeakLibrary* library) {
   if (!library) throw TtsError("The speech library libespeak-ng cannot be loaded");

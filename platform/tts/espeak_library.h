@@ -4,6 +4,8 @@
 
 #include <espeak-ng/espeak_ng.h>
 
+#include "common/run_time_library.h"
+
 namespace zorv::tts {
 
 #define ZORV_ESPEAK_FUNCTIONS(F)                                                                                   \
@@ -13,9 +15,7 @@ namespace zorv::tts {
   F(espeak_ng_Terminate)
 
 struct EspeakLibrary {
-#define ZORV_ESPEAK_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_ESPEAK_FUNCTIONS(ZORV_ESPEAK_MEMBER)
-#undef ZORV_ESPEAK_MEMBER
+  ZORV_ESPEAK_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 
 inline constexpr const char* kEspeakFileName = "libespeak-ng.so.1";

@@ -4,20 +4,13 @@
 
 namespace zorv::xls {
 
-bool LoadGsf(const char* fileName, GsfLibrary& library) {
-  RunTimeLibrary gsf(fileName);
-  if (!gsf.Loaded()) return false;
+bool LoadGsf(const char* fileName, GsfLibrary& into) {
   // The GLib functions are found among the library's own dependencies.
-#define ZORV_GSF_RESOLVE(name) gsf.Resolve(library.name, #name);
-  ZORV_GSF_FUNCTIONS(ZORV_GSF_RESOLVE)
-#undef ZORV_GSF_RESOLVE
-  return gsf.Complete();
+  return LoadFunctionTable(fileName, into, [](RunTimeLibrary& library, GsfLibrary& table) {
+    ZORV_GSF_FUNCTIONS(ZORV_RESOLVE_FUNCTION)
+  });
 }
 
-const GsfLibrary* Gsf() {
-  static GsfLibrary library;
-  static const GsfLibrary* const loaded = LoadGsf(kGsfFileName, library) ? &library : nullptr;
-  return loaded;
-}
+const GsfLibrary* Gsf() { return LoadOnce<GsfLibrary, LoadGsf>(kGsfFileName); }
 
 }  // namespace zorv::xls

@@ -8,6 +8,8 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include "common/run_time_library.h"
+
 namespace zorv::xls {
 
 #define ZORV_GSF_FUNCTIONS(F)                                                                                     \
@@ -15,9 +17,7 @@ namespace zorv::xls {
   F(gsf_output_close) F(g_object_unref) F(g_error_free)
 
 struct GsfLibrary {
-#define ZORV_GSF_MEMBER(name) decltype(&::name) name = nullptr;
-  ZORV_GSF_FUNCTIONS(ZORV_GSF_MEMBER)
-#undef ZORV_GSF_MEMBER
+  ZORV_GSF_FUNCTIONS(ZORV_TABLE_FUNCTION)
 };
 
 inline constexpr const char* kGsfFileName = "libgsf-1.so.114";
