@@ -50,6 +50,14 @@ std::string TrueCaseFileName(std::string_view path, const FolderListings& listin
   const fs::path given{std::string(path)};
   // Linux names are case-exact: a path that exists is the path on disk.
   if (path.empty() || fs::exists(given, ec)) return std::string(path);
+  // Mostly only the last name differs: when its folder is there as given,
+  // every folder above it is too, and only that name is looked up.
+  const fs::path folder = given.parent_path();
+  const std::string last = given.filename().string();
+  if (!folder.empty() && !last.empty() && last != "." && last != ".." && fs::is_directory(folder, ec)) {
+    auto twin = listings.FindIgnoringCase(folder.string(), last);
+    return twin ? (folder / *twin).string() : std::string(path);
+  }
   fs::path found = given.root_path();
   for (const fs::path& part : given.relative_path()) {
     const std::string name = part.string();

@@ -60,6 +60,21 @@ TEST(Paths, TrueCaseFindsTheStoredName) {
   std::ofstream(root.file("Letter.PDF")) << "x";
   EXPECT_EQ(TrueCaseFileName(root.path() + "/letter.pdf"), root.path() + "/Letter.PDF");
   EXPECT_EQ(TrueCaseFileName(root.path() + "/missing.pdf"), root.path() + "/missing.pdf");
+  // Folders on the way may differ in case too; a name under a file, or
+  // under a folder that is not there, stays as given.
+  std::filesystem::create_directories(root.file("Mail/Out"));
+  std::ofstream(root.file("Mail/Out/Memo.txt")) << "x";
+  struct Case {
+    std::string given, found;
+  } cases[] = {
+      {"/mail/out/memo.TXT", "/Mail/Out/Memo.txt"},
+      {"/Mail/out/memo.txt", "/Mail/Out/Memo.txt"},
+      {"/Mail/Out/memo.txt", "/Mail/Out/Memo.txt"},
+      {"/Mail/Out/Memo.txt", "/Mail/Out/Memo.txt"},
+      {"/mail/in/memo.txt", "/mail/in/memo.txt"},
+      {"/Letter.PDF/memo.txt", "/Letter.PDF/memo.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TrueCaseFileName(root.path() + c.given), root.path() + c.found) << c.given;
 }
 
 TEST(Paths, FolderListingsSeeFilesMadeOrRenamedAfterTheyWereRead) {
