@@ -1,5 +1,7 @@
 #include "jobengine/emf_records.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zorv {
@@ -125,6 +127,13 @@ std::optional<std::string> RewriteSmallTextOut(std::string_view rec, const EmfFi
                          static_cast<std::uint32_t>(bytes.size()), false);
 }
 
+// The last unit a run of `extent` units from `origin` covers; a record's
+// extreme values stay within the coordinate range instead of overflowing.
+std::int32_t FarEdge(std::int32_t origin, std::int32_t extent) {
+  const std::int64_t edge = static_cast<std::int64_t>(origin) + extent - 1;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(edge, INT32_MIN, INT32_MAX));
+}
+
 std::string RectangleRecord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
   std::string out;
   Put32(out, kEmrRectangle);
@@ -219,7 +228,7 @@ FilteredMetafile FilterEmfRecords(std::string_view m, EmfFilterState& state) {
         if (size >= 40) {
           const std::int32_t x = I32(rec, 24), y = I32(rec, 28), cx = I32(rec, 32), cy = I32(rec, 36);
           if (cy == 1 || cx == 1) {
-            emit(RectangleRecord(x, y, x + cx - 1, y + cy - 1));
+            emit(RectangleRecord(x, y, FarEdge(x, cx), FarEdge(y, cy)));
             continue;
           }
         }

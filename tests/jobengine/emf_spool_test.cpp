@@ -2,6 +2,7 @@
 // the pages drawn into the job's PDF.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "core/core_fixture.h"
@@ -96,6 +97,19 @@ TEST(EmfFilter, RecordRules) {
   EXPECT_EQ(Get32(out.Bytes, 52), records.size());
   EXPECT_EQ(state.PageBounds, (std::array<std::int32_t, 4>{0, 0, 2479, 3507}));
   EXPECT_FALSE(state.WhiteBrushSelected);
+}
+
+// A line at the edge of the coordinate range keeps its far edge in range.
+TEST(EmfFilter, LineAtTheCoordinateLimits) {
+  EmfFilterState state;
+  const std::string page = Metafile({EmfBitBlt(INT32_MAX - 5, INT32_MIN, 100, 1), EmfBitBlt(-100, INT32_MIN, 1, -50)});
+  const auto records = Records(FilterEmfRecords(page, state).Bytes);
+  ASSERT_EQ(records.size(), 5u);
+  const auto edge = [&](int record, int at) { return static_cast<std::int32_t>(Get32(records[record].second, at)); };
+  EXPECT_EQ(edge(2, 16), INT32_MAX);
+  EXPECT_EQ(edge(2, 20), INT32_MIN);
+  EXPECT_EQ(edge(3, 16), -100);
+  EXPECT_EQ(edge(3, 20), INT32_MIN);
 }
 
 TEST(EmfFilter, TextBecomesPlainRuns) {
