@@ -57,7 +57,12 @@ inline std::string EmfPolygon16(std::int32_t l, std::int32_t t, std::int32_t r, 
   return EmfRecord(86, body);
 }
 inline std::string EmfBitBlt(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy) {
-  std::string body = Ints({x, y, x + cx, y + cy, x, y, cx, cy, 0xCC0020, 0, 0});
+  // The record's bounds wrap as 32-bit values would; the filter reads only
+  // the destination fields.
+  const auto edge = [](std::int32_t origin, std::int32_t extent) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(origin) + static_cast<std::uint32_t>(extent));
+  };
+  std::string body = Ints({x, y, edge(x, cx), edge(y, cy), x, y, cx, cy, 0xCC0020, 0, 0});
   body.append(60, '\0');
   return EmfRecord(76, body);
 }
