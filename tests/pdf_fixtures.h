@@ -1,7 +1,9 @@
-// PDF fixtures made at test time: PostScript written by the test, turned
-// into PDF by Ghostscript, and read back with the poppler and qpdf tools.
+// PDF fixtures made at test time: PDFs built object by object, PostScript
+// written by the test and turned into PDF by Ghostscript, read back with the
+// poppler and qpdf tools.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,27 @@
 #include "test_support.h"
 
 namespace zorv::test {
+
+// A PDF of the given objects (numbered from 1, object 1 the catalog) with a
+// correct cross-reference table.
+inline std::string BuildPdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char entry[32];
+  for (std::size_t offset : offsets) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    out += entry;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
 
 // Text pages "Page 1" .. "Page n" in 24 pt Helvetica at (72, 700).
 inline std::string NumberedPagesPostScript(int pages) {

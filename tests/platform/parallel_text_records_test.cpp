@@ -9,6 +9,7 @@
 
 #include "platform/pdftext/page_workers.h"
 #include "platform/pdftext/text_records.h"
+#include "pdf_fixtures.h"
 #include "test_support.h"
 
 namespace zorv::pdftext {
@@ -36,7 +37,7 @@ std::string PageContent(int number, const PageSpec& spec) {
   return c.str();
 }
 
-// Writes a PDF with a correct cross-reference table.
+// Writes a PDF of the pages, one content stream each.
 void WritePdf(const std::string& path, const std::vector<PageSpec>& pages) {
   std::vector<std::string> objects;  // object n is objects[n - 1]
   const int count = static_cast<int>(pages.size());
@@ -54,21 +55,7 @@ void WritePdf(const std::string& path, const std::vector<PageSpec>& pages) {
     const std::string content = PageContent(p + 1, pages[p]);
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    std::string digits = std::to_string(offset);
-    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  test::WriteFile(path, pdf);
+  test::WriteFile(path, test::BuildPdf(objects));
 }
 
 struct Extraction {
