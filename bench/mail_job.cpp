@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/process_runner.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string BinFolder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().string() + "/bin";
-}
+using zorv::bench::BinFolder;
 
 // Answers SMTP on loopback: every command gets a positive reply, DATA is read
 // up to its end and dropped.

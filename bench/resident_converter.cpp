@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/process_runner.h"
 #include "platform/gsresident/resident_client.h"
 #include "platform/gsresident/resident_socket.h"
@@ -29,22 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string BinFolder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().string() + "/bin";
-}
-
-// A statement without commands: 60 lines of black text a page.
-void WriteJob(const std::string& path, int pages) {
-  std::ofstream ps(path);
-  ps << "%!PS-Adobe-3.0\n/Helvetica findfont 10 scalefont setfont\n";
-  for (int page = 1; page <= pages; ++page) {
-    for (int line = 0; line < 60; ++line)
-      ps << "50 " << 780 - line * 12 << " moveto (Page " << page << " line " << line
-         << " of a statement without commands, 12.50 EUR) show\n";
-    ps << "showpage\n";
-  }
-}
+using zorv::bench::BinFolder;
+using zorv::bench::WriteStatementJob;
 
 }  // namespace
 
@@ -53,7 +40,7 @@ int main(int argc, char** argv) {
   const fs::path home = fs::temp_directory_path() / ("zorv-bench-conv-" + std::to_string(getpid()));
   fs::create_directories(home);
   const std::string job = (home / "job10.ps").string();
-  WriteJob(job, 10);
+  WriteStatementJob(job, 10);
 
   namespace gsr = zorv::gsresident;
   gsr::ResidentConverter converter;

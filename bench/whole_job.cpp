@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/process_runner.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* const kCupsPdfBackend = "/usr/lib/cups/backend/cups-pdf";
+using zorv::bench::BinFolder;
+using zorv::bench::WriteStatementJob;
 
-std::string BinFolder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().string() + "/bin";
-}
+const char* const kCupsPdfBackend = "/usr/lib/cups/backend/cups-pdf";
 
 double Seconds(const zorv::ProcessRequest& request) {
   const auto start = Clock::now();
@@ -63,18 +62,6 @@ double SecondsTogether(const std::vector<zorv::ProcessRequest>& requests) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// A statement without commands: 60 lines of black text a page.
-void WriteJob(const std::string& path, int pages, const std::string& title) {
-  std::ofstream ps(path);
-  ps << "%!PS-Adobe-3.0\n%%Title: " << title << "\n%%EndComments\n/Helvetica findfont 10 scalefont setfont\n";
-  for (int page = 1; page <= pages; ++page) {
-    for (int line = 0; line < 60; ++line)
-      ps << "50 " << 780 - line * 12 << " moveto (Page " << page << " line " << line
-         << " of a statement without commands, 12.50 EUR) show\n";
-    ps << "showpage\n";
-  }
 }
 
 struct Peers {
@@ -123,7 +110,7 @@ int main() {
   const std::string docs = peers.home + "/docs";
   fs::create_directories(docs);
   const int sizes[] = {1, 10, 100, 500};
-  for (int pages : sizes) WriteJob(docs + "/job" + std::to_string(pages) + ".ps", pages, peers.title);
+  for (int pages : sizes) WriteStatementJob(docs + "/job" + std::to_string(pages) + ".ps", pages, peers.title);
   if (peers.root) {
     // A job never runs as root: it takes the owner of the program folder.
     std::error_code ec;
