@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -135,14 +136,20 @@ void Statement(const fs::path& home) {
     rt->job.DocumentPageCount = kStatementPages;
     zorv::AnalyseDocument(*rt, fromRecords);
   });
-  std::vector<std::string> sorted;
-  const double sort = Best(7, [&] { sorted = zorv::ReadSortedTemp(*rt, records.string()); });
-  zorv::RecordSet translated;
-  const double translate = Best(7, [&] { translated = zorv::TranslateRecordSet(*rt, sorted); });
-  const double detect = Best(7, [&] {
+  // The steps hand their records on as the analysis does.
+  double sort = 1e9, translate = 1e9, detect = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> sorted = zorv::ReadSortedTemp(*rt, records.string());
+    sort = std::min(sort, Seconds(start));
+    start = std::chrono::steady_clock::now();
+    zorv::RecordSet translated = zorv::TranslateRecordSet(*rt, std::move(sorted));
+    translate = std::min(translate, Seconds(start));
+    start = std::chrono::steady_clock::now();
     std::ostringstream values;
-    zorv::DetectCommands(*rt, translated, values);
-  });
+    zorv::DetectCommands(*rt, std::move(translated), values);
+    detect = std::min(detect, Seconds(start));
+  }
   std::printf("statement of %d pages, no commands or rules, beyond extraction: %.1f ms "
               "(sort %.1f ms, translation %.1f ms, detection %.1f ms)\n",
               kStatementPages, analysis * 1000, sort * 1000, translate * 1000, detect * 1000);
