@@ -23,7 +23,9 @@ namespace zorv::pdf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PdfinfoPages;
 using test::ProgramOutput;
+using test::QpdfProblems;
 using test::ReadFile;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 using InfoMap = std::map<std::string, std::string>;
@@ -70,35 +72,10 @@ void RewriteWithInfo(const InputPdf& input, const Entries& entries, const std::s
   WritePdf(*pdf, output, OutputOptions{});
 }
 
-std::string QpdfProblems(const std::string& pdf) {
-  ProcessRequest request;
-  request.Arguments = {"qpdf", "--check", pdf};
-  ProcessResult r = RunProcess(request);
-  if (r.ExitCode == 0 && r.Output.find("No syntax or stream encoding errors found") != std::string::npos) return {};
-  return "exit " + std::to_string(r.ExitCode) + ": " + r.Output + r.Errors;
-}
-
-int PdfinfoPages(const std::string& pdf) {
-  const std::string info = ProgramOutput({"pdfinfo", pdf});
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
-// A document of `pages` empty pages; `trailerInfo` goes into its trailer.
+// Empty pages with the extra objects; `trailerInfo` goes into the trailer.
 std::string BuiltPdf(int pages, const std::vector<std::string>& extra = {}, const std::string& trailerInfo = "") {
-  std::string kids;
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  for (int p = 0; p < pages; ++p) {
-    kids += " " + std::to_string(3 + p) + " 0 R";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages) + " >>";
-  objects.insert(objects.end(), extra.begin(), extra.end());
-  std::string pdf = test::BuildPdf(objects);
-  if (!trailerInfo.empty()) {
-    const std::size_t root = pdf.rfind("/Root 1 0 R");
-    pdf.insert(root + 11, " /Info " + trailerInfo);
-  }
+  std::string pdf = test::EmptyPagesPdf(pages, extra);
+  if (!trailerInfo.empty()) pdf.insert(pdf.rfind("/Root 1 0 R") + 11, " /Info " + trailerInfo);
   return pdf;
 }
 
@@ -237,8 +214,7 @@ TEST_F(InfoUpdate, AFirstWriteTakesAppendsBehindIt) {
 // Two documents of one size but other pages, written in turn under one name
 // with one modification time: every dump counts the bytes it reads.
 TEST_F(InfoUpdate, DumpsFollowTheBytesNotTheName) {
-  std::string one = BuiltPdf(1), three = BuiltPdf(3);
-  one.append(three.size() - one.size(), '\n');
+  const std::string one = test::EmptyPagesPdf(1, {}, 1000), three = test::EmptyPagesPdf(3, {}, 1000);
   ASSERT_EQ(one.size(), three.size());
   const std::string doc = temp_.file("job.pdf");
   const timespec when[2] = {{1700000000, 0}, {1700000000, 0}};
