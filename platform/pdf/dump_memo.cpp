@@ -25,6 +25,10 @@ Memo& TheMemo() {
 
 }  // namespace
 
+bool operator==(const DumpKey& a, const DumpKey& b) {
+  return a.Size == b.Size && a.Digest == b.Digest && a.Password == b.Password;
+}
+
 DumpKey DumpKeyOf(const std::string& bytes, const std::string& password) {
   auto sha = QPDFCryptoProvider::getImpl();
   sha->SHA2_init(256);

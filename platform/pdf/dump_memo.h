@@ -16,8 +16,9 @@ struct DumpKey {
   std::size_t Size = 0;
   std::string Digest;  // SHA-256 of the bytes
   std::string Password;
-  bool operator==(const DumpKey&) const = default;
 };
+
+bool operator==(const DumpKey& a, const DumpKey& b);
 
 DumpKey DumpKeyOf(const std::string& bytes, const std::string& password);
 
