@@ -10,9 +10,11 @@
 #include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
 #include "common/windows_arguments.h"
 #include "core/derived_settings.h"
 #include "core/job_log.h"
+#include "core/tool_mapping.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
 
@@ -80,6 +82,34 @@ std::string VisibleText(const std::string& xml, const std::string& filter) {
   return result;
 }
 
+std::string DumpLine(const Runtime& rt, const std::string& pdf, const std::string& dump) {
+  const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
+  const std::string inputPw = password.empty() ? std::string() : " input_pw " + QuoteWindowsArgument(password);
+  return Quoted(pdf) + inputPw + " dump_data output " + Quoted(dump) + " dont_ask";
+}
+
+// The count from the dump file a data dump left (1 without one), which goes.
+int CountFromDumpFile(Runtime& rt, const std::string& dump) {
+  rt.job.DocumentPageCount = 1;
+  int count = 1;
+  if (Exists(dump)) {
+    std::string text;
+    bool read = ReadWhole(dump, text);
+    for (int wait : {250, 500}) {
+      if (read) break;
+      SleepMs(wait);
+      read = ReadWhole(dump, text);
+    }
+    if (!read) {
+      WriteLog(rt, "error in getnoofpages", LogDebug4);
+      throw std::runtime_error("Cannot read " + dump);
+    }
+    count = PageCountFromDump(text);
+  }
+  Remove(dump);
+  return count;
+}
+
 }  // namespace
 
 std::string TextExtractorEncoding(const Settings& s) {
@@ -102,27 +132,44 @@ int PageCountFromDump(std::string_view dump) {
 int PdfPageCount(Runtime& rt, const std::string& pdf) {
   const std::string dump = TempFile(rt, "temp.txt");
   Remove(dump);
-  const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
-  const std::string inputPw = password.empty() ? std::string() : " input_pw " + QuoteWindowsArgument(password);
-  RunTool(rt, tools::Pdftk, Quoted(pdf) + inputPw + " dump_data output " + Quoted(dump) + " dont_ask");
-  rt.job.DocumentPageCount = 1;
-  int count = 1;
-  if (Exists(dump)) {
-    std::string text;
-    bool read = ReadWhole(dump, text);
-    for (int wait : {250, 500}) {
-      if (read) break;
-      SleepMs(wait);
-      read = ReadWhole(dump, text);
+  RunTool(rt, tools::Pdftk, DumpLine(rt, pdf, dump));
+  return CountFromDumpFile(rt, dump);
+}
+
+PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump_(TempFile(rt, "temp.txt")) {
+  // As the tool runner takes the line: a traced or staged run, or one that
+  // would not start as a data dump, is made where it stands.
+  std::string line = DumpLine(rt, pdf, dump_);
+  const bool staged = line.find("\"\\\\") != std::string::npos || line.find("\"//") != std::string::npos;
+  std::optional<pdf::PdftkRequest> request;
+  std::optional<std::string> bytes;
+  if (!rt.settings.checked(S::Debugging_Checked) && !staged) {
+    line = AddOwnerPassword(rt, line);
+    const std::string folder = MapTool(rt, std::string(tools::Pdftk)).WorkingFolder;
+    try {
+      request = pdf::ParsePdftkRequest(SplitWindowsArguments(line), folder);
+    } catch (const std::exception&) {
+      request.reset();
     }
-    if (!read) {
-      WriteLog(rt, "error in getnoofpages", LogDebug4);
-      throw std::runtime_error("Cannot read " + dump);
-    }
-    count = PageCountFromDump(text);
+    if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1)
+      bytes = ReadWholeFile(request->Inputs[0].Path);
   }
-  Remove(dump);
-  return count;
+  if (!bytes) {
+    count_ = PdfPageCount(rt, pdf);
+    return;
+  }
+  Remove(dump_);
+  run_ = std::async(std::launch::async, [request = std::move(*request), bytes = std::move(*bytes)] {
+    return pdf::RunPdftkRequest(request, &bytes);
+  });
+}
+
+int PdfPageCountAhead::Finish(Runtime& rt) {
+  if (count_) return *count_;
+  // An untraced run that started leaves no log row, whatever its outcome.
+  run_.get();
+  count_ = CountFromDumpFile(rt, dump_);
+  return *count_;
 }
 
 void RedistillPdf(Runtime& rt, const std::string& pdf) {

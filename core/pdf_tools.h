@@ -2,10 +2,13 @@
 // pipeline and the delivery steps need not build these tool lines themselves.
 #pragma once
 
+#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/runtime.h"
+#include "platform/pdf/pdftk_request.h"
 
 namespace zorv {
 
@@ -13,6 +16,25 @@ namespace zorv {
 // no "NumberOfPages:" line, 999999 when its number is not one. Throws when
 // the dump exists but cannot be read three times.
 int PdfPageCount(Runtime& rt, const std::string& pdf);
+
+// PdfPageCount of the document as it is when this is made, its data dump
+// made on a thread of its own so that the job goes on meanwhile; Finish
+// gives the count, and leaves the job's state, as PdfPageCount would have.
+// Where the dump cannot go ahead as the tool runner would make it (tool lines
+// traced into the log, a parameter text the runner would stage, a document
+// that cannot be read) the count is taken at once through PdfPageCount.
+// The thread shares nothing with the job: it has the document's bytes and
+// the parsed request, and writes only the dump file.
+class PdfPageCountAhead {
+ public:
+  PdfPageCountAhead(Runtime& rt, const std::string& pdf);
+  int Finish(Runtime& rt);
+
+ private:
+  std::string dump_;
+  std::optional<int> count_;
+  std::future<pdf::PdftkOutcome> run_;
+};
 
 // The count of a dump text: the first "NumberOfPages:" line's number from its
 // 15th character on (999999 when not a number); 1 without such a line.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "common/folder_names.h"
@@ -88,7 +89,9 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (!Trim(job.CurrentForm + job.CurrentLanguage).empty())
     WriteLog(rt, "Before USEOCR currentform " + job.CurrentForm + " currentlanguage " + job.CurrentLanguage,
              LogDebug5);
-  if (job.DocumentPageCount == 0) job.DocumentPageCount = PdfPageCount(rt, JobPdfPath(rt));
+  // The pages are counted beside the form's reading and the text extraction.
+  std::optional<PdfPageCountAhead> pageCount;
+  if (job.DocumentPageCount == 0) pageCount.emplace(rt, JobPdfPath(rt));
   if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
   if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
 
@@ -98,6 +101,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
     RemoveFile(records);
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
   }
+  if (pageCount) job.DocumentPageCount = pageCount->Finish(rt);
   RemoveFile(translated);
   if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
   ConvertRecordsToUtf8(records, XmlTextEncoding(rt.settings));

@@ -35,6 +35,23 @@ inline std::string BuildPdf(const std::vector<std::string>& objects) {
   return out;
 }
 
+// A document of `pages` empty pages (objects 3 on), then the `extra`
+// objects, padded with line ends behind its end to `size` bytes: documents
+// of one size with other pages.
+inline std::string EmptyPagesPdf(int pages, const std::vector<std::string>& extra = {}, std::size_t size = 0) {
+  std::string kids;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  for (int p = 0; p < pages; ++p) {
+    kids += " " + std::to_string(3 + p) + " 0 R";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages) + " >>";
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  std::string pdf = BuildPdf(objects);
+  if (size > pdf.size()) pdf.append(size - pdf.size(), '\n');
+  return pdf;
+}
+
 // Text pages "Page 1" .. "Page n" in 24 pt Helvetica at (72, 700).
 inline std::string NumberedPagesPostScript(int pages) {
   std::ostringstream ps;
@@ -49,6 +66,23 @@ inline std::string ProgramOutput(std::vector<std::string> args) {
   request.Arguments = std::move(args);
   request.Timeout = std::chrono::seconds(60);
   return RunProcess(request).Output;
+}
+
+// qpdf --check's verdict: empty when the file is clean.
+inline std::string QpdfProblems(const std::string& pdf) {
+  ProcessRequest request;
+  request.Arguments = {"qpdf", "--check", pdf};
+  request.Timeout = std::chrono::seconds(60);
+  ProcessResult r = RunProcess(request);
+  if (r.ExitCode == 0 && r.Output.find("No syntax or stream encoding errors found") != std::string::npos) return {};
+  return "exit " + std::to_string(r.ExitCode) + ": " + r.Output + r.Errors;
+}
+
+// The page count pdfinfo gives; -1 without one.
+inline int PdfinfoPages(const std::string& pdf) {
+  const std::string info = ProgramOutput({"pdfinfo", pdf});
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
 // PostScript text -> PDF with embedded fonts.

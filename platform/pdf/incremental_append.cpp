@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "common/file_lock.h"
+#include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"
 
 namespace zorv::pdf {
@@ -52,66 +53,12 @@ std::string ReadAt(int fd, off_t offset, std::size_t size) {
   return bytes;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-std::optional<long long> NumberAfter(std::string_view text, std::size_t at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  long long v = 0;
-  auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), v);
-  if (ec != std::errc() || end == text.data() + at) return std::nullopt;
-  return v;
-}
-
-// The offset the file's last "startxref" names, when the file ends with it
-// and "%%EOF" (and line ends).
 std::optional<long long> FinalStartXref(int fd, off_t size) {
   const off_t from = size > static_cast<off_t>(kTailWindow) ? size - static_cast<off_t>(kTailWindow) : 0;
-  const std::string tail = ReadAt(fd, from, static_cast<std::size_t>(size - from));
-  const std::size_t eof = tail.rfind("%%EOF");
-  if (eof == std::string::npos || tail.find_first_not_of(" \t\r\n\f", eof + 5) != std::string::npos) return std::nullopt;
-  const std::size_t at = tail.rfind("startxref", eof);
-  if (at == std::string::npos) return std::nullopt;
-  return NumberAfter(tail, at + 9);
+  return pdf::FinalStartXref(ReadAt(fd, from, static_cast<std::size_t>(size - from)));
 }
 
 bool XrefTableAt(int fd, long long offset) { return offset >= 0 && ReadAt(fd, offset, 4) == "xref"; }
-
-// How references are written: copied objects under their new numbers; the
-// file's own objects (Keep) under their own.
-struct References {
-  std::map<QPDFObjGen, int> Numbers;
-  bool Keep = false;
-  std::string Of(QPDFObjGen id) const {
-    if (Keep) return std::to_string(id.getObj()) + " " + std::to_string(id.getGen()) + " R";
-    auto n = Numbers.find(id);
-    return n == Numbers.end() ? "null" : std::to_string(n->second) + " 0 R";
-  }
-};
-
-// PDF syntax of a direct object, its references renumbered. References to
-// objects the update does not carry (dangling ones) are written as null,
-// which is what a reader takes them for anyway.
-void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers) {
-  if (h.isIndirect()) {
-    out += numbers.Of(h.getObjGen());
-  } else if (h.isArray()) {
-    out += "[";
-    for (int i = 0; i < h.getArrayNItems(); ++i) {
-      out += ' ';
-      WriteValue(out, h.getArrayItem(i), numbers);
-    }
-    out += " ]";
-  } else if (h.isDictionary()) {
-    out += "<<";
-    for (const std::string& key : h.getKeys()) {
-      out += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ';
-      WriteValue(out, h.getKey(key), numbers);
-    }
-    out += " >>";
-  } else {
-    out += h.unparse();
-  }
-}
 
 // One object of the update under the given number, with a replacement for
 // some of its keys (a page's /Parent, a stream's /Length).
@@ -186,24 +133,6 @@ bool SameInfo(QPDFObjectHandle info, const std::vector<std::pair<std::string, st
   }
   return true;
 }
-
-std::string XrefSection(const std::vector<std::pair<QPDFObjGen, long long>>& entries) {
-  std::string text = "xref\n";
-  for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    while (j < entries.size() && entries[j].first.getObj() == entries[j - 1].first.getObj() + 1) ++j;
-    text += std::to_string(entries[i].first.getObj()) + " " + std::to_string(j - i) + "\n";
-    for (std::size_t k = i; k < j; ++k) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010lld %05d n \n", entries[k].second, entries[k].first.getGen());
-      text += line;
-    }
-    i = j;
-  }
-  return text;
-}
-
-std::string Unparsed(QPDFObjectHandle h) { return h.isIndirect() ? h.unparse() : h.unparseResolved(); }
 
 // The note holds the file's length and its inode: a file replaced meanwhile
 // (a viewer that emptied the tray) is not the one the note speaks of.

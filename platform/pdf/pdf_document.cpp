@@ -32,18 +32,22 @@ std::string PasswordBytes(const std::string& utf8) {
   return QUtil::utf8_to_pdf_doc(utf8, encoded, '?') ? encoded : utf8;
 }
 
-std::unique_ptr<QPDF> OpenPdf(const InputPdf& input) {
-  auto pdf = std::make_unique<QPDF>();
-  pdf->setSuppressWarnings(true);
-  std::string password = PasswordBytes(input.Password);
+std::string ReadPdfFile(const std::string& path) {
   // Read whole: the parser seeks a lot, and every seek in a file is a system call.
-  std::ifstream in(input.Path, std::ios::binary);
-  if (!in) throw PdfError("Failed to open PDF file: " + input.Path + ": " + std::strerror(errno));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PdfError("Failed to open PDF file: " + path + ": " + std::strerror(errno));
   in.seekg(0, std::ios::end);
   std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
   in.seekg(0);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in) throw PdfError("Failed to read PDF file: " + input.Path);
+  if (!in) throw PdfError("Failed to read PDF file: " + path);
+  return bytes;
+}
+
+std::unique_ptr<QPDF> OpenPdfBytes(const InputPdf& input, const std::string& bytes) {
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  std::string password = PasswordBytes(input.Password);
   try {
     pdf->processInputSource(std::make_shared<BufferInputSource>(input.Path, bytes),
                             input.Password.empty() ? nullptr : password.c_str());
@@ -57,6 +61,8 @@ std::unique_ptr<QPDF> OpenPdf(const InputPdf& input) {
   }
   return pdf;
 }
+
+std::unique_ptr<QPDF> OpenPdf(const InputPdf& input) { return OpenPdfBytes(input, ReadPdfFile(input.Path)); }
 
 void WritePdf(QPDF& pdf, const std::string& output, const OutputOptions& options, const std::string& minimumVersion) {
   const std::string temporary = TemporaryBeside(output);

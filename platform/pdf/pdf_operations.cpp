@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "platform/pdf/dump_memo.h"
+#include "platform/pdf/info_update.h"
 #include "platform/pdf/pdf_document.h"
 
 namespace zorv::pdf {
@@ -228,8 +231,12 @@ std::vector<std::string> Burst(const InputPdf& input, const std::string& pattern
   return written;
 }
 
-std::string DumpData(const InputPdf& input) {
-  auto pdf = OpenPdf(input);
+std::string DumpData(const InputPdf& input) { return DumpData(input, ReadPdfFile(input.Path)); }
+
+std::string DumpData(const InputPdf& input, const std::string& bytes) {
+  const DumpKey key = DumpKeyOf(bytes, input.Password);
+  if (std::optional<std::string> known = RememberedDump(key)) return *known;
+  auto pdf = OpenPdfBytes(input, bytes);
   std::string text;
   QPDFObjectHandle trailer = pdf->getTrailer();
   QPDFObjectHandle info = trailer.getKey("/Info");
@@ -246,11 +253,15 @@ std::string DumpData(const InputPdf& input) {
     text += "PdfID1: " + Hex(id.getArrayItem(1).getStringValue()) + "\n";
   }
   text += "NumberOfPages: " + std::to_string(QPDFPageDocumentHelper(*pdf).getAllPages().size()) + "\n";
+  RememberDump(key, text);
   return text;
 }
 
 void UpdateInfo(const InputPdf& input, const std::vector<std::pair<std::string, std::string>>& entries,
                 const std::string& output, const OutputOptions& options) {
+  // Without new security the information goes behind the document's own
+  // bytes; only a document that does not suit that is written anew.
+  if (options.encryption == Encryption::None && WriteWithInfoUpdate(input, entries, output)) return;
   auto pdf = OpenPdf(input);
   QPDFObjectHandle trailer = pdf->getTrailer();
   QPDFObjectHandle info = trailer.getKey("/Info");

@@ -101,9 +101,14 @@ void Overlay(const InputPdf& input, OverlayKind kind, const InputPdf& overlay, c
 
 // pdftk's dump_data text: Info entries (non-ASCII as XML numeric entities),
 // the document ID and "NumberOfPages: <n>".
+// Answered from memory for bytes dumped before (dump_memo.h).
 std::string DumpData(const InputPdf& input);
+// The same of the input's bytes read before (the path only names them).
+std::string DumpData(const InputPdf& input, const std::string& bytes);
 
-// Sets the Info entries (UTF-8 values) and writes the document.
+// Sets the Info entries (UTF-8 values), keeping the document's others, and
+// writes the document. Without encryption a document that suits it is
+// written as its own bytes with an incremental update of its information.
 void UpdateInfo(const InputPdf& input, const std::vector<std::pair<std::string, std::string>>& entries,
                 const std::string& output, const OutputOptions& options);
 

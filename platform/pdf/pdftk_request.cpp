@@ -327,16 +327,23 @@ PdftkRequest ParsePdftkRequest(const std::vector<std::string>& args, const std::
   return request;
 }
 
-PdftkOutcome RunPdftk(const std::vector<std::string>& args, const std::string& folder) {
+namespace {
+
+std::string FailureMessages(const std::exception& e) {
+  return std::string("Error: ") + e.what() + "\nDone.  Input errors, so no output created.\n";
+}
+
+}  // namespace
+
+PdftkOutcome RunPdftkRequest(const PdftkRequest& r, const std::string* inputBytes) {
   PdftkOutcome outcome;
   try {
-    PdftkRequest r = ParsePdftkRequest(args, folder);
     switch (r.Operation) {
       case PdftkOperation::Cat:
         Cat(r.Inputs, r.Ranges, r.Output, r.Options);
         break;
       case PdftkOperation::Burst:
-        Burst(r.Inputs[0], r.Output.empty() ? InFolder(folder, "pg_%04d.pdf") : r.Output, r.Options);
+        Burst(r.Inputs[0], r.Output, r.Options);
         break;
       case PdftkOperation::Background:
         Overlay(r.Inputs[0], OverlayKind::Background, r.Overlay, r.Output, r.Options);
@@ -351,7 +358,7 @@ PdftkOutcome RunPdftk(const std::vector<std::string>& args, const std::string& f
         Overlay(r.Inputs[0], OverlayKind::MultiStamp, r.Overlay, r.Output, r.Options);
         break;
       case PdftkOperation::DumpData: {
-        std::string text = DumpData(r.Inputs[0]);
+        std::string text = inputBytes ? DumpData(r.Inputs[0], *inputBytes) : DumpData(r.Inputs[0]);
         if (r.Output.empty()) outcome.StandardOutput = text;
         else WriteTextFile(r.Output, text);
         break;
@@ -370,9 +377,22 @@ PdftkOutcome RunPdftk(const std::vector<std::string>& args, const std::string& f
     }
     outcome.Succeeded = true;
   } catch (const std::exception& e) {
-    outcome.Messages = std::string("Error: ") + e.what() + "\nDone.  Input errors, so no output created.\n";
+    outcome.Messages = FailureMessages(e);
   }
   return outcome;
+}
+
+PdftkOutcome RunPdftk(const std::vector<std::string>& args, const std::string& folder) {
+  PdftkRequest r;
+  try {
+    r = ParsePdftkRequest(args, folder);
+  } catch (const std::exception& e) {
+    PdftkOutcome outcome;
+    outcome.Messages = FailureMessages(e);
+    return outcome;
+  }
+  if (r.Operation == PdftkOperation::Burst && r.Output.empty()) r.Output = InFolder(folder, "pg_%04d.pdf");
+  return RunPdftkRequest(r);
 }
 
 }  // namespace zorv::pdf

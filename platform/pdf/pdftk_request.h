@@ -59,4 +59,10 @@ struct PdftkOutcome {
 // Parses and carries out one request; never throws.
 PdftkOutcome RunPdftk(const std::vector<std::string>& args, const std::string& folder);
 
+// Carries out a request parsed before (a burst names its output pattern);
+// never throws. `inputBytes`, when given, are the bytes of a dump_data
+// request's input, read before: the dump is made of them, whatever the file
+// holds by now.
+PdftkOutcome RunPdftkRequest(const PdftkRequest& request, const std::string* inputBytes = nullptr);
+
 }  // namespace zorv::pdf

@@ -1,6 +1,8 @@
 #include "core/pdf_tools.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -91,6 +93,46 @@ TEST_F(PdfTools, PageCountGivesTheOwnerPasswordOnce) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("input_pw", log.find("input_pw", first + 1) + 1), std::string::npos);  // log lines 1 and 2 of one run
   EXPECT_EQ(log.find("own"), std::string::npos);
+}
+
+// A document rewritten under its name with other pages, of the same size
+// and the same modification time, is counted anew each time.
+TEST_F(PdfTools, PageCountFollowsADocumentRewrittenUnderItsName) {
+  const std::string doc = Home("job.pdf");
+  const timespec when[2] = {{1700000000, 0}, {1700000000, 0}};
+  for (int pages : {1, 4, 1, 4}) {
+    test::WriteFile(doc, test::EmptyPagesPdf(pages, {}, 1000));
+    ASSERT_EQ(::utimensat(AT_FDCWD, doc.c_str(), when, 0), 0);
+    EXPECT_EQ(PdfPageCount(rt, doc), pages);
+    EXPECT_EQ(PdfPageCountAhead(rt, doc).Finish(rt), pages);
+  }
+}
+
+// Counted ahead: the document as it was when the count started, with what
+// PdfPageCount leaves behind; a traced count is made at once, where its log
+// rows belong.
+TEST_F(PdfTools, PageCountAheadCountsTheDocumentAsItWasWhenItStarted) {
+  const std::string doc = Home("ahead.pdf");
+  test::WriteFile(doc, test::EmptyPagesPdf(3));
+  {
+    PdfPageCountAhead ahead(rt, doc);
+    test::WriteFile(doc, test::EmptyPagesPdf(5));
+    rt.job.DocumentPageCount = 0;
+    EXPECT_EQ(ahead.Finish(rt), 3);
+    EXPECT_EQ(rt.job.DocumentPageCount, 1);
+    EXPECT_FALSE(fs::exists(Temp("temp.txt")));
+  }
+  test::WriteFile(Home("damaged.pdf"), "%PDF-1.4\nnothing here\n");
+  EXPECT_EQ(PdfPageCountAhead(rt, Home("damaged.pdf")).Finish(rt), 1);
+  EXPECT_EQ(PdfPageCountAhead(rt, Home("missing.pdf")).Finish(rt), 1);
+  EXPECT_FALSE(fs::exists(Temp("temp.txt")));
+  EXPECT_EQ(LogText().find("dump_data"), std::string::npos);
+
+  rt.settings.setChecked(S::Debugging_Checked, true);
+  PdfPageCountAhead traced(rt, doc);
+  EXPECT_NE(LogText().find("dump_data"), std::string::npos);
+  test::WriteFile(doc, test::EmptyPagesPdf(2));
+  EXPECT_EQ(traced.Finish(rt), 5);
 }
 
 TEST_F(PdfTools, PlainTextModes) {

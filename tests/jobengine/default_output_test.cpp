@@ -1,6 +1,8 @@
 #include "jobengine/default_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,48 @@ TEST_F(DefaultOutputTest, JobsGoToTheOutputTrayWithTheirTraysLetterheads) {
   EXPECT_EQ(pages[2].substr(0, 6), "Page 1");
   EXPECT_EQ(RowsOf("91").back().at(5), "5");
   EXPECT_EQ(RowsOf("77").back().at(5), "3");
+}
+
+// A new tray is the job's own bytes with the tray's information behind them,
+// and the job's state is what a whole write leaves; the next jobs go behind.
+TEST_F(DefaultOutputTest, ANewTrayKeepsTheJobsBytesAndTakesTheNextJobsBehindThem) {
+  CopyOf("two.pdf", JobPdf());
+  const std::string job = test::ReadFile(JobPdf());
+  rt.job.SecurityOptions = "left over";
+  DefaultOutput(rt);
+  const std::string first = test::ReadFile(OutputPdf());
+  EXPECT_EQ(first.compare(0, job.size(), job), 0);
+  EXPECT_EQ(rt.job.OutputPageCount, 2);
+  EXPECT_EQ(rt.job.SecurityOptions, "allow AllFeatures");
+  const std::string dump = pdf::DumpData({OutputPdf(), ""});
+  EXPECT_NE(dump.find("InfoKey: Creator\nInfoValue: " + rt.brand.DisplayName), std::string::npos) << dump;
+  EXPECT_NE(dump.find("InfoKey: Producer\nInfoValue: " + rt.brand.DisplayName), std::string::npos) << dump;
+  EXPECT_EQ(test::QpdfProblems(OutputPdf()), "");
+
+  CopyOf("three.pdf", JobPdf());
+  DefaultOutput(rt);
+  EXPECT_EQ(test::ReadFile(OutputPdf()).compare(0, first.size(), first), 0);
+  EXPECT_EQ(test::PageTexts(OutputPdf()).size(), 5u);
+  EXPECT_EQ(test::PdfinfoPages(OutputPdf()), 5);
+  EXPECT_EQ(test::QpdfProblems(OutputPdf()), "");
+  EXPECT_EQ(RowsOf("91").back().at(5), "5");
+}
+
+// Jobs whose PDFs have one size and one modification time but other pages
+// are each counted by their own pages.
+TEST_F(DefaultOutputTest, EveryJobsPagesAreCountedFromItsOwnBytes) {
+  const timespec when[2] = {{1700000000, 0}, {1700000000, 0}};
+  int tray = 0;
+  for (int pages : {1, 3, 1}) {
+    SCOPED_TRACE(pages);
+    test::WriteFile(JobPdf(), test::EmptyPagesPdf(pages, {}, 1000));
+    ASSERT_EQ(::utimensat(AT_FDCWD, JobPdf().c_str(), when, 0), 0);
+    DefaultOutput(rt);
+    tray += pages;
+    EXPECT_EQ(RowsOf("77").back().at(5), std::to_string(pages));
+    EXPECT_EQ(RowsOf("91").back().at(5), std::to_string(tray));
+    EXPECT_EQ(test::PdfinfoPages(OutputPdf()), tray);
+  }
 }
 
 TEST_F(DefaultOutputTest, TheCopyNameHoldsNoSeparators) {

@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::PageTexts;
+using test::PdfinfoPages;
 using test::ProgramOutput;
+using test::QpdfProblems;
 using test::ReadFile;
 using Texts = std::vector<std::string>;
 
@@ -52,21 +54,6 @@ Texts Expected(const std::string& name, int count) {
   Texts t;
   for (int p = 1; p <= count; ++p) t.push_back(name + " " + std::to_string(p));
   return t;
-}
-
-// qpdf --check's verdict: empty when the file is clean.
-std::string QpdfProblems(const std::string& pdf) {
-  ProcessRequest request;
-  request.Arguments = {"qpdf", "--check", pdf};
-  ProcessResult r = RunProcess(request);
-  if (r.ExitCode == 0 && r.Output.find("No syntax or stream encoding errors found") != std::string::npos) return {};
-  return "exit " + std::to_string(r.ExitCode) + ": " + r.Output + r.Errors;
-}
-
-int PdfinfoPages(const std::string& pdf) {
-  const std::string info = ProgramOutput({"pdfinfo", pdf});
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
 // The page lines Ghostscript's own PDF reader finds, one per page.

@@ -1,0 +1,44 @@
+// The pieces of an incremental update that every writer of one uses: where
+// the file's last cross-reference is, how objects and references are
+// written, and the new cross-reference section.
+#pragma once
+
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zorv::pdf {
+
+// The number after `at` (blanks skipped), when there is one.
+std::optional<long long> NumberAfter(std::string_view text, std::size_t at);
+
+// The offset the last "startxref" of a file's tail names, when the file ends
+// with it and "%%EOF" (and line ends).
+std::optional<long long> FinalStartXref(std::string_view tail);
+
+// How references are written: copied objects under their new numbers; the
+// file's own objects (Keep) under their own.
+struct References {
+  std::map<QPDFObjGen, int> Numbers;
+  bool Keep = false;
+  std::string Of(QPDFObjGen id) const;
+};
+
+// PDF syntax of a direct object, its references renumbered. References to
+// objects the update does not carry (dangling ones) are written as null,
+// which is what a reader takes them for anyway.
+void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers);
+
+// "xref" and its subsections for the objects at the given offsets (sorted by number).
+std::string XrefSection(const std::vector<std::pair<QPDFObjGen, long long>>& entries);
+
+// A trailer value as written: a reference as a reference, a direct object whole.
+std::string Unparsed(QPDFObjectHandle h);
+
+}  // namespace zorv::pdf
