@@ -282,8 +282,10 @@ std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& so
   std::vector<std::string> out(offsets.back());
   if (inOrder) {
     ForEachPart(static_cast<int>(sorted.size()), threads, [&](int k) {
+      std::vector<KeyedLine>& part = sorted[static_cast<std::size_t>(k)];
       std::size_t at = offsets[static_cast<std::size_t>(k)];
-      for (KeyedLine& l : sorted[static_cast<std::size_t>(k)]) out[at++] = Unkeyed(l);
+      for (KeyedLine& l : part) out[at++] = Unkeyed(l);
+      std::vector<KeyedLine>().swap(part);  // the folded keys are freed side by side too
     });
     return out;
   }
