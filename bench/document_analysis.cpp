@@ -2,19 +2,26 @@
 // with commands and translation rules goes through document analysis from its
 // page text records. When the text extractor is available the same invoice,
 // made into a PDF by Ghostscript, is also analysed whole, and the extraction
-// alone is the baseline of the ratio.
+// alone is the baseline of the ratio; and a 500-page statement without
+// commands or rules (the whole-job benchmark's document) is analysed from its
+// extracted records, the steps after extraction timed one by one.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "core/command_table.h"
+#include "jobengine/command_detection.h"
 #include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "jobengine/page_text_records.h"
@@ -65,7 +72,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::unique_ptr<Runtime> MakeRuntime(const fs::path& home) {
+std::unique_ptr<Runtime> MakeRuntime(const fs::path& home, bool withRules = true) {
   auto rt = std::make_unique<Runtime>();
   rt->folders.ProgramFolder = home.string() + "/";
   rt->folders.DataRoot = home.string() + "/";
@@ -85,7 +92,7 @@ std::unique_ptr<Runtime> MakeRuntime(const fs::path& home) {
   rt->settings.setValue(zorv::S::CommandGreen_Value, 1);
   rt->settings.setValue(zorv::S::CommandBlue_Value, 1);
   rt->settings.setValue(zorv::S::LogLevel_Value, 1);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < (withRules ? 20 : 0); ++i) {
     zorv::CommandRow rule;
     rule.Field = i == 0 ? "INV??????" : "Word" + std::to_string(i) + "????";
     rule.TranslatesTo = "??????";
@@ -106,6 +113,46 @@ double Best(int rounds, F analyse) {
     best = std::min(best, Seconds(start));
   }
   return best;
+}
+
+// The whole-job benchmark's statement: extracted once, then analysed from
+// its records; each step after extraction also on its own.
+void Statement(const fs::path& home) {
+  constexpr int kStatementPages = 500;
+  fs::create_directories(home);
+  auto rt = MakeRuntime(home, false);
+  rt->job.identity.JobForm = "01";
+  const fs::path ps = home / "statement.ps";
+  zorv::bench::WriteStatementJob(ps.string(), kStatementPages);
+  const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/printer -o '" +
+                         zorv::JobPdfPath(*rt) + "' '" + ps.string() + "' >/dev/null 2>&1";
+  if (std::system(gs.c_str()) != 0) return;
+  zorv::ExtractPageTextRecords(*rt);
+  const fs::path records = home / "records.xml";
+  fs::copy_file(zorv::PortTempFile(*rt, "temp.xml"), records, fs::copy_options::overwrite_existing);
+  zorv::AnalysisOptions fromRecords;
+  fromRecords.RecordsFile = records.string();
+  const double analysis = Best(7, [&] {
+    rt->job.DocumentPageCount = kStatementPages;
+    zorv::AnalyseDocument(*rt, fromRecords);
+  });
+  // The steps hand their records on as the analysis does.
+  double sort = 1e9, translate = 1e9, detect = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> sorted = zorv::ReadSortedTemp(*rt, records.string());
+    sort = std::min(sort, Seconds(start));
+    start = std::chrono::steady_clock::now();
+    zorv::RecordSet translated = zorv::TranslateRecordSet(*rt, std::move(sorted));
+    translate = std::min(translate, Seconds(start));
+    start = std::chrono::steady_clock::now();
+    std::ostringstream values;
+    zorv::DetectCommands(*rt, std::move(translated), values);
+    detect = std::min(detect, Seconds(start));
+  }
+  std::printf("statement of %d pages, no commands or rules, beyond extraction: %.1f ms "
+              "(sort %.1f ms, translation %.1f ms, detection %.1f ms)\n",
+              kStatementPages, analysis * 1000, sort * 1000, translate * 1000, detect * 1000);
 }
 
 }  // namespace
@@ -151,6 +198,7 @@ int main() {
   } else {
     std::printf("text extractor not available: the whole analysis of a PDF was not measured\n");
   }
+  if (extracted) Statement(home / "statement");
   std::error_code ec;
   fs::remove_all(home, ec);
   return 0;

@@ -13,12 +13,16 @@ namespace {
 
 bool IsTrimChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+}  // namespace
+
 std::string_view TrimmedView(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (e > 0 && IsTrimChar(text[e - 1])) --e;
   while (b < e && IsTrimChar(text[b])) ++b;
   return text.substr(b, e - b);
 }
+
+namespace {
 
 // Surrounding blanks, an optional sign and 1 to 18 digits (so that the value
 // always fits); anything else is no number.

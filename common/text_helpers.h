@@ -41,6 +41,8 @@ std::string StripFfBytes(std::string_view text);
 
 // Small building blocks used across the code base.
 std::string Trim(std::string_view text);
+// The same as a view into `text`.
+std::string_view TrimmedView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string ToLower(std::string_view text);

@@ -1,12 +1,24 @@
 #include "core/settings.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "common/text_helpers.h"
 
 namespace zorv {
 
-Settings::Settings() {
+namespace {
+
+// Hands out generations: every Settings and every change gets a number no
+// other one has had in this process.
+std::uint64_t NextGeneration() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+Settings::Settings() : generation_(NextGeneration()) {
   for (const auto& d : SettingsTable()) values_.emplace(d.name, std::string(d.defaultValue));
 }
 
@@ -101,6 +113,7 @@ void Settings::store(std::string_view name, std::string_view value, SettingOrigi
 void Settings::onChange(Listener listener) { listeners_.push_back(std::move(listener)); }
 
 void Settings::changed(std::string_view name, SettingOrigin origin) {
+  generation_ = NextGeneration();
   if (origin == SettingOrigin::User) dirty_ = true;
   for (auto& l : listeners_) l(name, origin);
 }

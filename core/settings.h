@@ -1,6 +1,7 @@
 // The values of all settings, with typed access and change notification.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ class Settings {
   // Called after every change of a value.
   void onChange(Listener listener);
 
+  // Changes with every change of a value: a value worked out from settings
+  // stays good while their generation is the one it was worked out at.
+  // Generations are unique to a history of changes, so a copy has its
+  // original's until either changes.
+  std::uint64_t generation() const { return generation_; }
+
   bool dirty() const { return dirty_; }
   void clearDirty() { dirty_ = false; }
 
@@ -64,6 +71,7 @@ class Settings {
   std::unordered_map<std::string_view, std::string> values_;
   std::vector<Listener> listeners_;
   bool dirty_ = false;
+  std::uint64_t generation_;
 };
 
 }  // namespace zorv

@@ -1,6 +1,7 @@
 #include "jobengine/command_detection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 
@@ -61,9 +62,11 @@ class PageValuesScope {
 
 class CommandDetector {
  public:
-  CommandDetector(Runtime& rt, std::vector<std::string> lines, std::ostream& values)
-      : rt_(rt), job_(rt.job), lines_(std::move(lines)), values_(values),
-        rtl_(XmlTextEncoding(rt.settings) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {}
+  CommandDetector(Runtime& rt, RecordSet records, std::ostream& values)
+      : rt_(rt), job_(rt.job), lines_(std::move(records.Lines)), parts_(std::move(records.Parts)), values_(values),
+        rtl_(XmlTextEncoding(rt.settings) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {
+    parts_.resize(lines_.size());
+  }
 
   void Run() {
     Start();
@@ -120,18 +123,27 @@ class CommandDetector {
     std::string_view Text;
   };
 
-  // Each line is parsed once: the first pass keeps what the second pass reads.
+  // Each line is parsed once: the first pass keeps what the second pass
+  // reads, or uses what was read before detection.
   const TextRecord& Parse(std::size_t index) {
-    std::optional<TextRecord>& parsed = parsed_[index];
-    if (!parsed) parsed = ReadTextRecord(lines_[index]);
-    return *parsed;
+    RecordParts& parts = parts_[index];
+    if (parts.Read) return parts.Get();
+    parts.Record = ReadTextRecord(lines_[index]);
+    parts.Read = true;
+    return parts.Record;
   }
 
   Record Read(std::size_t index) { return Record(Parse(index), job_.identity.NoProcessing, rtl_); }
 
   // The global settings may be read again by a form switch: the colour is
-  // taken as they stand.
-  bool InCommandColour(const Record& r) const { return ColourKey(r.Red, r.Green, r.Blue) == CommandColourKey(rt_); }
+  // taken as they stand, worked out again only when they have changed.
+  bool InCommandColour(const Record& r) {
+    if (!commandKeyGeneration_ || *commandKeyGeneration_ != rt_.settings.generation()) {
+      commandKey_ = CommandColourKey(rt_);
+      commandKeyGeneration_ = rt_.settings.generation();
+    }
+    return ColourKey(r.Red, r.Green, r.Blue) == commandKey_;
+  }
 
   // Reads ahead to the next page line: the form and language the page starts with.
   void FirstPass() {
@@ -178,7 +190,7 @@ class CommandDetector {
         return true;
       }
       if (StartsWith(line, "REC")) Analyse(Read(index));
-      parsed_[index].reset();
+      parts_[index] = RecordParts();
       if (RepeatsCarryOver()) job_.PageHasNoDestination = false;
     }
     return false;
@@ -256,7 +268,9 @@ class CommandDetector {
   Runtime& rt_;
   JobState& job_;
   const std::vector<std::string> lines_;
-  std::vector<std::optional<TextRecord>> parsed_ = std::vector<std::optional<TextRecord>>(lines_.size());
+  std::vector<RecordParts> parts_;
+  long commandKey_ = 0;
+  std::optional<std::uint64_t> commandKeyGeneration_;
   std::ostream& values_;
   const bool rtl_;
   const char separator_;
@@ -294,6 +308,10 @@ void DetectCommands(Runtime& rt, const std::string& records, const std::string& 
 }
 
 void DetectCommands(Runtime& rt, std::vector<std::string> records, std::ostream& pageValues) {
+  DetectCommands(rt, RecordSet{std::move(records), {}}, pageValues);
+}
+
+void DetectCommands(Runtime& rt, RecordSet records, std::ostream& pageValues) {
   PageValuesScope scope(rt.job, pageValues);
   CommandDetector(rt, std::move(records), pageValues).Run();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "jobengine/page_text_records.h"
 
 namespace zorv {
 
@@ -24,6 +25,8 @@ namespace zorv {
 void DetectCommands(Runtime& rt, const std::string& records, const std::string& pageValues);
 // The same on records held in memory, the values written to `pageValues`.
 void DetectCommands(Runtime& rt, std::vector<std::string> records, std::ostream& pageValues);
+// The same on records with what translation read of them.
+void DetectCommands(Runtime& rt, RecordSet records, std::ostream& pageValues);
 // After the last page: the loaded form's default recipient and fax number
 // classified as document commands.
 void ClassifyFormDefaults(Runtime& rt);

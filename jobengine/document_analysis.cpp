@@ -107,14 +107,15 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   ConvertRecordsToUtf8(records, XmlTextEncoding(rt.settings));
 
   // The records pass from step to step in memory; only the console's copy is written.
-  std::vector<std::string> lines = ReadSortedTemp(rt, records);
-  if (options.SortedRecords) *options.SortedRecords = lines;
-  lines = TranslateRecords(rt, lines);
-  if (options.TranslatedRecords) *options.TranslatedRecords = lines;
-  if (logLevel >= 1) WriteColourWordsFile(rt, lines);
+  std::vector<std::string> sorted = ReadSortedTemp(rt, records);
+  if (options.SortedRecords) *options.SortedRecords = sorted;
+  // Translation reads each line once and hands what it read on to detection.
+  RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));
+  if (options.TranslatedRecords) *options.TranslatedRecords = translatedSet.Lines;
+  if (logLevel >= 1) WriteColourWordsFile(rt, translatedSet.Lines);
 
   std::ostringstream pageValues;
-  DetectCommands(rt, std::move(lines), pageValues);
+  DetectCommands(rt, std::move(translatedSet), pageValues);
   LoadPageVariableValues(rt, pageValues.view());
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);

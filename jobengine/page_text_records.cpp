@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -12,6 +14,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/worker_threads.h"
 #include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/pdf_tools.h"
@@ -30,8 +33,9 @@ constexpr std::size_t kKeyLength = 26;
 constexpr std::string_view kPageKeyTail = "000000000000000000000";
 
 int StrictNumber(std::string_view text) {
-  if (!IsInteger(text)) throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
-  const long long n = ToIntDef(text, 0);
+  // No whole number reads as the fall-back, which no number of 18 digits can be.
+  constexpr long long kNoNumber = std::numeric_limits<long long>::min();
+  const long long n = ToIntDef(text, kNoNumber);
   if (n < INT32_MIN || n > INT32_MAX) throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
   return static_cast<int>(n);
 }
@@ -157,18 +161,12 @@ class PageSorter {
     }
   }
 
-  std::vector<std::string> Finish() {
+  // The keyed lines in reading order.
+  std::vector<KeyedLine> Finish() {
     FlushPage();
     MergeLines();
     SortKeyed(output_);
-    std::vector<std::string> out;
-    out.reserve(output_.size());
-    for (KeyedLine& l : output_) {
-      if (l.line.size() > kKeyLength) l.line.erase(0, kKeyLength);
-      else l.line.clear();
-      out.push_back(std::move(l.line));
-    }
-    return out;
+    return std::move(output_);
   }
 
  private:
@@ -229,6 +227,61 @@ class PageSorter {
   std::vector<KeyedLine> output_;
 };
 
+// A record line without its key.
+std::string Unkeyed(KeyedLine& l) {
+  if (l.line.size() > kKeyLength) l.line.erase(0, kKeyLength);
+  else l.line.clear();
+  return std::move(l.line);
+}
+
+// Where the parts of a sort begin: the first at the first line, each further
+// one at a page line, so that each holds about as many lines.
+std::vector<std::size_t> PartStarts(const std::vector<std::string>& lines, const std::vector<std::size_t>& pageLines,
+                                    int parts) {
+  std::vector<std::size_t> starts{0};
+  auto page = pageLines.begin();
+  for (int k = 1; k < parts; ++k) {
+    const std::size_t target = lines.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(parts);
+    page = std::lower_bound(page, pageLines.end(), std::max(target, starts.back() + 1));
+    if (page == pageLines.end()) break;
+    starts.push_back(*page);
+  }
+  return starts;
+}
+
+// The sorted parts as one list in the order one sort of all lines gives:
+// where a part's first line does not follow the part before it (pages out of
+// order), the two merge, the earlier part first among equal lines.
+std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& sorted, int threads) {
+  const auto before = [](const KeyedLine& a, const KeyedLine& b) { return a.folded < b.folded; };
+  bool inOrder = true;
+  const std::vector<KeyedLine>* last = nullptr;
+  for (const std::vector<KeyedLine>& part : sorted) {
+    if (part.empty()) continue;
+    if (last && before(part.front(), last->back())) inOrder = false;
+    last = &part;
+  }
+  std::vector<std::size_t> offsets{0};
+  for (const std::vector<KeyedLine>& part : sorted) offsets.push_back(offsets.back() + part.size());
+  std::vector<std::string> out(offsets.back());
+  if (inOrder) {
+    ForEachPart(static_cast<int>(sorted.size()), threads, [&](int k) {
+      std::size_t at = offsets[static_cast<std::size_t>(k)];
+      for (KeyedLine& l : sorted[static_cast<std::size_t>(k)]) out[at++] = Unkeyed(l);
+    });
+    return out;
+  }
+  std::vector<KeyedLine> all;
+  all.reserve(out.size());
+  for (std::vector<KeyedLine>& part : sorted) {
+    const auto middle = static_cast<std::ptrdiff_t>(all.size());
+    std::move(part.begin(), part.end(), std::back_inserter(all));
+    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), before);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) out[i] = Unkeyed(all[i]);
+  return out;
+}
+
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -287,6 +340,36 @@ TextRecord ReadTextRecord(std::string_view line) {
   return r;
 }
 
+const TextRecord& RecordParts::Get() const {
+  if (!Error.empty()) throw std::runtime_error(Error);
+  return Record;
+}
+
+RecordParts ReadRecordParts(std::string_view line) {
+  RecordParts parts;
+  parts.Read = true;
+  try {
+    parts.Record = ReadTextRecord(line);
+  } catch (const std::runtime_error& e) {
+    parts.Error = e.what();
+  }
+  return parts;
+}
+
+std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines) {
+  std::vector<RecordParts> parts(lines.size());
+  const auto pages = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return IsPageLine(l); });
+  const int threads = PageWorkerThreads(static_cast<int>(pages));
+  const std::size_t size = lines.size();
+  ForEachPart(threads, threads, [&](int k) {
+    const std::size_t from = size * static_cast<std::size_t>(k) / static_cast<std::size_t>(threads);
+    const std::size_t to = size * static_cast<std::size_t>(k + 1) / static_cast<std::size_t>(threads);
+    for (std::size_t i = from; i < to; ++i)
+      if (!IsPageLine(lines[i])) parts[i] = ReadRecordParts(lines[i]);
+  });
+  return parts;
+}
+
 std::string RecordLine(int left, int top, int right, int bottom, int red, int green, int blue, std::string_view text) {
   return "REC(" + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
          std::to_string(bottom) + "):RGB(" + std::to_string(red) + "," + std::to_string(green) + "," +
@@ -336,11 +419,27 @@ std::string SortKey(long page, long bottom, long red, long green, long blue, lon
   return key;
 }
 
+// Pages sort on their own: each part from a page line on sorts on a thread of
+// its own, and the parts join in page order.
 std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lines, const SortOptions& options) {
-  PageSorter sorter(options);
-  for (const std::string& line : lines) sorter.Add(line);
-  if (!options.BarcodeRecords.empty()) sorter.AddBarcodeRecords(options.BarcodeRecords);
-  return sorter.Finish();
+  std::vector<std::size_t> pageLines;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (StartsWith(lines[i], "PAGE:")) pageLines.push_back(i);
+  const int threads =
+      options.Threads > 0 ? options.Threads : PageWorkerThreads(static_cast<int>(pageLines.size()));
+  std::vector<std::size_t> starts = PartStarts(lines, pageLines, threads);
+  const int parts = static_cast<int>(starts.size());
+  starts.push_back(lines.size());
+  std::vector<std::vector<KeyedLine>> sorted(starts.size() - 1);
+  ForEachPart(parts, threads, [&](int k) {
+    const auto part = static_cast<std::size_t>(k);
+    PageSorter sorter(options);
+    for (std::size_t i = starts[part]; i < starts[part + 1]; ++i) sorter.Add(lines[i]);
+    // Barcode records join the last page.
+    if (k + 1 == parts && !options.BarcodeRecords.empty()) sorter.AddBarcodeRecords(options.BarcodeRecords);
+    sorted[part] = sorter.Finish();
+  });
+  return JoinSortedParts(sorted, threads);
 }
 
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path) {

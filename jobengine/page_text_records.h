@@ -32,6 +32,28 @@ bool IsPageLine(std::string_view line);
 // of "REC(...)" and "RGB(...)" must be whole numbers, else std::runtime_error
 // ("'<text>' is not a valid integer value").
 TextRecord ReadTextRecord(std::string_view line);
+
+// A line's parts read ahead of their use. A line whose numbers are not whole
+// numbers keeps ReadTextRecord's complaint instead, thrown where a step first
+// uses the line, so that the steps stop at the same record as they would
+// reading it there.
+struct RecordParts {
+  bool Read = false;
+  TextRecord Record;
+  std::string Error;
+  // The parts; std::runtime_error with the complaint for a bad line.
+  const TextRecord& Get() const;
+};
+RecordParts ReadRecordParts(std::string_view line);
+// Every line but page lines read, on several threads for a long document.
+std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines);
+
+// Record lines with what has been read of them: Parts[i] belongs to
+// Lines[i] (not Read for page lines and lines left to be read when used).
+struct RecordSet {
+  std::vector<std::string> Lines;
+  std::vector<RecordParts> Parts;
+};
 std::string RecordLine(int left, int top, int right, int bottom, int red, int green, int blue, std::string_view text);
 
 // A working file of the analysis, in the job's port folder.
@@ -51,6 +73,8 @@ struct SortOptions {
   bool ColourInKey = false;
   // Keyed barcode records (CR LF separated) joined to the last page's list.
   std::string BarcodeRecords;
+  // Threads that sort pages side by side; 0: as many as pay off.
+  int Threads = 0;
 };
 // The 26-digit key: page, bottom, red, green, blue, left, top.
 std::string SortKey(long page, long bottom, long red, long green, long blue, long left, long top);

@@ -56,10 +56,17 @@ class Translator {
     std::sort(ruleColours_.begin(), ruleColours_.end());
   }
 
-  std::vector<std::string> Run(const std::vector<std::string>& sorted) {
+  RecordSet Run(std::vector<std::string> sorted) {
+    // Each line is read once, ahead and side by side; detection reads the
+    // same parts again.
+    for (std::string& line : sorted)
+      if (TrimmedView(line).size() != line.size()) line = Trim(line);
+    std::vector<RecordParts> parts = ReadRecordParts(sorted);
+    out_.Lines.reserve(sorted.size());
+    out_.Parts.reserve(sorted.size());
     job_.RuleForm = job_.identity.JobForm;
     TranslateDocumentName();
-    for (const std::string& line : sorted) TranslateLine(line);
+    for (std::size_t i = 0; i < sorted.size(); ++i) TranslateLine(std::move(sorted[i]), std::move(parts[i]));
     return std::move(out_);
   }
 
@@ -85,28 +92,31 @@ class Translator {
       if (!FormMatches(rule, job_.identity.JobForm)) continue;
       const std::string value = Translated(rule, captures);
       const std::string target = RgbText(rt_, rule.TargetColour);
-      out_.push_back("RGB(" + target + "):" + value);
+      Add("RGB(" + target + "):" + value);
       // The rule matched the document name, not a record: its own colour.
       WriteLog(rt_, "Translation found for [" + rule.Word + "] RGB(0,0,0):" + value + " colour " + target, LogDebug3);
       SwitchForm(rule, value);
     }
   }
 
-  void TranslateLine(const std::string& line) {
+  // A line without its outer blanks, and its parts read from it that way.
+  void TranslateLine(std::string line, RecordParts parts) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos || IsTrimmedEmpty(std::string_view(line).substr(colon + 1))) return;
-    out_.push_back(Trim(line));
-    if (IsPageLine(line)) return;
-    const TextRecord record = ReadTextRecord(out_.back());
-    if (!record.HasColour) return;
-    int red = record.Red, green = record.Green, blue = record.Blue;
+    out_.Lines.push_back(std::move(line));
+    out_.Parts.push_back(std::move(parts));
+    if (IsPageLine(out_.Lines.back())) return;
+    const TextRecord& kept = out_.Parts.back().Get();
+    if (!kept.HasColour) return;
+    int red = kept.Red, green = kept.Green, blue = kept.Blue;
     if (job_.identity.NoProcessing) red = green = blue = 0;
     const long key = ColourKey(red, green, blue);
     // Only the rules of the record's colour can apply.
     if (!HasRuleOfColour(key)) {
-      if (key == commandKey_) FormNumberCommand(Trim(record.Text));
+      if (key == commandKey_) FormNumberCommand(Trim(kept.Text));
       return;
     }
+    const TextRecord record = kept;  // the lines the rules add move the list
     std::string text = Trim(record.Text);
 
     if (key == commandKey_) FormNumberCommand(text);
@@ -120,7 +130,7 @@ class Translator {
       if (!FormMatches(rule, job_.RuleForm)) continue;
       const std::string value = Translated(rule, captures);
       const std::string target = RgbText(rt_, rule.TargetColour);
-      out_.push_back((record.HasRegion ? record.RegionPart + ":" : std::string()) + "RGB(" + target + "):" + value);
+      Add((record.HasRegion ? record.RegionPart + ":" : std::string()) + "RGB(" + target + "):" + value);
       if (region) {
         WriteLog(rt_, "Translation found for [" + rule.Word + "] @(" +
                           Region(record.Left, record.Top, record.Right, record.Bottom) + ") in region (" +
@@ -133,6 +143,12 @@ class Translator {
       }
       SwitchForm(rule, value);
     }
+  }
+
+  // A line the rules write is read when detection comes to it.
+  void Add(std::string line) {
+    out_.Lines.push_back(std::move(line));
+    out_.Parts.emplace_back();
   }
 
   // A form number written in the command colour is the form the rules see from here on.
@@ -157,13 +173,17 @@ class Translator {
   const bool iso8859_8_;
   std::vector<TranslationRule> rules_;
   std::vector<long> ruleColours_;  // sorted
-  std::vector<std::string> out_;
+  RecordSet out_;
 };
 
 }  // namespace
 
 std::vector<std::string> TranslateRecords(Runtime& rt, const std::vector<std::string>& sorted) {
-  return Translator(rt).Run(sorted);
+  return Translator(rt).Run(sorted).Lines;
+}
+
+RecordSet TranslateRecordSet(Runtime& rt, std::vector<std::string> sorted) {
+  return Translator(rt).Run(std::move(sorted));
 }
 
 void TranslateRecordFile(Runtime& rt, const std::string& from, const std::string& to) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "jobengine/page_text_records.h"
 
 namespace zorv {
 
@@ -19,6 +20,9 @@ namespace zorv {
 // std::runtime_error when a "REC(...)" or "RGB(...)" part holds a number
 // that is not a whole number.
 std::vector<std::string> TranslateRecords(Runtime& rt, const std::vector<std::string>& sorted);
+// The same, handing over with the lines what was read of them: the parts of
+// every line kept (lines the rules write are left to be read when used).
+RecordSet TranslateRecordSet(Runtime& rt, std::vector<std::string> sorted);
 // The same from file to file (`to` is created anew).
 void TranslateRecordFile(Runtime& rt, const std::string& from, const std::string& to);
 

@@ -13,8 +13,8 @@
 namespace zorv::pdftext {
 
 // How many threads pay off for a document of `pageCount` pages on this
-// machine: one for small documents, where opening the copies and starting
-// the threads costs more than they save.
+// machine (PageWorkerThreads): one for small documents, where opening the
+// copies and starting the threads costs more than they save.
 int PageThreads(int pageCount);
 
 // Calls read(document, index) once for every page of `doc`, from up to

@@ -76,6 +76,24 @@ TEST_F(CommandDetectionTest, FormAndLanguageSwitchFromTheirPageOn) {
   EXPECT_TRUE(rt.job.detection.FormNamed);
 }
 
+TEST_F(CommandDetectionTest, ACommandColourReadAgainMidDocumentTakesOverAtOnce) {
+  // The global settings now on disk name blue; the job read red at its start.
+  // Switching the company reads them again.
+  global["commandred.Value"] = "0";
+  global["CommandBlue.Value"] = "255";
+  WriteIni(home.file("zorvdata/scrivanezorv.ini"), global);
+  rt.settings.setLines(S::CompanyBase_Items, {"Acme"});
+  const auto blue = [](const std::string& text, int top) { return Rec("RGB(0,0,255)", text, top); };
+  // From the record after the switch on, blue is the command colour: red
+  // "a@example.com" is text, blue "b@example.com" a recipient, and on page 2
+  // blue "02" and "FR" switch form and language while red "DE" is text.
+  Detect({"PAGE:1", Red("[Acme]"), Red("a@example.com", 200), blue("b@example.com", 300), "PAGE:2",
+          blue("02", 100), blue("FR", 200), Red("DE", 300), blue("c@example.com", 400)});
+  EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENb@example.com^1", "02FRc@example.com^2"}));
+  EXPECT_EQ(rt.job.CurrentForm, "02");
+  EXPECT_EQ(rt.job.CurrentLanguage, "FR");
+}
+
 TEST_F(CommandDetectionTest, DefaultRecipientOfTheForm) {
   FormSettings("01", {{"EmailTO.Text", "boss@example.com"}});
   Detect({"PAGE:1", "PAGE:2"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/folder_names.h"
+#include "common/text_helpers.h"
 #include "core/command_table.h"
 #include "core/core_fixture.h"
 #include "jobengine/document_analysis.h"
@@ -106,6 +107,29 @@ TEST_F(DocumentAnalysisTest, ADocumentWithoutTextIsOneEmptyPage) {
 TEST_F(DocumentAnalysisTest, AMalformedRecordEndsTheAnalysis) {
   WriteFile(home.file("records.xml"), "PAGE:1\r\nREC(1,2,x,4):RGB(0,0,0):a\r\n");
   EXPECT_THROW(Analyse(), std::runtime_error);
+}
+
+TEST_F(DocumentAnalysisTest, AMalformedRecordOnALatePageEndsTheAnalysisWhereItStands) {
+  rt.settings.setValue(S::LogLevel_Value, 5);
+  // Enough pages for the records to be sorted and read on several threads.
+  std::string records;
+  for (int page = 1; page <= 64; ++page) {
+    records += "PAGE:" + std::to_string(page) + "\r\nREC(500,100,700,140):RGB(0,0,0):INV" +
+               PadLeft(std::to_string(page), 4, '0') + "\r\n";
+    if (page == 40) records += "REC(1,2,x,4):RGB(0,0,0):a\r\n";
+  }
+  WriteFile(home.file("records.xml"), records);
+  try {
+    Analyse();
+    ADD_FAILURE() << "the malformed record must end the analysis";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
+  }
+  // Translation got as far as the record, which sorts first on its page.
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Translation found for [INV????] RGB(0,0,0):0039 colour"), std::string::npos);
+  EXPECT_EQ(log.find("Translation found for [INV????] RGB(0,0,0):0040 colour"), std::string::npos);
+  EXPECT_EQ(log.find("Translation found for [INV????] RGB(0,0,0):0041 colour"), std::string::npos);
 }
 
 }  // namespace

@@ -110,6 +110,114 @@ TEST(PageTextRecords, BarcodeRecordsJoinTheirPages) {
                    "PAGE:2"}));
 }
 
+// A run of `pages` pages of records with what a document may throw at the
+// sort: runs that overlap one visual line, written right to left, a run
+// written twice at one place, texts that differ only in letter case.
+Lines ManyPages(int pages, int firstPage = 1) {
+  Lines lines;
+  for (int p = firstPage; p < firstPage + pages; ++p) {
+    lines.push_back("PAGE:" + std::to_string(p));
+    for (int line = 0; line < 6; ++line) {
+      const int top = 100 + line * 18;
+      lines.push_back(RecordLine(700, top + 1, 850, top + 15, 0, 0, 0, std::to_string(line * 3.75)));
+      lines.push_back(RecordLine(100, top, 650, top + 16, line % 3 ? 0 : 250, 240, 251, "Line " + std::to_string(line)));
+    }
+    lines.push_back(RecordLine(100, 500, 300, 520, 0, 0, 0, "Total"));
+    lines.push_back(RecordLine(100, 500, 300, 520, 0, 0, 0, "Total"));
+    lines.push_back(RecordLine(100, 500, 300, 520, 0, 0, 0, p % 2 ? "CASE" : "case"));
+  }
+  return lines;
+}
+
+Lines Joined(std::vector<Lines> parts) {
+  Lines all;
+  for (Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(PageTextRecords, PagesSortedSideBySideGiveTheOneThreadOrder) {
+  const std::string barcodes = SortKey(40, 50, 0, 0, 0, 10, 40) + "REC(10,40,90,50):RGB(141,219,8):4006381333931\r\n" +
+                               SortKey(3, 50, 0, 0, 0, 10, 40) + "REC(10,40,90,50):RGB(141,219,8):96385074\r\n" +
+                               SortKey(40, 500, 0, 0, 0, 100, 500) + RecordLine(100, 500, 300, 520, 0, 0, 0, "Total") +
+                               "\r\n";
+  struct Case {
+    const char* what;
+    Lines in;
+  };
+  const std::vector<Case> cases = {
+      {"pages in order", ManyPages(40)},
+      {"records before the first page line", Joined({{RecordLine(1, 1, 2, 2, 0, 0, 0, "lead"), "RGB(0,0,0):name"},
+                                                     ManyPages(40)})},
+      {"pages out of order", Joined({ManyPages(10, 21), ManyPages(10, 1), ManyPages(10, 11), ManyPages(10, 31)})},
+      {"a page number twice: its runs meet, equal lines in the order written",
+       Joined({ManyPages(20, 1), ManyPages(20, 1)})},
+      {"page lines without a number, and lines of no record",
+       Joined({ManyPages(12), {"PAGE:", RecordLine(5, 5, 6, 6, 0, 0, 0, "x"), "junk", "PAGE:x"}, ManyPages(12, 13),
+               {"PAGE:99999999", RecordLine(5, 5, 6, 6, 0, 0, 0, "far")}})},
+      {"no records", {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool colours : {false, true}) {
+      for (const bool withBarcodes : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (colours ? ", colours in the key" : "") +
+                     (withBarcodes ? ", barcode records" : ""));
+        SortOptions options;
+        options.ColourInKey = colours;
+        if (withBarcodes) options.BarcodeRecords = barcodes;
+        options.Threads = 1;
+        const Lines oneThread = SortPageTextRecords(c.in, options);
+        for (const int threads : {2, 3, 5, 8}) {
+          options.Threads = threads;
+          EXPECT_EQ(SortPageTextRecords(c.in, options), oneThread) << threads << " threads";
+        }
+      }
+    }
+  }
+}
+
+TEST(PageTextRecords, LinesReadAheadAsReadWhenUsed) {
+  Lines lines;
+  for (int p = 1; p <= 64; ++p) {
+    lines.push_back("PAGE:" + std::to_string(p));
+    lines.push_back(RecordLine(10, p, 300, p + 20, p % 256, 2, 1, "Time: 12:" + std::to_string(p)));
+    lines.push_back("RGB(254,1,1):0" + std::to_string(p % 10));
+    if (p % 9 == 0) lines.push_back("REC(1," + std::to_string(p) + "x,3,4):RGB(0,0,0):bad");
+    if (p % 13 == 0) lines.push_back("REC(1,2,3,4):RGB(0,99999999999,0):too big");
+    lines.push_back("no record at all");
+  }
+  const std::vector<RecordParts> parts = ReadRecordParts(lines);
+  ASSERT_EQ(parts.size(), lines.size());
+  int bad = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    if (IsPageLine(lines[i])) {
+      EXPECT_FALSE(parts[i].Read);
+      continue;
+    }
+    ASSERT_TRUE(parts[i].Read);
+    try {
+      const TextRecord expected = ReadTextRecord(lines[i]);
+      const TextRecord& got = parts[i].Get();
+      EXPECT_EQ(RecordLine(got.Left, got.Top, got.Right, got.Bottom, got.Red, got.Green, got.Blue, got.Text),
+                RecordLine(expected.Left, expected.Top, expected.Right, expected.Bottom, expected.Red, expected.Green,
+                           expected.Blue, expected.Text));
+      EXPECT_EQ(got.RegionPart, expected.RegionPart);
+      EXPECT_EQ(got.HasRegion, expected.HasRegion);
+      EXPECT_EQ(got.HasColour, expected.HasColour);
+    } catch (const std::runtime_error& e) {
+      ++bad;
+      EXPECT_EQ(parts[i].Error, e.what());
+      try {
+        parts[i].Get();
+        ADD_FAILURE() << "a bad line read ahead must throw when used";
+      } catch (const std::runtime_error& again) {
+        EXPECT_STREQ(again.what(), e.what());
+      }
+    }
+  }
+  EXPECT_EQ(bad, 7 + 4);
+}
+
 class PageTextFileTest : public CoreTest {
  protected:
   PageTextFileTest() {

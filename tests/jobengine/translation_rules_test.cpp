@@ -204,6 +204,31 @@ TEST_F(TranslationTest, HebrewTextIsReversedBeforeMatching) {
   EXPECT_EQ(Translate({"REC(1,1,2,2):RGB(0,0,0):\xD7\x90\xD7\x91"}).back(), "REC(1,1,2,2):RGB(254,1,1):ok");
 }
 
+TEST_F(TranslationTest, LinesKeptHandTheirReadPartsOn) {
+  Rules({Rule("INV??????", "??????")});
+  std::vector<std::string> records;
+  for (int page = 1; page <= 40; ++page) {
+    records.push_back("PAGE:" + std::to_string(page));
+    records.push_back("  REC(10,20,300,40):RGB(0,0,0):INV" + std::to_string(100000 + page) + " ");
+    records.push_back("REC(10,60,300,80):RGB(0,2,1):Text " + std::to_string(page));
+    records.push_back("no colon");
+  }
+  const RecordSet set = TranslateRecordSet(rt, records);
+  EXPECT_EQ(set.Lines, Translate(records));
+  ASSERT_EQ(set.Parts.size(), set.Lines.size());
+  for (std::size_t i = 0; i < set.Lines.size(); ++i) {
+    SCOPED_TRACE(set.Lines[i]);
+    // What the rules wrote is read where detection uses it.
+    const bool written = set.Lines[i].find("RGB(254,1,1)") != std::string::npos;
+    EXPECT_EQ(set.Parts[i].Read, !IsPageLine(set.Lines[i]) && !written);
+    if (!set.Parts[i].Read) continue;
+    const TextRecord expected = ReadTextRecord(set.Lines[i]);
+    EXPECT_EQ(set.Parts[i].Get().RegionPart, expected.RegionPart);
+    EXPECT_EQ(set.Parts[i].Get().Text, expected.Text);
+    EXPECT_EQ(set.Parts[i].Get().Green, expected.Green);
+  }
+}
+
 TEST_F(TranslationTest, MalformedNumbersEndTheTranslation) {
   Rules({});
   EXPECT_THROW(Translate({"REC(1,x,2,2):RGB(0,0,0):a"}), std::runtime_error);

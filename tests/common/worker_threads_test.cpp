@@ -1,0 +1,41 @@
+// Parts of a page run shared out to threads.
+#include "common/worker_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace zorv::test {
+namespace {
+
+TEST(WorkerThreads, SmallDocumentsStayOnOneThread) {
+  for (int pages : {0, 1, 15, 31}) EXPECT_EQ(PageWorkerThreads(pages), 1) << pages;
+  EXPECT_GE(PageWorkerThreads(500), 1);
+  EXPECT_LE(PageWorkerThreads(500), 8);
+  EXPECT_LE(PageWorkerThreads(100000), 8);
+}
+
+TEST(WorkerThreads, EveryPartRunsOnce) {
+  for (const int threads : {1, 3, 8}) {
+    std::vector<std::atomic<int>> runs(50);
+    ForEachPart(50, threads, [&](int part) { ++runs[static_cast<std::size_t>(part)]; });
+    for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 1) << threads;
+  }
+  ForEachPart(0, 4, [](int) { ADD_FAILURE() << "no parts, no calls"; });
+}
+
+TEST(WorkerThreads, AFailingPartIsThrownAfterTheOthersEnded) {
+  std::atomic<int> done{0};
+  EXPECT_THROW(ForEachPart(20, 4,
+                           [&](int part) {
+                             if (part == 7) throw std::runtime_error("part 7");
+                             ++done;
+                           }),
+               std::runtime_error);
+  EXPECT_EQ(done.load(), 19);
+}
+
+}  // namespace
+}  // namespace zorv::test
