@@ -1,8 +1,10 @@
 #include "common/whole_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,14 +16,28 @@ namespace zorv {
 
 namespace fs = std::filesystem;
 
+// Read straight into a string of the file's size: a stream buffer copies a
+// large file several times over.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  struct stat st {};
+  std::string text;
+  // One byte more than the size, so that the end is seen without growing.
+  std::size_t room = (::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1;
+  std::size_t used = 0;
+  while (true) {
+    if (used == room) room *= 2;  // the file grew while being read
+    text.resize(room);
+    const ssize_t n = ::read(fd.get(), text.data() + used, room - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return text;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {

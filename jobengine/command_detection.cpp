@@ -105,19 +105,19 @@ class CommandDetector {
 
   // A record's colour, text and rectangle as detection reads them.
   struct Record {
-    Record(const TextRecord& parts, bool noProcessing, bool rtl) : Parts(parts) {
+    Record(const RecordParts& parts, std::string_view line, bool noProcessing, bool rtl) : Parts(parts) {
       if (!noProcessing) {
         Red = parts.Red;
         Green = parts.Green;
         Blue = parts.Blue;
       }
-      if (rtl) Reversed = ReverseRtlText(parts.Text);
-      Text = rtl ? std::string_view(Reversed) : std::string_view(parts.Text);
+      if (rtl) Reversed = ReverseRtlText(parts.Text(line));
+      Text = rtl ? std::string_view(Reversed) : parts.Text(line);
     }
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 
-    const TextRecord& Parts;
+    const RecordParts& Parts;
     int Red = 0, Green = 0, Blue = 0;
     std::string Reversed;
     std::string_view Text;
@@ -125,15 +125,14 @@ class CommandDetector {
 
   // Each line is parsed once: the first pass keeps what the second pass
   // reads, or uses what was read before detection.
-  const TextRecord& Parse(std::size_t index) {
+  const RecordParts& Parse(std::size_t index) {
     RecordParts& parts = parts_[index];
-    if (parts.Read) return parts.Get();
-    parts.Record = ReadTextRecord(lines_[index]);
-    parts.Read = true;
-    return parts.Record;
+    if (parts.Status == RecordParts::State::NotRead) parts = ReadRecordPartsOf(lines_[index]);
+    parts.Check(lines_[index]);
+    return parts;
   }
 
-  Record Read(std::size_t index) { return Record(Parse(index), job_.identity.NoProcessing, rtl_); }
+  Record Read(std::size_t index) { return Record(Parse(index), lines_[index], job_.identity.NoProcessing, rtl_); }
 
   // The global settings may be read again by a form switch: the colour is
   // taken as they stand, worked out again only when they have changed.
@@ -190,7 +189,6 @@ class CommandDetector {
         return true;
       }
       if (StartsWith(line, "REC")) Analyse(Read(index));
-      parts_[index] = RecordParts();
       if (RepeatsCarryOver()) job_.PageHasNoDestination = false;
     }
     return false;
@@ -225,7 +223,7 @@ class CommandDetector {
   }
 
   void Capture(const Record& r) {
-    const TextRecord& p = r.Parts;
+    const RecordParts& p = r.Parts;
     StoreCapturedValue(rt_, Trim(r.Text), r.Red, r.Green, r.Blue, p.Left, p.Top, p.Right, p.Bottom, false,
                        job_.AnalysisPage);
   }

@@ -104,10 +104,13 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt);
   RemoveFile(translated);
   if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
-  ConvertRecordsToUtf8(records, XmlTextEncoding(rt.settings));
+  // The records file is read once: its text, made UTF-8, is what is sorted.
+  std::optional<std::string> recordText = ReadWholeFile(records);
+  ConvertRecordsToUtf8(records, recordText, XmlTextEncoding(rt.settings));
 
   // The records pass from step to step in memory; only the console's copy is written.
-  std::vector<std::string> sorted = ReadSortedTemp(rt, records);
+  std::vector<std::string> sorted = ReadSortedTemp(rt, records, recordText);
+  recordText.reset();
   if (options.SortedRecords) *options.SortedRecords = sorted;
   // Translation reads each line once and hands what it read on to detection.
   RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));

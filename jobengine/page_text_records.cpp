@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -112,11 +113,11 @@ class PageSorter {
   explicit PageSorter(const SortOptions& options)
       : options_(options), seen_(0, SeenHash{&page_lines_}, SeenEqual{&page_lines_}) {}
 
-  void Add(const std::string& lineIn) {
+  void Add(std::string_view lineIn) {
     if (StartsWith(lineIn, "PAGE:")) {
-      page_ = static_cast<long>(ToIntDef(std::string_view(lineIn).substr(5), 0));
+      page_ = static_cast<long>(ToIntDef(lineIn.substr(5), 0));
       FlushPage();
-      std::string keyed = KeyPart(page_, 5) + std::string(kPageKeyTail) + lineIn;
+      std::string keyed = KeyPart(page_, 5) + std::string(kPageKeyTail) + std::string(lineIn);
       std::string folded = FoldKey(keyed);
       output_.push_back({std::move(folded), std::move(keyed)});
       return;
@@ -132,7 +133,7 @@ class PageSorter {
       b = rgb[2];
       if (r > 234 && g > 234 && b > 234 && !(r == 255 && g == 255 && b == 255)) {
         // Near-white text is read as near black by every later step.
-        nearWhite = lineIn;
+        nearWhite = std::string(lineIn);
         ReplaceAllIgnoreCase(nearWhite,
                              "RGB(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")",
                              "RGB(" + std::to_string(255 - r) + "," + std::to_string(255 - g) + "," +
@@ -142,7 +143,7 @@ class PageSorter {
         b = 255 - b;
       }
     }
-    const std::string& line = nearWhite.empty() ? lineIn : nearWhite;
+    const std::string_view line = nearWhite.empty() ? lineIn : std::string_view(nearWhite);
     std::string keyed(kKeyLength + line.size(), '0');
     WriteSortKey(keyed.data(), page_, region[3], r, g, b, region[0], region[1]);
     keyed.replace(kKeyLength, line.size(), line);
@@ -234,19 +235,34 @@ std::string Unkeyed(KeyedLine& l) {
   return std::move(l.line);
 }
 
-// Where the parts of a sort begin: the first at the first line, each further
-// one at a page line, so that each holds about as many lines.
-std::vector<std::size_t> PartStarts(const std::vector<std::string>& lines, const std::vector<std::size_t>& pageLines,
-                                    int parts) {
+// Where the parts of a sort begin, as positions from 0 to `size` (lines of a
+// list, bytes of a text): the first at 0, each further one at a page line, so
+// that each holds about as much; `size` ends the list.
+std::vector<std::size_t> PartStarts(std::size_t size, const std::vector<std::size_t>& pageLines, int parts) {
   std::vector<std::size_t> starts{0};
   auto page = pageLines.begin();
   for (int k = 1; k < parts; ++k) {
-    const std::size_t target = lines.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(parts);
+    const std::size_t target = size * static_cast<std::size_t>(k) / static_cast<std::size_t>(parts);
     page = std::lower_bound(page, pageLines.end(), std::max(target, starts.back() + 1));
     if (page == pageLines.end()) break;
     starts.push_back(*page);
   }
+  starts.push_back(size);
   return starts;
+}
+
+// Calls use(line) for each line of `text` as RecordLinesOf cuts it.
+template <typename Use>
+void ForEachRecordLine(std::string_view text, Use use) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos && text[end - 1] == '\r') --end;
+    use(text.substr(pos, end - pos));
+    pos = next;
+  }
 }
 
 // The sorted parts as one list in the order one sort of all lines gives:
@@ -282,6 +298,25 @@ std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& so
   return out;
 }
 
+int SortThreads(const SortOptions& options, std::size_t pageLines) {
+  return options.Threads > 0 ? options.Threads : PageWorkerThreads(static_cast<int>(pageLines));
+}
+
+// Pages sort on their own: each part, from a page line on, sorts on a thread
+// of its own (feed(part, sorter) adds its lines), and the parts join in page
+// order. Barcode records join the last page.
+std::vector<std::string> SortParts(int parts, int threads, const SortOptions& options,
+                                   const std::function<void(int, PageSorter&)>& feed) {
+  std::vector<std::vector<KeyedLine>> sorted(static_cast<std::size_t>(parts));
+  ForEachPart(parts, threads, [&](int k) {
+    PageSorter sorter(options);
+    feed(k, sorter);
+    if (k + 1 == parts && !options.BarcodeRecords.empty()) sorter.AddBarcodeRecords(options.BarcodeRecords);
+    sorted[static_cast<std::size_t>(k)] = sorter.Finish();
+  });
+  return JoinSortedParts(sorted, threads);
+}
+
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -311,14 +346,15 @@ std::string Pdf14Parameters(const Runtime& rt) {
 
 bool IsPageLine(std::string_view line) { return StartsWith(line, "PAGE"); }
 
-TextRecord ReadTextRecord(std::string_view line) {
-  TextRecord r;
+RecordParts ReadRecordPartsOf(std::string_view line) {
+  RecordParts r;
+  r.Status = RecordParts::State::Read;
   std::string_view rest = line;
   if (StartsWith(line, "REC")) {
     const std::size_t colon = line.find(':');
     r.HasRegion = true;
     const std::string_view region = line.substr(0, colon);
-    r.RegionPart = std::string(region);
+    r.RegionLength = region.size();
     rest = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
     std::string_view numbers = region;
     CutFirst(numbers, '(');
@@ -336,24 +372,44 @@ TextRecord ReadTextRecord(std::string_view line) {
   r.Red = StrictNumber(CutFirst(numbers, ','));
   r.Green = StrictNumber(CutFirst(numbers, ','));
   r.Blue = StrictNumber(numbers);
-  if (close != std::string_view::npos) r.Text = std::string(rest.substr(close + 2));
+  if (close != std::string_view::npos) {
+    r.TextStart = static_cast<std::size_t>(rest.data() - line.data()) + close + 2;
+    r.TextLength = rest.size() - close - 2;
+  }
   return r;
 }
 
-const TextRecord& RecordParts::Get() const {
-  if (!Error.empty()) throw std::runtime_error(Error);
-  return Record;
+TextRecord ReadTextRecord(std::string_view line) {
+  const RecordParts parts = ReadRecordPartsOf(line);
+  TextRecord r;
+  r.HasRegion = parts.HasRegion;
+  if (parts.HasRegion) r.RegionPart = std::string(parts.RegionPart(line));
+  r.Left = parts.Left;
+  r.Top = parts.Top;
+  r.Right = parts.Right;
+  r.Bottom = parts.Bottom;
+  r.HasColour = parts.HasColour;
+  r.Red = parts.Red;
+  r.Green = parts.Green;
+  r.Blue = parts.Blue;
+  r.Text = std::string(parts.Text(line));
+  return r;
+}
+
+void RecordParts::Check(std::string_view line) const {
+  if (Status != State::Bad) return;
+  ReadRecordPartsOf(line);  // throws its complaint again
+  throw std::runtime_error("'" + std::string(line) + "' is not a valid record");
 }
 
 RecordParts ReadRecordParts(std::string_view line) {
-  RecordParts parts;
-  parts.Read = true;
   try {
-    parts.Record = ReadTextRecord(line);
-  } catch (const std::runtime_error& e) {
-    parts.Error = e.what();
+    return ReadRecordPartsOf(line);
+  } catch (const std::runtime_error&) {
+    RecordParts bad;
+    bad.Status = RecordParts::State::Bad;
+    return bad;
   }
-  return parts;
 }
 
 std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines) {
@@ -381,15 +437,7 @@ std::string PortTempFile(const Runtime& rt, std::string_view name) { return Join
 std::vector<std::string> RecordLinesOf(std::string_view text) {
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    if (end > pos && text[end - 1] == '\r') --end;
-    lines.emplace_back(text.substr(pos, end - pos));
-    pos = next;
-  }
+  ForEachRecordLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -419,44 +467,51 @@ std::string SortKey(long page, long bottom, long red, long green, long blue, lon
   return key;
 }
 
-// Pages sort on their own: each part from a page line on sorts on a thread of
-// its own, and the parts join in page order.
 std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lines, const SortOptions& options) {
   std::vector<std::size_t> pageLines;
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (StartsWith(lines[i], "PAGE:")) pageLines.push_back(i);
-  const int threads =
-      options.Threads > 0 ? options.Threads : PageWorkerThreads(static_cast<int>(pageLines.size()));
-  std::vector<std::size_t> starts = PartStarts(lines, pageLines, threads);
-  const int parts = static_cast<int>(starts.size());
-  starts.push_back(lines.size());
-  std::vector<std::vector<KeyedLine>> sorted(starts.size() - 1);
-  ForEachPart(parts, threads, [&](int k) {
+  const int threads = SortThreads(options, pageLines.size());
+  const std::vector<std::size_t> starts = PartStarts(lines.size(), pageLines, threads);
+  return SortParts(static_cast<int>(starts.size()) - 1, threads, options, [&](int k, PageSorter& sorter) {
     const auto part = static_cast<std::size_t>(k);
-    PageSorter sorter(options);
     for (std::size_t i = starts[part]; i < starts[part + 1]; ++i) sorter.Add(lines[i]);
-    // Barcode records join the last page.
-    if (k + 1 == parts && !options.BarcodeRecords.empty()) sorter.AddBarcodeRecords(options.BarcodeRecords);
-    sorted[part] = sorter.Finish();
   });
-  return JoinSortedParts(sorted, threads);
+}
+
+std::vector<std::string> SortRecordText(std::string_view text, const SortOptions& options) {
+  // A page line starts the text or follows a line end.
+  std::vector<std::size_t> pageLines;
+  if (StartsWith(text, "PAGE:")) pageLines.push_back(0);
+  for (std::size_t at = text.find("\nPAGE:"); at != std::string_view::npos; at = text.find("\nPAGE:", at + 1))
+    pageLines.push_back(at + 1);
+  const int threads = SortThreads(options, pageLines.size());
+  const std::vector<std::size_t> starts = PartStarts(text.size(), pageLines, threads);
+  return SortParts(static_cast<int>(starts.size()) - 1, threads, options, [&](int k, PageSorter& sorter) {
+    const auto part = static_cast<std::size_t>(k);
+    ForEachRecordLine(text.substr(starts[part], starts[part + 1] - starts[part]),
+                      [&](std::string_view line) { sorter.Add(line); });
+  });
 }
 
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path) {
+  return ReadSortedTemp(rt, path, ReadWholeFile(path));
+}
+
+std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, const std::optional<std::string>& text) {
   JobState& job = rt.job;
   WriteLog(rt, "Sort_Temp for form #" + job.identity.JobForm, LogDebug5);
   if (job.identity.JobForm != "01")
     ReadForm(rt, static_cast<int>(ToIntDef(job.identity.JobForm, 1)), job.CurrentLanguage, 0);
   // Records that cannot be read stop the analysis; an empty list would pass
   // the document on as if it had no text.
-  const std::optional<std::string> text = ReadWholeFile(path);
   if (!text)
     throw std::runtime_error("Cannot open file \"" + path + "\". " +
                              (Exists(path) ? "Not a readable file" : "No such file or directory"));
   SortOptions options;
   options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked(S::SortOnRGBValues_Checked);
   if (ReadsBarcodes(rt.settings)) options.BarcodeRecords = CheckForBarcodes(rt);
-  return SortPageTextRecords(RecordLinesOf(*text), options);
+  return SortRecordText(*text, options);
 }
 
 void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }

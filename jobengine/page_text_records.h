@@ -33,17 +33,28 @@ bool IsPageLine(std::string_view line);
 // ("'<text>' is not a valid integer value").
 TextRecord ReadTextRecord(std::string_view line);
 
-// A line's parts read ahead of their use. A line whose numbers are not whole
-// numbers keeps ReadTextRecord's complaint instead, thrown where a step first
-// uses the line, so that the steps stop at the same record as they would
-// reading it there.
+// A line's parts read ahead of their use: where they lie in the line and
+// its numbers (the texts stay in the line they were read from). A line whose
+// numbers are not whole numbers is marked Bad; Check throws ReadTextRecord's
+// complaint for it where a step first uses the line, so that the steps stop
+// at the same record as they would reading it there.
 struct RecordParts {
-  bool Read = false;
-  TextRecord Record;
-  std::string Error;
-  // The parts; std::runtime_error with the complaint for a bad line.
-  const TextRecord& Get() const;
+  enum class State : unsigned char { NotRead, Read, Bad };
+  State Status = State::NotRead;
+  bool HasRegion = false, HasColour = false;
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Red = 0, Green = 0, Blue = 0;
+  std::size_t RegionLength = 0;           // the "REC(...)" text at the line's start
+  std::size_t TextStart = 0, TextLength = 0;  // the text after the colour part
+
+  std::string_view RegionPart(std::string_view line) const { return line.substr(0, RegionLength); }
+  std::string_view Text(std::string_view line) const { return line.substr(TextStart, TextLength); }
+  // std::runtime_error as ReadTextRecord throws it, for a Bad line.
+  void Check(std::string_view line) const;
 };
+// Reads a line as ReadTextRecord does (throwing as it does).
+RecordParts ReadRecordPartsOf(std::string_view line);
+// The same, a bad line marked Bad instead of throwing.
 RecordParts ReadRecordParts(std::string_view line);
 // Every line but page lines read, on several threads for a long document.
 std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines);
@@ -82,11 +93,15 @@ std::string SortKey(long page, long bottom, long red, long green, long blue, lon
 // visual line (they take the first run's bottom and top in the key) and
 // dropping a run written twice at the same place.
 std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lines, const SortOptions& options);
+// The same on the text of a records file, cut into lines as RecordLinesOf does.
+std::vector<std::string> SortRecordText(std::string_view text, const SortOptions& options);
 // Sorts a records file in place (loading the job's form first when it is not
 // form 01, for its barcode choice).
 void SortTemp(Runtime& rt, const std::string& path);
 // The same sorted records, handed back instead of written over the file.
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path);
+// The same on the file's text read before (nullopt: it could not be read).
+std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, const std::optional<std::string>& text);
 
 // Runs the text extractor on the job PDF into temp.xml; when it gives
 // nothing the PDF is rewritten as PDF 1.4 and tried again; when it still

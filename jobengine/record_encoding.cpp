@@ -41,17 +41,28 @@ class Converter {
 
 }  // namespace
 
-void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding) {
-  const std::optional<std::string> read = ReadWholeFile(path);
-  if (!read) return;
-  const std::string& bytes = *read;
-  if (IsValidUtf8(bytes)) return;
+bool ConvertRecordTextToUtf8(std::string& bytes, const std::string& encoding) {
+  if (IsValidUtf8(bytes)) return false;
   std::string text;
   Converter converter(ToUpper(encoding));
   if (!StartsWith(ToLower(encoding), "iso-8859") || !converter.ok() || !converter.Convert(bytes, text))
     text = Cp1252ToUtf8(bytes);
+  bytes = std::move(text);
+  return true;
+}
+
+void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding) {
+  std::optional<std::string> text = ReadWholeFile(path);
+  ConvertRecordsToUtf8(path, text, encoding);
+}
+
+void ConvertRecordsToUtf8(const std::string& path, std::optional<std::string>& text, const std::string& encoding) {
+  if (!text || !ConvertRecordTextToUtf8(*text, encoding)) return;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  out << *text;
+  out.close();
+  // Not written as it should be: the text is what the file holds.
+  if (!out) text = ReadWholeFile(path);
 }
 
 }  // namespace zorv

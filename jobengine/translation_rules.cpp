@@ -106,18 +106,19 @@ class Translator {
     out_.Lines.push_back(std::move(line));
     out_.Parts.push_back(std::move(parts));
     if (IsPageLine(out_.Lines.back())) return;
-    const TextRecord& kept = out_.Parts.back().Get();
-    if (!kept.HasColour) return;
-    int red = kept.Red, green = kept.Green, blue = kept.Blue;
+    const RecordParts record = out_.Parts.back();
+    record.Check(out_.Lines.back());
+    if (!record.HasColour) return;
+    int red = record.Red, green = record.Green, blue = record.Blue;
     if (job_.identity.NoProcessing) red = green = blue = 0;
     const long key = ColourKey(red, green, blue);
     // Only the rules of the record's colour can apply.
     if (!HasRuleOfColour(key)) {
-      if (key == commandKey_) FormNumberCommand(Trim(kept.Text));
+      if (key == commandKey_) FormNumberCommand(Trim(record.Text(out_.Lines.back())));
       return;
     }
-    const TextRecord record = kept;  // the lines the rules add move the list
-    std::string text = Trim(record.Text);
+    const std::string kept = out_.Lines.back();  // the lines the rules add move the list
+    std::string text = Trim(record.Text(kept));
 
     if (key == commandKey_) FormNumberCommand(text);
     if (iso8859_8_) text = ReverseRtlText(text);
@@ -130,7 +131,8 @@ class Translator {
       if (!FormMatches(rule, job_.RuleForm)) continue;
       const std::string value = Translated(rule, captures);
       const std::string target = RgbText(rt_, rule.TargetColour);
-      Add((record.HasRegion ? record.RegionPart + ":" : std::string()) + "RGB(" + target + "):" + value);
+      Add((record.HasRegion ? std::string(record.RegionPart(kept)) + ":" : std::string()) + "RGB(" + target +
+          "):" + value);
       if (region) {
         WriteLog(rt_, "Translation found for [" + rule.Word + "] @(" +
                           Region(record.Left, record.Top, record.Right, record.Bottom) + ") in region (" +
@@ -162,7 +164,7 @@ class Translator {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
   }
 
-  static bool InsideRegion(const TextRecord& r, const TranslationRule& rule) {
+  static bool InsideRegion(const RecordParts& r, const TranslationRule& rule) {
     if (r.Left < 0 || r.Top < 0) return false;
     return r.Left >= rule.Left && r.Top >= rule.Top && r.Right <= rule.Right && r.Bottom <= rule.Bottom;
   }

@@ -166,9 +166,13 @@ TEST(PageTextRecords, PagesSortedSideBySideGiveTheOneThreadOrder) {
         if (withBarcodes) options.BarcodeRecords = barcodes;
         options.Threads = 1;
         const Lines oneThread = SortPageTextRecords(c.in, options);
-        for (const int threads : {2, 3, 5, 8}) {
+        // The file's text, its lines ending in CR LF or LF, the last in none.
+        std::string text;
+        for (std::size_t i = 0; i < c.in.size(); ++i) text += c.in[i] + (i + 1 == c.in.size() ? "" : i % 3 ? "\r\n" : "\n");
+        for (const int threads : {1, 3, 8}) {
           options.Threads = threads;
           EXPECT_EQ(SortPageTextRecords(c.in, options), oneThread) << threads << " threads";
+          EXPECT_EQ(SortRecordText(text, options), oneThread) << threads << " threads, from the text";
         }
       }
     }
@@ -184,38 +188,41 @@ TEST(PageTextRecords, LinesReadAheadAsReadWhenUsed) {
     if (p % 9 == 0) lines.push_back("REC(1," + std::to_string(p) + "x,3,4):RGB(0,0,0):bad");
     if (p % 13 == 0) lines.push_back("REC(1,2,3,4):RGB(0,99999999999,0):too big");
     lines.push_back("no record at all");
+    lines.push_back("REC(1,2,3,4)");
+    lines.push_back("REC(1,2,3,4):RGB(5,6,7)");  // without "):" the ")" is part of the blue
   }
   const std::vector<RecordParts> parts = ReadRecordParts(lines);
   ASSERT_EQ(parts.size(), lines.size());
   int bad = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
+    const RecordParts& got = parts[i];
     if (IsPageLine(lines[i])) {
-      EXPECT_FALSE(parts[i].Read);
+      EXPECT_EQ(got.Status, RecordParts::State::NotRead);
       continue;
     }
-    ASSERT_TRUE(parts[i].Read);
     try {
       const TextRecord expected = ReadTextRecord(lines[i]);
-      const TextRecord& got = parts[i].Get();
-      EXPECT_EQ(RecordLine(got.Left, got.Top, got.Right, got.Bottom, got.Red, got.Green, got.Blue, got.Text),
+      ASSERT_EQ(got.Status, RecordParts::State::Read);
+      EXPECT_NO_THROW(got.Check(lines[i]));
+      EXPECT_EQ(RecordLine(got.Left, got.Top, got.Right, got.Bottom, got.Red, got.Green, got.Blue, got.Text(lines[i])),
                 RecordLine(expected.Left, expected.Top, expected.Right, expected.Bottom, expected.Red, expected.Green,
                            expected.Blue, expected.Text));
-      EXPECT_EQ(got.RegionPart, expected.RegionPart);
+      EXPECT_EQ(got.HasRegion ? std::string(got.RegionPart(lines[i])) : "", expected.RegionPart);
       EXPECT_EQ(got.HasRegion, expected.HasRegion);
       EXPECT_EQ(got.HasColour, expected.HasColour);
     } catch (const std::runtime_error& e) {
       ++bad;
-      EXPECT_EQ(parts[i].Error, e.what());
+      EXPECT_EQ(got.Status, RecordParts::State::Bad);
       try {
-        parts[i].Get();
+        got.Check(lines[i]);
         ADD_FAILURE() << "a bad line read ahead must throw when used";
       } catch (const std::runtime_error& again) {
         EXPECT_STREQ(again.what(), e.what());
       }
     }
   }
-  EXPECT_EQ(bad, 7 + 4);
+  EXPECT_EQ(bad, 7 + 4 + 64);
 }
 
 class PageTextFileTest : public CoreTest {
@@ -246,6 +253,15 @@ TEST_F(PageTextFileTest, RecordsInTheAskedEncodingBecomeUtf8) {
   WriteFile(Records(), "RGB(0,0,0):M\xFCller \x80\r\n");
   ConvertRecordsToUtf8(Records(), "UTF-8");
   EXPECT_EQ(ReadFile(Records()), "RGB(0,0,0):M\xC3\xBCller \xE2\x82\xAC\r\n");
+  // Text read before is converted with its file.
+  WriteFile(Records(), "REC(1,1,2,2):RGB(0,0,0):\xE0\xE1\r\n");
+  std::optional<std::string> text = ReadFile(Records());
+  ConvertRecordsToUtf8(Records(), text, "iso-8859-8");
+  EXPECT_EQ(text, "REC(1,1,2,2):RGB(0,0,0):\xD7\x90\xD7\x91\r\n");
+  EXPECT_EQ(ReadFile(Records()), *text);
+  std::optional<std::string> none;
+  ConvertRecordsToUtf8(Records(), none, "iso-8859-8");
+  EXPECT_FALSE(none);
 }
 
 TEST_F(PageTextFileTest, AnExtractorThatGivesNothingLeavesOneEmptyPage) {

@@ -220,12 +220,13 @@ TEST_F(TranslationTest, LinesKeptHandTheirReadPartsOn) {
     SCOPED_TRACE(set.Lines[i]);
     // What the rules wrote is read where detection uses it.
     const bool written = set.Lines[i].find("RGB(254,1,1)") != std::string::npos;
-    EXPECT_EQ(set.Parts[i].Read, !IsPageLine(set.Lines[i]) && !written);
-    if (!set.Parts[i].Read) continue;
+    const RecordParts& parts = set.Parts[i];
+    EXPECT_EQ(parts.Status == RecordParts::State::Read, !IsPageLine(set.Lines[i]) && !written);
+    if (parts.Status != RecordParts::State::Read) continue;
     const TextRecord expected = ReadTextRecord(set.Lines[i]);
-    EXPECT_EQ(set.Parts[i].Get().RegionPart, expected.RegionPart);
-    EXPECT_EQ(set.Parts[i].Get().Text, expected.Text);
-    EXPECT_EQ(set.Parts[i].Get().Green, expected.Green);
+    EXPECT_EQ(parts.RegionPart(set.Lines[i]), expected.RegionPart);
+    EXPECT_EQ(parts.Text(set.Lines[i]), expected.Text);
+    EXPECT_EQ(parts.Green, expected.Green);
   }
 }
 
