@@ -3,7 +3,11 @@
 // pdftk (pdftk-java: `apt-get install pdftk-java`, for this benchmark only), a
 // process per request. Prints the median times and their ratio per operation
 // (target: at least 10x), and the milliseconds per page of the text extractor
-// and of pdftotext (target for the records: under 2 ms).
+// and of pdftotext (target for the records: under 2 ms). First, what the
+// output tray costs a 500-page job besides its pages: its page count the
+// first time and again for the same bytes, and its document information
+// written behind the job's bytes against a whole write of its pages (this
+// part runs without pdftk too).
 // Usage: build/bench/bench_pdf_tools [runs]
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,16 +74,47 @@ bool MakePdf(const std::string& ps, const std::string& pdf) {
               pdf + ".ps"});
 }
 
+// The output tray's bookkeeping of a 500-page job, in process.
+bool TrayBookkeeping(const std::string& work, int runs) {
+  const std::string job = work + "/tray500.pdf", info = work + "/trayinfo.txt", out = work + "/tray.pdf";
+  if (!MakePdf(JobPostScript(500), job)) return false;
+  std::ofstream(info) << "InfoKey: Creator\r\nInfoValue: Scrivane ZORV\r\nInfoKey: Producer\r\nInfoValue: Scrivane ZORV\r\n";
+  std::string bytes;
+  {
+    std::ifstream in(job, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::vector<std::string> count = {job, "dump_data", "output", work + "/traydump.txt"};
+  int variant = 0;
+  // Other bytes each time (line ends behind the end): a document not counted before.
+  const double first = MedianMs(runs, [&] {
+    std::ofstream(job, std::ios::binary) << bytes << std::string(static_cast<std::size_t>(++variant), '\n');
+    zorv::pdf::RunPdftk(count, work);
+  });
+  const double again = MedianMs(runs, [&] { zorv::pdf::RunPdftk(count, work); });
+  const double update = MedianMs(runs, [&] {
+    zorv::pdf::RunPdftk({job, "update_info_utf8", info, "output", out, "allow", "AllFeatures"}, work);
+  });
+  const double whole = MedianMs(runs, [&] { zorv::pdf::RunPdftk({job, "cat", "output", out}, work); });
+  std::printf("output tray, 500 pages: count %.1f ms, again %.1f ms; information %.1f ms, whole write %.1f ms\n\n",
+              first, again, update, whole);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  if (!Run({"pdftk", "--version"})) {
-    std::fprintf(stderr, "pdftk is not installed: apt-get install pdftk-java\n");
-    return 2;
-  }
   std::string work = (fs::temp_directory_path() / "zorvbench-XXXXXX").string();
   if (!::mkdtemp(work.data())) return 1;
+  const bool measured = TrayBookkeeping(work, runs);
+  if (!measured) std::fprintf(stderr, "Ghostscript could not make the 500-page job\n");
+  if (!Run({"pdftk", "--version"})) {
+    std::fprintf(stderr, "pdftk is not installed: apt-get install pdftk-java\n");
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 2;
+  }
   const std::string job = work + "/job.pdf", big = work + "/big.pdf", lh = work + "/lh.pdf", info = work + "/info.txt";
   if (!MakePdf(JobPostScript(50), job) || !MakePdf(JobPostScript(200), big) ||
       !MakePdf("%!PS\n/Times-Roman findfont 18 scalefont setfont 72 800 moveto (LETTERHEAD ONE) show showpage\n"

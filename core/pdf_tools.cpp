@@ -23,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uintmax_t kMostBytesAhead = 64ull << 20;
+
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string TempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
@@ -151,7 +153,10 @@ PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump
     } catch (const std::exception&) {
       request.reset();
     }
-    if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1)
+    // The bytes wait in memory beside the job's other work: a large document is counted at once.
+    std::error_code ec;
+    if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1 &&
+        fs::file_size(request->Inputs[0].Path, ec) <= kMostBytesAhead && !ec)
       bytes = ReadWholeFile(request->Inputs[0].Path);
   }
   if (!bytes) {

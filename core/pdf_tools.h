@@ -22,7 +22,8 @@ int PdfPageCount(Runtime& rt, const std::string& pdf);
 // gives the count, and leaves the job's state, as PdfPageCount would have.
 // Where the dump cannot go ahead as the tool runner would make it (tool lines
 // traced into the log, a parameter text the runner would stage, a document
-// that cannot be read) the count is taken at once through PdfPageCount.
+// that cannot be read or is large) the count is taken at once through
+// PdfPageCount.
 // The thread shares nothing with the job: it has the document's bytes and
 // the parsed request, and writes only the dump file.
 class PdfPageCountAhead {

@@ -4,7 +4,10 @@
 // page. A dump is found again only for the same bytes (size and SHA-256) and
 // the same password, so a file rewritten under its old name, however soon,
 // is never answered from its earlier content. Only dumps that succeeded are
-// kept: a failure is met again as it was.
+// kept: a failure is met again as it was. Only documents whose pages cost
+// more to walk than their bytes to hash are kept (many pages, few bytes a
+// page), and bytes are hashed only when a kept document has their size: a
+// large scan is dumped as it always was, at no extra cost.
 #pragma once
 
 #include <optional>
@@ -12,17 +15,10 @@
 
 namespace zorv::pdf {
 
-struct DumpKey {
-  std::size_t Size = 0;
-  std::string Digest;  // SHA-256 of the bytes
-  std::string Password;
-};
+// The dump remembered for these bytes opened with this password.
+std::optional<std::string> RememberedDump(const std::string& bytes, const std::string& password);
 
-bool operator==(const DumpKey& a, const DumpKey& b);
-
-DumpKey DumpKeyOf(const std::string& bytes, const std::string& password);
-
-std::optional<std::string> RememberedDump(const DumpKey& key);
-void RememberDump(const DumpKey& key, const std::string& dump);
+// Remembers the dump of a document of `pages` pages when it is worth it.
+void RememberDump(const std::string& bytes, const std::string& password, std::size_t pages, const std::string& dump);
 
 }  // namespace zorv::pdf

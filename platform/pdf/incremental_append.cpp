@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 // The unit in which a write reaches the file whole even when the writer is
 // killed: one page of the page cache.
 constexpr std::size_t kFilePage = 4096;
-constexpr std::size_t kTailWindow = 1024;  // where readers look for "startxref"
 
 AppendOutcome NotSuitable(std::string why) {
   AppendOutcome r;

@@ -15,6 +15,9 @@
 
 namespace zorv::pdf {
 
+// How far from a file's end readers look for "startxref".
+inline constexpr std::size_t kTailWindow = 1024;
+
 // The number after `at` (blanks skipped), when there is one.
 std::optional<long long> NumberAfter(std::string_view text, std::size_t at);
 

@@ -16,7 +16,6 @@
 namespace zorv::pdf {
 namespace {
 
-constexpr std::size_t kTailWindow = 1024;  // where readers look for "startxref"
 constexpr long long kMostObjects = 1LL << 30;
 
 // The update behind `bytes`, or empty when the document does not suit one.
@@ -25,7 +24,9 @@ std::string InfoUpdate(const InputPdf& source, const std::string& bytes,
   if (bytes.compare(0, 5, "%PDF-") != 0) return {};
   const std::size_t from = bytes.size() > kTailWindow ? bytes.size() - kTailWindow : 0;
   const auto previous = FinalStartXref(std::string_view(bytes).substr(from));
-  if (!previous || *previous < 0 || bytes.compare(static_cast<std::size_t>(*previous), 4, "xref") != 0) return {};
+  if (!previous || *previous < 0 || static_cast<std::size_t>(*previous) >= bytes.size() ||
+      bytes.compare(static_cast<std::size_t>(*previous), 4, "xref") != 0)
+    return {};
 
   std::unique_ptr<QPDF> pdf = OpenPdfBytes(source, bytes);
   if (pdf->isEncrypted()) return {};

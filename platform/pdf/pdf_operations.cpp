@@ -234,8 +234,7 @@ std::vector<std::string> Burst(const InputPdf& input, const std::string& pattern
 std::string DumpData(const InputPdf& input) { return DumpData(input, ReadPdfFile(input.Path)); }
 
 std::string DumpData(const InputPdf& input, const std::string& bytes) {
-  const DumpKey key = DumpKeyOf(bytes, input.Password);
-  if (std::optional<std::string> known = RememberedDump(key)) return *known;
+  if (std::optional<std::string> known = RememberedDump(bytes, input.Password)) return *known;
   auto pdf = OpenPdfBytes(input, bytes);
   std::string text;
   QPDFObjectHandle trailer = pdf->getTrailer();
@@ -252,8 +251,9 @@ std::string DumpData(const InputPdf& input, const std::string& bytes) {
     text += "PdfID0: " + Hex(id.getArrayItem(0).getStringValue()) + "\n";
     text += "PdfID1: " + Hex(id.getArrayItem(1).getStringValue()) + "\n";
   }
-  text += "NumberOfPages: " + std::to_string(QPDFPageDocumentHelper(*pdf).getAllPages().size()) + "\n";
-  RememberDump(key, text);
+  const std::size_t pages = QPDFPageDocumentHelper(*pdf).getAllPages().size();
+  text += "NumberOfPages: " + std::to_string(pages) + "\n";
+  RememberDump(bytes, input.Password, pages, text);
   return text;
 }
 
