@@ -81,7 +81,8 @@ std::string ObjectText(int number, int generation, QPDFObjectHandle object, cons
     for (const auto& [key, value] : keys) text += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ' + value;
     text += " >>";
   } else {
-    WriteValue(text, object, numbers);
+    // An indirect array or number is written as itself, not as a reference to itself.
+    WriteContents(text, object, numbers);
   }
   if (data)
     text += "\nstream\n" + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) +

@@ -33,9 +33,12 @@ std::string References::Of(QPDFObjGen id) const {
 }
 
 void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers) {
-  if (h.isIndirect()) {
-    out += numbers.Of(h.getObjGen());
-  } else if (h.isArray()) {
+  if (h.isIndirect()) out += numbers.Of(h.getObjGen());
+  else WriteContents(out, h, numbers);
+}
+
+void WriteContents(std::string& out, QPDFObjectHandle h, const References& numbers) {
+  if (h.isArray()) {
     out += "[";
     for (int i = 0; i < h.getArrayNItems(); ++i) {
       out += ' ';
@@ -50,7 +53,7 @@ void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers)
     }
     out += " >>";
   } else {
-    out += h.unparse();
+    out += h.unparseResolved();
   }
 }
 

@@ -37,6 +37,9 @@ struct References {
 // objects the update does not carry (dangling ones) are written as null,
 // which is what a reader takes them for anyway.
 void WriteValue(std::string& out, QPDFObjectHandle h, const References& numbers);
+// The same for the object itself, indirect or not: what goes between "obj"
+// and "endobj" (a stream's dictionary only).
+void WriteContents(std::string& out, QPDFObjectHandle h, const References& numbers);
 
 // "xref" and its subsections for the objects at the given offsets (sorted by number).
 std::string XrefSection(const std::vector<std::pair<QPDFObjGen, long long>>& entries);

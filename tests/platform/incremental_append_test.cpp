@@ -138,6 +138,31 @@ TEST_F(IncrementalAppend, NewDocumentInformationIsWrittenWithTheUpdate) {
   EXPECT_EQ(QpdfProblems(tray), "");
 }
 
+// Ghostscript's job conversion writes grey and colour text with ICC-based
+// colour spaces: arrays held as objects of their own, which the update must
+// copy as arrays.
+TEST_F(IncrementalAppend, ColourSpacesHeldAsObjectsOfTheirOwnAreCopiedWhole) {
+  const std::string ps = temp_.file("colours.ps"), coloured = temp_.file("colours.pdf");
+  test::WriteFile(ps, "%!PS\n/Helvetica findfont 20 scalefont setfont 0.75 setgray 72 700 moveto (Grey 1) show\n"
+                      "1 0 0 setrgbcolor 72 600 moveto (Red 1) show showpage\n");
+  ProgramOutput({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/printer", "-o",
+                 coloured, ps});
+  ASSERT_NE(ReadFile(coloured).find("/ICCBased"), std::string::npos) << "the fixture has no ICC-based colour space";
+  const std::string tray = NewTray("Alpha");
+  ASSERT_TRUE(AppendPagesInPlace(tray, {coloured, ""}, kInfo).Appended);
+  EXPECT_EQ(QpdfProblems(tray), "");
+  // The appended page's ink as Ghostscript reads it: grey and red, as in the source.
+  const auto inkOfLastPage = [](const std::string& pdf) {
+    std::istringstream lines(ProgramOutput({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=inkcov", "-o", "-", pdf}));
+    std::string line, last;
+    while (std::getline(lines, line))
+      if (line.find("CMYK") != std::string::npos) last = line;
+    return last;
+  };
+  EXPECT_EQ(inkOfLastPage(tray), inkOfLastPage(coloured));
+  EXPECT_EQ(PageTexts(tray), (Texts{"Alpha 1", "Alpha 2", "Grey 1 Red 1"}));
+}
+
 TEST_F(IncrementalAppend, FilesThatDoNotSuitAnUpdateAreLeftAlone) {
   const std::string plain = NewTray("Alpha");
   struct Case {
