@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/process_runner.h"
 #include "platform/pdftext/page_workers.h"
 #include "platform/pdftext/text_records.h"
@@ -52,16 +52,7 @@ Times Measure(int runs, const std::function<void()>& work) {
 
 bool MakeStatement(const std::string& pdf, int pages) {
   const std::string ps = pdf + ".ps";
-  {
-    std::ofstream out(ps);
-    out << "%!PS\n/Helvetica findfont 10 scalefont setfont\n";
-    for (int page = 1; page <= pages; ++page) {
-      for (int line = 0; line < 60; ++line)
-        out << "50 " << 780 - line * 12 << " moveto (Page " << page << " line " << line
-            << " of a statement without commands, 12.50 EUR) show\n";
-      out << "showpage\n";
-    }
-  }
+  zorv::bench::WriteStatementJob(ps, pages);
   zorv::ProcessRequest gs;
   gs.Arguments = {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dPDFSETTINGS=/printer", "-sDEVICE=pdfwrite",
                   "-sOutputFile=" + pdf, ps};

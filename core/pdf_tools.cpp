@@ -142,7 +142,7 @@ PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump
   // As the tool runner takes the line: a traced or staged run, or one that
   // would not start as a data dump, is made where it stands.
   std::string line = DumpLine(rt, pdf, dump_);
-  const bool staged = line.find("\"\\\\") != std::string::npos || line.find("\"//") != std::string::npos;
+  const bool staged = NamesUncFile(line);
   std::optional<pdf::PdftkRequest> request;
   std::optional<std::string> bytes;
   if (!rt.settings.checked(S::Debugging_Checked) && !staged) {

@@ -145,9 +145,13 @@ std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters) {
   return p.substr(0, ends[inputs - 1]) + " input_pw" + list + p.substr(ends[inputs - 1]);
 }
 
+bool NamesUncFile(std::string_view parameters) {
+  return parameters.find("\"\\\\") != std::string_view::npos || parameters.find("\"//") != std::string_view::npos;
+}
+
 bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
+  if (!NamesUncFile(parameters)) return false;
   std::string p(parameters);
-  if (p.find("\"\\\\") == std::string::npos && p.find("\"//") == std::string::npos) return false;
   const std::string temp = rt.job.folders.PortTempFolder;
   std::size_t outputAt = p.find(" output ");
   std::string inputsPart = p.substr(0, outputAt);

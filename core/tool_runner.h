@@ -29,6 +29,10 @@ ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view 
 // is read as a password.
 std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters);
 
+// Whether a pdftk parameter text names a file in UNC form (quoted, starting
+// "\\" or "//"): such a request is staged by StageUncPdfFiles.
+bool NamesUncFile(std::string_view parameters);
+
 // pdftk requests naming files in UNC form ("\\server\share\..." or
 // "//server/share/..."): inputs are copied into the job's folder as
 // inp<k>.pdf, an output is written there as outp1.pdf and copied back. True
