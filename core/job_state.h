@@ -3,7 +3,9 @@
 // explicitly to its stages.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,10 @@ struct JobLookups {
   FolderListings Listings;
   std::string AllowedFoldersMadeOf;
   std::vector<std::string> AllowedFolders;
+  // While the document's commands are read: texts found to name no
+  // attachment, which every page's printer comment asks again.
+  bool RememberNoAttachment = false;
+  std::set<std::string, std::less<>> NoAttachment;
 };
 
 // The job's own folders.

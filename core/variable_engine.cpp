@@ -88,13 +88,18 @@ class Expander {
 
   std::string Run(std::string_view userArg) {
     if (Trim(text_).empty()) return text_;
-    TaskVariables();
-    PutFolder("%documentroot%\\", FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text)));
-    PutFolder("%documentroot%/", FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text)));
-    PutFolder("%documentroot%", FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text)));
-    PutFolder("%queuedirectory%\\", FolderWithSlash(id_.QueueDirectory));
-    PutFolder("%queuedirectory%/", FolderWithSlash(id_.QueueDirectory));
-    PutFolder("%queuedirectory%", FolderWithSlash(id_.QueueDirectory));
+    // Most texts hold no variable at all: then only a mapped drive may change them.
+    if (text_.find('%') != std::string::npos) {
+      TaskVariables();
+      const std::string documentRoot = FolderWithSlash(rt_.settings.text(S::DocumentRoot_Text));
+      PutFolder("%documentroot%\\", documentRoot);
+      PutFolder("%documentroot%/", documentRoot);
+      PutFolder("%documentroot%", documentRoot);
+      const std::string queueDirectory = FolderWithSlash(id_.QueueDirectory);
+      PutFolder("%queuedirectory%\\", queueDirectory);
+      PutFolder("%queuedirectory%/", queueDirectory);
+      PutFolder("%queuedirectory%", queueDirectory);
+    }
     MappedDrive();
 
     std::string user(userArg);

@@ -48,11 +48,19 @@ void AddOnce(std::string& list, const std::string& item) {
   if (list.find(item) == std::string::npos) list += item;
 }
 
-// The values file is written only while detection runs.
+// The values file is written only while detection runs; the files a text
+// names are not looked up again on every page meanwhile.
 class PageValuesScope {
  public:
-  PageValuesScope(JobState& job, std::ostream& out) : job_(job) { job_.captures.PageValuesOut = &out; }
-  ~PageValuesScope() { job_.captures.PageValuesOut = nullptr; }
+  PageValuesScope(JobState& job, std::ostream& out) : job_(job) {
+    job_.captures.PageValuesOut = &out;
+    job_.lookups.RememberNoAttachment = true;
+  }
+  ~PageValuesScope() {
+    job_.captures.PageValuesOut = nullptr;
+    job_.lookups.RememberNoAttachment = false;
+    job_.lookups.NoAttachment.clear();
+  }
   PageValuesScope(const PageValuesScope&) = delete;
   PageValuesScope& operator=(const PageValuesScope&) = delete;
 
@@ -62,8 +70,9 @@ class PageValuesScope {
 
 class CommandDetector {
  public:
-  CommandDetector(Runtime& rt, RecordSet records, std::ostream& values)
-      : rt_(rt), job_(rt.job), lines_(std::move(records.Lines)), parts_(std::move(records.Parts)), values_(values),
+  CommandDetector(Runtime& rt, const std::vector<std::string>& lines, std::vector<RecordParts> parts,
+                  std::ostream& values)
+      : rt_(rt), job_(rt.job), lines_(lines), parts_(std::move(parts)), values_(values),
         rtl_(XmlTextEncoding(rt.settings) == "iso-8859-8"), separator_(SeparatorCharacter(rt)) {
     parts_.resize(lines_.size());
   }
@@ -265,7 +274,7 @@ class CommandDetector {
 
   Runtime& rt_;
   JobState& job_;
-  const std::vector<std::string> lines_;
+  const std::vector<std::string>& lines_;
   std::vector<RecordParts> parts_;
   long commandKey_ = 0;
   std::optional<std::uint64_t> commandKeyGeneration_;
@@ -306,12 +315,17 @@ void DetectCommands(Runtime& rt, const std::string& records, const std::string& 
 }
 
 void DetectCommands(Runtime& rt, std::vector<std::string> records, std::ostream& pageValues) {
-  DetectCommands(rt, RecordSet{std::move(records), {}}, pageValues);
+  DetectCommands(rt, records, {}, pageValues);
 }
 
 void DetectCommands(Runtime& rt, RecordSet records, std::ostream& pageValues) {
+  DetectCommands(rt, records.Lines, std::move(records.Parts), pageValues);
+}
+
+void DetectCommands(Runtime& rt, const std::vector<std::string>& lines, std::vector<RecordParts> parts,
+                    std::ostream& pageValues) {
   PageValuesScope scope(rt.job, pageValues);
-  CommandDetector(rt, std::move(records), pageValues).Run();
+  CommandDetector(rt, lines, std::move(parts), pageValues).Run();
 }
 
 void ClassifyFormDefaults(Runtime& rt) {

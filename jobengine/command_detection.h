@@ -27,6 +27,9 @@ void DetectCommands(Runtime& rt, const std::string& records, const std::string& 
 void DetectCommands(Runtime& rt, std::vector<std::string> records, std::ostream& pageValues);
 // The same on records with what translation read of them.
 void DetectCommands(Runtime& rt, RecordSet records, std::ostream& pageValues);
+// The lines are read, not kept: another thread may read them meanwhile.
+void DetectCommands(Runtime& rt, const std::vector<std::string>& lines, std::vector<RecordParts> parts,
+                    std::ostream& pageValues);
 // After the last page: the loaded form's default recipient and fax number
 // classified as document commands.
 void ClassifyFormDefaults(Runtime& rt);

@@ -58,14 +58,17 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string& user = rt.job.identity.JobOwnerLower;
   const std::string expanded = ApplyVariables(rt, name, user);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
+  JobLookups& lookups = rt.job.lookups;
+  if (lookups.RememberNoAttachment && lookups.NoAttachment.count(expanded)) return false;
   const std::string native = LocalPath(rt, expanded);
   if (native.empty()) return false;
   const std::string stored = StoredAttachmentName(native);
-  if (AttachmentFileExists(rt, native) && AllowedFile(rt, TrueCaseFileName(stored, rt.job.lookups.Listings))) {
+  const bool exists = AttachmentFileExists(rt, native);
+  if (exists && AllowedFile(rt, TrueCaseFileName(stored, rt.job.lookups.Listings))) {
     name = expanded;
     return true;
   }
-  const FolderListings& listings = rt.job.lookups.Listings;
+  const FolderListings& listings = lookups.Listings;
   if (auto path = FileUnder(listings, JoinPath(rt.folders.DataRoot, names::ZorvAttachments), native)) {
     name = *path;
     return true;
@@ -80,6 +83,10 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
     name = again;
     return true;
   }
+  // Remembered only when no file was found to refuse (which is logged) and
+  // no variable is left that a later page could give another value.
+  if (lookups.RememberNoAttachment && !exists && again == expanded && expanded.find('%') == std::string::npos)
+    lookups.NoAttachment.insert(expanded);
   return false;
 }
 

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
@@ -42,14 +45,13 @@ bool StartedAsTask(const Runtime& rt) {
 
 // Several jobs write the console's copy; each replaces it whole, so that the
 // console never reads half of one.
-void WriteColourWordsFile(const Runtime& rt, const std::vector<std::string>& translated) {
-  const std::string target = ColourWordsFile(rt);
+void WriteColourWordsFile(const std::string& target, const std::vector<std::string>& translated) {
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   const std::string part = target + "." + std::to_string(::getpid()) + ".part";
   try {
     WriteRecordLines(part, translated);
-  } catch (const std::runtime_error&) {
+  } catch (const std::exception&) {
     RemoveFile(part);
     return;
   }
@@ -115,10 +117,19 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   // Translation reads each line once and hands what it read on to detection.
   RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));
   if (options.TranslatedRecords) *options.TranslatedRecords = translatedSet.Lines;
-  if (logLevel >= 1) WriteColourWordsFile(rt, translatedSet.Lines);
+  // The console's copy is written while the commands are read from the same lines.
+  std::jthread colourWords;
+  if (logLevel >= 1) {
+    try {
+      colourWords = std::jthread(WriteColourWordsFile, ColourWordsFile(rt), std::cref(translatedSet.Lines));
+    } catch (const std::system_error&) {
+      WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);  // no thread to be had
+    }
+  }
 
   std::ostringstream pageValues;
-  DetectCommands(rt, std::move(translatedSet), pageValues);
+  DetectCommands(rt, translatedSet.Lines, std::move(translatedSet.Parts), pageValues);
+  if (colourWords.joinable()) colourWords.join();
   LoadPageVariableValues(rt, pageValues.view());
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);

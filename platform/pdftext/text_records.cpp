@@ -78,6 +78,10 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
     if (size <= 0) size = Length(shape.a, shape.b);
     const float ux = shape.c, uy = shape.d;  // one em up the glyph
     const float downX = ux * descender, upX = ux * ascender, downY = uy * descender, upY = uy * ascender;
+    // Rounded addition never turns an order round, so the smallest of the
+    // four corners' sums is the sum of the smallest terms, to the bit.
+    const float lowX = std::min(downX, upX), highX = std::max(downX, upX);
+    const float lowY = std::min(downY, upY), highY = std::max(downY, upY);
     for (int i = 0; i < span->len; ++i) {
       const fz_text_item& item = span->items[i];
       if (item.ucs < 0) continue;  // a further glyph of the same character
@@ -95,11 +99,12 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
       g.ax = shape.a * advance;
       g.ay = shape.b * advance;
       g.size = size;
-      const float xs[4] = {g.ox + downX, g.ox + upX, g.ox + g.ax + downX, g.ox + g.ax + upX};
-      const float ys[4] = {g.oy + downY, g.oy + upY, g.oy + g.ay + downY, g.oy + g.ay + upY};
-      g.box = {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
-               *std::max_element(ys, ys + 4)};
-      std::copy(rgb, rgb + 3, g.rgb);
+      const float endX = g.ox + g.ax, endY = g.oy + g.ay;
+      g.box = {std::min(g.ox, endX) + lowX, std::min(g.oy, endY) + lowY, std::max(g.ox, endX) + highX,
+               std::max(g.oy, endY) + highY};
+      g.rgb[0] = rgb[0];
+      g.rgb[1] = rgb[1];
+      g.rgb[2] = rgb[2];
       g.chars[0] = static_cast<char32_t>(item.ucs);
       g.charCount = 1;
     }
@@ -157,6 +162,20 @@ bool IsBlankGlyph(const Glyph& g) {
   return true;
 }
 
+// fz_union_rect, which the compiler cannot inline from the library: a box
+// that is not valid adds nothing, an infinite one takes all.
+fz_rect UnionRect(fz_rect a, const fz_rect& b) {
+  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
+  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
+  if (fz_is_infinite_rect(a)) return a;
+  if (fz_is_infinite_rect(b)) return b;
+  if (a.x0 > b.x0) a.x0 = b.x0;
+  if (a.y0 > b.y0) a.y0 = b.y0;
+  if (a.x1 < b.x1) a.x1 = b.x1;
+  if (a.y1 < b.y1) a.y1 = b.y1;
+  return a;
+}
+
 struct Run {
   std::string text;
   fz_rect box = fz_empty_rect;
@@ -190,10 +209,11 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
   for (const Glyph& g : glyphs) {
     const float length = Length(g.ax, g.ay);
     const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
+    const bool blank = IsBlankGlyph(g);
     bool joins = false;
     float along = 0;
-    if (open && std::equal(g.rgb, g.rgb + 3, run.rgb) && std::fabs(g.size - run.size) <= 0.05f * run.size &&
-        gdx * run.dx + gdy * run.dy > 0.99f) {
+    if (open && g.rgb[0] == run.rgb[0] && g.rgb[1] == run.rgb[1] && g.rgb[2] == run.rgb[2] &&
+        std::fabs(g.size - run.size) <= 0.05f * run.size && gdx * run.dx + gdy * run.dy > 0.99f) {
       const float ox = g.ox - run.penX, oy = g.oy - run.penY;
       along = ox * run.dx + oy * run.dy;
       const float across = -ox * run.dy + oy * run.dx;
@@ -207,11 +227,15 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
       run.dx = gdx;
       run.dy = gdy;
       open = true;
-    } else if (along > 0.12f * run.size && !run.text.empty() && run.text.back() != ' ' && !IsBlankGlyph(g)) {
+    } else if (along > 0.12f * run.size && !run.text.empty() && run.text.back() != ' ' && !blank) {
       run.text.push_back(' ');
     }
-    for (int i = 0; i < g.charCount; ++i) AppendPrintableUtf8(run.text, g.chars[i] == 0xA0 || g.chars[i] == '\t' ? U' ' : g.chars[i]);
-    if (!IsBlankGlyph(g)) run.box = fz_union_rect(run.box, g.box);
+    for (int i = 0; i < g.charCount; ++i) {
+      const char32_t c = g.chars[i];
+      if (c >= 0x20 && c < 0x7F) run.text.push_back(static_cast<char>(c));
+      else AppendPrintableUtf8(run.text, c == 0xA0 || c == '\t' ? U' ' : c);
+    }
+    if (!blank) run.box = UnionRect(run.box, g.box);
     run.penX = g.ox + g.ax;
     run.penY = g.oy + g.ay;
   }

@@ -2,12 +2,13 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "common/temporary_files.h"
+#include "common/utf8_text.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"
@@ -54,10 +55,6 @@ bool IsUtf8Name(std::string name) {
   return name == "utf-8" || name == "utf8";
 }
 
-bool IsAscii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
-}
-
 // Whether the converter writes every ASCII character as the same byte, as
 // the ISO 8859 sets do: plain ASCII text then stays as it is.
 bool KeepsAscii(iconv_t cd) {
@@ -76,11 +73,11 @@ bool KeepsAscii(iconv_t cd) {
 
 }  // namespace
 
-std::string ConvertFromUtf8(const std::string& utf8, const std::string& charset) {
+std::string ConvertFromUtf8(std::string utf8, const std::string& charset) {
   if (IsUtf8Name(charset)) return utf8;
   iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
-  if (IsAscii(utf8) && KeepsAscii(cd)) {
+  if (IsAsciiText(utf8) && KeepsAscii(cd)) {
     ::iconv_close(cd);
     return utf8;
   }
@@ -128,7 +125,7 @@ TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std
     std::string base = names.size() > 1 ? InFolder(folder, names[1]) : pdf;
     if (names.size() == 1 && EndsWithPdf(base)) base.resize(base.size() - 4);
     std::string text = FormatTextRecords(ExtractTextRecords(pdf, password, &outcome.Messages));
-    WriteWhole(base + ".xml", ConvertFromUtf8(text, charset));
+    WriteWhole(base + ".xml", ConvertFromUtf8(std::move(text), charset));
     outcome.Succeeded = true;
   } catch (const std::exception& e) {
     outcome.Messages += std::string("Error: ") + e.what() + "\n";

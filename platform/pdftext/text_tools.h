@@ -23,6 +23,6 @@ TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std
 TextToolOutcome RunPdfToText(const std::vector<std::string>& args, const std::string& folder);
 
 // UTF-8 text in another character set; characters it lacks become '?'.
-std::string ConvertFromUtf8(const std::string& utf8, const std::string& charset);
+std::string ConvertFromUtf8(std::string utf8, const std::string& charset);
 
 }  // namespace zorv::pdftext

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
+#include "jobengine/command_classification.h"
 
 namespace zorv::test {
 namespace {
@@ -92,6 +93,19 @@ TEST_F(CommandDetectionTest, ACommandColourReadAgainMidDocumentTakesOverAtOnce) 
   EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENb@example.com^1", "02FRc@example.com^2"}));
   EXPECT_EQ(rt.job.CurrentForm, "02");
   EXPECT_EQ(rt.job.CurrentLanguage, "FR");
+}
+
+TEST_F(CommandDetectionTest, PrinterCommentNamesAnAttachmentAsItsVariablesStandOnEachPage) {
+  // The comment is classified on every page: "att%page%.pdf" names a file
+  // only on page 2, and "later.pdf" none until after the detection.
+  WriteFile(home.file("zorvattachments/att2.pdf"), "%PDF-1.4\n");
+  rt.job.identity.PrinterCommentTokens = "att%page%.pdf later.pdf";
+  Detect({"PAGE:1", Black("one"), "PAGE:2", Black("two"), "PAGE:3", Black("three")});
+  EXPECT_EQ(Shown(lists().ExtraAttachmentList), (Lines{home.file("zorvattachments/att2.pdf") + "^2"}));
+  WriteFile(home.file("zorvattachments/later.pdf"), "%PDF-1.4\n");
+  std::string name = "later.pdf";
+  EXPECT_TRUE(ResolveAttachment(rt, name));
+  EXPECT_EQ(name, home.file("zorvattachments/later.pdf"));
 }
 
 TEST_F(CommandDetectionTest, DefaultRecipientOfTheForm) {
