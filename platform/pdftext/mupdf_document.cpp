@@ -36,19 +36,9 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
     fz_drop_context(ctx_);
     throw PdfTextError("Cannot open " + path + ": " + message);
   }
-  // Pages are looked up by number: without the page map each look-up walks
-  // the page tree from its root. A tree the map cannot be made of is walked.
-  if (pdf_document* pdf = pdf_specifics(ctx_, doc_)) {
-    fz_try(ctx_) {
-      pdf_load_page_tree(ctx_, pdf);
-      pageTree_ = pdf;
-    }
-    fz_catch(ctx_) {}
-  }
 }
 
 MupdfDocument::~MupdfDocument() {
-  if (pageTree_) pdf_drop_page_tree(ctx_, pageTree_);
   fz_drop_document(ctx_, doc_);
   fz_drop_context(ctx_);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
 
 #include <stdexcept>
 #include <string>
@@ -34,7 +33,6 @@ class MupdfDocument {
   fz_context* ctx_ = nullptr;
   fz_document* doc_ = nullptr;
   int pages_ = 0;
-  pdf_document* pageTree_ = nullptr;  // a PDF whose page map was made
   std::string warnings_;
 };
 

@@ -37,15 +37,16 @@ std::string PageContent(int number, const PageSpec& spec) {
   return c.str();
 }
 
-// Writes a PDF of the pages, one content stream each.
-void WritePdf(const std::string& path, const std::vector<PageSpec>& pages) {
+// Writes a PDF of the pages, one content stream each; its page tree counts
+// `counted` pages when that is given.
+void WritePdf(const std::string& path, const std::vector<PageSpec>& pages, int counted = 0) {
   std::vector<std::string> objects;  // object n is objects[n - 1]
   const int count = static_cast<int>(pages.size());
   const int firstPage = 4;
   std::string kids;
   for (int p = 0; p < count; ++p) kids += std::to_string(firstPage + 2 * p) + " 0 R ";
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(counted ? counted : count) + " >>");
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   for (int p = 0; p < count; ++p) {
     const int contents = firstPage + 2 * p + 1;
@@ -137,6 +138,19 @@ TEST(ParallelTextRecords, DamagedPageKeepsItsFirstLinesInEveryThreadCount) {
     EXPECT_EQ(records[29][2].Text, "Page 30 line 2 Gr\xC3\xBC\xC3\x9F" "e 12.50");
     EXPECT_EQ(records[30].size(), 12u);
     EXPECT_EQ(warnings.rfind("page 30: ", 0), 0u) << warnings;
+  }
+}
+
+TEST(ParallelTextRecords, APageTheTreeCountsButLacksIsReportedMissing) {
+  test::TempFolder work;
+  WritePdf(work.file("short.pdf"), std::vector<PageSpec>(40), 42);
+  for (int threads : {1, 4}) {
+    try {
+      ExtractTextRecords(work.file("short.pdf"), "", nullptr, threads);
+      ADD_FAILURE() << "read " << threads;
+    } catch (const PdfTextError& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot find page 41 in page tree"), std::string::npos) << e.what();
+    }
   }
 }
 
