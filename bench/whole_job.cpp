@@ -124,23 +124,28 @@ int main() {
   // The first job makes the folders and settings and starts the port's converter.
   Seconds(peers.Job(docs + "/job1.ps", "bench", "ScrivaneZORVThread01"));
 
-  std::printf("whole job against its peers (medians, seconds)\n");
+  // The machine's speed drifts within minutes: each round runs the three back
+  // to back, and a ratio is the median of the rounds' own ratios.
+  std::printf("whole job against its peers (medians, seconds; ratios: medians of each round's)\n");
   std::printf("  %5s %9s %9s %9s %10s %10s\n", "pages", "gs", "cups-pdf", "job", "job/gs", "job/cupspdf");
   std::vector<std::pair<int, std::pair<double, double>>> ratios;
   for (int pages : sizes) {
     const std::string job = docs + "/job" + std::to_string(pages) + ".ps";
-    const int runs = pages >= 500 ? 3 : pages >= 100 ? 5 : 9;
-    std::vector<double> bare, backend, whole;
+    const int runs = pages >= 100 ? 5 : 9;
+    std::vector<double> bare, backend, whole, toBare, toBackend;
     for (int i = 0; i < runs; ++i) {
       bare.push_back(Seconds(peers.Ghostscript(job, docs + "/bare.pdf")));
       if (peers.HaveCupsPdf()) backend.push_back(Seconds(peers.CupsPdf(job)));
       // The client viewer empties the output tray; each run starts from an empty one.
       fs::remove(peers.Tray("bench"));
       whole.push_back(Seconds(peers.Job(job, "bench", "ScrivaneZORVThread01")));
+      toBare.push_back(whole.back() / bare.back());
+      if (peers.HaveCupsPdf()) toBackend.push_back(whole.back() / backend.back());
     }
-    const double b = Median(bare), c = Median(backend), w = Median(whole);
-    std::printf("  %5d %9.3f %9.3f %9.3f %10.2f %10.2f\n", pages, b, c, w, w / b, c > 0 ? w / c : 0.0);
-    ratios.push_back({pages, {w / b, c > 0 ? w / c : 0.0}});
+    const double toB = Median(toBare), toC = Median(toBackend);
+    std::printf("  %5d %9.3f %9.3f %9.3f %10.2f %10.2f\n", pages, Median(bare), Median(backend), Median(whole), toB,
+                toC);
+    ratios.push_back({pages, {toB, toC}});
   }
 
   // Fifty jobs of one user into one tray.

@@ -52,6 +52,14 @@ std::size_t SequenceLength(std::string_view text, std::size_t pos) {
   return length;
 }
 
+// Whether the eight bytes from `at` are all ASCII: a high bit set is a byte
+// of 0x80 or more.
+bool AsciiWord(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 char32_t DecodeUtf8At(std::string_view text, std::size_t pos, std::size_t& length) {
@@ -104,13 +112,9 @@ char32_t UpperCase(char32_t c) {
 }
 
 bool IsAsciiText(std::string_view bytes) {
-  // Eight bytes at a time: any high bit set is a byte of 0x80 or more.
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if (word & 0x8080808080808080ULL) return false;
-  }
+  for (; i + 8 <= bytes.size(); i += 8)
+    if (!AsciiWord(bytes.data() + i)) return false;
   for (; i < bytes.size(); ++i)
     if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
   return true;
@@ -119,7 +123,7 @@ bool IsAsciiText(std::string_view bytes) {
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     // Runs of ASCII are passed eight bytes at a time.
-    if (i + 8 <= bytes.size() && IsAsciiText(bytes.substr(i, 8))) {
+    if (i + 8 <= bytes.size() && AsciiWord(bytes.data() + i)) {
       i += 8;
       continue;
     }

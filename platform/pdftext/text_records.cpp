@@ -333,32 +333,28 @@ std::string FormatTextRecords(const std::vector<PageRecords>& pages) {
   }
   std::string out;
   out.reserve(size);
-  auto number = [&out](int value) {
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  };
+  // A line's head is put together on the stack and added in one piece.
+  char head[160];
+  char* const end = head + sizeof head;
+  auto put = [](char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); };
+  auto number = [end](char* at, int value) { return std::to_chars(at, end, value).ptr; };
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    out += "PAGE:";
-    number(static_cast<int>(p + 1));
-    out += "\r\n";
+    char* at = put(head, "PAGE:");
+    at = number(at, static_cast<int>(p + 1));
+    at = put(at, "\r\n");
+    out.append(head, at);
     for (const TextRecord& r : pages[p]) {
-      out += "REC(";
-      number(r.Left);
-      out += ',';
-      number(r.Top);
-      out += ',';
-      number(r.Right);
-      out += ',';
-      number(r.Bottom);
-      out += "):RGB(";
-      number(r.Red);
-      out += ',';
-      number(r.Green);
-      out += ',';
-      number(r.Blue);
-      out += "):";
+      at = put(head, "REC(");
+      at = put(number(at, r.Left), ",");
+      at = put(number(at, r.Top), ",");
+      at = put(number(at, r.Right), ",");
+      at = put(number(at, r.Bottom), "):RGB(");
+      at = put(number(at, r.Red), ",");
+      at = put(number(at, r.Green), ",");
+      at = put(number(at, r.Blue), "):");
+      out.append(head, at);
       out += r.Text;
-      out += "\r\n";
+      out.append("\r\n", 2);
     }
   }
   return out;
