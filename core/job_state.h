@@ -3,7 +3,6 @@
 // explicitly to its stages.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -78,7 +77,7 @@ struct JobLookups {
   // While the document's commands are read: texts found to name no
   // attachment, which every page's printer comment asks again.
   bool RememberNoAttachment = false;
-  std::set<std::string, std::less<>> NoAttachment;
+  std::set<std::string> NoAttachment;
 };
 
 // The job's own folders.
