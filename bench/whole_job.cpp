@@ -5,7 +5,8 @@
 //     100 and 500 pages;
 //   - the 1st and the 50th job appended to one output tray;
 //   - 20 jobs of different users at once against 20 Ghostscript runs at once.
-// Each line prints medians, the ratio and the target it is held against.
+// Each line prints medians, the ratio and the target it is held against; the
+// job and its peers run by turns, and a ratio is the median of each turn's.
 // The job and the backend need root for their accounts (the job runs as the
 // owner of its program folder, the backend as the printing user); without
 // root the backend is left out.
@@ -131,7 +132,7 @@ int main() {
   std::vector<std::pair<int, std::pair<double, double>>> ratios;
   for (int pages : sizes) {
     const std::string job = docs + "/job" + std::to_string(pages) + ".ps";
-    const int runs = pages >= 100 ? 5 : 9;
+    const int runs = pages >= 500 ? 7 : pages >= 100 ? 5 : 9;
     std::vector<double> bare, backend, whole, toBare, toBackend;
     for (int i = 0; i < runs; ++i) {
       bare.push_back(Seconds(peers.Ghostscript(job, docs + "/bare.pdf")));
