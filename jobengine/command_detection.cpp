@@ -50,19 +50,19 @@ void AddOnce(std::string& list, const std::string& item) {
 
 // The values file is written only while detection runs; the files a text
 // names are not looked up again on every page meanwhile.
-class PageValuesScope {
+class DetectionScope {
  public:
-  PageValuesScope(JobState& job, std::ostream& out) : job_(job) {
+  DetectionScope(JobState& job, std::ostream& out) : job_(job) {
     job_.captures.PageValuesOut = &out;
     job_.lookups.RememberNoAttachment = true;
   }
-  ~PageValuesScope() {
+  ~DetectionScope() {
     job_.captures.PageValuesOut = nullptr;
     job_.lookups.RememberNoAttachment = false;
     job_.lookups.NoAttachment.clear();
   }
-  PageValuesScope(const PageValuesScope&) = delete;
-  PageValuesScope& operator=(const PageValuesScope&) = delete;
+  DetectionScope(const DetectionScope&) = delete;
+  DetectionScope& operator=(const DetectionScope&) = delete;
 
  private:
   JobState& job_;
@@ -324,7 +324,7 @@ void DetectCommands(Runtime& rt, RecordSet records, std::ostream& pageValues) {
 
 void DetectCommands(Runtime& rt, const std::vector<std::string>& lines, std::vector<RecordParts> parts,
                     std::ostream& pageValues) {
-  PageValuesScope scope(rt.job, pageValues);
+  DetectionScope scope(rt.job, pageValues);
   CommandDetector(rt, lines, std::move(parts), pageValues).Run();
 }
 

@@ -64,7 +64,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   if (native.empty()) return false;
   const std::string stored = StoredAttachmentName(native);
   const bool exists = AttachmentFileExists(rt, native);
-  if (exists && AllowedFile(rt, TrueCaseFileName(stored, rt.job.lookups.Listings))) {
+  if (exists && AllowedFile(rt, TrueCaseFileName(stored, lookups.Listings))) {
     name = expanded;
     return true;
   }
