@@ -154,6 +154,101 @@ TEST(ParallelTextRecords, APageTheTreeCountsButLacksIsReportedMissing) {
   }
 }
 
+// Page trees of several shapes over six pages. Objects: 1 the catalog, 2 the
+// root node, 3 the font, 4 to 9 further nodes, and from 10 on each page with
+// its content: page object 10 + 2 (n - 1) shows "Slot n".
+struct TreeCase {
+  const char* name;
+  std::vector<std::string> nodes;  // objects 2 and 4 to 9 ("null" where unused)
+  bool mapped;                     // the tree is one the page map may be made of
+  std::vector<int> slots;          // slots in page order, when every page is found
+};
+
+std::string Ref(int slot) { return std::to_string(10 + 2 * (slot - 1)) + " 0 R "; }
+
+std::string TreePdf(const TreeCase& c) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  objects.insert(objects.end(), c.nodes.begin(), c.nodes.end());
+  objects.insert(objects.begin() + 2, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int slot = 1; slot <= 6; ++slot) {
+    const int contents = 11 + 2 * (slot - 1);
+    objects.push_back("<< /Type /Page /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(contents) + " 0 R >>");
+    const std::string text = "BT /F1 10 Tf 1 0 0 1 50 780 Tm (Slot " + std::to_string(slot) + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+  }
+  return test::BuildPdf(objects);
+}
+
+std::string Outcome(const std::string& pdf, int threads) {
+  try {
+    return FormatTextRecords(ExtractTextRecords(pdf, "", nullptr, threads));
+  } catch (const PdfTextError& e) {
+    return e.what();
+  }
+}
+
+std::vector<std::string> Nodes(std::string root, std::vector<std::string> further) {
+  further.insert(further.begin(), std::move(root));
+  further.resize(7, "null");  // the root and objects 4 to 9
+  return further;
+}
+
+const TreeCase kTrees[] = {
+    {"nested, pages not in object order",
+     Nodes("<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 6 >>",
+           {"<< /Type /Pages /Kids [" + Ref(6) + Ref(1) + Ref(2) + "] /Count 3 >>",
+            "<< /Type /Pages /Kids [" + Ref(5) + "6 0 R] /Count 3 >>",
+            "<< /Type /Pages /Kids [" + Ref(4) + Ref(3) + "] /Count 2 >>"}),
+     true, {6, 1, 2, 5, 4, 3}},
+    {"an inner node counting fewer pages than it holds",
+     Nodes("<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 6 >>",
+           {"<< /Type /Pages /Kids [" + Ref(6) + Ref(1) + Ref(2) + "] /Count 2 >>",
+            "<< /Type /Pages /Kids [" + Ref(5) + Ref(4) + Ref(3) + "] /Count 3 >>"}),
+     false, {}},
+    {"a page without its type",
+     Nodes("<< /Type /Pages /Kids [" + Ref(1) + Ref(2) + Ref(3) + Ref(4) + Ref(5) + "4 0 R] /Count 6 >>",
+           {"<< /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents 21 0 R >>"}),
+     false, {1, 2, 3, 4, 5, 6}},
+    {"a page written into its node",
+     Nodes("<< /Type /Pages /Kids [" + Ref(1) + Ref(2) + Ref(3) + Ref(4) + Ref(5) +
+               "<< /Type /Page /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents 21 0 R >>"
+               "] /Count 6 >>",
+           {}),
+     false, {1, 2, 3, 4, 5, 6}},
+    {"a node holding itself",
+     Nodes("<< /Type /Pages /Kids [" + Ref(1) + Ref(2) + "4 0 R] /Count 6 >>",
+           {"<< /Type /Pages /Kids [" + Ref(3) + Ref(4) + "4 0 R] /Count 4 >>"}),
+     false, {}},
+    {"one page twice",
+     Nodes("<< /Type /Pages /Kids [" + Ref(1) + Ref(2) + Ref(3) + Ref(4) + Ref(5) + Ref(5) + "] /Count 6 >>", {}),
+     false, {1, 2, 3, 4, 5, 5}},
+};
+
+// Pages are found through the map only where the map and a walk down the
+// tree by its counts find the same pages; elsewhere the walk finds them.
+TEST(ParallelTextRecords, PagesAreFoundWhereThePageTreePutsThem) {
+  test::TempFolder work;
+  for (const TreeCase& c : kTrees) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = work.file("tree.pdf");
+    test::WriteFile(pdf, TreePdf(c));
+    MupdfDocument doc(pdf, "");
+    EXPECT_EQ(doc.MapPages(), c.mapped);
+    const std::string one = Outcome(pdf, 1);
+    EXPECT_EQ(Outcome(pdf, 4), one);
+    if (c.slots.empty()) continue;
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+      const std::string page = "PAGE:" + std::to_string(i + 1);
+      const std::size_t at = one.find(page + "\r\n");
+      ASSERT_NE(at, std::string::npos) << one;
+      const std::size_t next = one.find("PAGE:", at + page.size());
+      EXPECT_NE(one.substr(at, next - at).find("Slot " + std::to_string(c.slots[i])), std::string::npos)
+          << page << "\n" << one;
+    }
+  }
+}
+
 TEST(ParallelTextRecords, SmallDocumentsStayOnOneThread) {
   for (int pages : {1, 2, 10, 15}) EXPECT_EQ(PageThreads(pages), 1) << pages;
   EXPECT_GE(PageThreads(500), 1);
