@@ -97,16 +97,44 @@ void WriteSortKey(char* at, long page, long bottom, long red, long green, long b
   WriteKeyPart(at + 22, top, 4);
 }
 
-std::string FoldKey(std::string_view text) { return ToLower(text); }
+// Keyed lines order and match as their ToLower copies do, without making the
+// copies: ASCII folds byte by byte, and from the first byte beyond ASCII on
+// (rare in a line whose key already differs) the rests are folded whole.
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+int CompareFolded(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!IsAscii(a[i]) || !IsAscii(b[i])) return ToLower(a.substr(i)).compare(ToLower(b.substr(i)));
+    const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+    const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// FNV-1a over the bytes of ToLower(text).
+std::size_t FoldedHash(std::string_view text) {
+  std::size_t h = 14695981039346656037ull;
+  const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsAscii(text[i])) {
+      for (const char c : ToLower(text.substr(i))) add(c);
+      break;
+    }
+    add(AsciiLower(text[i]));
+  }
+  return h;
+}
 
 struct KeyedLine {
-  std::string folded;  // what the order compares: the keyed line without regard to case
-  std::string line;    // key followed by the record
+  std::string line;  // key followed by the record; ordered without regard to case
 };
 
-void SortKeyed(std::vector<KeyedLine>& lines) {
-  std::stable_sort(lines.begin(), lines.end(), [](const KeyedLine& a, const KeyedLine& b) { return a.folded < b.folded; });
-}
+bool FoldedBefore(const KeyedLine& a, const KeyedLine& b) { return CompareFolded(a.line, b.line) < 0; }
+
+void SortKeyed(std::vector<KeyedLine>& lines) { std::stable_sort(lines.begin(), lines.end(), FoldedBefore); }
 
 class PageSorter {
  public:
@@ -117,9 +145,7 @@ class PageSorter {
     if (StartsWith(lineIn, "PAGE:")) {
       page_ = static_cast<long>(ToIntDef(lineIn.substr(5), 0));
       FlushPage();
-      std::string keyed = KeyPart(page_, 5) + std::string(kPageKeyTail) + std::string(lineIn);
-      std::string folded = FoldKey(keyed);
-      output_.push_back({std::move(folded), std::move(keyed)});
+      output_.push_back({KeyPart(page_, 5) + std::string(kPageKeyTail) + std::string(lineIn)});
       return;
     }
     long region[4], rgb[3];
@@ -158,7 +184,7 @@ class PageSorter {
       std::string line = SplitFirst(text, "\r\n");
       if (pageText.find(line) != std::string::npos) continue;
       pageText += line + "\r\n";
-      page_lines_.push_back({FoldKey(line), line});
+      page_lines_.push_back({line});
     }
   }
 
@@ -171,20 +197,22 @@ class PageSorter {
   }
 
  private:
-  // The page's runs are told apart by their folded keyed line; the set holds
-  // indexes into the page's list, so that no line is copied for it.
+  // The page's runs are told apart by their keyed line without regard to
+  // case; the set holds indexes into the page's list, so that no line is
+  // copied for it.
   struct SeenHash {
     const std::vector<KeyedLine>* lines;
-    std::size_t operator()(std::size_t i) const { return std::hash<std::string>()((*lines)[i].folded); }
+    std::size_t operator()(std::size_t i) const { return FoldedHash((*lines)[i].line); }
   };
   struct SeenEqual {
     const std::vector<KeyedLine>* lines;
-    bool operator()(std::size_t a, std::size_t b) const { return (*lines)[a].folded == (*lines)[b].folded; }
+    bool operator()(std::size_t a, std::size_t b) const {
+      return CompareFolded((*lines)[a].line, (*lines)[b].line) == 0;
+    }
   };
 
   void AddKeyed(std::string keyed) {
-    std::string folded = FoldKey(keyed);
-    page_lines_.push_back({std::move(folded), std::move(keyed)});
+    page_lines_.push_back({std::move(keyed)});
     // The same run twice at the same place is taken once.
     if (!seen_.insert(page_lines_.size() - 1).second) page_lines_.pop_back();
   }
@@ -210,8 +238,6 @@ class PageSorter {
         if (bottom != refBottom || top != refTop) {
           WriteKeyPart(l.line.data() + 5, refBottom, 4);
           WriteKeyPart(l.line.data() + 22, refTop, 4);
-          WriteKeyPart(l.folded.data() + 5, refBottom, 4);
-          WriteKeyPart(l.folded.data() + 22, refTop, 4);
         }
         continue;
       }
@@ -269,7 +295,7 @@ void ForEachRecordLine(std::string_view text, Use use) {
 // where a part's first line does not follow the part before it (pages out of
 // order), the two merge, the earlier part first among equal lines.
 std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& sorted, int threads) {
-  const auto before = [](const KeyedLine& a, const KeyedLine& b) { return a.folded < b.folded; };
+  const auto before = FoldedBefore;
   bool inOrder = true;
   const std::vector<KeyedLine>* last = nullptr;
   for (const std::vector<KeyedLine>& part : sorted) {
@@ -285,7 +311,7 @@ std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& so
       std::vector<KeyedLine>& part = sorted[static_cast<std::size_t>(k)];
       std::size_t at = offsets[static_cast<std::size_t>(k)];
       for (KeyedLine& l : part) out[at++] = Unkeyed(l);
-      std::vector<KeyedLine>().swap(part);  // the folded keys are freed side by side too
+      std::vector<KeyedLine>().swap(part);  // freed side by side too
     });
     return out;
   }
