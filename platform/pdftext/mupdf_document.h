@@ -30,11 +30,10 @@ class MupdfDocument {
   const std::string& warnings() const { return warnings_; }
   // The warnings so far, repeats counted, and the list emptied.
   std::string TakeWarnings();
-  // Pages are then found through a map made once instead of down the page
-  // tree on every look-up. Only for a tree that holds each page where its
-  // counts say; any other is still walked. True when the map was made.
+  // Makes MuPDF's page map, through which pages are then found instead of
+  // down the page tree on every look-up. Only for a tree that holds each page
+  // where its counts say; any other is still walked. True when made.
   bool MapPages();
-  bool pagesMapped() const { return mapped_ != nullptr; }
   // The map MapPages made (empty if none), and the same map given to a copy
   // of the same file: the copy then reads only the pages it is given instead
   // of all of the tree to map it again.
