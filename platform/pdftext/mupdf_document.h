@@ -2,11 +2,9 @@
 #pragma once
 
 #include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace zorv::pdftext {
 
@@ -30,25 +28,11 @@ class MupdfDocument {
   const std::string& warnings() const { return warnings_; }
   // The warnings so far, repeats counted, and the list emptied.
   std::string TakeWarnings();
-  // Makes MuPDF's page map, through which pages are then found instead of
-  // down the page tree on every look-up. Only for a tree that holds each page
-  // where its counts say; any other is still walked. True when made.
-  bool MapPages();
-  // The map MapPages made (empty if none), and the same map given to a copy
-  // of the same file: the copy then reads only the pages it is given instead
-  // of all of the tree to map it again.
-  struct PageMap {
-    std::vector<int> Forward;                // object numbers in page order
-    std::vector<pdf_rev_page_map> Reverse;  // the same by object number
-  };
-  PageMap pageMap() const;
-  void UsePageMap(const PageMap& map);
 
  private:
   fz_context* ctx_ = nullptr;
   fz_document* doc_ = nullptr;
   int pages_ = 0;
-  pdf_document* mapped_ = nullptr;  // a PDF whose page map was made
   std::string warnings_;
 };
 

@@ -15,7 +15,6 @@ int PageThreads(int pageCount) { return PageWorkerThreads(pageCount); }
 void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string& password, int threads,
                  const std::function<void(MupdfDocument&, int)>& read) {
   const int pageCount = doc.pageCount();
-  const MupdfDocument::PageMap map = doc.pageMap();  // taken before `doc` reads pages
   std::atomic<int> next{0};
   auto work = [&](MupdfDocument& own) {
     for (int index = next++; index < pageCount; index = next++) read(own, index);
@@ -31,7 +30,6 @@ void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string&
           } catch (const std::exception&) {
             return;  // the other threads read its pages
           }
-          copy->UsePageMap(map);  // the same file: the same tree
           copy->TakeWarnings();
           work(*copy);
         });

@@ -304,7 +304,6 @@ void AppendWarnings(std::string& into, const std::string& lines) {
 std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password,
                                             std::string* warnings, int threads) {
   MupdfDocument doc(pdfPath, password);
-  doc.MapPages();  // what reading the page tree warns of comes with the opening's warnings
   const std::string openWarnings = doc.TakeWarnings();
   std::vector<PageOutcome> outcomes(static_cast<std::size_t>(doc.pageCount()));
   ForEachPage(doc, pdfPath, password, threads > 0 ? threads : PageThreads(doc.pageCount()),
