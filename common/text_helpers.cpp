@@ -1,5 +1,6 @@
 #include "common/text_helpers.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 #include <optional>
@@ -268,6 +269,34 @@ std::string ToUpper(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+// ASCII folds byte by byte; from the first byte beyond ASCII on, the rests
+// are folded whole (that byte starts a character in both).
+int CompareIgnoreCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(a[i]) >= 0x80 || static_cast<unsigned char>(b[i]) >= 0x80)
+      return ToLower(a.substr(i)).compare(ToLower(b.substr(i)));
+    const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+    const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// FNV-1a over the bytes of ToLower(text).
+std::size_t HashIgnoreCase(std::string_view text) {
+  std::size_t h = 14695981039346656037ull;
+  const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      for (const char c : ToLower(text.substr(i))) add(c);
+      break;
+    }
+    add(AsciiLower(text[i]));
+  }
+  return h;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -48,6 +48,10 @@ std::string TrimRight(std::string_view text);
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// ToLower(a) compared with ToLower(b) (<0, 0, >0), and a hash of ToLower(text),
+// without making the copies while the texts are ASCII.
+int CompareIgnoreCase(std::string_view a, std::string_view b);
+std::size_t HashIgnoreCase(std::string_view text);
 // Byte offset of the first case-insensitive occurrence at or after `from`, or npos.
 std::size_t FindIgnoreCase(std::string_view text, std::string_view search, std::size_t from = 0);
 bool ContainsIgnoreCase(std::string_view text, std::string_view search);

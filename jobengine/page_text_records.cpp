@@ -97,42 +97,12 @@ void WriteSortKey(char* at, long page, long bottom, long red, long green, long b
   WriteKeyPart(at + 22, top, 4);
 }
 
-// Keyed lines order and match as their ToLower copies do, without making the
-// copies: ASCII folds byte by byte, and from the first byte beyond ASCII on
-// (rare in a line whose key already differs) the rests are folded whole.
-bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-int CompareFolded(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!IsAscii(a[i]) || !IsAscii(b[i])) return ToLower(a.substr(i)).compare(ToLower(b.substr(i)));
-    const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-// FNV-1a over the bytes of ToLower(text).
-std::size_t FoldedHash(std::string_view text) {
-  std::size_t h = 14695981039346656037ull;
-  const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull; };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!IsAscii(text[i])) {
-      for (const char c : ToLower(text.substr(i))) add(c);
-      break;
-    }
-    add(AsciiLower(text[i]));
-  }
-  return h;
-}
-
 struct KeyedLine {
   std::string line;  // key followed by the record; ordered without regard to case
 };
 
-bool FoldedBefore(const KeyedLine& a, const KeyedLine& b) { return CompareFolded(a.line, b.line) < 0; }
+// Keyed lines order without regard to case.
+bool FoldedBefore(const KeyedLine& a, const KeyedLine& b) { return CompareIgnoreCase(a.line, b.line) < 0; }
 
 void SortKeyed(std::vector<KeyedLine>& lines) { std::stable_sort(lines.begin(), lines.end(), FoldedBefore); }
 
@@ -202,12 +172,12 @@ class PageSorter {
   // copied for it.
   struct SeenHash {
     const std::vector<KeyedLine>* lines;
-    std::size_t operator()(std::size_t i) const { return FoldedHash((*lines)[i].line); }
+    std::size_t operator()(std::size_t i) const { return HashIgnoreCase((*lines)[i].line); }
   };
   struct SeenEqual {
     const std::vector<KeyedLine>* lines;
     bool operator()(std::size_t a, std::size_t b) const {
-      return CompareFolded((*lines)[a].line, (*lines)[b].line) == 0;
+      return CompareIgnoreCase((*lines)[a].line, (*lines)[b].line) == 0;
     }
   };
 
