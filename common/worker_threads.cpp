@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/huge_page_heap.h"
+
 namespace zorv {
 namespace {
 
@@ -51,7 +53,10 @@ void ForEachPart(int parts, int threads, const std::function<void(int)>& work) {
     std::vector<std::jthread> helpers;
     for (int t = 1; t < std::min(threads, parts); ++t) {
       try {
-        helpers.emplace_back(run);
+        helpers.emplace_back([&] {
+          UseHugePagesForThreadHeap();
+          run();
+        });
       } catch (const std::exception&) {
         break;  // no more threads to be had: fewer do the parts
       }

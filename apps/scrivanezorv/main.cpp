@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/wiring/program_services.h"
+#include "common/huge_page_heap.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/command_line.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     std::cerr << "ERROR: cannot start " << console << "\n";
     return 1;
   }
+  // A job works through whole documents: its heap on huge pages.
+  zorv::UseHugePagesForHeap();
   auto rt = std::make_unique<zorv::Runtime>();
   zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/huge_page_heap.h"
 #include "common/worker_threads.h"
 
 namespace zorv::pdftext {
@@ -24,6 +25,7 @@ void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string&
     for (int t = 1; t < std::min(threads, pageCount); ++t) {
       try {
         helpers.emplace_back([&] {
+          UseHugePagesForThreadHeap();
           std::unique_ptr<MupdfDocument> copy;
           try {
             copy = std::make_unique<MupdfDocument>(path, password);

@@ -1,0 +1,22 @@
+// The heap on huge pages. On the virtual machines this system runs on, the
+// first touch of every 4 KiB page costs a trip to the hypervisor (about
+// 10 µs measured, against a fraction of that on bare metal), and a job of
+// 500 pages touches some 9,000 fresh pages: a tenth of the job's time. A
+// 2 MiB page is mapped in about the time of one 4 KiB page.
+#pragma once
+
+namespace zorv {
+
+// Once, early in a process that works through large documents: the heap
+// grows in steps of 64 MiB, keeps what it was given instead of handing it
+// back and taking it again, and asks the kernel for huge pages in it. Only
+// pages touched are ever backed, 2 MiB at a time.
+void UseHugePagesForHeap();
+
+// At the start of a worker thread: the thread's own heap (glibc gives each
+// of the first threads a heap of its own) on huge pages too. Does nothing
+// in a process that did not call UseHugePagesForHeap, whose thread heaps are
+// too small for a huge page.
+void UseHugePagesForThreadHeap();
+
+}  // namespace zorv
