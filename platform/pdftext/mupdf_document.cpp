@@ -1,7 +1,25 @@
 #include "platform/pdftext/mupdf_document.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "common/whole_file.h"
+
 namespace zorv::pdftext {
 namespace {
+
+constexpr std::uintmax_t kMostBytesRead = std::uintmax_t{64} << 20;
+
+// Null for a file too large to hold, or one that cannot be read: MuPDF then
+// opens it by name and reports what is wrong with it.
+DocumentBytes ReadSmallFile(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMostBytesRead) return nullptr;
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) return nullptr;
+  return std::make_shared<const std::string>(std::move(*bytes));
+}
 
 void CollectWarning(void* user, const char* message) {
   auto* into = static_cast<std::string*>(user);
@@ -12,21 +30,31 @@ void IgnoreError(void*, const char*) {}
 
 }  // namespace
 
-MupdfDocument::MupdfDocument(const std::string& path, const std::string& password) {
+MupdfDocument::MupdfDocument(const std::string& path, const std::string& password, DocumentBytes bytes)
+    : bytes_(bytes ? std::move(bytes) : ReadSmallFile(path)) {
   ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   if (!ctx_) throw PdfTextError("Cannot start the PDF reader");
   fz_set_warning_callback(ctx_, CollectWarning, &warnings_);
   fz_set_error_callback(ctx_, IgnoreError, nullptr);
   std::string message;
   int failed = 0;
+  fz_stream* memory = nullptr;
   fz_var(failed);
+  fz_var(memory);
   fz_try(ctx_) {
     fz_register_document_handlers(ctx_);
-    doc_ = fz_open_document(ctx_, path.c_str());
+    if (bytes_) {
+      // The name still picks the kind of document, as it does for a file.
+      memory = fz_open_memory(ctx_, reinterpret_cast<const unsigned char*>(bytes_->data()), bytes_->size());
+      doc_ = fz_open_document_with_stream(ctx_, path.c_str(), memory);
+    } else {
+      doc_ = fz_open_document(ctx_, path.c_str());
+    }
     if (fz_needs_password(ctx_, doc_) && !fz_authenticate_password(ctx_, doc_, password.c_str()))
       fz_throw(ctx_, FZ_ERROR_GENERIC, "a password is needed, or the one given is wrong");
     pages_ = fz_count_pages(ctx_, doc_);
   }
+  fz_always(ctx_) { fz_drop_stream(ctx_, memory); }
   fz_catch(ctx_) {
     failed = 1;
   }

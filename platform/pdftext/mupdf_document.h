@@ -3,6 +3,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -13,10 +14,17 @@ class PdfTextError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A document file's bytes, read once and shared by the copies of the document
+// that several threads read. MuPDF reads a file piece by piece, a seek and a
+// read each: some 20,000 system calls for 500 pages read on 8 threads.
+using DocumentBytes = std::shared_ptr<const std::string>;
+
 class MupdfDocument {
  public:
   // PdfTextError when the file cannot be opened or the password is wrong.
-  MupdfDocument(const std::string& path, const std::string& password);
+  // Without `bytes`, a file of up to 64 MiB is read whole first; a larger
+  // one MuPDF reads as it goes.
+  MupdfDocument(const std::string& path, const std::string& password, DocumentBytes bytes = nullptr);
   ~MupdfDocument();
   MupdfDocument(const MupdfDocument&) = delete;
   MupdfDocument& operator=(const MupdfDocument&) = delete;
@@ -24,12 +32,15 @@ class MupdfDocument {
   fz_context* context() const { return ctx_; }
   fz_document* document() const { return doc_; }
   int pageCount() const { return pages_; }
+  // The file's bytes, for a copy of the document; null when MuPDF reads the file.
+  const DocumentBytes& bytes() const { return bytes_; }
   // MuPDF's warnings, one a line.
   const std::string& warnings() const { return warnings_; }
   // The warnings so far, repeats counted, and the list emptied.
   std::string TakeWarnings();
 
  private:
+  DocumentBytes bytes_;  // first: it outlives the document that reads it
   fz_context* ctx_ = nullptr;
   fz_document* doc_ = nullptr;
   int pages_ = 0;

@@ -28,7 +28,7 @@ void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string&
           UseHugePagesForThreadHeap();
           std::unique_ptr<MupdfDocument> copy;
           try {
-            copy = std::make_unique<MupdfDocument>(path, password);
+            copy = std::make_unique<MupdfDocument>(path, password, doc.bytes());
           } catch (const std::exception&) {
             return;  // the other threads read its pages
           }
