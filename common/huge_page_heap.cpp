@@ -28,12 +28,19 @@ constexpr bool kGlibcHeap = false;
 constexpr bool kGlibcHeap = true;
 #endif
 
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t HugeUp(std::uintptr_t a) { return (a + kHugePage - 1) & ~(kHugePage - 1); }
+std::uintptr_t HugeDown(std::uintptr_t a) { return a & ~(kHugePage - 1); }
+void Advise(std::uintptr_t start, std::uintptr_t length, int advice) {
+  ::madvise(reinterpret_cast<void*>(start), length, advice);
+}
+
 struct Mapping {
   std::uintptr_t start = 0, end = 0;
 };
 
 Mapping MappingOf(const void* address) {
-  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  const std::uintptr_t at = Address(address);
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
@@ -43,17 +50,6 @@ Mapping MappingOf(const void* address) {
   return {};
 }
 
-// Huge pages for the whole 2 MiB steps of `m`. The pages `touched` lies among
-// were mapped small before the advice and would stay so: they are collapsed.
-void AdviseHugePages(const Mapping& m, const void* touched) {
-  const std::uintptr_t start = (m.start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = m.end & ~(kHugePage - 1);
-  if (end < start + kHugePage) return;
-  if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0) return;
-  const std::uintptr_t around = reinterpret_cast<std::uintptr_t>(touched) & ~(kHugePage - 1);
-  if (around >= start && around + kHugePage <= end) ::madvise(reinterpret_cast<void*>(around), kHugePage, MADV_COLLAPSE);
-}
-
 }  // namespace
 
 void UseHugePagesForHeap() {
@@ -61,10 +57,12 @@ void UseHugePagesForHeap() {
   ::mallopt(M_TOP_PAD, kHeapStep);
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);  // large blocks too come from the heap and are reused
   ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
-  // The heap takes its first step now, so that there is a mapping to advise.
+  // The heap takes its first step now. From the block up to the new end
+  // nothing has been touched yet, so every 2 MiB of it can be a huge page.
   void* volatile grown = std::malloc(1 << 20);
   if (!grown) return;
-  AdviseHugePages(MappingOf(grown), grown);
+  const std::uintptr_t start = HugeUp(Address(grown)), end = HugeDown(Address(::sbrk(0)));
+  if (end > start) Advise(start, end - start, MADV_HUGEPAGE);
   std::free(grown);
 }
 
@@ -73,10 +71,16 @@ void UseHugePagesForThreadHeap() {
   void* volatile block = std::malloc(64);
   if (!block) return;
   const Mapping m = MappingOf(block);
-  // A thread on the main heap leaves it to UseHugePagesForHeap. A thread heap
-  // of a process that did not choose huge pages is smaller than one.
-  const auto brk = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-  if (brk < m.start || brk > m.end) AdviseHugePages(m, block);
+  const std::uintptr_t brk = Address(::sbrk(0));
+  const std::uintptr_t start = HugeUp(m.start), end = HugeDown(m.end);
+  // A thread on the main heap leaves it to UseHugePagesForHeap.
+  if ((brk < m.start || brk > m.end) && end >= start + kHugePage) {
+    Advise(start, end - start, MADV_HUGEPAGE);
+    // glibc touched the heap's first pages as it made it: they stay small
+    // unless collapsed into a huge page now.
+    const std::uintptr_t around = HugeDown(Address(block));
+    if (around >= start && around + kHugePage <= end) Advise(around, kHugePage, MADV_COLLAPSE);
+  }
   std::free(block);
 }
 

@@ -7,16 +7,19 @@
 
 namespace zorv {
 
-// Once, early in a process that works through large documents: the heap
-// grows in steps of 64 MiB, keeps what it was given instead of handing it
-// back and taking it again, and asks the kernel for huge pages in it. Only
-// pages touched are ever backed, 2 MiB at a time.
+// Once, at the start of a process that works through large documents (its
+// heap still small, no threads yet): the heap grows in steps of 64 MiB,
+// keeps what it was given instead of handing it back and taking it again,
+// and asks the kernel for huge pages in its first step. Only pages touched
+// are ever backed, 2 MiB at a time.
 void UseHugePagesForHeap();
 
-// At the start of a worker thread: the thread's own heap (glibc gives each
-// of the first threads a heap of its own) on huge pages too. Does nothing
-// in a process that did not call UseHugePagesForHeap, whose thread heaps are
-// too small for a huge page.
+// At the start of a long-lived worker thread: the thread's own heap (glibc
+// gives each of the first threads a heap of its own) on huge pages too,
+// those it touched already made one. Costs a few milliseconds, so it is
+// worth it only where the thread is kept. Does nothing in a process that did
+// not call UseHugePagesForHeap, whose thread heaps are too small for a huge
+// page.
 void UseHugePagesForThreadHeap();
 
 }  // namespace zorv

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,17 +32,100 @@ int UsableCores() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+thread_local bool onWorker = false;
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(int workers) {
+    for (int i = 0; i < workers; ++i) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: fewer share the work
+      }
+    }
+  }
+  ~WorkerPool() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+  }  // the threads are joined here
+
+  void Run(int helpers, const std::function<void()>& helper, const std::function<void()>& own) {
+    Batch batch{&helper, std::min(helpers, static_cast<int>(threads_.size()))};
+    if (batch.remaining > 0) {
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (int i = 0; i < batch.remaining; ++i) queue_.push_back(&batch);
+      }
+      ready_.notify_all();
+    }
+    own();
+    std::unique_lock<std::mutex> hold(lock_);
+    // Copies no worker took yet are not waited for: the work is done by then.
+    const auto untaken = std::remove(queue_.begin(), queue_.end(), &batch);
+    batch.remaining -= static_cast<int>(queue_.end() - untaken);
+    queue_.erase(untaken, queue_.end());
+    done_.wait(hold, [&] { return batch.remaining == 0; });
+  }
+
+ private:
+  struct Batch {
+    const std::function<void()>* task;
+    int remaining;
+  };
+
+  void Serve() {
+    onWorker = true;
+    UseHugePagesForThreadHeap();
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      ready_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping
+      Batch* batch = queue_.front();
+      queue_.pop_front();
+      hold.unlock();
+      (*batch->task)();
+      hold.lock();
+      if (--batch->remaining == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable ready_, done_;
+  std::deque<Batch*> queue_;
+  bool stopping_ = false;
+  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
+
+WorkerPool& Pool() {
+  static WorkerPool pool(std::min(UsableCores(), kMaxThreads) - 1);
+  return pool;
+}
+
 }  // namespace
 
 int PageWorkerThreads(int pageCount) {
   return std::clamp(pageCount / kPagesPerThread, 1, std::min(UsableCores(), kMaxThreads));
 }
 
+void StartWorkerThreads() { Pool(); }
+
+void RunAlongside(int helpers, const std::function<void()>& helper, const std::function<void()>& own) {
+  if (helpers <= 0 || onWorker) {
+    own();
+    return;
+  }
+  Pool().Run(helpers, helper, own);
+}
+
 void ForEachPart(int parts, int threads, const std::function<void(int)>& work) {
   std::atomic<int> next{0};
   std::exception_ptr failure;
   std::mutex failureLock;
-  auto run = [&] {
+  const std::function<void()> run = [&] {
     for (int part = next++; part < parts; part = next++) {
       try {
         work(part);
@@ -49,20 +135,7 @@ void ForEachPart(int parts, int threads, const std::function<void(int)>& work) {
       }
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (int t = 1; t < std::min(threads, parts); ++t) {
-      try {
-        helpers.emplace_back([&] {
-          UseHugePagesForThreadHeap();
-          run();
-        });
-      } catch (const std::exception&) {
-        break;  // no more threads to be had: fewer do the parts
-      }
-    }
-    run();
-  }  // helpers joined here
+  RunAlongside(std::min(threads, parts) - 1, run, run);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -17,4 +17,16 @@ int PageWorkerThreads(int pageCount);
 // thread that cannot be started leaves its share to the others.
 void ForEachPart(int parts, int threads, const std::function<void(int)>& work);
 
+// The threads that share the work are the process's worker threads, started
+// once and kept: starting a thread here costs about a millisecond (its stack,
+// its heap), and a job shares work out a few dozen times. They start with the
+// first work shared out, or ahead of it here: a job starts them while its
+// document is converted.
+void StartWorkerThreads();
+
+// Runs `helper` on up to `helpers` worker threads while `own` runs on the
+// calling thread, and returns once all have ended. Neither may throw. On a
+// worker thread itself only `own` runs: a worker never waits for another.
+void RunAlongside(int helpers, const std::function<void()>& helper, const std::function<void()>& own);
+
 }  // namespace zorv

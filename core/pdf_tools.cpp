@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/huge_page_heap.h"
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
@@ -166,7 +165,6 @@ PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump
   }
   Remove(dump_);
   run_ = std::async(std::launch::async, [request = std::move(*request), bytes = std::move(*bytes)] {
-    UseHugePagesForThreadHeap();
     return pdf::RunPdftkRequest(request, &bytes);
   });
 }

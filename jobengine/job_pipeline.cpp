@@ -3,9 +3,13 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
+#include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/worker_threads.h"
 #include "core/command_table.h"
 #include "core/company_table.h"
 #include "core/job_log.h"
@@ -19,6 +23,7 @@
 #include "jobengine/emf_spool_conversion.h"
 #include "jobengine/form_overlays.h"
 #include "jobengine/job_identification.h"
+#include "platform/pdftext/page_workers.h"
 
 namespace zorv {
 namespace {
@@ -67,6 +72,25 @@ bool RecordsTakePages(const Runtime& rt) {
          !l.EmailCommandList.empty() || !l.FaxCommandList.empty();
 }
 
+// Job data this large makes pages enough to share out among threads.
+constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
+
+// The worker threads start beside the conversion, ready when its pages are
+// read: started then, they would hold up the reading.
+std::jthread StartWorkersBeside(const Runtime& rt) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName), ec);
+  if (ec || size < kSharedOutBytes) return {};
+  try {
+    return std::jthread([] {
+      StartWorkerThreads();
+      pdftext::StartPageThreads();
+    });
+  } catch (const std::system_error&) {
+    return {};  // they start with the first work shared out
+  }
+}
+
 // The document made ready for delivery: each step needs the one before it,
 // so the first that fails leaves nothing to deliver.
 std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
@@ -80,6 +104,7 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
         return emf;
       }))
     return std::nullopt;
+  const std::jthread workers = StartWorkersBeside(rt);
   // Nothing is delivered for data that gave no page or only some of its pages.
   if (!RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, false); })) return std::nullopt;
   DocumentAnalysis analysis;

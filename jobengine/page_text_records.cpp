@@ -30,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
 constexpr std::size_t kKeyLength = 26;
 constexpr std::string_view kPageKeyTail = "000000000000000000000";
 
@@ -445,16 +447,21 @@ std::vector<std::string> ReadRecordLines(const std::string& path) {
 }
 
 void WriteRecordLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::size_t size = 0;
-  for (const std::string& l : lines) size += l.size() + 2;
-  std::string text;
-  text.reserve(size);
-  for (const std::string& l : lines) {
-    text += l;
-    text += "\r\n";
-  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+  // Written through one small buffer: the whole text of a large document
+  // held at once would be megabytes of fresh memory, each page of it costly
+  // to touch for the first time.
+  std::string chunk;
+  chunk.reserve(kWriteChunk);
+  for (const std::string& l : lines) {
+    if (chunk.size() + l.size() + 2 > kWriteChunk && !chunk.empty()) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      chunk.clear();
+    }
+    chunk += l;
+    chunk += "\r\n";
+  }
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   out.close();
   if (!out) throw std::runtime_error("Cannot write " + path);
 }

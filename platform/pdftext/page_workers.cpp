@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
-#include "common/huge_page_heap.h"
 #include "common/worker_threads.h"
 
 namespace zorv::pdftext {
 
 int PageThreads(int pageCount) { return PageWorkerThreads(pageCount); }
+
+void StartPageThreads() { StartWorkerThreads(); }
 
 void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string& password, int threads,
                  const std::function<void(MupdfDocument&, int)>& read) {
@@ -20,27 +19,19 @@ void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string&
   auto work = [&](MupdfDocument& own) {
     for (int index = next++; index < pageCount; index = next++) read(own, index);
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (int t = 1; t < std::min(threads, pageCount); ++t) {
-      try {
-        helpers.emplace_back([&] {
-          UseHugePagesForThreadHeap();
-          std::unique_ptr<MupdfDocument> copy;
-          try {
-            copy = std::make_unique<MupdfDocument>(path, password, doc.bytes());
-          } catch (const std::exception&) {
-            return;  // the other threads read its pages
-          }
-          copy->TakeWarnings();
-          work(*copy);
-        });
-      } catch (const std::exception&) {
-        break;  // no more threads to be had: fewer read the pages
-      }
-    }
-    work(doc);
-  }  // helpers joined here
+  RunAlongside(
+      std::min(threads, pageCount) - 1,
+      [&] {
+        std::unique_ptr<MupdfDocument> copy;
+        try {
+          copy = std::make_unique<MupdfDocument>(path, password, doc.bytes());
+        } catch (const std::exception&) {
+          return;  // the other threads read its pages
+        }
+        copy->TakeWarnings();
+        work(*copy);
+      },
+      [&] { work(doc); });
 }
 
 }  // namespace zorv::pdftext

@@ -33,12 +33,12 @@ bool AdvisedHuge(const void* address) {
   return false;
 }
 
-// Allocates on a new thread, after the thread's own call when asked, and
-// says whether that block lies in advised memory.
-bool ThreadBlockAdvised(bool threadCall) {
+// Allocates on a new thread after the thread's own call, and says whether
+// that block lies in advised memory.
+bool ThreadBlockAdvised() {
   bool advised = false;
   std::thread([&] {
-    if (threadCall) UseHugePagesForThreadHeap();
+    UseHugePagesForThreadHeap();
     auto block = std::make_unique<char[]>(4096);
     advised = AdvisedHuge(block.get());
   }).join();
@@ -53,35 +53,26 @@ class HugePageHeapTest : public ::testing::Test {
 #endif
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
       GTEST_SKIP() << "this kernel has no transparent huge pages";
-    // A fresh process: thread heaps left by earlier tests would be taken over.
+    // A fresh process: the heap of one that ran earlier tests has grown already.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };
 
-// Each case runs in a process of its own: the heap's settings are the whole
-// process's.
+// Each case in a process of its own: the heap's settings are the whole process's.
 TEST_F(HugePageHeapTest, MainAndThreadHeapsAreAdvisedOnceTheProcessChoseHugePages) {
   EXPECT_EXIT(
       {
         UseHugePagesForHeap();
-        // A large block, taken from the heap now; the heap's first 2 MiB may
-        // have been small pages already.
+        // A large block, taken from the heap now: its middle lies in fresh memory.
         auto block = std::make_unique<char[]>(8 << 20);
         const bool main = AdvisedHuge(block.get() + (4 << 20));
-        const bool thread = ThreadBlockAdvised(true);
-        std::exit((main ? 0 : 1) + (thread ? 0 : 2));
+        std::exit((main ? 0 : 1) + (ThreadBlockAdvised() ? 0 : 2));
       },
       ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HugePageHeapTest, ThreadHeapsStayAsTheyAreInAProcessThatDidNotChoose) {
-  EXPECT_EXIT(
-      {
-        const bool thread = ThreadBlockAdvised(true);
-        auto block = std::make_unique<char[]>(8 << 20);
-        std::exit((thread ? 1 : 0) + (AdvisedHuge(block.get() + (4 << 20)) ? 2 : 0));
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(ThreadBlockAdvised() ? 1 : 0), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -37,5 +37,24 @@ TEST(WorkerThreads, AFailingPartIsThrownAfterTheOthersEnded) {
   EXPECT_EQ(done.load(), 19);
 }
 
+// The threads are kept for the whole process, and work is shared out from
+// them too (pages whose parts are shared out again).
+TEST(WorkerThreads, WorkSharedOutFromAWorkerRunsThereToo) {
+  std::vector<std::atomic<int>> runs(16 * 16);
+  ForEachPart(16, 8, [&](int outer) {
+    ForEachPart(16, 8, [&](int inner) { ++runs[static_cast<std::size_t>(outer * 16 + inner)]; });
+  });
+  for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 1);
+}
+
+TEST(WorkerThreads, MoreHelpersThanWorkersStillEndOnce) {
+  std::atomic<int> helpers{0}, own{0};
+  RunAlongside(1000, [&] { ++helpers; }, [&] { ++own; });
+  EXPECT_EQ(own.load(), 1);
+  EXPECT_LE(helpers.load(), 7);
+  RunAlongside(0, [&] { ADD_FAILURE() << "no helpers asked for"; }, [&] { ++own; });
+  EXPECT_EQ(own.load(), 2);
+}
+
 }  // namespace
 }  // namespace zorv::test
