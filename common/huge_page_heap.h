@@ -2,7 +2,7 @@
 // first touch of every 4 KiB page costs a trip to the hypervisor (about
 // 10 µs measured, against a fraction of that on bare metal), and a job of
 // 500 pages touches some 9,000 fresh pages: a tenth of the job's time. A
-// 2 MiB page is mapped in about the time of one 4 KiB page.
+// 2 MiB page is mapped in a fraction of the time its 512 small pages take.
 #pragma once
 
 namespace zorv {

@@ -78,8 +78,9 @@ constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
 // The worker threads start beside the conversion, ready when its pages are
 // read: started then, they would hold up the reading.
 std::jthread StartWorkersBeside(const Runtime& rt) {
+  const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName), ec);
+  const std::uintmax_t size = std::filesystem::file_size(spool, ec);
   if (ec || size < kSharedOutBytes) return {};
   try {
     return std::jthread([] {
