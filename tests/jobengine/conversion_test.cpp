@@ -189,6 +189,9 @@ TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
   // With AddressSanitizer the build's converter runs without an address-space
   // limit: a memory bomb would take the machine's memory.
   if (!BuiltWithAddressSanitizer()) {
+    // Filling 300 MB takes about a second of CPU time where each fresh page
+    // costs a trip to the hypervisor: the memory limit must come first.
+    rt.settings.setValue(S::ConverterCPUSeconds_Value, 60);
     rt.settings.setValue(S::ConverterMemoryMB_Value, 300);
     Spool("%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n");
     EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: memory limit of 300 MB reached");

@@ -23,10 +23,12 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class HostileJobs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Small limits, so that a loop or a memory bomb ends soon.
+  void SetUp() override { SetLimits(3); }
+
+  // Small limits, so that a loop or a memory bomb ends soon.
+  void SetLimits(int cpuSeconds) {
     test::WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"),
-                           {{"ConverterCPUSeconds.Value", "3"}, {"ConverterMemoryMB.Value", "300"}});
+                           {{"ConverterCPUSeconds.Value", std::to_string(cpuSeconds)}, {"ConverterMemoryMB.Value", "300"}});
     GiveToServiceAccount();
   }
 
@@ -122,6 +124,7 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
     std::string data;
     std::string reason;
     std::vector<std::string> env;
+    int cpuSeconds = 3;
   } cases[] = {
       {"empty", "", "no page in the job's data", {}},
       {"one escape byte", "\x1b", "no page in the job's data", {}},
@@ -130,8 +133,11 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
       {"PostScript for the PCL renderer", "%!PS\nthis is no PCL } {\n", "no page in the job's data", {}},
       {"PDF with an unreadable page", test::PdfWithUnreadablePage2(), "the converter could not read page 2", {}},
       {"a loop", "%!PS-Adobe-3.0\n{ } loop\n", "gs stopped: CPU time limit of 3 s reached", {}},
+      // Filling 300 MB takes a second of CPU time where each fresh page costs
+      // a trip to the hypervisor, and more on a loaded machine: the memory
+      // limit must come first.
       {"a memory bomb", "%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n",
-       "gs stopped: memory limit of 300 MB reached", {}},
+       "gs stopped: memory limit of 300 MB reached", {}, 60},
       {"PCL beyond the page limit", "\x1b" "E" + RepeatedPages(20001), "zorvpcl cut the job at its page limit of 20000 pages",
        {}},
       {"Ghostscript missing", "%!PS-Adobe-3.0\nshowpage\n", "gs could not be started (No such file or directory)",
@@ -142,6 +148,7 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
     // With AddressSanitizer the build's converter runs without an address-space limit.
     if (std::string(c.name) == "a memory bomb" && BuiltWithAddressSanitizer()) continue;
     ClearLog();
+    SetLimits(c.cpuSeconds);
     Run(c.data, c.env);
     const Rows errors = RowsOf("84");
     ASSERT_EQ(errors.size(), 1u) << LogText();
