@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/process_runner.h"
+
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25  // Linux 6.1; older kernels refuse it, which costs nothing
 #endif
@@ -21,12 +23,8 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;  // glibc's upper bound for blocks taken from the heap
 
-// The sanitizers bring an allocator of their own, which is not glibc's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kGlibcHeap = false;
-#else
-constexpr bool kGlibcHeap = true;
-#endif
+// AddressSanitizer brings an allocator of its own, which is not glibc's.
+bool GlibcHeap() { return !BuiltWithAddressSanitizer(); }
 
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 std::uintptr_t HugeUp(std::uintptr_t a) { return (a + kHugePage - 1) & ~(kHugePage - 1); }
@@ -53,7 +51,7 @@ Mapping MappingOf(const void* address) {
 }  // namespace
 
 void UseHugePagesForHeap() {
-  if (!kGlibcHeap) return;
+  if (!GlibcHeap()) return;
   ::mallopt(M_TOP_PAD, kHeapStep);
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);  // large blocks too come from the heap and are reused
   ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
@@ -67,7 +65,7 @@ void UseHugePagesForHeap() {
 }
 
 void UseHugePagesForThreadHeap() {
-  if (!kGlibcHeap) return;
+  if (!GlibcHeap()) return;
   void* volatile block = std::malloc(64);
   if (!block) return;
   const Mapping m = MappingOf(block);

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "common/process_runner.h"
+
 namespace zorv {
 namespace {
 
@@ -48,9 +50,7 @@ bool ThreadBlockAdvised() {
 class HugePageHeapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's allocator takes no advice";
-#endif
+    if (BuiltWithAddressSanitizer()) GTEST_SKIP() << "the sanitizer's allocator takes no advice";
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
       GTEST_SKIP() << "this kernel has no transparent huge pages";
     // A fresh process: the heap of one that ran earlier tests has grown already.

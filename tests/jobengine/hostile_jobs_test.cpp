@@ -138,8 +138,9 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
       // limit must come first.
       {"a memory bomb", "%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n",
        "gs stopped: memory limit of 300 MB reached", {}, 60},
+      // 20,001 pages take seconds of CPU time in a sanitized build on a loaded machine.
       {"PCL beyond the page limit", "\x1b" "E" + RepeatedPages(20001), "zorvpcl cut the job at its page limit of 20000 pages",
-       {}},
+       {}, 60},
       {"Ghostscript missing", "%!PS-Adobe-3.0\nshowpage\n", "gs could not be started (No such file or directory)",
        {"PATH=/nonexistent"}},
   };
