@@ -267,12 +267,11 @@ void ForEachRecordLine(std::string_view text, Use use) {
 // where a part's first line does not follow the part before it (pages out of
 // order), the two merge, the earlier part first among equal lines.
 std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& sorted, int threads) {
-  const auto before = FoldedBefore;
   bool inOrder = true;
   const std::vector<KeyedLine>* last = nullptr;
   for (const std::vector<KeyedLine>& part : sorted) {
     if (part.empty()) continue;
-    if (last && before(part.front(), last->back())) inOrder = false;
+    if (last && FoldedBefore(part.front(), last->back())) inOrder = false;
     last = &part;
   }
   std::vector<std::size_t> offsets{0};
@@ -292,7 +291,7 @@ std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& so
   for (std::vector<KeyedLine>& part : sorted) {
     const auto middle = static_cast<std::ptrdiff_t>(all.size());
     std::move(part.begin(), part.end(), std::back_inserter(all));
-    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), before);
+    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), FoldedBefore);
   }
   for (std::size_t i = 0; i < all.size(); ++i) out[i] = Unkeyed(all[i]);
   return out;

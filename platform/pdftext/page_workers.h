@@ -1,8 +1,9 @@
 // Pages of one PDF read by several threads. A MuPDF document serves one
 // thread at a time, so every further thread opens the document again (from
-// the bytes read once) in a context of its own. Contexts cloned from one share their caches, but under a lock
-// that every allocation takes: measured here, four threads then read no faster
-// than two. Unshared contexts scale with the cores.
+// the bytes read once) in a context of its own. Contexts cloned from one
+// share their caches, but under a lock that every allocation takes: measured
+// here, four threads then read no faster than two. Unshared contexts scale
+// with the cores.
 #pragma once
 
 #include <functional>
