@@ -51,14 +51,15 @@ Box UprightBox(const ocr::OcrWord& w, int angle, int imageWidth, int imageHeight
 // Drawing in upright coordinates (width × height) on a page that keeps the
 // image's own turn, so that the layer lies exactly behind the scanned page.
 void TurnToUpright(cairo_t* cr, int angle, double width, double height) {
+  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
   cairo_matrix_t m;
   switch (angle) {
-    case 90: cairo_matrix_init(&m, 0, 1, -1, 0, height, 0); break;
-    case 180: cairo_matrix_init(&m, -1, 0, 0, -1, width, height); break;
-    case 270: cairo_matrix_init(&m, 0, -1, 1, 0, 0, width); break;
+    case 90: cairo.cairo_matrix_init(&m, 0, 1, -1, 0, height, 0); break;
+    case 180: cairo.cairo_matrix_init(&m, -1, 0, 0, -1, width, height); break;
+    case 270: cairo.cairo_matrix_init(&m, 0, -1, 1, 0, 0, width); break;
     default: return;
   }
-  cairo_transform(cr, &m);
+  cairo.cairo_transform(cr, &m);
 }
 
 // The word's size in points from its box, as a font whose em fits the box.

@@ -4,21 +4,12 @@
 #include <memory>
 
 #include "platform/barcode/zint_library.h"
+#include "platform/canvas/pdf_canvas.h"
 
 namespace zorv::barcode {
 namespace {
 
-// Saves and restores the drawing state around a step.
-class SavedState {
- public:
-  explicit SavedState(cairo_t* cr) : cr_(cr) { cairo_save(cr_); }
-  ~SavedState() { cairo_restore(cr_); }
-  SavedState(const SavedState&) = delete;
-  SavedState& operator=(const SavedState&) = delete;
-
- private:
-  cairo_t* cr_;
-};
+using canvas::SavedState;
 
 struct SymbolDeleter {
   const ZintLibrary* zint;
@@ -26,60 +17,62 @@ struct SymbolDeleter {
 };
 
 void DrawHexagon(cairo_t* cr, const zint_vector_hexagon& h) {
+  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
   const double r = h.diameter / 2;
   const double start = (h.rotation == 90 || h.rotation == 270) ? 0 : M_PI / 2;
   for (int i = 0; i < 6; ++i) {
     const double a = start + i * M_PI / 3;
     const double px = h.x + r * std::cos(a), py = h.y + r * std::sin(a);
     if (i == 0)
-      cairo_move_to(cr, px, py);
+      cairo.cairo_move_to(cr, px, py);
     else
-      cairo_line_to(cr, px, py);
+      cairo.cairo_line_to(cr, px, py);
   }
-  cairo_close_path(cr);
-  cairo_fill(cr);
+  cairo.cairo_close_path(cr);
+  cairo.cairo_fill(cr);
 }
 
 void DrawVector(cairo_t* cr, const zint_vector& v) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, v.width, v.height);
-  cairo_fill(cr);
+  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
+  cairo.cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo.cairo_rectangle(cr, 0, 0, v.width, v.height);
+  cairo.cairo_fill(cr);
   for (const zint_vector_rect* r = v.rectangles; r; r = r->next) {
     if (r->colour == 8)
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo.cairo_set_source_rgb(cr, 1, 1, 1);
     else
-      cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_rectangle(cr, r->x, r->y, r->width, r->height);
-    cairo_fill(cr);
+      cairo.cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo.cairo_rectangle(cr, r->x, r->y, r->width, r->height);
+    cairo.cairo_fill(cr);
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo.cairo_set_source_rgb(cr, 0, 0, 0);
   for (const zint_vector_hexagon* h = v.hexagons; h; h = h->next) DrawHexagon(cr, *h);
   for (const zint_vector_circle* c = v.circles; c; c = c->next) {
     if (c->colour)
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo.cairo_set_source_rgb(cr, 1, 1, 1);
     else
-      cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, c->x, c->y, c->diameter / 2, 0, 2 * M_PI);
+      cairo.cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo.cairo_new_sub_path(cr);
+    cairo.cairo_arc(cr, c->x, c->y, c->diameter / 2, 0, 2 * M_PI);
     if (c->width > 0) {
-      cairo_set_line_width(cr, c->width);
-      cairo_stroke(cr);
+      cairo.cairo_set_line_width(cr, c->width);
+      cairo.cairo_stroke(cr);
     } else {
-      cairo_fill(cr);
+      cairo.cairo_fill(cr);
     }
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo.cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo.cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   for (const zint_vector_string* s = v.strings; s; s = s->next) {
     const std::string text(reinterpret_cast<const char*>(s->text), static_cast<std::size_t>(s->length));
-    cairo_set_font_size(cr, s->fsize);
+    cairo.cairo_set_font_size(cr, s->fsize);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, text.c_str(), &e);
+    cairo.cairo_text_extents(cr, text.c_str(), &e);
     double x = s->x;
     if (s->halign == 0) x -= e.x_advance / 2;
     if (s->halign == 2) x -= e.x_advance;
-    cairo_move_to(cr, x, s->y);
-    cairo_show_text(cr, text.c_str());
+    cairo.cairo_move_to(cr, x, s->y);
+    cairo.cairo_show_text(cr, text.c_str());
   }
 }
 
@@ -140,19 +133,20 @@ DrawResult DrawBarcode(const ZintLibrary* zint, cairo_t* cr, const SymbolRequest
   const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
   result.Width = v.width * c + v.height * s;
   result.Height = v.width * s + v.height * c;
+  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
   // The symbol's own text under it is covered when the symbol fits.
   if (region.Right - region.Left >= result.Width) {
     SavedState state(cr);
-    cairo_set_source_rgb(cr, 254 / 255.0, 254 / 255.0, 254 / 255.0);
-    cairo_rectangle(cr, region.Left, region.Top, region.Right - region.Left, region.Bottom - region.Top);
-    cairo_fill(cr);
+    cairo.cairo_set_source_rgb(cr, 254 / 255.0, 254 / 255.0, 254 / 255.0);
+    cairo.cairo_rectangle(cr, region.Left, region.Top, region.Right - region.Left, region.Bottom - region.Top);
+    cairo.cairo_fill(cr);
   }
   double x = 0, y = 0;
   PlaceInRegion(alignment, region, std::round(result.Width), std::round(result.Height), x, y);
   SavedState state(cr);
-  cairo_translate(cr, x + result.Width / 2, y + result.Height / 2);
-  cairo_rotate(cr, -angle);  // counter-clockwise as seen on the page
-  cairo_translate(cr, -v.width / 2.0, -v.height / 2.0);
+  cairo.cairo_translate(cr, x + result.Width / 2, y + result.Height / 2);
+  cairo.cairo_rotate(cr, -angle);  // counter-clockwise as seen on the page
+  cairo.cairo_translate(cr, -v.width / 2.0, -v.height / 2.0);
   DrawVector(cr, v);
   result.Drawn = true;
   return result;

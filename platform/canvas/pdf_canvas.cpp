@@ -1,18 +1,19 @@
 #include "platform/canvas/pdf_canvas.h"
 
-#include <cairo-pdf.h>
-
 namespace zorv::canvas {
 
-PdfCanvas::PdfCanvas(const std::string& path) {
+PdfCanvas::PdfCanvas(const std::string& path) : PdfCanvas(path, Cairo()) {}
+
+PdfCanvas::PdfCanvas(const std::string& path, const CairoLibrary* cairo) : cairo_(cairo) {
+  if (!cairo_) throw CanvasError("The drawing library libcairo cannot be loaded");
   // The first page's size is set when it begins.
-  surface_ = cairo_pdf_surface_create(path.c_str(), 595, 842);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-    std::string why = cairo_status_to_string(cairo_surface_status(surface_));
-    cairo_surface_destroy(surface_);
+  surface_ = cairo_->cairo_pdf_surface_create(path.c_str(), 595, 842);
+  if (cairo_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    std::string why = cairo_->cairo_status_to_string(cairo_->cairo_surface_status(surface_));
+    cairo_->cairo_surface_destroy(surface_);
     throw CanvasError("Cannot write " + path + ": " + why);
   }
-  cr_ = cairo_create(surface_);
+  cr_ = cairo_->cairo_create(surface_);
 }
 
 PdfCanvas::~PdfCanvas() {
@@ -23,8 +24,8 @@ PdfCanvas::~PdfCanvas() {
       // Nobody is left to tell.
     }
   }
-  cairo_destroy(cr_);
-  cairo_surface_destroy(surface_);
+  cairo_->cairo_destroy(cr_);
+  cairo_->cairo_surface_destroy(surface_);
 }
 
 void PdfCanvas::BeginPage(double widthPixels, double heightPixels, double dpi) {
@@ -33,17 +34,17 @@ void PdfCanvas::BeginPage(double widthPixels, double heightPixels, double dpi) {
   const double scale = 72.0 / dpi;
   width_ = widthPixels;
   height_ = heightPixels;
-  cairo_pdf_surface_set_size(surface_, widthPixels * scale, heightPixels * scale);
-  cairo_identity_matrix(cr_);
-  cairo_scale(cr_, scale, scale);
-  cairo_new_path(cr_);
+  cairo_->cairo_pdf_surface_set_size(surface_, widthPixels * scale, heightPixels * scale);
+  cairo_->cairo_identity_matrix(cr_);
+  cairo_->cairo_scale(cr_, scale, scale);
+  cairo_->cairo_new_path(cr_);
   pageOpen_ = true;
   ++pages_;
 }
 
 void PdfCanvas::EndPage() {
   if (!pageOpen_) return;
-  cairo_show_page(cr_);
+  cairo_->cairo_show_page(cr_);
   pageOpen_ = false;
 }
 
@@ -56,9 +57,10 @@ void PdfCanvas::Finish() {
   if (finished_) return;
   EndPage();
   finished_ = true;
-  cairo_surface_finish(surface_);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
-    throw CanvasError(std::string("Cannot write the PDF: ") + cairo_status_to_string(cairo_surface_status(surface_)));
+  cairo_->cairo_surface_finish(surface_);
+  if (cairo_->cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+    throw CanvasError(std::string("Cannot write the PDF: ") +
+                      cairo_->cairo_status_to_string(cairo_->cairo_surface_status(surface_)));
 }
 
 }  // namespace zorv::canvas

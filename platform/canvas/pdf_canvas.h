@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/canvas/cairo_library.h"
+
 namespace zorv::canvas {
 
 class CanvasError : public std::runtime_error {
@@ -18,6 +20,8 @@ class PdfCanvas {
  public:
   // CanvasError when the file cannot be made.
   explicit PdfCanvas(const std::string& path);
+  // The same with a given libcairo (nullptr: none could be loaded).
+  PdfCanvas(const std::string& path, const CairoLibrary* cairo);
   // Finishes the file when Finish was not called (errors then go unseen).
   ~PdfCanvas();
   PdfCanvas(const PdfCanvas&) = delete;
@@ -40,6 +44,7 @@ class PdfCanvas {
   void Finish();
 
  private:
+  const CairoLibrary* cairo_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool pageOpen_ = false;
@@ -51,8 +56,8 @@ class PdfCanvas {
 // Saves and restores a context's state around a drawing step.
 class SavedState {
  public:
-  explicit SavedState(cairo_t* cr) : cr_(cr) { cairo_save(cr_); }
-  ~SavedState() { cairo_restore(cr_); }
+  explicit SavedState(cairo_t* cr) : cr_(cr) { DrawingCalls().cairo_save(cr_); }
+  ~SavedState() { DrawingCalls().cairo_restore(cr_); }
   SavedState(const SavedState&) = delete;
   SavedState& operator=(const SavedState&) = delete;
 

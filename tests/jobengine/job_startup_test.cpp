@@ -275,9 +275,10 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
   }
 }
 
-// A job that prints nothing does not load libcups and the libraries it
-// brings: the printing code loads it when it prints.
-TEST(JobProcess, AJobThatPrintsNothingLoadsNoPrintingLibrary) {
+// A job that prints and draws nothing does not load libcups or libcairo and
+// the libraries they bring: the printing and drawing code load them when
+// they print or draw.
+TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
   test::TempFolder home, spool;
   const std::string job = spool.file("job.ps");
   std::ofstream(job) << kPostScript;
@@ -300,6 +301,8 @@ TEST(JobProcess, AJobThatPrintsNothingLoadsNoPrintingLibrary) {
       continue;
     ++jobs;
     EXPECT_EQ(listed.find("libcups"), std::string::npos);
+    EXPECT_EQ(listed.find("libcairo"), std::string::npos);
+    EXPECT_EQ(listed.find("libX11"), std::string::npos);
   }
   EXPECT_EQ(jobs, 1);
   EXPECT_TRUE(fs::exists(home.path() + "/userdata/alice/Output Tray/Output.pdf"));

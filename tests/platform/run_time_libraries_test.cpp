@@ -12,7 +12,9 @@
 #include "platform/barcode/barcode_scanner.h"
 #include "platform/barcode/zbar_library.h"
 #include "platform/barcode/zint_library.h"
+#include "platform/canvas/cairo_library.h"
 #include "platform/canvas/canvas_svg.h"
+#include "platform/canvas/pdf_canvas.h"
 #include "platform/canvas/rsvg_library.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/curl_session.h"
@@ -130,6 +132,19 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return ErrorOf<std::runtime_error>([] { signing::PdfSigningDocument document("signed.pdf", nullptr); });
        },
        "The signing library libzorvsigning cannot be loaded"},
+      {"libcairo", canvas::kCairoFileName,
+       [](const char* fileName) {
+         canvas::CairoLibrary library;
+         return canvas::LoadCairo(fileName, library);
+       },
+       [] {
+         const test::TempFolder folder;
+         const std::string path = folder.file("layer.pdf");
+         const std::string error = ErrorOf<canvas::CanvasError>([&] { canvas::PdfCanvas canvas(path, nullptr); });
+         EXPECT_FALSE(std::filesystem::exists(path));
+         return error;
+       },
+       "The drawing library libcairo cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;
