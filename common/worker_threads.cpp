@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -45,14 +46,6 @@ class WorkerPool {
       }
     }
   }
-  ~WorkerPool() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-  }  // the threads are joined here
-
   void Run(int helpers, const std::function<void()>& helper, const std::function<void()>& own) {
     Batch batch{&helper, std::min(helpers, static_cast<int>(threads_.size()))};
     if (batch.remaining > 0) {
@@ -82,8 +75,7 @@ class WorkerPool {
     UseHugePagesForThreadHeap();
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      ready_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping
+      ready_.wait(hold, [&] { return !queue_.empty(); });
       Batch* batch = queue_.front();
       queue_.pop_front();
       hold.unlock();
@@ -96,13 +88,18 @@ class WorkerPool {
   std::mutex lock_;
   std::condition_variable ready_, done_;
   std::deque<Batch*> queue_;
-  bool stopping_ = false;
-  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+  std::vector<std::thread> threads_;
 };
 
+// Never destroyed: its threads wait on the pool's own lock and condition and
+// end with the process. Joining them at exit only cost each job the unmapping
+// of their stacks and heaps, milliseconds on a machine where that takes a
+// trip to the hypervisor for every thread.
 WorkerPool& Pool() {
-  static WorkerPool pool(std::min(UsableCores(), kMaxThreads) - 1);
-  return pool;
+  alignas(WorkerPool) static unsigned char storage[sizeof(WorkerPool)];
+  static WorkerPool* const pool =
+      std::construct_at(reinterpret_cast<WorkerPool*>(storage), std::min(UsableCores(), kMaxThreads) - 1);
+  return *pool;
 }
 
 }  // namespace
