@@ -2,13 +2,14 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <security/pam_appl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/account/pam_library.h"
 
 namespace zorv {
 namespace {
@@ -55,14 +56,15 @@ std::optional<AccountInfo> OwnerOf(const std::string& path) {
   return LookupAccount(st.st_uid);
 }
 
-bool CheckPassword(const std::string& name, const std::string& password) {
+bool CheckPassword(const std::string& name, const std::string& password, const PamLibrary* pam) {
+  if (!pam) return false;
   std::string secret = password;
   pam_conv conv{Conversation, secret.data()};
   pam_handle_t* handle = nullptr;
-  if (pam_start("login", name.c_str(), &conv, &handle) != PAM_SUCCESS) return false;
-  int rc = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
-  if (rc == PAM_SUCCESS) rc = pam_acct_mgmt(handle, PAM_SILENT);
-  pam_end(handle, rc);
+  if (pam->pam_start("login", name.c_str(), &conv, &handle) != PAM_SUCCESS) return false;
+  int rc = pam->pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+  if (rc == PAM_SUCCESS) rc = pam->pam_acct_mgmt(handle, PAM_SILENT);
+  pam->pam_end(handle, rc);
   std::fill(secret.begin(), secret.end(), '\0');
   return rc == PAM_SUCCESS;
 }

@@ -23,8 +23,12 @@ std::optional<AccountInfo> LookupAccount(uid_t uid);
 // The owner of a file or folder.
 std::optional<AccountInfo> OwnerOf(const std::string& path);
 
-// True when PAM accepts the password for the account.
-bool CheckPassword(const std::string& name, const std::string& password);
+struct PamLibrary;
+const PamLibrary* Pam();
+
+// True when PAM (the given libpam) accepts the password for the account;
+// false without the library (nullptr).
+bool CheckPassword(const std::string& name, const std::string& password, const PamLibrary* pam = Pam());
 
 // Switches the whole process to the account for good (groups, group, user);
 // false when any step failed or root could be regained.

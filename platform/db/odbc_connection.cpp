@@ -1,12 +1,10 @@
 #include "platform/db/odbc_connection.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstdint>
 
 #include "common/text_helpers.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/odbc_library.h"
 
 namespace zorv::db {
 namespace {
@@ -14,7 +12,7 @@ namespace {
 // Statements that hang on a locked table or a dead server end after this.
 constexpr SQLULEN kQueryTimeoutSeconds = 60;
 
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+std::string Diagnostics(const OdbcLibrary& odbc, SQLSMALLINT type, SQLHANDLE handle) {
   std::string text;
   if (!handle) return text;
   for (SQLSMALLINT i = 1;; ++i) {
@@ -22,7 +20,7 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     SQLCHAR message[1024] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, message, sizeof(message), &length);
+    SQLRETURN rc = odbc.SQLGetDiagRec(type, handle, i, state, &native, message, sizeof(message), &length);
     if (!SQL_SUCCEEDED(rc)) break;
     if (!text.empty()) text += " ";
     text += "[" + std::string(reinterpret_cast<char*>(state)) + "] " + reinterpret_cast<char*>(message);
@@ -32,19 +30,20 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 class Statement {
  public:
-  explicit Statement(SQLHDBC dbc) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
-      throw DbError("Cannot create a statement: " + Diagnostics(SQL_HANDLE_DBC, dbc));
-    SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kQueryTimeoutSeconds), 0);
+  Statement(const OdbcLibrary& odbc, SQLHDBC dbc) : odbc_(odbc) {
+    if (!SQL_SUCCEEDED(odbc.SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
+      throw DbError("Cannot create a statement: " + Diagnostics(odbc, SQL_HANDLE_DBC, dbc));
+    odbc.SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kQueryTimeoutSeconds), 0);
   }
   ~Statement() {
-    if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    if (stmt_) odbc_.SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   SQLHSTMT get() const { return stmt_; }
 
  private:
+  const OdbcLibrary& odbc_;
   SQLHSTMT stmt_ = nullptr;
 };
 
@@ -55,7 +54,7 @@ struct BoundParams {
   std::vector<double> doubles;
 };
 
-void Bind(SQLHSTMT stmt, const std::vector<DbParam>& params, BoundParams& b) {
+void Bind(const OdbcLibrary& odbc, SQLHSTMT stmt, const std::vector<DbParam>& params, BoundParams& b) {
   b.indicators.resize(params.size());
   b.integers.resize(params.size());
   b.doubles.resize(params.size());
@@ -65,30 +64,30 @@ void Bind(SQLHSTMT stmt, const std::vector<DbParam>& params, BoundParams& b) {
     if (const auto* text = std::get_if<std::string>(&params[i])) {
       b.indicators[i] = static_cast<SQLLEN>(text->size());
       const SQLULEN size = text->empty() ? 1 : text->size();
-      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, size,
+      rc = odbc.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, size > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR, size,
                             0, const_cast<char*>(text->data()), static_cast<SQLLEN>(text->size()), &b.indicators[i]);
     } else if (const auto* number = std::get_if<long long>(&params[i])) {
       b.integers[i] = *number;
       b.indicators[i] = 0;
-      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integers[i], 0,
+      rc = odbc.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integers[i], 0,
                             &b.indicators[i]);
     } else if (const auto* bytes = std::get_if<DbBytes>(&params[i])) {
       b.indicators[i] = static_cast<SQLLEN>(bytes->data.size());
       const SQLULEN size = bytes->data.empty() ? 1 : bytes->data.size();
-      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, size, 0,
+      rc = odbc.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, size, 0,
                             const_cast<char*>(bytes->data.data()), static_cast<SQLLEN>(bytes->data.size()),
                             &b.indicators[i]);
     } else if (const auto* real = std::get_if<double>(&params[i])) {
       b.doubles[i] = *real;
       b.indicators[i] = 0;
-      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.doubles[i], 0,
+      rc = odbc.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.doubles[i], 0,
                             &b.indicators[i]);
     } else {
       b.indicators[i] = SQL_NULL_DATA;
-      rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &b.indicators[i]);
+      rc = odbc.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &b.indicators[i]);
     }
     if (!SQL_SUCCEEDED(rc)) throw DbError("Cannot bind parameter " + std::to_string(n) + ": " +
-                                          Diagnostics(SQL_HANDLE_STMT, stmt));
+                                          Diagnostics(odbc, SQL_HANDLE_STMT, stmt));
   }
 }
 
@@ -98,16 +97,16 @@ bool IsBinaryType(SQLSMALLINT type) {
 
 // Text columns arrive as text; binary columns as their bytes (not as the
 // driver's hexadecimal text).
-DbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, bool binary) {
+DbValue ReadColumn(const OdbcLibrary& odbc, SQLHSTMT stmt, SQLUSMALLINT column, bool binary) {
   std::string value;
   char buffer[4096];
   // A text chunk ends in a terminating zero; a binary chunk does not.
   const std::size_t room = binary ? sizeof(buffer) : sizeof(buffer) - 1;
   while (true) {
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
+    SQLRETURN rc = odbc.SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
     if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) throw DbError(Diagnostics(SQL_HANDLE_STMT, stmt));
+    if (!SQL_SUCCEEDED(rc)) throw DbError(Diagnostics(odbc, SQL_HANDLE_STMT, stmt));
     if (indicator == SQL_NULL_DATA) return std::nullopt;
     std::size_t got = (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(room) ||
                        (!binary && indicator == static_cast<SQLLEN>(sizeof(buffer))))
@@ -122,43 +121,52 @@ DbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, bool binary) {
 }  // namespace
 
 struct Connection::Handles {
+  explicit Handles(const OdbcLibrary& library) : odbc(library) {}
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+
+  const OdbcLibrary& odbc;
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
   bool open = false;
   std::vector<std::string> secrets;
 
   ~Handles() {
-    if (open) SQLDisconnect(dbc);
-    if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (open) odbc.SQLDisconnect(dbc);
+    if (dbc) odbc.SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    if (env) odbc.SQLFreeHandle(SQL_HANDLE_ENV, env);
   }
   // Driver messages may quote what they were given; passwords never leave.
   [[noreturn]] void fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) const {
-    std::string diag = Diagnostics(type, handle);
+    std::string diag = Diagnostics(odbc, type, handle);
     throw DbError(ScrubSecrets(diag.empty() ? what : what + ": " + diag, secrets));
   }
 };
 
-Connection::Connection() : h_(std::make_unique<Handles>()) {}
+Connection::Connection() : Connection(Odbc()) {}
+
+Connection::Connection(const OdbcLibrary* odbc) : odbc_(odbc) {}
 Connection::~Connection() = default;
 Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 
 void Connection::open(const std::string& odbcConnectionString, int timeoutSeconds) {
   close();
-  h_ = std::make_unique<Handles>();
+  if (!odbc_) throw DbError("The database library libodbc cannot be loaded");
+  const OdbcLibrary& odbc = *odbc_;
+  h_ = std::make_unique<Handles>(odbc);
   h_->secrets = ConnectionSecrets(odbcConnectionString);
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env)))
+  if (!SQL_SUCCEEDED(odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env)))
     throw DbError("Cannot start the ODBC driver manager");
-  SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
+  odbc.SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(odbc.SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc)))
     h_->fail("Cannot create a connection", SQL_HANDLE_ENV, h_->env);
   const auto timeout = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(timeoutSeconds));
-  SQLSetConnectAttr(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT, timeout, 0);
-  SQLSetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT, timeout, 0);
+  odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT, timeout, 0);
+  odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT, timeout, 0);
   SQLCHAR out[2048];
   SQLSMALLINT outLength = 0;
-  SQLRETURN rc = SQLDriverConnect(h_->dbc, nullptr,
+  SQLRETURN rc = odbc.SQLDriverConnect(h_->dbc, nullptr,
                                   reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcConnectionString.c_str())),
                                   static_cast<SQLSMALLINT>(odbcConnectionString.size()), out, sizeof(out),
                                   &outLength, SQL_DRIVER_NOPROMPT);
@@ -168,7 +176,7 @@ void Connection::open(const std::string& odbcConnectionString, int timeoutSecond
 
 void Connection::close() {
   if (h_ && h_->open) {
-    SQLDisconnect(h_->dbc);
+    h_->odbc.SQLDisconnect(h_->dbc);
     h_->open = false;
   }
 }
@@ -177,9 +185,10 @@ bool Connection::isOpen() const { return h_ && h_->open; }
 
 std::string Connection::dbmsName() {
   if (!isOpen()) throw DbError("The database connection is not open");
+  const OdbcLibrary& odbc = h_->odbc;
   SQLCHAR name[256] = {};
   SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetInfo(h_->dbc, SQL_DBMS_NAME, name, sizeof(name), &length)))
+  if (!SQL_SUCCEEDED(odbc.SQLGetInfo(h_->dbc, SQL_DBMS_NAME, name, sizeof(name), &length)))
     h_->fail("Cannot read the database product", SQL_HANDLE_DBC, h_->dbc);
   return reinterpret_cast<char*>(name);
 }
@@ -194,23 +203,25 @@ Dialect Connection::dialect() {
 
 long long Connection::execute(std::string_view sql, const std::vector<DbParam>& params) {
   if (!isOpen()) throw DbError("The database connection is not open");
-  Statement stmt(h_->dbc);
+  const OdbcLibrary& odbc = h_->odbc;
+  Statement stmt(odbc, h_->dbc);
   std::string text(sql);
-  if (!SQL_SUCCEEDED(SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
+  if (!SQL_SUCCEEDED(odbc.SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
     h_->fail("Cannot prepare the statement", SQL_HANDLE_STMT, stmt.get());
   BoundParams bound;
-  Bind(stmt.get(), params, bound);
-  SQLRETURN rc = SQLExecute(stmt.get());
+  Bind(odbc, stmt.get(), params, bound);
+  SQLRETURN rc = odbc.SQLExecute(stmt.get());
   if (rc == SQL_NO_DATA) return 0;  // a searched update or delete that matched no row
   if (!SQL_SUCCEEDED(rc)) h_->fail("The statement failed", SQL_HANDLE_STMT, stmt.get());
   SQLLEN rows = -1;
-  if (!SQL_SUCCEEDED(SQLRowCount(stmt.get(), &rows))) rows = -1;
+  if (!SQL_SUCCEEDED(odbc.SQLRowCount(stmt.get(), &rows))) rows = -1;
   return rows;
 }
 
 void Connection::begin() {
   if (!isOpen()) throw DbError("The database connection is not open");
-  if (!SQL_SUCCEEDED(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+  const OdbcLibrary& odbc = h_->odbc;
+  if (!SQL_SUCCEEDED(odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
     h_->fail("Cannot begin a transaction", SQL_HANDLE_DBC, h_->dbc);
 }
 
@@ -222,9 +233,10 @@ void Connection::rollback() {
 
 void Connection::endTransaction(bool commit) {
   if (!isOpen()) throw DbError("The database connection is not open");
-  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
-  const std::string diag = SQL_SUCCEEDED(rc) ? std::string() : Diagnostics(SQL_HANDLE_DBC, h_->dbc);
-  SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  const OdbcLibrary& odbc = h_->odbc;
+  const SQLRETURN rc = odbc.SQLEndTran(SQL_HANDLE_DBC, h_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  const std::string diag = SQL_SUCCEEDED(rc) ? std::string() : Diagnostics(odbc, SQL_HANDLE_DBC, h_->dbc);
+  odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   if (!SQL_SUCCEEDED(rc))
     throw DbError(ScrubSecrets((commit ? "Cannot commit the transaction: " : "Cannot roll back the transaction: ") + diag,
                                h_->secrets));
@@ -232,35 +244,36 @@ void Connection::endTransaction(bool commit) {
 
 DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& params) {
   if (!isOpen()) throw DbError("The database connection is not open");
-  Statement stmt(h_->dbc);
+  const OdbcLibrary& odbc = h_->odbc;
+  Statement stmt(odbc, h_->dbc);
   std::string text(sql);
-  if (!SQL_SUCCEEDED(SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
+  if (!SQL_SUCCEEDED(odbc.SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
     h_->fail("Cannot prepare the query", SQL_HANDLE_STMT, stmt.get());
   BoundParams bound;
-  Bind(stmt.get(), params, bound);
-  SQLRETURN rc = SQLExecute(stmt.get());
+  Bind(odbc, stmt.get(), params, bound);
+  SQLRETURN rc = odbc.SQLExecute(stmt.get());
   DbResult result;
   if (rc == SQL_NO_DATA) return result;
   if (!SQL_SUCCEEDED(rc)) h_->fail("The query failed", SQL_HANDLE_STMT, stmt.get());
   SQLSMALLINT columns = 0;
-  SQLNumResultCols(stmt.get(), &columns);
+  odbc.SQLNumResultCols(stmt.get(), &columns);
   if (columns <= 0) return result;  // no result set (an insert or an update)
   std::vector<bool> binary;
   for (SQLSMALLINT c = 1; c <= columns; ++c) {
     SQLCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    SQLDescribeCol(stmt.get(), c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable);
+    odbc.SQLDescribeCol(stmt.get(), c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable);
     result.columns.emplace_back(reinterpret_cast<char*>(name));
     binary.push_back(IsBinaryType(type));
   }
   while (true) {
-    rc = SQLFetch(stmt.get());
+    rc = odbc.SQLFetch(stmt.get());
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) h_->fail("Cannot read the rows", SQL_HANDLE_STMT, stmt.get());
     std::vector<DbValue> row;
     row.reserve(columns);
-    for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ReadColumn(stmt.get(), static_cast<SQLUSMALLINT>(c), binary[c - 1]));
+    for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ReadColumn(odbc, stmt.get(), static_cast<SQLUSMALLINT>(c), binary[c - 1]));
     result.rows.push_back(std::move(row));
   }
   return result;

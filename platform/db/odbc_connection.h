@@ -39,9 +39,13 @@ struct DbResult {
 // The database kinds whose SQL differs.
 enum class Dialect { SqlServer, PostgreSql, Sqlite, Other };
 
+struct OdbcLibrary;
+
 class Connection {
  public:
   Connection();
+  // With a given libodbc (nullptr: none could be loaded, and open throws).
+  explicit Connection(const OdbcLibrary* odbc);
   ~Connection();
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;
@@ -72,6 +76,7 @@ class Connection {
  private:
   void endTransaction(bool commit);
   struct Handles;
+  const OdbcLibrary* odbc_;
   std::unique_ptr<Handles> h_;
 };
 

@@ -1,16 +1,16 @@
 #include "platform/tts/mp3_encoder.h"
 
-#include <lame/lame.h>
-
 #include <memory>
 
+#include "platform/tts/lame_library.h"
 #include "platform/tts/tts_error.h"
 
 namespace zorv::tts {
 namespace {
 
 struct LameClose {
-  void operator()(lame_global_flags* flags) const { lame_close(flags); }
+  const LameLibrary* lame;
+  void operator()(lame_global_flags* flags) const { lame->lame_close(flags); }
 };
 
 }  // namespace
@@ -21,16 +21,19 @@ int SpeechBitRate(int sampleRate, int channels) {
   return channels == 2 ? mono * 2 : mono;
 }
 
-std::string EncodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, int channels) {
-  std::unique_ptr<lame_global_flags, LameClose> lame(lame_init());
+std::string EncodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, int channels,
+                      const LameLibrary* library) {
+  if (!library) throw TtsError("The MP3 library libmp3lame cannot be loaded");
+  const LameLibrary& encoder = *library;
+  std::unique_ptr<lame_global_flags, LameClose> lame(encoder.lame_init(), {library});
   if (!lame) throw TtsError("The MP3 encoder could not start");
-  lame_set_in_samplerate(lame.get(), sampleRate);
-  lame_set_out_samplerate(lame.get(), sampleRate);
-  lame_set_num_channels(lame.get(), channels);
-  lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
-  lame_set_brate(lame.get(), SpeechBitRate(sampleRate, channels));
-  lame_set_quality(lame.get(), 5);
-  if (lame_init_params(lame.get()) < 0) {
+  encoder.lame_set_in_samplerate(lame.get(), sampleRate);
+  encoder.lame_set_out_samplerate(lame.get(), sampleRate);
+  encoder.lame_set_num_channels(lame.get(), channels);
+  encoder.lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
+  encoder.lame_set_brate(lame.get(), SpeechBitRate(sampleRate, channels));
+  encoder.lame_set_quality(lame.get(), 5);
+  if (encoder.lame_init_params(lame.get()) < 0) {
     throw TtsError("The MP3 encoder does not take " + std::to_string(sampleRate) + " Hz with " +
                    std::to_string(channels) + " channel(s)");
   }
@@ -42,14 +45,14 @@ std::string EncodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, 
   if (frames > 0) {
     // lame_encode_buffer_interleaved takes stereo only; mono goes in as the
     // left channel.
-    written = channels == 2
-                  ? lame_encode_buffer_interleaved(lame.get(), const_cast<short*>(samples.data()), frames, buffer,
-                                                   static_cast<int>(out.size()))
-                  : lame_encode_buffer(lame.get(), samples.data(), nullptr, frames, buffer,
-                                       static_cast<int>(out.size()));
+    const int room = static_cast<int>(out.size());
+    written = channels == 2 ? encoder.lame_encode_buffer_interleaved(lame.get(), const_cast<short*>(samples.data()),
+                                                                     frames, buffer, room)
+                            : encoder.lame_encode_buffer(lame.get(), samples.data(), nullptr, frames, buffer, room);
     if (written < 0) throw TtsError("MP3 encoding failed (" + std::to_string(written) + ")");
   }
-  const int flushed = lame_encode_flush(lame.get(), buffer + written, static_cast<int>(out.size()) - written);
+  const int flushed =
+      encoder.lame_encode_flush(lame.get(), buffer + written, static_cast<int>(out.size()) - written);
   if (flushed < 0) throw TtsError("MP3 encoding failed (" + std::to_string(flushed) + ")");
   out.resize(static_cast<std::size_t>(written + flushed));
   return out;

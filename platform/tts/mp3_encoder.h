@@ -10,8 +10,13 @@ namespace zorv::tts {
 
 // The bit rate, in kbit/s, used for speech at that rate and channel count.
 int SpeechBitRate(int sampleRate, int channels);
-// The MP3 file's bytes for the samples (interleaved when stereo). Throws
-// TtsError when LAME refuses the format.
-std::string EncodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, int channels);
+struct LameLibrary;
+const LameLibrary* Lame();
+
+// The MP3 file's bytes for the samples (interleaved when stereo), encoded
+// with the given LAME. Throws TtsError when LAME refuses the format or could
+// not be loaded (nullptr).
+std::string EncodeMp3(const std::vector<std::int16_t>& samples, int sampleRate, int channels,
+                      const LameLibrary* library = Lame());
 
 }  // namespace zorv::tts

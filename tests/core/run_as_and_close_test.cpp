@@ -10,6 +10,7 @@
 #include "core/port_environment.h"
 #include "core/run_as.h"
 #include "core/shutdown.h"
+#include "platform/account/pam_library.h"
 #include "test_support.h"
 
 namespace zorv {
@@ -36,6 +37,11 @@ TEST(JobAccount, RunAsAccountElseServiceAccountElseNone) {
 TEST(JobAccount, PasswordCheckRefusesWrongPasswords) {
   EXPECT_FALSE(CheckPassword("nobody", "not the password"));
   EXPECT_FALSE(CheckPassword("no-such-account-zorv", ""));
+  // Without libpam no password passes.
+  EXPECT_FALSE(CheckPassword("nobody", "", nullptr));
+  PamLibrary pam;
+  EXPECT_TRUE(LoadPam(kPamFileName, pam));
+  EXPECT_FALSE(LoadPam("libzorv-no-such-library.so.1", pam));
 }
 
 TEST(Environment, PortVariablesAndTheirDefaults) {

@@ -16,13 +16,19 @@
 #include "platform/canvas/canvas_svg.h"
 #include "platform/canvas/pdf_canvas.h"
 #include "platform/canvas/rsvg_library.h"
+#include "platform/db/odbc_connection.h"
+#include "platform/db/odbc_library.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
 #include "platform/signing/pdf_signing.h"
 #include "platform/signing/signing_module.h"
+#include "platform/tts/audio_conversion.h"
 #include "platform/tts/espeak_library.h"
+#include "platform/tts/lame_library.h"
+#include "platform/tts/mp3_encoder.h"
+#include "platform/tts/samplerate_library.h"
 #include "platform/tts/tts_error.h"
 #include "platform/xls/compound_document.h"
 #include "platform/xls/gsf_library.h"
@@ -145,6 +151,32 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return error;
        },
        "The drawing library libcairo cannot be loaded"},
+      {"libsamplerate", tts::kSamplerateFileName,
+       [](const char* fileName) {
+         tts::SamplerateLibrary library;
+         return tts::LoadSamplerate(fileName, library);
+       },
+       [] { return ErrorOf<tts::TtsError>([] { tts::Resample({1, 2, 3}, 8000, 16000, nullptr); }); },
+       "The sample rate library libsamplerate cannot be loaded"},
+      {"libmp3lame", tts::kLameFileName,
+       [](const char* fileName) {
+         tts::LameLibrary library;
+         return tts::LoadLame(fileName, library);
+       },
+       [] { return ErrorOf<tts::TtsError>([] { tts::EncodeMp3({1, 2, 3}, 8000, 1, nullptr); }); },
+       "The MP3 library libmp3lame cannot be loaded"},
+      {"libodbc", db::kOdbcFileName,
+       [](const char* fileName) {
+         db::OdbcLibrary library;
+         return db::LoadOdbc(fileName, library);
+       },
+       [] {
+         db::Connection connection(nullptr);
+         const std::string error = ErrorOf<db::DbError>([&] { connection.open("DSN=nothing"); });
+         EXPECT_FALSE(connection.isOpen());
+         return error;
+       },
+       "The database library libodbc cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;
