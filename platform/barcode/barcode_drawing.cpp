@@ -3,13 +3,23 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/barcode/symbol_drawing_library.h"
 #include "platform/barcode/zint_library.h"
-#include "platform/canvas/pdf_canvas.h"
 
 namespace zorv::barcode {
 namespace {
 
-using canvas::SavedState;
+// Saves and restores the drawing state around a step.
+class SavedState {
+ public:
+  explicit SavedState(cairo_t* cr) : cr_(cr) { SymbolDrawingCalls().cairo_save(cr_); }
+  ~SavedState() { SymbolDrawingCalls().cairo_restore(cr_); }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+
+ private:
+  cairo_t* cr_;
+};
 
 struct SymbolDeleter {
   const ZintLibrary* zint;
@@ -17,7 +27,7 @@ struct SymbolDeleter {
 };
 
 void DrawHexagon(cairo_t* cr, const zint_vector_hexagon& h) {
-  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
+  const SymbolDrawingLibrary& cairo = SymbolDrawingCalls();
   const double r = h.diameter / 2;
   const double start = (h.rotation == 90 || h.rotation == 270) ? 0 : M_PI / 2;
   for (int i = 0; i < 6; ++i) {
@@ -33,7 +43,7 @@ void DrawHexagon(cairo_t* cr, const zint_vector_hexagon& h) {
 }
 
 void DrawVector(cairo_t* cr, const zint_vector& v) {
-  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
+  const SymbolDrawingLibrary& cairo = SymbolDrawingCalls();
   cairo.cairo_set_source_rgb(cr, 1, 1, 1);
   cairo.cairo_rectangle(cr, 0, 0, v.width, v.height);
   cairo.cairo_fill(cr);
@@ -133,7 +143,7 @@ DrawResult DrawBarcode(const ZintLibrary* zint, cairo_t* cr, const SymbolRequest
   const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
   result.Width = v.width * c + v.height * s;
   result.Height = v.width * s + v.height * c;
-  const canvas::CairoLibrary& cairo = canvas::DrawingCalls();
+  const SymbolDrawingLibrary& cairo = SymbolDrawingCalls();
   // The symbol's own text under it is covered when the symbol fits.
   if (region.Right - region.Left >= result.Width) {
     SavedState state(cr);
