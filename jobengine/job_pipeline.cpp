@@ -23,7 +23,7 @@
 #include "jobengine/emf_spool_conversion.h"
 #include "jobengine/form_overlays.h"
 #include "jobengine/job_identification.h"
-#include "platform/pdftext/page_workers.h"
+#include "platform/pdftext/text_records.h"
 
 namespace zorv {
 namespace {
@@ -76,7 +76,8 @@ bool RecordsTakePages(const Runtime& rt) {
 constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
 
 // The worker threads start beside the conversion, ready when its pages are
-// read: started then, they would hold up the reading.
+// read, and the page readers among them read a small document first: started
+// then, or reading their first document then, they would hold up the reading.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
@@ -85,7 +86,7 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   try {
     return std::jthread([] {
       StartWorkerThreads();
-      pdftext::StartPageThreads();
+      pdftext::WarmPageReaders();
     });
   } catch (const std::system_error&) {
     return {};  // they start with the first work shared out

@@ -10,8 +10,6 @@ namespace zorv::pdftext {
 
 int PageThreads(int pageCount) { return PageWorkerThreads(pageCount); }
 
-void StartPageThreads() { StartWorkerThreads(); }
-
 void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string& password, int threads,
                  const std::function<void(MupdfDocument&, int)>& read) {
   const int pageCount = doc.pageCount();

@@ -18,10 +18,6 @@ namespace zorv::pdftext {
 // copies and starting the threads costs more than they save.
 int PageThreads(int pageCount);
 
-// Starts the worker threads that read pages ahead of the first document
-// (this library keeps its own; see StartWorkerThreads).
-void StartPageThreads();
-
 // Calls read(document, index) once for every page of `doc`, from up to
 // `threads` threads taking pages in turn; each thread reads through its own
 // copy of the document (`doc` itself on the calling thread), whose warnings

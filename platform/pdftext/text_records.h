@@ -34,4 +34,15 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
 // line ending in CR LF.
 std::string FormatTextRecords(const std::vector<PageRecords>& pages);
 
+// A small PDF of text in a standard font, one line on each of eight pages:
+// what the page readers read ahead of a job's document.
+std::string WarmUpDocument();
+
+// Starts the worker threads that read pages, and has each of them read a
+// page of WarmUpDocument, while the job's own document is still being made.
+// A thread's first document costs it far more than the next (MuPDF's fonts
+// and colours set up, its heap grown): up to a quarter more time for the
+// reading of 500 pages.
+void WarmPageReaders();
+
 }  // namespace zorv::pdftext

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/windows_arguments.h"
 #include "pdf_fixtures.h"
@@ -136,6 +137,26 @@ TEST_F(TextRecords, ExtractorWritesTheRecordsFileInTheAskedCharacterSet) {
 }
 
 // Plain ASCII passes through only sets that write ASCII as it is.
+// The document the page readers warm up on is a sound PDF: read with a
+// warning, or as fewer pages, it would warm nothing of what a job's reading
+// goes through.
+TEST(WarmUp, TheReadersReadASoundDocumentAndReadTheNextAsBefore) {
+  test::TempFolder work;
+  const std::string path = work.file("warm-up.pdf");
+  std::ofstream(path, std::ios::binary) << WarmUpDocument();
+  std::string warnings;
+  const auto pages = ExtractTextRecords(path, "", &warnings, 1);
+  EXPECT_EQ(warnings, "");
+  ASSERT_EQ(pages.size(), 8u);
+  for (const PageRecords& page : pages) {
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].Text, "Scrivane ZORV 0123456789");
+    EXPECT_EQ(page[0].Blue, 102);
+  }
+  WarmPageReaders();
+  EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 4)), FormatTextRecords(pages));
+}
+
 TEST(CharacterSets, AsciiTextConvertsAsEveryOtherText) {
   struct Case {
     const char* utf8;
