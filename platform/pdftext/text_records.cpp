@@ -5,10 +5,8 @@
 #include "platform/pdftext/text_records.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -331,45 +329,49 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
 }
 
 std::string WarmUpDocument() {
-  constexpr int kPages = 8;
-  const std::string line = "BT /F1 10 Tf 0 0.2 0.4 rg 72 720 Td (Scrivane ZORV 0123456789) Tj ET\n";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-      "<< /Length " + std::to_string(line.size()) + " >>\nstream\n" + line + "endstream"};
-  std::string kids;
-  for (int i = 0; i < kPages; ++i) {
-    kids += std::to_string(objects.size() + 1) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents 4 0 R >>");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  char entry[24];
-  for (std::size_t offset : offsets) {
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%EOF\n";
-  return pdf;
+  // The cross-reference entries are 20 bytes each, ending in CR LF.
+  return "%PDF-1.4\n"
+      "1 0 obj\n"
+      "<< /Type /Catalog /Pages 2 0 R >>\n"
+      "endobj\n"
+      "2 0 obj\n"
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
+      "endobj\n"
+      "3 0 obj\n"
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+      "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>\n"
+      "endobj\n"
+      "4 0 obj\n"
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\n"
+      "endobj\n"
+      "5 0 obj\n"
+      "<< /Length 69 >>\n"
+      "stream\n"
+      "BT /F1 10 Tf 0 0.2 0.4 rg 72 720 Td (Scrivane ZORV 0123456789) Tj ET\n"
+      "endstream\n"
+      "endobj\n"
+      "xref\n"
+      "0 6\n"
+      "0000000000 65535 f\r\n"
+      "0000000009 00000 n\r\n"
+      "0000000058 00000 n\r\n"
+      "0000000115 00000 n\r\n"
+      "0000000241 00000 n\r\n"
+      "0000000338 00000 n\r\n"
+      "trailer\n"
+      "<< /Size 6 /Root 1 0 R >>\n"
+      "startxref\n"
+      "456\n"
+      "%EOF\n";
 }
 
 void WarmPageReaders() {
   const DocumentBytes bytes = std::make_shared<const std::string>(WarmUpDocument());
-  std::atomic<int> next{0};
   // Each thread reads its own copy, as it will the job's document.
   const std::function<void()> read = [&] {
     try {
       MupdfDocument doc("warm-up.pdf", "", bytes);
-      if (doc.pageCount() > 0) ReadPage(doc, next++ % doc.pageCount());
+      if (doc.pageCount() > 0) ReadPage(doc, 0);
     } catch (const std::exception&) {
       // Only the warming is lost.
     }

@@ -34,8 +34,8 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
 // line ending in CR LF.
 std::string FormatTextRecords(const std::vector<PageRecords>& pages);
 
-// A small PDF of text in a standard font, one line on each of eight pages:
-// what the page readers read ahead of a job's document.
+// A small PDF of text in a standard font, one line on one page: what the
+// page readers read ahead of a job's document.
 std::string WarmUpDocument();
 
 // Starts the worker threads that read pages, and has each of them read a

@@ -138,7 +138,7 @@ TEST_F(TextRecords, ExtractorWritesTheRecordsFileInTheAskedCharacterSet) {
 
 // Plain ASCII passes through only sets that write ASCII as it is.
 // The document the page readers warm up on is a sound PDF: read with a
-// warning, or as fewer pages, it would warm nothing of what a job's reading
+// warning, or without its text, it would warm nothing of what a job's reading
 // goes through.
 TEST(WarmUp, TheReadersReadASoundDocumentAndReadTheNextAsBefore) {
   test::TempFolder work;
@@ -147,12 +147,10 @@ TEST(WarmUp, TheReadersReadASoundDocumentAndReadTheNextAsBefore) {
   std::string warnings;
   const auto pages = ExtractTextRecords(path, "", &warnings, 1);
   EXPECT_EQ(warnings, "");
-  ASSERT_EQ(pages.size(), 8u);
-  for (const PageRecords& page : pages) {
-    ASSERT_EQ(page.size(), 1u);
-    EXPECT_EQ(page[0].Text, "Scrivane ZORV 0123456789");
-    EXPECT_EQ(page[0].Blue, 102);
-  }
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].size(), 1u);
+  EXPECT_EQ(pages[0][0].Text, "Scrivane ZORV 0123456789");
+  EXPECT_EQ(pages[0][0].Blue, 102);
   WarmPageReaders();
   EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 4)), FormatTextRecords(pages));
 }
