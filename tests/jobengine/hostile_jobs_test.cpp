@@ -172,22 +172,26 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
 // PostScript can write, read and list files in Ghostscript's temporary folder
 // even under SAFER: that folder is the run's own, inside the job's folder, so
 // the system's temporary folder and another job's folder stay out of reach.
+// The listing looks into a folder of its own in the system's temporary folder:
+// a pattern over the whole of it walks every file the machine keeps there and
+// can run out of the job's CPU time on a busy machine.
 TEST_F(HostileJobs, PostScriptSeesNothingOutsideItsOwnFolder) {
-  const std::string tmpRoot = fs::temp_directory_path().string();
-  const std::string outside = tmpRoot + "/zorv-outside-" + std::to_string(getpid());
-  const std::string neighbour = outside + "-neighbour.txt";
-  test::WriteFile(neighbour, "another program's data");
+  const std::string outside = fs::temp_directory_path().string() + "/zorv-outside-" + std::to_string(getpid());
+  const std::string written = outside + "/written.txt";
+  test::WriteFile(outside + "/neighbour.txt", "another program's data");
+  fs::permissions(outside, fs::perms::all);
   test::WriteFile(home.file("zorvtemp/ScrivaneZORVThread02/spoolfile.txt"), "another job's data");
   GiveToServiceAccount();
-  Run(Shown("{ (" + outside + ") (w) file dup (x) writestring closefile (written) say } stopped { (not written) say } if\n"
-            "(" + tmpRoot + "/*) { say } 200 string filenameforall\n"
+  Run(Shown("{ (" + written + ") (w) file dup (x) writestring closefile (written) say } stopped { (not written) say } if\n"
+            "(" + outside + "/*) { say } 200 string filenameforall\n"
             "(" + home.path() + "/zorvtemp/*) { say } 200 string filenameforall\n"));
   const std::vector<std::string> pages = test::PageTexts(User("Output Tray/Output.pdf"));
-  fs::remove(neighbour);
+  const bool wasWritten = fs::exists(written);
+  fs::remove_all(outside);
   ASSERT_EQ(pages.size(), 1u) << LogText();
   EXPECT_TRUE(pages[0].starts_with("not written ")) << pages[0];
   EXPECT_TRUE(pages[0].ends_with(" end of listing")) << pages[0];
-  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(wasWritten);
   // Whatever it listed lies in its own job's folder: its data and its own
   // temporary files (in the port's resident converter's folder when that
   // converted it).
