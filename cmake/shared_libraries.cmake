@@ -5,3 +5,7 @@
 # loader takes $ORIGIN from the program's real path).
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+# Programs also open our libraries at run time (the signing and text
+# libraries), found the same way: every program has its own folder on its
+# library path, whether or not it links one of them.
+set(CMAKE_BUILD_RPATH "$ORIGIN")

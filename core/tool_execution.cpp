@@ -13,7 +13,7 @@
 #include "core/converter_limits.h"
 #include "core/resident_conversion.h"
 #include "platform/pdf/pdftk_request.h"
-#include "platform/pdftext/text_tools.h"
+#include "platform/pdftext/text_module.h"
 #include "platform/print/pdf_print.h"
 
 namespace zorv {
@@ -169,6 +169,25 @@ std::string OutputFileSwitch(const std::vector<std::string>& args) {
   return output;
 }
 
+namespace {
+
+// A text tool of the text library; without the library it fails as a tool
+// that cannot read the document would, saying why.
+using TextTool = decltype(pdftext::TextModule::RunPdfToText);
+
+pdftext::TextToolOutcome RunTextTool(TextTool pdftext::TextModule::*tool, const std::vector<std::string>& args,
+                                     const std::string& folder) {
+  const pdftext::TextModule* module = pdftext::TextLibrary();
+  if (!module) {
+    pdftext::TextToolOutcome failed;
+    failed.Messages = std::string(pdftext::kTextModuleMissing) + "\n";
+    return failed;
+  }
+  return (module->*tool)(args, folder);
+}
+
+}  // namespace
+
 ToolResult RunCommandShell(const std::vector<std::string>& args, const std::string& folder) {
   if (args.size() < 3 || !EqualsIgnoreCase(args[0], "/c") || !EqualsIgnoreCase(args[1], "del"))
     return InProcessResult("cmd", false, "only \"/c del <files>\" is carried out\n");
@@ -192,11 +211,11 @@ ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::v
       return InProcessResult("pdftk", r.Succeeded, r.StandardOutput + r.Messages);
     }
     case ToolKind::TextExtractor: {
-      pdftext::TextToolOutcome r = pdftext::RunTextExtractor(args, target.WorkingFolder);
+      pdftext::TextToolOutcome r = RunTextTool(&pdftext::TextModule::RunTextExtractor, args, target.WorkingFolder);
       return InProcessResult("pd146n", r.Succeeded, r.StandardOutput + r.Messages);
     }
     case ToolKind::PdfToText: {
-      pdftext::TextToolOutcome r = pdftext::RunPdfToText(args, target.WorkingFolder);
+      pdftext::TextToolOutcome r = RunTextTool(&pdftext::TextModule::RunPdfToText, args, target.WorkingFolder);
       return InProcessResult("pdftotext", r.Succeeded, r.StandardOutput + r.Messages);
     }
     case ToolKind::ByteReplace: {

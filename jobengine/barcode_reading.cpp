@@ -7,7 +7,7 @@
 #include "core/job_log.h"
 #include "jobengine/conversion.h"
 #include "jobengine/page_text_records.h"
-#include "platform/pdftext/page_images.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv {
 namespace {
@@ -67,7 +67,7 @@ std::string ReadBarcodeRecords(Runtime& rt, const std::string& pdf) {
 
   std::vector<PageBarcode> found;
   try {
-    pdftext::PageRenderer renderer(pdf);
+    pdftext::ModulePageRenderer renderer(pdf);
     barcode::BarcodeScanner scanner(options);
     for (int i = 0; i < renderer.pageCount(); ++i) {
       const pdftext::GreyImage image = renderer.Render(i, kReadDpi);

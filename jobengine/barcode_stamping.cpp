@@ -14,7 +14,7 @@
 #include "platform/barcode/barcode_symbologies.h"
 #include "platform/canvas/pdf_canvas.h"
 #include "platform/pdf/page_geometry.h"
-#include "platform/pdftext/text_records.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv {
 namespace {
@@ -93,7 +93,7 @@ void DetectBarcodeCommands(Runtime& rt, const std::string& labelPdf) {
   job.BarcodeCommandList.clear();
   std::vector<pdftext::PageRecords> pages;
   try {
-    pages = pdftext::ExtractTextRecords(labelPdf);
+    pages = pdftext::LoadedText().ExtractTextRecords(labelPdf, "", nullptr, 0);
   } catch (const std::exception& e) {
     WriteLog(rt, std::string("No text read from the label: ") + e.what(), LogDebug5);
     return;

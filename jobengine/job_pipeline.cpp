@@ -23,7 +23,7 @@
 #include "jobengine/emf_spool_conversion.h"
 #include "jobengine/form_overlays.h"
 #include "jobengine/job_identification.h"
-#include "platform/pdftext/text_records.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv {
 namespace {
@@ -75,21 +75,25 @@ bool RecordsTakePages(const Runtime& rt) {
 // Job data this large makes pages enough to share out among threads.
 constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
 
-// The worker threads start beside the conversion, ready when its pages are
-// read, and the page readers among them read a small document first: started
-// then, or reading their first document then, they would hold up the reading.
+// The text library loads beside the conversion. For data large enough to
+// share out, the worker threads start then too, ready when its pages are
+// read, and the page readers among them read a small document first:
+// started then, or reading their first document then, they would hold up
+// the reading.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(spool, ec);
-  if (ec || size < kSharedOutBytes) return {};
+  const bool sharedOut = !ec && size >= kSharedOutBytes;
   try {
-    return std::jthread([] {
+    return std::jthread([sharedOut] {
+      const pdftext::TextModule* text = pdftext::TextLibrary();
+      if (!sharedOut) return;
       StartWorkerThreads();
-      pdftext::WarmPageReaders();
+      if (text) text->WarmPageReaders();
     });
   } catch (const std::system_error&) {
-    return {};  // they start with the first work shared out
+    return {};  // all of it happens when first needed
   }
 }
 

@@ -13,8 +13,7 @@
 #include "platform/canvas/pdf_canvas.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/pdf/pdf_operations.h"
-#include "platform/pdftext/page_images.h"
-#include "platform/pdftext/plain_text.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv {
 namespace {
@@ -178,7 +177,7 @@ void OcrDocument(Runtime& rt, const std::string& input, const std::string& outpu
   WriteLog(rt, "Perform OCR on document", LogDebug4);
   std::string plain;
   try {
-    plain = pdftext::ExtractPlainText(input, pdftext::PlainTextMode::Raw, true);
+    plain = pdftext::LoadedText().ExtractPlainText(input, pdftext::PlainTextMode::Raw, true, "");
   } catch (const std::exception&) {
     // No text to be read: the document is recognised.
   }
@@ -205,7 +204,7 @@ void OcrDocument(Runtime& rt, const std::string& input, const std::string& outpu
   } removeLayer{layerPath};
   std::string letters;
   try {
-    pdftext::PageRenderer renderer(input);
+    pdftext::ModulePageRenderer renderer(input);
     ocr::OcrEngine engine(settings.LanguageCode);
     canvas::PdfCanvas layer(layerPath);
     for (int i = 0; i < renderer.pageCount(); ++i) {

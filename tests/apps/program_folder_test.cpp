@@ -26,6 +26,19 @@ std::string LoadedLibraries(const std::string& program) {
   return RunProcess(request).Output;
 }
 
+// The program's own library path, as its dynamic section gives it.
+std::string LibraryPath(const std::string& program) {
+  ProcessRequest request;
+  request.Arguments = {"readelf", "--dynamic", program};
+  request.Timeout = std::chrono::seconds(30);
+  const std::string dynamic = RunProcess(request).Output;
+  const std::string tag = "Library runpath: [";
+  const std::size_t at = dynamic.find(tag);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + tag.size();
+  return dynamic.substr(from, dynamic.find(']', from) - from);
+}
+
 // The program folder with its programs and our libraries, copied elsewhere.
 void CopyProgramFolder(const std::string& to) {
   const fs::path bin = fs::path(test::BinPath("zorvtool")).parent_path();
@@ -37,16 +50,17 @@ void CopyProgramFolder(const std::string& to) {
     if (entry.path().extension() == ".so") fs::copy_file(entry.path(), to + "/" + entry.path().filename().string());
 }
 
+// The job program and the tool open our text and signing libraries when
+// they need them: the loader looks for them in the program's own folder.
 TEST(ProgramFolder, ProgramsLoadOurLibrariesFromTheirOwnFolder) {
   test::TempFolder copy;
   CopyProgramFolder(copy.path());
-  const std::string ours = "libzorvpdftext.so => " + copy.path() + "/libzorvpdftext.so";
   for (const std::string& program : kPrograms) {
     const std::string loaded = LoadedLibraries(copy.file(program));
     EXPECT_NE(loaded.find("libc.so"), std::string::npos) << program << ":\n" << loaded;
     EXPECT_EQ(loaded.find("not found"), std::string::npos) << program << ":\n" << loaded;
     if (program == "scrivanezorv" || program == "zorvtool") {
-      EXPECT_NE(loaded.find(ours), std::string::npos) << program << ":\n" << loaded;
+      EXPECT_EQ(LibraryPath(copy.file(program)), "$ORIGIN") << program;
     }
   }
 }

@@ -11,7 +11,7 @@
 #include "jobengine/emf_records.h"
 #include "jobengine/emf_spool_conversion.h"
 #include "pdf_fixtures.h"
-#include "platform/pdftext/page_images.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv::test {
 namespace {
@@ -169,7 +169,7 @@ class EmfJob : public CoreTest {
 
 // Whether any pixel of the area (points from the top left) is dark.
 bool Inked(const std::string& pdf, int page, int left, int top, int right, int bottom) {
-  pdftext::PageRenderer renderer(pdf);
+  pdftext::ModulePageRenderer renderer(pdf);
   const pdftext::GreyImage image = renderer.Render(page, 72);
   for (int y = top; y < bottom && y < image.Height; ++y)
     for (int x = left; x < right && x < image.Width; ++x)

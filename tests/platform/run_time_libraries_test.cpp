@@ -22,6 +22,7 @@
 #include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
+#include "platform/pdftext/text_module.h"
 #include "platform/signing/pdf_signing.h"
 #include "platform/signing/signing_module.h"
 #include "platform/tts/audio_conversion.h"
@@ -138,6 +139,12 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return ErrorOf<std::runtime_error>([] { signing::PdfSigningDocument document("signed.pdf", nullptr); });
        },
        "The signing library libzorvsigning cannot be loaded"},
+      {"libzorvpdftext", pdftext::kTextModuleFileName,
+       [](const char* fileName) { return pdftext::LoadTextModule(fileName) != nullptr; },
+       [] {
+         return ErrorOf<std::runtime_error>([] { pdftext::ModulePageRenderer renderer("page.pdf", "", nullptr); });
+       },
+       "The text library libzorvpdftext cannot be loaded"},
       {"libcairo", canvas::kCairoFileName,
        [](const char* fileName) {
          canvas::CairoLibrary library;

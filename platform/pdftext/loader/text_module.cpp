@@ -1,0 +1,36 @@
+#include "platform/pdftext/text_module.h"
+
+#include <stdexcept>
+
+#include "common/run_time_library.h"
+
+namespace zorv::pdftext {
+
+const TextModule* LoadTextModule(const char* fileName) {
+  // Found beside the program, through its own library path.
+  RunTimeLibrary library(fileName);
+  const TextModule* (*entry)() = nullptr;
+  library.Resolve(entry, kTextModuleEntry);
+  return library.Complete() ? entry() : nullptr;
+}
+
+const TextModule* TextLibrary() {
+  static const TextModule* const module = LoadTextModule(kTextModuleFileName);
+  return module;
+}
+
+const TextModule& LoadedText(const TextModule* module) {
+  if (!module) throw std::runtime_error(kTextModuleMissing);
+  return *module;
+}
+
+ModulePageRenderer::ModulePageRenderer(const std::string& path, const std::string& password, const TextModule* module)
+    : module_(LoadedText(module)), renderer_(module_.OpenRenderer(path, password)) {}
+
+ModulePageRenderer::~ModulePageRenderer() { module_.CloseRenderer(renderer_); }
+
+int ModulePageRenderer::pageCount() const { return module_.RendererPageCount(renderer_); }
+
+GreyImage ModulePageRenderer::Render(int index, double dpi) const { return module_.RenderPage(renderer_, index, dpi); }
+
+}  // namespace zorv::pdftext

@@ -1,0 +1,36 @@
+// The library's entry for programs that load it at run time.
+#include "platform/pdftext/text_module.h"
+
+#include <memory>
+
+namespace zorv::pdftext {
+namespace {
+
+std::vector<PageRecords> TextRecordsOf(const std::string& pdfPath, const std::string& password, std::string* warnings,
+                                       int threads) {
+  return ExtractTextRecords(pdfPath, password, warnings, threads);
+}
+
+std::string PlainTextOf(const std::string& pdfPath, PlainTextMode mode, bool pageBreaks, const std::string& password) {
+  return ExtractPlainText(pdfPath, mode, pageBreaks, password);
+}
+
+PageRenderer* OpenRenderer(const std::string& path, const std::string& password) {
+  return std::make_unique<PageRenderer>(path, password).release();
+}
+
+void CloseRenderer(PageRenderer* renderer) { std::unique_ptr<PageRenderer>{renderer}; }
+
+int RendererPageCount(const PageRenderer* renderer) { return renderer->pageCount(); }
+
+GreyImage RenderPage(const PageRenderer* renderer, int index, double dpi) { return renderer->Render(index, dpi); }
+
+}  // namespace
+}  // namespace zorv::pdftext
+
+extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
+  using namespace zorv::pdftext;
+  static const TextModule module{TextRecordsOf,    PlainTextOf,  RunTextExtractor,  RunPdfToText, WarmPageReaders,
+                                 OpenRenderer,     CloseRenderer, RendererPageCount, RenderPage};
+  return &module;
+}
