@@ -51,6 +51,17 @@ bool LoadFunctionTable(const char* fileName, Table& table, ResolveAll resolve) {
   return library.Complete();
 }
 
+// The table that a library of our own returns from its one exported
+// function, `entry`; nullptr when it cannot be loaded. Found beside the
+// program, through its own library path.
+template <class Table>
+const Table* LoadModuleTable(const char* fileName, const char* entry) {
+  RunTimeLibrary library(fileName);
+  const Table* (*table)() = nullptr;
+  library.Resolve(table, entry);
+  return library.Complete() ? table() : nullptr;
+}
+
 // The table of a library loaded on the first call and kept for the life of
 // the process; nullptr when it cannot be loaded.
 template <class Table, bool (*Load)(const char*, Table&)>

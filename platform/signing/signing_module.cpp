@@ -7,11 +7,7 @@
 namespace zorv::signing {
 
 const SigningModule* LoadSigningModule(const char* fileName) {
-  // Found beside the program, through its own library path.
-  RunTimeLibrary library(fileName);
-  const SigningModule* (*entry)() = nullptr;
-  library.Resolve(entry, kSigningModuleEntry);
-  return library.Complete() ? entry() : nullptr;
+  return LoadModuleTable<SigningModule>(fileName, kSigningModuleEntry);
 }
 
 const SigningModule* Signing() {

@@ -6,13 +6,7 @@
 
 namespace zorv::pdftext {
 
-const TextModule* LoadTextModule(const char* fileName) {
-  // Found beside the program, through its own library path.
-  RunTimeLibrary library(fileName);
-  const TextModule* (*entry)() = nullptr;
-  library.Resolve(entry, kTextModuleEntry);
-  return library.Complete() ? entry() : nullptr;
-}
+const TextModule* LoadTextModule(const char* fileName) { return LoadModuleTable<TextModule>(fileName, kTextModuleEntry); }
 
 const TextModule* TextLibrary() {
   static const TextModule* const module = LoadTextModule(kTextModuleFileName);
