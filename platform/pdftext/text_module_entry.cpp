@@ -6,15 +6,6 @@
 namespace zorv::pdftext {
 namespace {
 
-std::vector<PageRecords> TextRecordsOf(const std::string& pdfPath, const std::string& password, std::string* warnings,
-                                       int threads) {
-  return ExtractTextRecords(pdfPath, password, warnings, threads);
-}
-
-std::string PlainTextOf(const std::string& pdfPath, PlainTextMode mode, bool pageBreaks, const std::string& password) {
-  return ExtractPlainText(pdfPath, mode, pageBreaks, password);
-}
-
 PageRenderer* OpenRenderer(const std::string& path, const std::string& password) {
   return std::make_unique<PageRenderer>(path, password).release();
 }
@@ -30,7 +21,7 @@ GreyImage RenderPage(const PageRenderer* renderer, int index, double dpi) { retu
 
 extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
   using namespace zorv::pdftext;
-  static const TextModule module{TextRecordsOf,    PlainTextOf,  RunTextExtractor,  RunPdfToText, WarmPageReaders,
-                                 OpenRenderer,     CloseRenderer, RendererPageCount, RenderPage};
+  static const TextModule module{ExtractTextRecords, ExtractPlainText,  RunTextExtractor, RunPdfToText, WarmPageReaders,
+                                 OpenRenderer,       CloseRenderer,     RendererPageCount, RenderPage};
   return &module;
 }

@@ -136,7 +136,6 @@ TEST_F(TextRecords, ExtractorWritesTheRecordsFileInTheAskedCharacterSet) {
   EXPECT_EQ(ConvertFromUtf8("\xE2\x82\xAC \xCE\xA9", "iso-8859-15"), "\xA4 ?");
 }
 
-// Plain ASCII passes through only sets that write ASCII as it is.
 // The document the page readers warm up on is a sound PDF: read with a
 // warning, or without its text, it would warm nothing of what a job's reading
 // goes through.
@@ -155,6 +154,7 @@ TEST(WarmUp, TheReadersReadASoundDocumentAndReadTheNextAsBefore) {
   EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 4)), FormatTextRecords(pages));
 }
 
+// Plain ASCII passes through only sets that write ASCII as it is.
 TEST(CharacterSets, AsciiTextConvertsAsEveryOtherText) {
   struct Case {
     const char* utf8;
