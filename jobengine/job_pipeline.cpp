@@ -23,6 +23,7 @@
 #include "jobengine/emf_spool_conversion.h"
 #include "jobengine/form_overlays.h"
 #include "jobengine/job_identification.h"
+#include "platform/pdf/pdf_module.h"
 #include "platform/pdftext/text_module.h"
 
 namespace zorv {
@@ -75,11 +76,11 @@ bool RecordsTakePages(const Runtime& rt) {
 // Job data this large makes pages enough to share out among threads.
 constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
 
-// The text library loads beside the conversion. For data large enough to
-// share out, the worker threads start then too, ready when its pages are
-// read, and the page readers among them read a small document first:
-// started then, or reading their first document then, they would hold up
-// the reading.
+// The text and PDF libraries load beside the conversion, the text library
+// first, as its reading comes first. For data large enough to share out,
+// the worker threads start then too, ready when its pages are read, and the
+// page readers among them read a small document first: started then, or
+// reading their first document then, they would hold up the reading.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
@@ -88,6 +89,7 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   try {
     return std::jthread([sharedOut] {
       const pdftext::TextModule* text = pdftext::TextLibrary();
+      pdf::PdfLibrary();
       if (!sharedOut) return;
       StartWorkerThreads();
       if (text) text->WarmPageReaders();

@@ -12,20 +12,9 @@
 #include <fstream>
 
 #include "common/temporary_files.h"
+#include "platform/pdf/output_files.h"
 
 namespace zorv::pdf {
-namespace {
-
-void ReplaceWith(const std::string& temporary, const std::string& output) {
-  std::error_code ec;
-  std::filesystem::rename(temporary, output, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    throw PdfError("Cannot write " + output);
-  }
-}
-
-}  // namespace
 
 std::string PasswordBytes(const std::string& utf8) {
   std::string encoded;
@@ -96,21 +85,6 @@ void WritePdf(QPDF& pdf, const std::string& output, const OutputOptions& options
     std::error_code ec;
     std::filesystem::remove(temporary, ec);
     throw PdfError("Cannot write " + output + ": " + e.what());
-  }
-  ReplaceWith(temporary, output);
-}
-
-void WriteTextFile(const std::string& output, const std::string& text) {
-  const std::string temporary = TemporaryBeside(output);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      throw PdfError("Cannot write " + output);
-    }
   }
   ReplaceWith(temporary, output);
 }

@@ -26,9 +26,6 @@ std::unique_ptr<QPDF> OpenPdfBytes(const InputPdf& input, const std::string& byt
 void WritePdf(QPDF& pdf, const std::string& output, const OutputOptions& options,
               const std::string& minimumVersion = "");
 
-// Writes a text file the same way.
-void WriteTextFile(const std::string& output, const std::string& text);
-
 // A password as PDF 1.x keys want it: PDFDocEncoding where the text allows.
 std::string PasswordBytes(const std::string& utf8);
 

@@ -91,18 +91,6 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-Permissions Permissions::All() {
-  Permissions p;
-  p.Printing = p.DegradedPrinting = p.ModifyContents = p.Assembly = true;
-  p.CopyContents = p.ScreenReaders = p.ModifyAnnotations = p.FillIn = true;
-  return p;
-}
-
-bool Permissions::any() const {
-  return Printing || DegradedPrinting || ModifyContents || Assembly || CopyContents || ScreenReaders ||
-         ModifyAnnotations || FillIn;
-}
-
 int PageCount(const InputPdf& input) {
   auto pdf = OpenPdf(input);
   return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());

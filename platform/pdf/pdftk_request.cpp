@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "common/utf8_text.h"
-#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/output_files.h"
 
 namespace zorv::pdf {
 namespace {

@@ -278,8 +278,8 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
 
 // A job that prints and draws nothing does not load libcups or libcairo and
 // the libraries they bring: the printing and drawing code load them when
-// they print or draw. The text library is not linked either: it is loaded
-// while the document is converted.
+// they print or draw. The text and PDF libraries are not linked either: they
+// are loaded while the document is converted.
 TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
   test::TempFolder home, spool;
   const std::string job = spool.file("job.ps");
@@ -303,15 +303,20 @@ TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
       continue;
     ++jobs;
     EXPECT_EQ(listed.find("libcups"), std::string::npos);
-    // The sanitized build loads libcairo and the text library at start (see
-    // platform/canvas and platform/pdftext).
+    // The sanitized build loads libcairo and the text and PDF libraries at
+    // start (see platform/canvas, platform/pdftext and platform/pdf).
     if (!BuiltWithAddressSanitizer()) {
       EXPECT_EQ(listed.find("libcairo"), std::string::npos);
       EXPECT_EQ(listed.find("libX11"), std::string::npos);
-      EXPECT_NE(listed.find("file=libzorvpdftext.so [0];  dynamically loaded by " + test::BinPath("scrivanezorv")),
-                std::string::npos)
-          << listed;
-      EXPECT_EQ(listed.find("libharfbuzz.so.0 [0];  needed by " + test::BinPath("scrivanezorv")), std::string::npos);
+      for (const char* library : {"libzorvpdftext.so", "libzorvpdf.so"})
+        EXPECT_NE(listed.find("file=" + std::string(library) + " [0];  dynamically loaded by " +
+                              test::BinPath("scrivanezorv")),
+                  std::string::npos)
+            << library << "\n" << listed;
+      for (const char* library : {"libharfbuzz.so.0", "libqpdf.so.29"})
+        EXPECT_EQ(listed.find(std::string(library) + " [0];  needed by " + test::BinPath("scrivanezorv")),
+                  std::string::npos)
+            << library;
     }
   }
   EXPECT_EQ(jobs, 1);

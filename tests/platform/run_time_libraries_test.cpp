@@ -22,6 +22,7 @@
 #include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/ocr/tesseract_library.h"
+#include "platform/pdf/pdf_module.h"
 #include "platform/pdftext/text_module.h"
 #include "platform/signing/pdf_signing.h"
 #include "platform/signing/signing_module.h"
@@ -145,6 +146,10 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return ErrorOf<std::runtime_error>([] { pdftext::ModulePageRenderer renderer("page.pdf", "", nullptr); });
        },
        "The text library libzorvpdftext cannot be loaded"},
+      {"libzorvpdf", pdf::kPdfModuleFileName,
+       [](const char* fileName) { return pdf::LoadPdfModule(fileName) != nullptr; },
+       [] { return ErrorOf<pdf::PdfError>([] { pdf::LoadedPdf(nullptr); }); },
+       "The PDF library libzorvpdf cannot be loaded"},
       {"libcairo", canvas::kCairoFileName,
        [](const char* fileName) {
          canvas::CairoLibrary library;

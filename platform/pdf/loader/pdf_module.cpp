@@ -1,0 +1,19 @@
+#include "platform/pdf/pdf_module.h"
+
+#include "common/run_time_library.h"
+
+namespace zorv::pdf {
+
+const PdfModule* LoadPdfModule(const char* fileName) { return LoadModuleTable<PdfModule>(fileName, kPdfModuleEntry); }
+
+const PdfModule* PdfLibrary() {
+  static const PdfModule* const module = LoadPdfModule(kPdfModuleFileName);
+  return module;
+}
+
+const PdfModule& LoadedPdf(const PdfModule* module) {
+  if (!module) throw PdfError(kPdfModuleMissing);
+  return *module;
+}
+
+}  // namespace zorv::pdf
