@@ -312,6 +312,7 @@ TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
                 std::string::npos)
           << listed;
       EXPECT_EQ(listed.find("libharfbuzz.so.0 [0];  needed by " + test::BinPath("scrivanezorv")), std::string::npos);
+      EXPECT_EQ(listed.find("libcrypto.so.3 [0];  needed by " + test::BinPath("scrivanezorv")), std::string::npos);
     }
   }
   EXPECT_EQ(jobs, 1);
