@@ -1,5 +1,7 @@
 #include "delivery/signing_settings.h"
 
+#include <stdexcept>
+
 #include "common/text_helpers.h"
 #include "common/text_scrambler.h"
 #include "common/whole_file.h"
@@ -38,23 +40,30 @@ std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, s
     failure = "Error: Failed to load certificate " + path + " (the file cannot be read)";
     return std::nullopt;
   }
-  WriteLog(rt, "detect cert file format in", LogDebug4);
-  const signing::CertificateFormat format = signing::DetectCertificateFormat(*bytes);
-  WriteLog(rt, "detect cert file format out", LogDebug4);
-  if (format == signing::CertificateFormat::Unknown) {
-    WriteLog(rt, "unknown cert file format out", LogDebug4);
-    failure = "Error: Failed to load certificate " + path;
+  // The file is read inside the signing library; without it the certificate
+  // fails to load with that reason, as a damaged file does.
+  try {
+    WriteLog(rt, "detect cert file format in", LogDebug4);
+    const signing::CertificateFormat format = signing::DetectCertificateFormat(*bytes);
+    WriteLog(rt, "detect cert file format out", LogDebug4);
+    if (format == signing::CertificateFormat::Unknown) {
+      WriteLog(rt, "unknown cert file format out", LogDebug4);
+      failure = "Error: Failed to load certificate " + path;
+      return std::nullopt;
+    }
+    WriteLog(rt, std::string(signing::FormatName(format)), LogDebug4);
+    std::string reason;
+    auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt), reason);
+    if (!credentials) {
+      failure = "Error: Failed to load certificate " + path + " (" + reason + ")";
+      return std::nullopt;
+    }
+    WriteLog(rt, "ok", LogDebug4);
+    return credentials;
+  } catch (const std::runtime_error& e) {
+    failure = "Error: Failed to load certificate " + path + " (" + e.what() + ")";
     return std::nullopt;
   }
-  WriteLog(rt, std::string(signing::FormatName(format)), LogDebug4);
-  std::string reason;
-  auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt), reason);
-  if (!credentials) {
-    failure = "Error: Failed to load certificate " + path + " (" + reason + ")";
-    return std::nullopt;
-  }
-  WriteLog(rt, "ok", LogDebug4);
-  return credentials;
 }
 
 void CertificatePasswordChange(Runtime& rt, std::string_view password) {

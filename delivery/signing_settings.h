@@ -30,7 +30,8 @@ std::string SigningCertificatePassword(Runtime& rt);
 // The certificate of the settings with its private key. Logs the steps
 // (never the password); nullopt with the row's text in `failure`:
 // "Error: Failed to load certificate <path>" for a file that is no
-// certificate or cannot be opened with the password.
+// certificate or cannot be opened with the password, and when the signing
+// library that reads it cannot be loaded.
 std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string& failure);
 
 // The console's change of CertificatePassword: the password is kept for

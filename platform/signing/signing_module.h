@@ -1,12 +1,14 @@
-// The signing engines (PDF on PoDoFo, XML on xmlsec1 and libxml2) live in a
-// library of their own, bin/libzorvsigning.so, loaded when a job first signs
-// or reads a document to sign: linked into the job program, they and their
+// The signing engines (PDF on PoDoFo, XML on xmlsec1 and libxml2, the
+// certificate files on OpenSSL) live in a library of their own,
+// bin/libzorvsigning.so, loaded when a job first signs or reads a document
+// or certificate to sign with: linked into the job program, they and their
 // dependencies cost every job's start, though few jobs sign. This table is
-// all the library exports; the wrappers in pdf_signing.h, xml_signing.h and
-// xml_tree.h call through it.
+// all the library exports; the wrappers in signing_credentials.h,
+// pdf_signing.h, xml_signing.h and xml_tree.h call through it.
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@
 namespace zorv::signing {
 
 struct SigningModule {
+  // The certificate files (see signing_credentials.h).
+  CertificateFormat (*DetectCertificateFormat)(std::string_view bytes) = nullptr;
+  std::optional<SigningCredentials> (*LoadSigningCredentials)(std::string_view bytes, CertificateFormat format,
+                                                              const std::string& password,
+                                                              std::string& error) = nullptr;
   // A PDF opened for signing (see PdfSigningDocument); throws as it does.
   void* (*OpenPdf)(const std::string& path) = nullptr;
   void (*ClosePdf)(void* document) = nullptr;

@@ -2,6 +2,8 @@
 // checked with pdfsig, qpdf and xmlsec1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/process_runner.h"
 #include "common/text_helpers.h"
 #include "common/text_scrambler.h"
@@ -28,7 +30,7 @@ class ZorvtoolSignTest : public ::testing::Test {
 
   ToolOutput Tool(std::vector<std::string> args) const {
     ProcessRequest request;
-    request.Arguments = {BinPath("zorvtool")};
+    request.Arguments = {program};
     request.Arguments.insert(request.Arguments.end(), args.begin(), args.end());
     request.Environment = {"SCRIVANEZORV_HOME=" + home.path(), "LC_ALL=C.UTF-8"};
     request.Timeout = std::chrono::seconds(120);
@@ -43,6 +45,7 @@ class ZorvtoolSignTest : public ::testing::Test {
 
   const SigningCertificates& certs = TestSigningCertificates();
   TempFolder home;
+  std::string program = BinPath("zorvtool");
 };
 
 TEST_F(ZorvtoolSignTest, SignsAPdfWithAnAttachmentAsTheUser) {
@@ -79,6 +82,24 @@ TEST_F(ZorvtoolSignTest, SignsXmlAndRefusesAWrongPassword) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(Trim(run.Text), "Key not loaded.");
   EXPECT_EQ(ReadFile(home.file("in.xml")), "<Invoice/>");
+}
+
+// A program without the signing library beside it fails as it does for a
+// certificate that does not load, and leaves the files as they were.
+TEST_F(ZorvtoolSignTest, WithoutTheSigningLibraryNothingIsSigned) {
+  const TempFolder alone;
+  program = alone.file("zorvtool");
+  std::filesystem::copy_file(BinPath("zorvtool"), program);
+  const std::string pdf = ReadFile(home.file("in.pdf"));
+  const std::string xml = ReadFile(home.file("in.xml"));
+  ToolOutput run = Tool({"sign", "pdf", "in.pdf"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(Trim(run.Text), "Error: The signing library libzorvsigning cannot be loaded");
+  run = Tool({"sign", "xml", "in.xml"});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(Trim(run.Text), "Key not loaded.");
+  EXPECT_EQ(ReadFile(home.file("in.pdf")), pdf);
+  EXPECT_EQ(ReadFile(home.file("in.xml")), xml);
 }
 
 }  // namespace

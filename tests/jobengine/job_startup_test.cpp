@@ -313,7 +313,7 @@ TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
                               test::BinPath("scrivanezorv")),
                   std::string::npos)
             << library << "\n" << listed;
-      for (const char* library : {"libharfbuzz.so.0", "libqpdf.so.29"})
+      for (const char* library : {"libharfbuzz.so.0", "libqpdf.so.29", "libcrypto.so.3"})
         EXPECT_EQ(listed.find(std::string(library) + " [0];  needed by " + test::BinPath("scrivanezorv")),
                   std::string::npos)
             << library;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@
 struct _xmlNode;
 
 namespace zorv::signing::engine {
+
+CertificateFormat DetectCertificateFormat(std::string_view bytes);
+std::optional<SigningCredentials> LoadSigningCredentials(std::string_view bytes, CertificateFormat format,
+                                                         const std::string& password, std::string& error);
 
 void* OpenPdf(const std::string& path);
 void ClosePdf(void* document);

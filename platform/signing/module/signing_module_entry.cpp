@@ -4,8 +4,14 @@
 
 extern "C" const zorv::signing::SigningModule* ZorvSigningModule() {
   using namespace zorv::signing;
-  static const SigningModule module{engine::OpenPdf,     engine::ClosePdf,         engine::PdfEncrypted,
-                                    engine::AttachToPdf, engine::SignPdf,          engine::SignXmlEnveloped,
+  static const SigningModule module{engine::DetectCertificateFormat,
+                                    engine::LoadSigningCredentials,
+                                    engine::OpenPdf,
+                                    engine::ClosePdf,
+                                    engine::PdfEncrypted,
+                                    engine::AttachToPdf,
+                                    engine::SignPdf,
+                                    engine::SignXmlEnveloped,
                                     engine::ShowXmlTree};
   return &module;
 }
