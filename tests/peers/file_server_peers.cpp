@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
 
 #include "peers/smtp_peer.h"
 
@@ -23,44 +27,87 @@ bool Accepts(int port) {
   return connected;
 }
 
-// Starts the server and waits until it accepts connections.
-std::string Start(ChildProcess& process, std::vector<std::string> arguments, int port) {
-  ProcessRequest request;
-  request.Arguments = std::move(arguments);
-  request.CaptureOutput = false;
-  request.Timeout = std::chrono::minutes(30);
-  std::string error;
-  process = ChildProcess::Start(request, error);
-  if (!process.started()) return "cannot start " + request.Arguments[0] + ": " + error;
-  if (!WaitUntil([&] { return Accepts(port) || process.TryWait().has_value(); }, std::chrono::seconds(20)) ||
-      !Accepts(port))
-    return request.Arguments[2] + " did not listen on port " + std::to_string(port);
-  return {};
+// Whether process `pid` holds the socket listening on IPv4 `port`. Tests
+// running side by side may be handed the same free port: the server that
+// loses the race ends, and the port then accepts for another test's server.
+bool ListensOn(pid_t pid, int port) {
+  std::set<std::string> listening;  // "socket:[inode]"
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const std::size_t colon = local.find(':');
+    if (state == "0A" && colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+      listening.insert("socket:[" + inode + "]");
+  }
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code unreadable;
+    if (listening.count(std::filesystem::read_symlink(fd.path(), unreadable).string())) return true;
+  }
+  return false;
+}
+
+// Starts the server on a free port and waits until it listens there; a
+// server that lost its port to another test is started again on another.
+std::string Start(ChildProcess& process, const std::function<std::vector<std::string>(int port)>& arguments,
+                  int& port) {
+  std::string failure;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    port = FreeTcpPort();
+    ProcessRequest request;
+    request.Arguments = arguments(port);
+    request.CaptureOutput = false;
+    request.Timeout = std::chrono::minutes(30);
+    std::string error;
+    process = ChildProcess::Start(request, error);
+    if (!process.started()) return "cannot start " + request.Arguments[0] + ": " + error;
+    bool ended = false;
+    WaitUntil(
+        [&] {
+          ended = ended || process.TryWait().has_value();
+          return ended || (Accepts(port) && ListensOn(process.pid(), port));
+        },
+        std::chrono::seconds(20));
+    if (!ended && ListensOn(process.pid(), port)) return {};
+    failure = request.Arguments[2] + " did not listen on port " + std::to_string(port);
+    if (!ended) break;
+  }
+  return failure;
 }
 
 }  // namespace
 
 FileServerPeer::FileServerPeer(FileServerKind kind, const std::string& root, const std::string& user,
                                const std::string& password) {
-  port_ = FreeTcpPort();
-  const std::string port = std::to_string(port_);
-  failure_ = Start(process_,
-                   kind == FileServerKind::Ftp
-                       ? std::vector<std::string>{"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port,
-                                                  "-w", "-d", root, "-u", user, "-P", password}
-                       : std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                                                  "--directory", root, port},
-                   port_);
+  failure_ = Start(
+      process_,
+      [&](int port) {
+        const std::string number = std::to_string(port);
+        return kind == FileServerKind::Ftp
+                   ? std::vector<std::string>{"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", number,
+                                              "-w", "-d", root, "-u", user, "-P", password}
+                   : std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
+                                              "--directory", root, number};
+      },
+      port_);
 }
 
 SmsGatewayPeer::SmsGatewayPeer(const std::string& folder, const std::string& cert, const std::string& key)
     : folder_(folder) {
-  port_ = FreeTcpPort();
-  std::vector<std::string> args = {"/usr/bin/python3", ZORV_SOURCE_DIR "/tests/peers/sms_gateway.py", "--port",
-                                   std::to_string(port_), "--log", folder_ + "/gateway.log", "--reply",
-                                   folder_ + "/gateway.reply"};
-  if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
-  failure_ = Start(process_, args, port_);
+  failure_ = Start(
+      process_,
+      [&](int port) {
+        std::vector<std::string> args = {"/usr/bin/python3", ZORV_SOURCE_DIR "/tests/peers/sms_gateway.py", "--port",
+                                         std::to_string(port), "--log", folder_ + "/gateway.log", "--reply",
+                                         folder_ + "/gateway.reply"};
+        if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
+        return args;
+      },
+      port_);
 }
 
 void SmsGatewayPeer::Reply(const std::string& text, int status) const {
