@@ -90,6 +90,11 @@ TEST_F(ZorvtoolSignTest, WithoutTheSigningLibraryNothingIsSigned) {
   const TempFolder alone;
   program = alone.file("zorvtool");
   std::filesystem::copy_file(BinPath("zorvtool"), program);
+  // Its other libraries go with it: the sanitized build links some at start.
+  const std::filesystem::path bin = std::filesystem::path(BinPath("zorvtool")).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(bin))
+    if (entry.path().extension() == ".so" && entry.path().filename() != "libzorvsigning.so")
+      std::filesystem::copy_file(entry.path(), alone.file(entry.path().filename().string()));
   const std::string pdf = ReadFile(home.file("in.pdf"));
   const std::string xml = ReadFile(home.file("in.xml"));
   ToolOutput run = Tool({"sign", "pdf", "in.pdf"});
