@@ -157,6 +157,34 @@ TEST(JobSniffing, CopiesAndHeadFromTheSpoolFile) {
   EXPECT_FALSE(ReadJobDataHead(folder.file("missing")));
 }
 
+// The file is searched in blocks of 1 MiB: a marker or its number may lie
+// across the end of one.
+TEST(JobSniffing, CopiesAcrossTheBlocksTheSpoolFileIsReadIn) {
+  test::TempFolder folder;
+  const std::string spool = folder.file("spoolfile.txt");
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  const std::string marker = "%%BeginNonPPDFeature: NumCopies";
+  struct Case {
+    std::size_t beforeBlockEnd;  // where the marker starts
+    std::string after;           // what follows the marker
+    int copies;
+  };
+  const Case cases[] = {
+      {1, " 7\n", 7},
+      {marker.size() / 2, " 12\r\n", 12},
+      {marker.size(), " 345\n", 345},
+      {marker.size() + 2, " 6789\n", 6789},
+      {marker.size() + 5, " 42", 42},       // the file's end
+      {marker.size() + 1, "\n5\n", 1},    // nothing on the marker's line
+      {marker.size() + 3, " 12345\n", 1},  // too many
+  };
+  for (const Case& c : cases) {
+    std::ofstream(spool, std::ios::binary | std::ios::trunc)
+        << std::string(kBlock - c.beforeBlockEnd - 1, 'x') << '\n' << marker << c.after;
+    EXPECT_EQ(ReadPostScriptCopies(spool), c.copies) << c.beforeBlockEnd << " " << c.after;
+  }
+}
+
 TEST(JobDescription, Texts) {
   JobIdentity job;
   job.DocumentName = "Q3 report";
