@@ -35,11 +35,12 @@ int CopiesAfterMarker(std::string_view rest) {
 int ReadPostScriptCopies(const std::string& spoolFile) {
   UniqueFd fd(::open(spoolFile.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return 1;
-  // Searched a large block at a time: line by line, the data of a 500-page
-  // job cost some 2 ms before its conversion could start. A block keeps the
+  // Searched a block at a time (line by line, the data of a 500-page job
+  // cost some 2 ms before its conversion could start). A block keeps the
   // end of the one before, where a marker may begin.
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  constexpr std::size_t kBlock = kCopiesSearchBlock;
   std::string window;
+  window.reserve(kBlock + kCopiesMarker.size());
   for (bool ended = false; !ended;) {
     const std::size_t kept = window.size();
     window.resize(kept + kBlock);

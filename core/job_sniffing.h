@@ -13,7 +13,11 @@ namespace zorv {
 inline constexpr std::size_t kJobDataHeadBytes = 1024;
 
 // The copies comment "%%BeginNonPPDFeature: NumCopies" anywhere in the file;
-// 1 when it is missing, unreadable or not a number.
+// 1 when it is missing, unreadable or not a number. The file is searched a
+// block at a time, through one buffer of this size: a buffer as large as
+// the file cost a fresh page of memory for every 4 KiB read, some 10 ms for
+// a 500-page job on a virtual machine.
+inline constexpr std::size_t kCopiesSearchBlock = std::size_t{64} << 10;
 int ReadPostScriptCopies(const std::string& spoolFile);
 // The first 1024 bytes with every LF stored as CR; nullopt when the file
 // cannot be opened, with the system's reason in `error` when given.

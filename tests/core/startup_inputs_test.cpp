@@ -157,12 +157,12 @@ TEST(JobSniffing, CopiesAndHeadFromTheSpoolFile) {
   EXPECT_FALSE(ReadJobDataHead(folder.file("missing")));
 }
 
-// The file is searched in blocks of 1 MiB: a marker or its number may lie
-// across the end of one.
+// The file is searched in blocks: a marker or its number may lie across the
+// end of one.
 TEST(JobSniffing, CopiesAcrossTheBlocksTheSpoolFileIsReadIn) {
   test::TempFolder folder;
   const std::string spool = folder.file("spoolfile.txt");
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  constexpr std::size_t kBlock = kCopiesSearchBlock;
   const std::string marker = "%%BeginNonPPDFeature: NumCopies";
   struct Case {
     std::size_t beforeBlockEnd;  // where the marker starts
