@@ -248,6 +248,7 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
 
 struct PageOutcome {
   PageRecords records;
+  std::string text;          // the page's lines of the records file, when asked for
   std::string failure;       // why the page ended early: it keeps what was read before
   std::string warnings;      // MuPDF's, while the page was read
   std::exception_ptr error;  // the page could not be loaded at all
@@ -302,19 +303,29 @@ void AppendWarnings(std::string& into, const std::string& lines) {
   }
 }
 
-}  // namespace
-
-std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password,
-                                            std::string* warnings, int threads) {
+// Every page read by up to `threads` threads (0: as many as pay off);
+// `finish` runs on the thread that read the page, while its records are
+// still in that core's cache. The warnings of opening go to `openWarnings`.
+std::vector<PageOutcome> ReadAllPages(const std::string& pdfPath, const std::string& password, int threads,
+                                      std::string& openWarnings, void (*finish)(PageOutcome&, int)) {
   MupdfDocument doc(pdfPath, password);
-  const std::string openWarnings = doc.TakeWarnings();
+  openWarnings = doc.TakeWarnings();
   std::vector<PageOutcome> outcomes(static_cast<std::size_t>(doc.pageCount()));
   ForEachPage(doc, pdfPath, password, threads > 0 ? threads : PageThreads(doc.pageCount()),
-              [&](MupdfDocument& own, int index) { outcomes[static_cast<std::size_t>(index)] = ReadPage(own, index); });
-  // Put together in page order, as one thread reading page after page has it.
-  std::vector<PageRecords> pages;
-  pages.reserve(outcomes.size());
-  std::string failures, mupdfWarnings = openWarnings;
+              [&](MupdfDocument& own, int index) {
+                PageOutcome& page = outcomes[static_cast<std::size_t>(index)];
+                page = ReadPage(own, index);
+                if (finish) finish(page, index);
+              });
+  return outcomes;
+}
+
+// Hands each page to `take` in page order, and the failures and warnings as
+// one thread reading page after page has them. A page that could not be
+// loaded at all throws, with the failures before it told.
+template <typename Take>
+void CollectPages(std::vector<PageOutcome>& outcomes, std::string mupdfWarnings, std::string* warnings, Take take) {
+  std::string failures;
   for (PageOutcome& page : outcomes) {
     if (page.error) {
       if (warnings) *warnings += failures;
@@ -322,10 +333,70 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
     }
     failures += page.failure;
     AppendWarnings(mupdfWarnings, page.warnings);
-    pages.push_back(std::move(page.records));
+    take(page);
   }
   if (warnings) *warnings += failures + mupdfWarnings;
+}
+
+// One page's part of the records file.
+void AppendPageRecords(std::string& out, int pageNumber, const PageRecords& records) {
+  std::size_t size = 16;
+  for (const TextRecord& r : records) size += 48 + r.Text.size();
+  out.reserve(out.size() + size);
+  // A line's head is put together on the stack and added in one piece.
+  char head[160];
+  char* const end = head + sizeof head;
+  auto put = [](char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); };
+  auto number = [end](char* at, int value) { return std::to_chars(at, end, value).ptr; };
+  char* at = put(head, "PAGE:");
+  at = number(at, pageNumber);
+  at = put(at, "\r\n");
+  out.append(head, at);
+  for (const TextRecord& r : records) {
+    at = put(head, "REC(");
+    at = put(number(at, r.Left), ",");
+    at = put(number(at, r.Top), ",");
+    at = put(number(at, r.Right), ",");
+    at = put(number(at, r.Bottom), "):RGB(");
+    at = put(number(at, r.Red), ",");
+    at = put(number(at, r.Green), ",");
+    at = put(number(at, r.Blue), "):");
+    out.append(head, at);
+    out += r.Text;
+    out.append("\r\n", 2);
+  }
+}
+
+}  // namespace
+
+std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const std::string& password,
+                                            std::string* warnings, int threads) {
+  std::string openWarnings;
+  std::vector<PageOutcome> outcomes = ReadAllPages(pdfPath, password, threads, openWarnings, nullptr);
+  std::vector<PageRecords> pages;
+  pages.reserve(outcomes.size());
+  CollectPages(outcomes, std::move(openWarnings), warnings,
+               [&](PageOutcome& page) { pages.push_back(std::move(page.records)); });
   return pages;
+}
+
+std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string& password, std::string* warnings,
+                                   int threads) {
+  std::string openWarnings;
+  // Formatted by the threads that read the pages: put together afterwards on
+  // one thread, the records of 500 pages took some 10 ms, mostly in fetching
+  // them from the other cores' caches.
+  std::vector<PageOutcome> outcomes =
+      ReadAllPages(pdfPath, password, threads, openWarnings, [](PageOutcome& page, int index) {
+        AppendPageRecords(page.text, index + 1, page.records);
+        page.records = PageRecords();
+      });
+  std::size_t size = 0;
+  for (const PageOutcome& page : outcomes) size += page.text.size();
+  std::string text;
+  text.reserve(size);
+  CollectPages(outcomes, std::move(openWarnings), warnings, [&](PageOutcome& page) { text += page.text; });
+  return text;
 }
 
 std::string WarmUpDocument() {
@@ -380,37 +451,8 @@ void WarmPageReaders() {
 }
 
 std::string FormatTextRecords(const std::vector<PageRecords>& pages) {
-  std::size_t size = 0;
-  for (const PageRecords& page : pages) {
-    size += 16;
-    for (const TextRecord& r : page) size += 48 + r.Text.size();
-  }
   std::string out;
-  out.reserve(size);
-  // A line's head is put together on the stack and added in one piece.
-  char head[160];
-  char* const end = head + sizeof head;
-  auto put = [](char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); };
-  auto number = [end](char* at, int value) { return std::to_chars(at, end, value).ptr; };
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    char* at = put(head, "PAGE:");
-    at = number(at, static_cast<int>(p + 1));
-    at = put(at, "\r\n");
-    out.append(head, at);
-    for (const TextRecord& r : pages[p]) {
-      at = put(head, "REC(");
-      at = put(number(at, r.Left), ",");
-      at = put(number(at, r.Top), ",");
-      at = put(number(at, r.Right), ",");
-      at = put(number(at, r.Bottom), "):RGB(");
-      at = put(number(at, r.Red), ",");
-      at = put(number(at, r.Green), ",");
-      at = put(number(at, r.Blue), "):");
-      out.append(head, at);
-      out += r.Text;
-      out.append("\r\n", 2);
-    }
-  }
+  for (std::size_t p = 0; p < pages.size(); ++p) AppendPageRecords(out, static_cast<int>(p + 1), pages[p]);
   return out;
 }
 

@@ -34,6 +34,11 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
 // line ending in CR LF.
 std::string FormatTextRecords(const std::vector<PageRecords>& pages);
 
+// FormatTextRecords(ExtractTextRecords(...)), each page formatted by the
+// thread that read it.
+std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string& password = "",
+                                   std::string* warnings = nullptr, int threads = 0);
+
 // A small PDF of text in a standard font, one line on one page: what the
 // page readers read ahead of a job's document.
 std::string WarmUpDocument();

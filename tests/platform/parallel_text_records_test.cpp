@@ -121,6 +121,10 @@ TEST(ParallelTextRecords, SeveralThreadsReadWhatOneReads) {
       const Extraction several = Extract(pdf, threads);
       EXPECT_EQ(several.records, one.records) << threads << " threads";
       EXPECT_EQ(several.warnings, one.warnings) << threads << " threads";
+      // The records file as the readers format it, page by page.
+      std::string warnings;
+      EXPECT_EQ(ExtractTextRecordsText(pdf, "", &warnings, threads), one.records) << threads << " threads";
+      EXPECT_EQ(warnings, one.warnings) << threads << " threads";
     }
   }
 }
@@ -145,11 +149,14 @@ TEST(ParallelTextRecords, APageTheTreeCountsButLacksIsReportedMissing) {
   test::TempFolder work;
   WritePdf(work.file("short.pdf"), std::vector<PageSpec>(40), 42);
   for (int threads : {1, 4}) {
-    try {
-      ExtractTextRecords(work.file("short.pdf"), "", nullptr, threads);
-      ADD_FAILURE() << "read " << threads;
-    } catch (const PdfTextError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot find page 41 in page tree"), std::string::npos) << e.what();
+    for (bool formatted : {false, true}) {
+      try {
+        if (formatted) ExtractTextRecordsText(work.file("short.pdf"), "", nullptr, threads);
+        else ExtractTextRecords(work.file("short.pdf"), "", nullptr, threads);
+        ADD_FAILURE() << "read " << threads << (formatted ? " formatted" : "");
+      } catch (const PdfTextError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot find page 41 in page tree"), std::string::npos) << e.what();
+      }
     }
   }
 }
