@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,9 @@
 
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25  // Linux 6.1; older kernels refuse it, which costs nothing
+#endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; likewise
 #endif
 
 namespace zorv {
@@ -32,6 +37,9 @@ std::uintptr_t HugeDown(std::uintptr_t a) { return a & ~(kHugePage - 1); }
 void Advise(std::uintptr_t start, std::uintptr_t length, int advice) {
   ::madvise(reinterpret_cast<void*>(start), length, advice);
 }
+
+// The part of the heap UseHugePagesForHeap advised, for PrefaultHeap.
+std::atomic<std::uintptr_t> heapStart{0}, heapEnd{0};
 
 struct Mapping {
   std::uintptr_t start = 0, end = 0;
@@ -60,8 +68,17 @@ void UseHugePagesForHeap() {
   void* volatile grown = std::malloc(1 << 20);
   if (!grown) return;
   const std::uintptr_t start = HugeUp(Address(grown)), end = HugeDown(Address(::sbrk(0)));
-  if (end > start) Advise(start, end - start, MADV_HUGEPAGE);
+  if (end > start) {
+    Advise(start, end - start, MADV_HUGEPAGE);
+    heapEnd = end;
+    heapStart = start;
+  }
   std::free(grown);
+}
+
+void PrefaultHeap(std::size_t bytes) {
+  const std::uintptr_t start = heapStart, end = std::min<std::uintptr_t>(heapEnd, start + HugeUp(bytes));
+  if (start != 0 && end > start) Advise(start, end - start, MADV_POPULATE_WRITE);
 }
 
 void UseHugePagesForThreadHeap() {

@@ -5,6 +5,8 @@
 // 2 MiB page is mapped in a fraction of the time its 512 small pages take.
 #pragma once
 
+#include <cstddef>
+
 namespace zorv {
 
 // Once, at the start of a process that works through large documents (its
@@ -21,5 +23,14 @@ void UseHugePagesForHeap();
 // not call UseHugePagesForHeap, whose thread heaps are too small for a huge
 // page.
 void UseHugePagesForThreadHeap();
+
+// From any thread, the first `bytes` of the heap UseHugePagesForHeap made
+// ready are faulted in now (on huge pages), by a thread that would
+// otherwise wait: fresh memory costs the most here, a huge page some
+// milliseconds, and the work after the wait then finds its pages mapped.
+// What the heap holds does not change: the kernel only maps the pages.
+// Does nothing in a process that did not call UseHugePagesForHeap, or
+// before Linux 5.14.
+void PrefaultHeap(std::size_t bytes);
 
 }  // namespace zorv

@@ -1,5 +1,6 @@
 #include "jobengine/job_pipeline.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "common/folder_names.h"
+#include "common/huge_page_heap.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/worker_threads.h"
@@ -75,24 +77,30 @@ bool RecordsTakePages(const Runtime& rt) {
 
 // Job data this large makes pages enough to share out among threads.
 constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
+// The job's own heap after the conversion, measured against its data: some
+// 8 MiB for the 2.4 MiB of a 500-page statement.
+constexpr std::uintmax_t kHeapPerDataByte = 4;
+constexpr std::uintmax_t kMostHeapPrefaulted = std::uintmax_t{64} << 20;
 
 // The text and PDF libraries load beside the conversion, the text library
 // first, as its reading comes first. For data large enough to share out,
 // the worker threads start then too, ready when its pages are read, and the
 // page readers among them read a small document first: started then, or
-// reading their first document then, they would hold up the reading.
+// reading their first document then, they would hold up the reading. The
+// heap the work after the conversion takes is faulted in then as well.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(spool, ec);
   const bool sharedOut = !ec && size >= kSharedOutBytes;
   try {
-    return std::jthread([sharedOut] {
+    return std::jthread([sharedOut, size] {
       const pdftext::TextModule* text = pdftext::TextLibrary();
       pdf::PdfLibrary();
       if (!sharedOut) return;
       StartWorkerThreads();
       if (text) text->WarmPageReaders();
+      PrefaultHeap(std::min<std::uintmax_t>(kHeapPerDataByte * size, kMostHeapPrefaulted));
     });
   } catch (const std::system_error&) {
     return {};  // all of it happens when first needed

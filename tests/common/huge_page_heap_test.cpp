@@ -1,7 +1,11 @@
 #include "common/huge_page_heap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/process_runner.h"
 
@@ -47,6 +52,17 @@ bool ThreadBlockAdvised() {
   return advised;
 }
 
+// The share of the pages of [p, p + length) the kernel has mapped.
+double MappedShare(const char* p, std::size_t length) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(p) + length;
+  std::vector<unsigned char> mapped((end - start + page - 1) / page);
+  if (::mincore(reinterpret_cast<void*>(start), end - start, mapped.data()) != 0) return -1;
+  const auto count = std::count_if(mapped.begin(), mapped.end(), [](unsigned char c) { return c & 1; });
+  return static_cast<double>(count) / static_cast<double>(mapped.size());
+}
+
 class HugePageHeapTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,6 +83,39 @@ TEST_F(HugePageHeapTest, MainAndThreadHeapsAreAdvisedOnceTheProcessChoseHugePage
         auto block = std::make_unique<char[]>(8 << 20);
         const bool main = AdvisedHuge(block.get() + (4 << 20));
         std::exit((main ? 0 : 1) + (ThreadBlockAdvised() ? 0 : 2));
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Another thread maps the heap's pages while the heap is in use; what the
+// heap holds stays as it was.
+TEST_F(HugePageHeapTest, PrefaultMapsTheHeapAheadAndKeepsWhatItHolds) {
+  // EINVAL for an advice the kernel does not know (before Linux 5.14).
+  if (::madvise(nullptr, 0, 23 /* MADV_POPULATE_WRITE */) != 0 && errno == EINVAL)
+    GTEST_SKIP() << "this kernel cannot fault pages in ahead";
+  EXPECT_EXIT(
+      {
+        UseHugePagesForHeap();
+        constexpr std::size_t kHeld = 1 << 20;
+        auto block = std::make_unique_for_overwrite<char[]>(8 << 20);
+        std::fill_n(block.get(), kHeld, 'z');
+        char* const fresh = block.get() + (4 << 20);  // never touched
+        const double before = MappedShare(fresh, 2 << 20);
+        std::thread([] { PrefaultHeap(32 << 20); }).join();
+        const bool kept = std::all_of(block.get(), block.get() + kHeld, [](char c) { return c == 'z'; });
+        const bool mapped = before == 0 && MappedShare(fresh, 2 << 20) == 1;
+        std::exit((kept ? 0 : 1) + (mapped ? 0 : 2));
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(HugePageHeapTest, PrefaultDoesNothingInAProcessThatDidNotChoose) {
+  EXPECT_EXIT(
+      {
+        auto block = std::make_unique_for_overwrite<char[]>(8 << 20);
+        char* const fresh = block.get() + (4 << 20);
+        PrefaultHeap(32 << 20);
+        std::exit(MappedShare(fresh, 2 << 20) == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
