@@ -127,9 +127,8 @@ void Statement(const fs::path& home) {
   const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/printer -o '" +
                          zorv::JobPdfPath(*rt) + "' '" + ps.string() + "' >/dev/null 2>&1";
   if (std::system(gs.c_str()) != 0) return;
-  zorv::ExtractPageTextRecords(*rt);
   const fs::path records = home / "records.xml";
-  fs::copy_file(zorv::PortTempFile(*rt, "temp.xml"), records, fs::copy_options::overwrite_existing);
+  std::ofstream(records, std::ios::binary) << zorv::ExtractPageTextRecords(*rt).value_or("PAGE:1\r\n");
   zorv::AnalysisOptions fromRecords;
   fromRecords.RecordsFile = records.string();
   const double analysis = Best(7, [&] {
@@ -182,8 +181,7 @@ int main() {
   const int status = std::system(gs.c_str());
   bool extracted = false;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    zorv::ExtractPageTextRecords(*rt);
-    extracted = zorv::ReadRecordLines(zorv::PortTempFile(*rt, "temp.xml")).size() > 1;
+    extracted = zorv::RecordLinesOf(zorv::ExtractPageTextRecords(*rt).value_or("")).size() > 1;
   }
   if (extracted) {
     const double extraction = Best(5, [&] { zorv::ExtractPageTextRecords(*rt); });

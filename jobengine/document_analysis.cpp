@@ -97,18 +97,20 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
   if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
 
+  // The records, as the extractor gave them.
+  std::optional<std::string> recordText;
   if (options.RecordsFile.empty()) {
-    ExtractPageTextRecords(rt);
+    recordText = ExtractPageTextRecords(rt);
   } else {
     RemoveFile(records);
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
+    recordText = ReadWholeFile(records);
   }
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt);
   RemoveFile(translated);
-  if (logLevel >= 4) CopyFileOver(records, PortTempFile(rt, names::ExtractorCopyFileName));
-  // The records file is read once: its text, made UTF-8, is what is sorted.
-  std::optional<std::string> recordText = ReadWholeFile(records);
-  ConvertRecordsToUtf8(records, recordText, XmlTextEncoding(rt.settings));
+  if (logLevel >= 4 && recordText) WriteWholeFile(PortTempFile(rt, names::ExtractorCopyFileName), *recordText);
+  // Their text, made UTF-8, is what is sorted.
+  if (recordText) ConvertRecordTextToUtf8(*recordText, XmlTextEncoding(rt.settings));
 
   // The records pass from step to step in memory; only the console's copy is written.
   std::vector<std::string> sorted = ReadSortedTemp(rt, records, recordText);

@@ -10,20 +10,23 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "common/whole_file.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
+#include "common/windows_arguments.h"
 #include "common/worker_threads.h"
 #include "core/derived_settings.h"
 #include "core/job_log.h"
 #include "core/pdf_tools.h"
+#include "core/tool_mapping.h"
 #include "core/tool_names.h"
 #include "core/tool_runner.h"
 #include "jobengine/barcode_reading.h"
 #include "jobengine/conversion.h"
 #include "jobengine/form_templates.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv {
 namespace {
@@ -322,11 +325,31 @@ bool Exists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
+std::string ExtractorLine(const Runtime& rt, const std::string& outputBase) {
+  return "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c \"" + JobPdfPath(rt) + "\" \"" + outputBase + "\"";
+}
+
 void RunExtractor(Runtime& rt) {
-  const std::string encoding = TextExtractorEncoding(rt.settings);
-  RunTool(rt, tools::TextExtractor,
-          "-xml -enc " + encoding + " -c \"" + JobPdfPath(rt) + "\" \"" +
-              PortTempFile(rt, names::ExtractorOutputBase) + "\"");
+  RunTool(rt, tools::TextExtractor, ExtractorLine(rt, PortTempFile(rt, names::ExtractorOutputBase)));
+}
+
+// Whether the tool runner would run the extractor in this process and say
+// nothing of it (a traced run writes its line and output into the log).
+bool ExtractorRunsHere(const Runtime& rt) {
+  return !rt.settings.checked(S::Debugging_Checked) &&
+         MapTool(rt, std::string(tools::TextExtractor)).Kind == ToolKind::TextExtractor;
+}
+
+// The records as the extractor would write them into temp.xml, handed back
+// instead: the file of a 500-page document is megabytes written, read back
+// and removed within the job. nullopt where the extractor cannot read the PDF.
+std::optional<std::string> ExtractRecordsHere(const Runtime& rt) {
+  const pdftext::TextModule* text = pdftext::TextLibrary();
+  if (!text) return std::nullopt;
+  const ToolTarget target = MapTool(rt, std::string(tools::TextExtractor));
+  pdftext::TextToolOutcome r = text->RunTextExtractor(SplitWindowsArguments(ExtractorLine(rt, "-")), target.WorkingFolder);
+  if (!r.Succeeded) return std::nullopt;
+  return std::move(r.StandardOutput);
 }
 
 // The job PDF rewritten as PDF 1.4, for an extractor that could not read it
@@ -520,11 +543,12 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, co
 
 void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }
 
-void ExtractPageTextRecords(Runtime& rt) {
+std::optional<std::string> ExtractPageTextRecords(Runtime& rt) {
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
   std::error_code ec;
   fs::remove(records, ec);
-  RunExtractor(rt);
+  if (!ExtractorRunsHere(rt)) RunExtractor(rt);
+  else if (std::optional<std::string> text = ExtractRecordsHere(rt)) return text;
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
     const std::string converted = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
@@ -536,6 +560,7 @@ void ExtractPageTextRecords(Runtime& rt) {
     }
   }
   if (!Exists(records)) WriteRecordLines(records, {"PAGE:1"});
+  return ReadWholeFile(records);
 }
 
 std::string ColourWordsFile(const Runtime& rt) {

@@ -103,10 +103,12 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path);
 // The same on the file's text read before (nullopt: it could not be read).
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, const std::optional<std::string>& text);
 
-// Runs the text extractor on the job PDF into temp.xml; when it gives
-// nothing the PDF is rewritten as PDF 1.4 and tried again; when it still
-// gives nothing temp.xml holds the one line "PAGE:1".
-void ExtractPageTextRecords(Runtime& rt);
+// The records the text extractor gives for the job PDF, in the extractor's
+// character set; when it gives nothing the PDF is rewritten as PDF 1.4 and
+// tried again; when it still gives nothing, the one line "PAGE:1". Run
+// through the tool runner (a traced run, the retry) it writes them into
+// temp.xml, which then holds them; nullopt when that cannot be read.
+std::optional<std::string> ExtractPageTextRecords(Runtime& rt);
 
 // The copy of the translated records that the console's status monitor
 // reads: <program folder>zorvtemp/temp2.xml.

@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <fstream>
 #include <optional>
 
 #include "common/text_helpers.h"
@@ -53,16 +52,7 @@ bool ConvertRecordTextToUtf8(std::string& bytes, const std::string& encoding) {
 
 void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding) {
   std::optional<std::string> text = ReadWholeFile(path);
-  ConvertRecordsToUtf8(path, text, encoding);
-}
-
-void ConvertRecordsToUtf8(const std::string& path, std::optional<std::string>& text, const std::string& encoding) {
-  if (!text || !ConvertRecordTextToUtf8(*text, encoding)) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << *text;
-  out.close();
-  // Not written as it should be: the text is what the file holds.
-  if (!out) text = ReadWholeFile(path);
+  if (text && ConvertRecordTextToUtf8(*text, encoding)) WriteWholeFile(path, *text);
 }
 
 }  // namespace zorv

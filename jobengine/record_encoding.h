@@ -1,7 +1,6 @@
 // The records file in the text form used inside the program (UTF-8).
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace zorv {
@@ -10,9 +9,6 @@ namespace zorv {
 // extractor was asked for (an ISO 8859 part, lower or upper case) is
 // rewritten as UTF-8, Windows-1252 standing in for an unknown encoding.
 void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding);
-// The same when the file's text has been read (nullopt: it could not be):
-// `text` becomes what the file holds afterwards.
-void ConvertRecordsToUtf8(const std::string& path, std::optional<std::string>& text, const std::string& encoding);
 // Records text in the extractor's encoding made UTF-8 in place, as above;
 // false when it was UTF-8 already.
 bool ConvertRecordTextToUtf8(std::string& text, const std::string& encoding);

@@ -384,8 +384,7 @@ std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string
                                    int threads) {
   std::string openWarnings;
   // Formatted by the threads that read the pages: put together afterwards on
-  // one thread, the records of 500 pages took some 10 ms, mostly in fetching
-  // them from the other cores' caches.
+  // one thread, the records of 500 pages took some 10 ms.
   std::vector<PageOutcome> outcomes =
       ReadAllPages(pdfPath, password, threads, openWarnings, [](PageOutcome& page, int index) {
         AppendPageRecords(page.text, index + 1, page.records);

@@ -124,8 +124,9 @@ TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std
     const std::string pdf = InFolder(folder, names[0]);
     std::string base = names.size() > 1 ? InFolder(folder, names[1]) : pdf;
     if (names.size() == 1 && EndsWithPdf(base)) base.resize(base.size() - 4);
-    std::string text = ExtractTextRecordsText(pdf, password, &outcome.Messages);
-    WriteWhole(base + ".xml", ConvertFromUtf8(std::move(text), charset));
+    std::string text = ConvertFromUtf8(ExtractTextRecordsText(pdf, password, &outcome.Messages), charset);
+    if (base == "-") outcome.StandardOutput = std::move(text);
+    else WriteWhole(base + ".xml", text);
     outcome.Succeeded = true;
   } catch (const std::exception& e) {
     outcome.Messages += std::string("Error: ") + e.what() + "\n";

@@ -1,8 +1,9 @@
 // The command lines of the two text tools, as the job engine's parameter
 // texts write them, run in process:
-//   PDF-to-XML extractor: -xml -enc <charset> -c [-q] [-upw <pw>] <pdf> [<base>]
+//   PDF-to-XML extractor: -xml -enc <charset> -c [-q] [-upw <pw>] <pdf> [<base> | -]
 //     writes <base>.xml (base defaults to the PDF without ".pdf") with the
-//     page text records in the requested character set (UTF-8 or ISO-8859-n).
+//     page text records in the requested character set (UTF-8 or ISO-8859-n),
+//     or hands them back as its standard output for "-".
 //   pdftotext: [-raw | -layout] [-nopgbrk] [-q] [-upw <pw>] <pdf> [<txt> | -]
 //     writes the text file (default: the PDF with ".txt" for ".pdf").
 // Relative names are taken in `folder`. Nothing is written on failure.
@@ -15,7 +16,7 @@ namespace zorv::pdftext {
 
 struct TextToolOutcome {
   bool Succeeded = false;
-  std::string StandardOutput;  // pdftotext with "-" as the text file
+  std::string StandardOutput;  // either tool with "-" as its output
   std::string Messages;        // errors and warnings, one a line
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
+#include "common/folder_names.h"
 #include "jobengine/conversion.h"
 #include "jobengine/document_analysis.h"
 #include "pdf_fixtures.h"
@@ -27,6 +28,34 @@ TEST_F(AnalysisDocumentsTest, InvoiceRunGivesItsDeliveryRecords) {
             (Lines{"01EN" + home.file("archive") + "/INV-4711.pdf||||||1^1^2^3^4"}));
   EXPECT_EQ(Shown(lists().PrintCommandList), (Lines{"01ENHP [L0]~TTray 2~[FF]0||||2^1^2^3^4"}));
   EXPECT_EQ(Shown(lists().ReducedPrintCommandList), (Lines{"01ENHall [L0][FF]1||||1^4"}));
+}
+
+// The extractor runs in the job and hands its records back; a traced run
+// goes through the tool runner, which logs its line and leaves the records
+// in the port folder for the analysis to read. Both give the same.
+TEST_F(AnalysisDocumentsTest, RecordsReadInTheJobOrThroughTheToolRunnerAreTheSame) {
+  Colours("01", {{"invoice", 0, 0, 255}});
+  FormSettings("01", InvoiceRunFormSettings(home.file("archive")));
+  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt)));
+  rt.settings.setValue(S::LogLevel_Value, 4);  // the extractor's output is kept
+  const std::string kept = PortTempFile(rt, names::ExtractorCopyFileName);
+  std::vector<std::string> sorted[2];
+  std::string raw[2];
+  for (bool traced : {false, true}) {
+    rt.settings.setChecked(S::Debugging_Checked, traced);
+    rt.job.DocumentPageCount = 0;
+    rt.job.lists = CommandLists();
+    AnalysisOptions options;
+    options.SortedRecords = &sorted[traced];
+    AnalyseDocument(rt, options);
+    raw[traced] = ReadFile(kept);
+    EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[EOP]^", "01ENanna@example.com^3"}));
+    EXPECT_FALSE(std::filesystem::exists(PortTempFile(rt, names::PageTextRecordsFileName)));
+    EXPECT_EQ(LogText().find("pd146n") != std::string::npos, traced);
+  }
+  EXPECT_NE(raw[0].find("PAGE:4\r\n"), std::string::npos);
+  EXPECT_EQ(raw[0], raw[1]);
+  EXPECT_EQ(sorted[0], sorted[1]);
 }
 
 TEST_F(AnalysisDocumentsTest, FormSwitchInTheDocument) {

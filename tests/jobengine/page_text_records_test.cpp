@@ -264,21 +264,15 @@ TEST_F(PageTextFileTest, RecordsInTheAskedEncodingBecomeUtf8) {
   WriteFile(Records(), "RGB(0,0,0):M\xFCller \x80\r\n");
   ConvertRecordsToUtf8(Records(), "UTF-8");
   EXPECT_EQ(ReadFile(Records()), "RGB(0,0,0):M\xC3\xBCller \xE2\x82\xAC\r\n");
-  // Text read before is converted with its file.
-  WriteFile(Records(), "REC(1,1,2,2):RGB(0,0,0):\xE0\xE1\r\n");
-  std::optional<std::string> text = ReadFile(Records());
-  ConvertRecordsToUtf8(Records(), text, "iso-8859-8");
-  EXPECT_EQ(text, "REC(1,1,2,2):RGB(0,0,0):\xD7\x90\xD7\x91\r\n");
-  EXPECT_EQ(ReadFile(Records()), *text);
-  std::optional<std::string> none;
-  ConvertRecordsToUtf8(Records(), none, "iso-8859-8");
-  EXPECT_FALSE(none);
 }
 
 TEST_F(PageTextFileTest, AnExtractorThatGivesNothingLeavesOneEmptyPage) {
-  WriteFile(Records(), "stale\r\n");
-  ExtractPageTextRecords(rt);  // there is no job PDF
-  EXPECT_EQ(ReadFile(Records()), "PAGE:1\r\n");
+  for (bool traced : {false, true}) {
+    rt.settings.setChecked(S::Debugging_Checked, traced);
+    WriteFile(Records(), "stale\r\n");
+    EXPECT_EQ(ExtractPageTextRecords(rt), "PAGE:1\r\n") << traced;  // there is no job PDF
+    EXPECT_EQ(ReadFile(Records()), "PAGE:1\r\n");
+  }
 }
 
 }  // namespace

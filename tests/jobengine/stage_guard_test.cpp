@@ -97,10 +97,12 @@ TEST_F(PassGuard, AFailingPassLeavesTheOthersToRun) {
 using StageGuard = test::JobProcessTest;
 
 // A job whose page text cannot be written: the text extraction throws in the
-// middle of the document analysis.
+// middle of the document analysis. Traced, the extractor writes its records
+// into the port folder, where a folder stands in the way.
 TEST_F(StageGuard, TextExtractionThatThrowsEndsTheJobWithRow84) {
   setenv("REDMON_USER", "alice", 1);
   setenv("REDMON_PORT", "P01", 1);
+  test::WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"LogLevel.Value", "5"}, {"Debugging.Checked", "1"}});
   const std::string records = home.file("zorvtemp/P01/temp.xml");
   test::WriteFile(records + "/in the way", "");
 

@@ -132,6 +132,11 @@ TEST_F(TextRecords, ExtractorWritesTheRecordsFileInTheAskedCharacterSet) {
   r = RunTextExtractor(SplitWindowsArguments(R"(-xml -enc iso-8859-1 -c "umlaut.pdf" "latin")"), work.path());
   ASSERT_TRUE(r.Succeeded) << r.Messages;
   EXPECT_NE(test::ReadFile(work.file("latin.xml")).find(":Gr\xFC\xDF" "e \xA4\r\n"), std::string::npos);
+  // "-" hands the same text back instead of writing a file.
+  r = RunTextExtractor(SplitWindowsArguments(R"(-xml -enc iso-8859-1 -c "umlaut.pdf" -)"), work.path());
+  ASSERT_TRUE(r.Succeeded) << r.Messages;
+  EXPECT_EQ(r.StandardOutput, test::ReadFile(work.file("latin.xml")));
+  EXPECT_FALSE(std::filesystem::exists(work.file("-.xml")));
   // ISO-8859-15 has the euro sign where 8859-1 has the currency sign.
   EXPECT_EQ(ConvertFromUtf8("\xE2\x82\xAC \xCE\xA9", "iso-8859-15"), "\xA4 ?");
 }
