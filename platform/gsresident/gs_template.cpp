@@ -75,6 +75,8 @@ Template& Template::operator=(Template&& other) noexcept {
   Kill();
   pid_ = other.pid_;
   other.pid_ = -1;
+  answered_ = other.answered_;
+  other.answered_ = -1;
   go_ = std::move(other.go_);
   result_ = std::move(other.result_);
   ready_ = other.ready_;
@@ -91,7 +93,15 @@ Template& Template::operator=(Template&& other) noexcept {
 
 Template::~Template() { Kill(); }
 
+void Template::ReapAnswered() {
+  if (answered_ <= 0) return;
+  while (::waitpid(answered_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  answered_ = -1;
+}
+
 void Template::Kill() {
+  ReapAnswered();
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
@@ -156,6 +166,7 @@ bool Template::Ready() {
 std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
                                              std::chrono::seconds timeout, int client) {
   if (pid_ <= 0) return std::nullopt;
+  ReapAnswered();
   const Clock::time_point deadline = Clock::now() + timeout;
   while (!Ready()) {
     switch (Await(result_.get(), client, -1, deadline)) {
@@ -204,6 +215,12 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
   const Waited waited = Await(result_.get(), client, pidfd.get(), deadline);
   if (waited == Waited::Readable) message = ReceiveMessage(result_.get(), deadline).value_or(std::string());
   const bool answered = !message.empty();
+  if (answered) {
+    if (auto judged = Judged(message, addressSpace_)) {
+      answered_ = child;
+      return judged;
+    }
+  }
   // Without an answer the child is stopped: at the deadline, because the
   // job went away, or it has ended already.
   if (!answered) ::kill(child, SIGKILL);
@@ -217,7 +234,6 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
   if (!answered) usable_ = false;
 
   if (gone) return Reply(Outcome::Failed, 1, "the job went away; its conversion was stopped\n");
-  if (auto judged = answered ? Judged(message, addressSpace_) : std::nullopt) return judged;
   usable_ = false;
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
   if (WIFSIGNALED(status)) {

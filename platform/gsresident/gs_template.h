@@ -70,12 +70,19 @@ class Template {
   std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
                                      std::chrono::seconds timeout, int client);
 
+  // Waits for the end of the child that answered the last job. Run hands
+  // back a whole answer at once: the child only has its own end left, some
+  // milliseconds of giving back a large interpreter's memory, which its job
+  // need not wait for.
+  void ReapAnswered();
+
  private:
   // True once its interpreter has started (or failed to): it answers at once.
   bool Ready();
   void Kill();
 
   pid_t pid_ = -1;
+  pid_t answered_ = -1;  // a child that answered and has not been waited for
   UniqueFd go_;      // to the template: the jobs
   UniqueFd result_;  // from the template: "ready"; per job "started", then the child's result
   bool ready_ = false;

@@ -127,6 +127,7 @@ class Server {
     ConversionReply reply = Convert(*request, client.get(), key);
     SendMessage(client.get(), EncodeReply(reply), Clock::now() + kReplyWait);
     client = UniqueFd();
+    if (template_) template_->ReapAnswered();
     lastWork_ = Clock::now();
     if (++jobs_ >= setup_.JobsPerStart) return false;
     // A template that has to go is replaced now, so the next job finds one started.

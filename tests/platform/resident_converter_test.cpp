@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -99,6 +100,31 @@ std::vector<std::string> ConvertersOf(const std::string& folder) {
   for (const auto& [pid, cmdline] : found)
     if (!found.count(parents[pid])) servers.push_back(cmdline);
   return servers;
+}
+
+// Ended children not yet waited for (zombies) of the converters serving `folder`.
+int UnreapedChildrenOf(const std::string& folder) {
+  std::set<std::string> converters;
+  std::map<std::string, std::string> zombieParents;  // pid -> parent pid
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = test::ReadFile(entry.path().string() + "/cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    if (cmdline.find("zorvconverter") != std::string::npos && cmdline.find(" " + folder + " ") != std::string::npos)
+      converters.insert(pid);
+    const std::string stat = test::ReadFile(entry.path().string() + "/stat");
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos || stat.compare(name, 3, ") Z") != 0) continue;
+    std::istringstream rest(stat.substr(name + 3));
+    std::string parent;
+    rest >> parent;
+    zombieParents[pid] = parent;
+  }
+  int count = 0;
+  for (const auto& [pid, parent] : zombieParents) count += converters.count(parent) ? 1 : 0;
+  return count;
 }
 
 // The running template interpreters of the converter serving `folder`.
@@ -454,6 +480,26 @@ TEST_F(ResidentConverterTest, AnInterpreterIsReplacedAfterItsNumberOfJobs) {
       ASSERT_GT(current, 0);
     }
   }
+}
+
+// A job has its answer before the child that converted it has ended; the
+// child is waited for then, and ended children never pile up.
+TEST_F(ResidentConverterTest, ChildrenThatAnsweredAreWaitedFor) {
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  for (int job = 1; job <= 4; ++job) {
+    SCOPED_TRACE(job);
+    auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_EQ(PageTexts(temp_.file("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+    EXPECT_LE(UnreapedChildrenOf(converter_.Setup.Folder), 1);
+  }
+  int left = 1;
+  for (int i = 0; i < 50 && left > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = UnreapedChildrenOf(converter_.Setup.Folder);
+  }
+  EXPECT_EQ(left, 0);
 }
 
 TEST_F(ResidentConverterTest, AFolderWithPostScriptCharactersInItsNameConverts) {
