@@ -77,8 +77,14 @@ void UseHugePagesForHeap() {
 }
 
 void PrefaultHeap(std::size_t bytes) {
-  const std::uintptr_t start = heapStart, end = std::min<std::uintptr_t>(heapEnd, start + HugeUp(bytes));
-  if (start != 0 && end > start) Advise(start, end - start, MADV_POPULATE_WRITE);
+  const std::uintptr_t advised = heapStart;
+  if (advised == 0) return;
+  // From the heap's first page: the part below the huge pages holds free
+  // blocks of its own, which the heap hands out first.
+  const Mapping below = MappingOf(reinterpret_cast<const void*>(advised - 1));
+  const std::uintptr_t start = below.end == advised ? below.start : advised;
+  const std::uintptr_t end = std::min<std::uintptr_t>(heapEnd, advised + HugeUp(bytes));
+  if (end > start) Advise(start, end - start, MADV_POPULATE_WRITE);
 }
 
 void UseHugePagesForThreadHeap() {

@@ -63,6 +63,19 @@ double MappedShare(const char* p, std::size_t length) {
   return static_cast<double>(count) / static_cast<double>(mapped.size());
 }
 
+// Where the heap begins (its lowest "[heap]" mapping).
+const char* HeapBegin() {
+  std::ifstream maps("/proc/self/maps");
+  std::uintptr_t lowest = 0;
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long start = 0;
+    if (line.find("[heap]") != std::string::npos && std::sscanf(line.c_str(), "%lx", &start) == 1 &&
+        (lowest == 0 || start < lowest))
+      lowest = start;
+  }
+  return reinterpret_cast<const char*>(lowest);
+}
+
 class HugePageHeapTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,7 +116,10 @@ TEST_F(HugePageHeapTest, PrefaultMapsTheHeapAheadAndKeepsWhatItHolds) {
         const double before = MappedShare(fresh, 2 << 20);
         std::thread([] { PrefaultHeap(32 << 20); }).join();
         const bool kept = std::all_of(block.get(), block.get() + kHeld, [](char c) { return c == 'z'; });
-        const bool mapped = before == 0 && MappedShare(fresh, 2 << 20) == 1;
+        // The whole heap up to there, the part below its huge pages too.
+        const char* const begin = HeapBegin();
+        const bool mapped = before == 0 && MappedShare(fresh, 2 << 20) == 1 && begin != nullptr &&
+                            MappedShare(begin, static_cast<std::size_t>(fresh - begin)) == 1;
         std::exit((kept ? 0 : 1) + (mapped ? 0 : 2));
       },
       ::testing::ExitedWithCode(0), "");
