@@ -77,73 +77,73 @@ int RunGhostscriptProcess(const std::vector<std::string>& args) {
   return RunProcess(request).ExitCode;
 }
 
-// The command lines (arguments joined by blanks) of the converters serving
-// `folder`; their workers (children of a converter) are not counted.
-std::vector<std::string> ConvertersOf(const std::string& folder) {
-  std::map<std::string, std::string> found;  // pid -> command line
-  std::map<std::string, std::string> parents;
+// A process of the converter serving a folder, as /proc shows it.
+struct ConverterProcess {
+  int pid = 0, parent = 0;
+  std::string commandLine;  // arguments joined by blanks
+  std::string name;         // its comm
+  bool ended = false;       // a zombie: ended, not yet waited for
+};
+
+// The processes whose command line names `folder` as a converter's (the
+// converters, their templates and the templates' jobs), and the ended
+// children of those, whose command lines are gone.
+std::vector<ConverterProcess> ConverterProcessesOf(const std::string& folder) {
+  std::vector<ConverterProcess> found, ended;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = test::ReadFile(entry.path().string() + "/cmdline");
-    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-    if (cmdline.find("zorvconverter") == std::string::npos || cmdline.find(" " + folder + " ") == std::string::npos)
+    const std::string stat = test::ReadFile(entry.path().string() + "/stat");
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos) continue;  // gone meanwhile
+    ConverterProcess p;
+    char state = 0;
+    std::istringstream(stat.substr(name + 1)) >> state >> p.parent;
+    p.ended = state == 'Z';
+    p.pid = std::stoi(pid);
+    if (p.ended) {
+      ended.push_back(p);
       continue;
-    found[pid] = cmdline;
-    std::istringstream stat(test::ReadFile(entry.path().string() + "/stat").substr(0, 200));
-    std::string skip, parent;
-    stat >> skip >> skip >> skip >> parent;
-    parents[pid] = parent;
+    }
+    p.commandLine = test::ReadFile(entry.path().string() + "/cmdline");
+    std::replace(p.commandLine.begin(), p.commandLine.end(), '\0', ' ');
+    if (p.commandLine.find("zorvconverter") == std::string::npos ||
+        p.commandLine.find(" " + folder + " ") == std::string::npos)
+      continue;
+    p.name = test::ReadFile(entry.path().string() + "/comm");
+    found.push_back(p);
   }
+  std::set<int> pids;
+  for (const ConverterProcess& p : found) pids.insert(p.pid);
+  for (const ConverterProcess& p : ended)
+    if (pids.count(p.parent)) found.push_back(p);
+  return found;
+}
+
+// The command lines of the converters serving `folder`; their workers
+// (children of a converter) are not counted.
+std::vector<std::string> ConvertersOf(const std::string& folder) {
+  const std::vector<ConverterProcess> all = ConverterProcessesOf(folder);
+  std::set<int> pids;
+  for (const ConverterProcess& p : all) pids.insert(p.pid);
   std::vector<std::string> servers;
-  for (const auto& [pid, cmdline] : found)
-    if (!found.count(parents[pid])) servers.push_back(cmdline);
+  for (const ConverterProcess& p : all)
+    if (!p.ended && !pids.count(p.parent)) servers.push_back(p.commandLine);
   return servers;
 }
 
 // Ended children not yet waited for (zombies) of the converters serving `folder`.
 int UnreapedChildrenOf(const std::string& folder) {
-  std::set<std::string> converters;
-  std::map<std::string, std::string> zombieParents;  // pid -> parent pid
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = test::ReadFile(entry.path().string() + "/cmdline");
-    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-    if (cmdline.find("zorvconverter") != std::string::npos && cmdline.find(" " + folder + " ") != std::string::npos)
-      converters.insert(pid);
-    const std::string stat = test::ReadFile(entry.path().string() + "/stat");
-    const std::size_t name = stat.rfind(')');
-    if (name == std::string::npos || stat.compare(name, 3, ") Z") != 0) continue;
-    std::istringstream rest(stat.substr(name + 3));
-    std::string parent;
-    rest >> parent;
-    zombieParents[pid] = parent;
-  }
-  int count = 0;
-  for (const auto& [pid, parent] : zombieParents) count += converters.count(parent) ? 1 : 0;
-  return count;
+  const std::vector<ConverterProcess> all = ConverterProcessesOf(folder);
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ConverterProcess& p) { return p.ended; }));
 }
 
 // The running template interpreters of the converter serving `folder`.
 std::vector<int> TemplatesOf(const std::string& folder) {
   std::vector<int> found;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (test::ReadFile(entry.path().string() + "/comm") != "zorvconv-ready\n") continue;
-    std::string cmdline = test::ReadFile(entry.path().string() + "/cmdline");
-    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-    const std::string stat = test::ReadFile(entry.path().string() + "/stat");
-    const std::size_t state = stat.rfind(')');
-    if (cmdline.find(" " + folder + " ") == std::string::npos || state == std::string::npos ||
-        stat.compare(state, 3, ") Z") == 0)
-      continue;
-    found.push_back(std::stoi(pid));
-  }
+  for (const ConverterProcess& p : ConverterProcessesOf(folder))
+    if (p.name == "zorvconv-ready\n" && !p.ended) found.push_back(p.pid);
   return found;
 }
 
