@@ -333,20 +333,22 @@ void RunExtractor(Runtime& rt) {
   RunTool(rt, tools::TextExtractor, ExtractorLine(rt, PortTempFile(rt, names::ExtractorOutputBase)));
 }
 
-// Whether the tool runner would run the extractor in this process and say
-// nothing of it (a traced run writes its line and output into the log).
-bool ExtractorRunsHere(const Runtime& rt) {
-  return !rt.settings.checked(S::Debugging_Checked) &&
-         MapTool(rt, std::string(tools::TextExtractor)).Kind == ToolKind::TextExtractor;
+// The extractor's target where the tool runner would run it in this process
+// and say nothing of it (a traced run writes its line and output into the
+// log); nullopt elsewhere.
+std::optional<ToolTarget> ExtractorHere(const Runtime& rt) {
+  if (rt.settings.checked(S::Debugging_Checked)) return std::nullopt;
+  ToolTarget target = MapTool(rt, std::string(tools::TextExtractor));
+  if (target.Kind != ToolKind::TextExtractor) return std::nullopt;
+  return target;
 }
 
 // The records as the extractor would write them into temp.xml, handed back
 // instead: the file of a 500-page document is megabytes written, read back
 // and removed within the job. nullopt where the extractor cannot read the PDF.
-std::optional<std::string> ExtractRecordsHere(const Runtime& rt) {
+std::optional<std::string> ExtractRecordsHere(const Runtime& rt, const ToolTarget& target) {
   const pdftext::TextModule* text = pdftext::TextLibrary();
   if (!text) return std::nullopt;
-  const ToolTarget target = MapTool(rt, std::string(tools::TextExtractor));
   pdftext::TextToolOutcome r = text->RunTextExtractor(SplitWindowsArguments(ExtractorLine(rt, "-")), target.WorkingFolder);
   if (!r.Succeeded) return std::nullopt;
   return std::move(r.StandardOutput);
@@ -547,8 +549,8 @@ std::optional<std::string> ExtractPageTextRecords(Runtime& rt) {
   const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
   std::error_code ec;
   fs::remove(records, ec);
-  if (!ExtractorRunsHere(rt)) RunExtractor(rt);
-  else if (std::optional<std::string> text = ExtractRecordsHere(rt)) return text;
+  if (const std::optional<ToolTarget> here = ExtractorHere(rt); !here) RunExtractor(rt);
+  else if (std::optional<std::string> text = ExtractRecordsHere(rt, *here)) return text;
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
     const std::string converted = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
