@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "common/file_lock.h"
 #include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/windowed_file_source.h"
 
 namespace zorv::pdf {
 namespace {
@@ -193,7 +195,7 @@ AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& page
   QPDF out;
   out.setSuppressWarnings(true);
   try {
-    out.processFile(target.c_str());
+    out.processInputSource(std::make_shared<WindowedFileSource>(target, std::move(fd), base));
   } catch (const std::exception& e) {
     return NotSuitable(std::string("unreadable: ") + e.what());
   }

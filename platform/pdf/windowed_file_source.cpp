@@ -1,0 +1,113 @@
+#include "platform/pdf/windowed_file_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace zorv::pdf {
+namespace {
+
+constexpr std::size_t kWindow = 64 * 1024;
+
+// Reads up to `size` bytes at `offset`; fewer where the file ends.
+std::size_t ReadAt(int fd, char* into, std::size_t size, qpdf_offset_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
+WindowedFileSource::WindowedFileSource(std::string name, UniqueFd file, qpdf_offset_t size)
+    : name_(std::move(name)), file_(std::move(file)), size_(std::max<qpdf_offset_t>(size, 0)) {}
+
+bool WindowedFileSource::Fill(qpdf_offset_t offset) {
+  const auto wanted =
+      static_cast<std::size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(kWindow), size_ - offset));
+  window_.resize(wanted);
+  window_.resize(ReadAt(file_.get(), window_.data(), wanted, offset));
+  windowStart_ = offset;
+  return !window_.empty();
+}
+
+int WindowedFileSource::ByteAt(qpdf_offset_t offset) {
+  const qpdf_offset_t end = windowStart_ + static_cast<qpdf_offset_t>(window_.size());
+  if ((offset < windowStart_ || offset >= end) && !Fill(offset)) return -1;
+  return static_cast<unsigned char>(window_[static_cast<std::size_t>(offset - windowStart_)]);
+}
+
+// As qpdf's sources do: the offset of the next end of line, with the
+// position behind it and any end-of-line characters that follow it.
+qpdf_offset_t WindowedFileSource::findAndSkipNextEOL() {
+  if (at_ < 0) throw std::logic_error("INTERNAL ERROR: " + name_ + ": offset < 0");
+  while (at_ < size_) {
+    const int c = ByteAt(at_);
+    if (c < 0) break;
+    ++at_;
+    if (c != '\r' && c != '\n') continue;
+    const qpdf_offset_t eol = at_ - 1;
+    while (at_ < size_) {
+      const int next = ByteAt(at_);
+      if (next != '\r' && next != '\n') break;
+      ++at_;
+    }
+    return eol;
+  }
+  at_ = size_;
+  last_offset = size_;
+  return size_;
+}
+
+void WindowedFileSource::seek(qpdf_offset_t offset, int whence) {
+  switch (whence) {
+    case SEEK_SET:
+      at_ = offset;
+      break;
+    case SEEK_END:
+      at_ = size_ + offset;
+      break;
+    case SEEK_CUR:
+      at_ += offset;
+      break;
+    default:
+      throw std::logic_error("INTERNAL ERROR: invalid argument to seek");
+  }
+  if (at_ < 0) throw std::runtime_error(name_ + ": seek before beginning of file");
+}
+
+size_t WindowedFileSource::read(char* buffer, size_t length) {
+  if (at_ < 0) throw std::logic_error("INTERNAL ERROR: " + name_ + ": offset < 0");
+  if (at_ >= size_) {
+    last_offset = size_;
+    return 0;
+  }
+  last_offset = at_;
+  length = static_cast<size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(length), size_ - at_));
+  size_t got = 0;
+  if (length > kWindow) {
+    // A long stream goes straight to its reader.
+    got = ReadAt(file_.get(), buffer, length, at_);
+  } else {
+    while (got < length) {
+      const int first = ByteAt(at_ + static_cast<qpdf_offset_t>(got));
+      if (first < 0) break;
+      const auto from = static_cast<std::size_t>(at_ + static_cast<qpdf_offset_t>(got) - windowStart_);
+      const std::size_t n = std::min(length - got, window_.size() - from);
+      std::memcpy(buffer + got, window_.data() + from, n);
+      got += n;
+    }
+  }
+  at_ += static_cast<qpdf_offset_t>(got);
+  return got;
+}
+
+}  // namespace zorv::pdf

@@ -1,0 +1,46 @@
+// A file as qpdf reads it, through a window of its bytes kept in memory.
+// qpdf's own file source seeks and refills its buffer for nearly every read:
+// reading the cross-references of a tray of 600 pages (60 appends) took
+// some 16,000 system calls, 50 ms more than an append to an empty tray.
+// Here only a read outside the window goes to the file.
+#pragma once
+
+#include <qpdf/InputSource.hh>
+#include <string>
+
+#include "common/file_lock.h"
+
+namespace zorv::pdf {
+
+class WindowedFileSource : public InputSource {
+ public:
+  // The first `size` bytes of the open file `file`, named `name` in qpdf's
+  // messages. Bytes the file gains later are not seen; bytes it loses read as
+  // its end, as they do through qpdf's own source.
+  WindowedFileSource(std::string name, UniqueFd file, qpdf_offset_t size);
+
+  qpdf_offset_t findAndSkipNextEOL() override;
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return at_; }
+  void seek(qpdf_offset_t offset, int whence) override;
+  void rewind() override { at_ = 0; }
+  size_t read(char* buffer, size_t length) override;
+  void unreadCh(char) override {
+    if (at_ > 0) --at_;
+  }
+
+ private:
+  // The byte at `offset` (below size_), or -1 when the file ends before it.
+  int ByteAt(qpdf_offset_t offset);
+  // Makes the window start at `offset`; false when nothing is there.
+  bool Fill(qpdf_offset_t offset);
+
+  std::string name_;
+  UniqueFd file_;
+  qpdf_offset_t size_;
+  qpdf_offset_t at_ = 0;
+  std::string window_;
+  qpdf_offset_t windowStart_ = 0;
+};
+
+}  // namespace zorv::pdf
