@@ -20,6 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long the converter waits between jobs for a template to start and
+// fork the next job's child.
+constexpr auto kPrepareWait = std::chrono::seconds(10);
+
 bool Readable(int fd, int waitMs) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, waitMs) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
@@ -77,6 +81,8 @@ Template& Template::operator=(Template&& other) noexcept {
   other.pid_ = -1;
   answered_ = other.answered_;
   other.answered_ = -1;
+  spare_ = other.spare_;
+  other.spare_ = -1;
   go_ = std::move(other.go_);
   result_ = std::move(other.result_);
   ready_ = other.ready_;
@@ -100,6 +106,14 @@ void Template::ReapAnswered() {
   answered_ = -1;
 }
 
+void Template::EndSpare() {
+  if (spare_ <= 0) return;
+  ::kill(spare_, SIGKILL);
+  while (::waitpid(spare_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  spare_ = -1;
+}
+
 void Template::Kill() {
   ReapAnswered();
   if (pid_ > 0) {
@@ -108,6 +122,7 @@ void Template::Kill() {
     }
     pid_ = -1;
   }
+  EndSpare();
   if (!folder_.empty()) {
     std::error_code ec;
     fs::remove_all(folder_, ec);
@@ -163,6 +178,26 @@ bool Template::Ready() {
   return true;
 }
 
+void Template::PrepareNext() {
+  if (!usable() || spare_ > 0) return;
+  // A template started for the next job is waited for: that job would wait
+  // for it as well.
+  const Clock::time_point deadline = Clock::now() + kPrepareWait;
+  while (!Ready())
+    if (Await(result_.get(), -1, -1, deadline) != Waited::Readable) return;
+  if (!early_.empty()) return;
+  // Between jobs nothing else writes to the template's pipe: the last
+  // child's answer was read whole.
+  std::optional<std::string> message;
+  if (SendMessage(go_.get(), EncodeFields({"prepare"}), deadline)) message = ReceiveMessage(result_.get(), deadline);
+  auto fields = message ? DecodeFields(*message) : std::nullopt;
+  if (!fields || fields->size() != 2 || (*fields)[0] != "spare") {
+    usable_ = false;
+    return;
+  }
+  spare_ = static_cast<pid_t>(std::atol((*fields)[1].c_str()));
+}
+
 std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
                                              std::chrono::seconds timeout, int client) {
   if (pid_ <= 0) return std::nullopt;
@@ -204,6 +239,9 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
   }
   ++jobs_;
   const pid_t child = static_cast<pid_t>(std::atol((*fields)[1].c_str()));
+  // The child forked ahead took the job, or it went before and another did.
+  if (spare_ == child) spare_ = -1;
+  EndSpare();
   if (child <= 0) {
     usable_ = false;
     return std::nullopt;

@@ -70,6 +70,10 @@ class Template {
   std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
                                      std::chrono::seconds timeout, int client);
 
+  // Has the template fork the next job's child ahead, between jobs, where
+  // it has none (gs_template_process.h).
+  void PrepareNext();
+
   // Waits for the end of the child that answered the last job. Run hands
   // back a whole answer at once: the child only has its own end left, some
   // milliseconds of giving back a large interpreter's memory, which its job
@@ -79,10 +83,13 @@ class Template {
  private:
   // True once its interpreter has started (or failed to): it answers at once.
   bool Ready();
+  // Stops and waits for a child forked ahead that took no job.
+  void EndSpare();
   void Kill();
 
   pid_t pid_ = -1;
   pid_t answered_ = -1;  // a child that answered and has not been waited for
+  pid_t spare_ = -1;     // the child forked ahead for the next job
   UniqueFd go_;      // to the template: the jobs
   UniqueFd result_;  // from the template: "ready"; per job "started", then the child's result
   bool ready_ = false;

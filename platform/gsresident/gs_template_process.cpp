@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -14,8 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "common/file_lock.h"
 #include "common/postscript_text.h"
@@ -26,7 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; Debian 12's C library predates it
+#endif
+
 constexpr std::size_t kMessageLimit = 1 << 20;  // as much as a Ghostscript process's output is kept
+// The room a child forked ahead gives its heap: what a 500-page statement
+// grows it by, with some to spare.
+constexpr std::size_t kHeapAhead = 8u << 20;
+constexpr std::size_t kHeapAheadBlock = 64u << 10;
 
 Clock::time_point Forever() { return Clock::now() + std::chrono::hours(24 * 366); }
 
@@ -159,19 +172,57 @@ bool FinishDocument(void* gs, const std::string& output) {
   return gsapi_set_param(gs, "OutputFile", "/dev/null", gs_spt_string) >= 0 && EndsAsAWholePdf(output);
 }
 
+// The parts of the heap, from the process's own map (one part each where
+// their flags differ).
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> HeapParts() {
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> parts;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() < 6 || line.compare(line.size() - 6, 6, "[heap]") != 0) continue;
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && to > from) parts.emplace_back(from, to);
+  }
+  return parts;
+}
+
+// Takes now the memory a job's first writes would take one page at a time:
+// copies of the heap pages it shares with the template, and room for the
+// heap to grow into (its top is kept when the blocks go back).
+void FaultInAhead() {
+  for (const auto& [from, to] : HeapParts())
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kHeapAhead));
+  std::vector<void*> blocks;
+  blocks.reserve(kHeapAhead / kHeapAheadBlock);
+  for (std::size_t taken = 0; taken < kHeapAhead; taken += kHeapAheadBlock) {
+    void* block = std::malloc(kHeapAheadBlock);
+    if (!block) break;
+    std::memset(block, 0, kHeapAheadBlock);
+    blocks.push_back(block);
+  }
+  for (void* block : blocks) std::free(block);
+}
+
 // One job, in a child of the converter with a copy of the template's
-// interpreter; `hold` closes once the converter knows the child's pid.
+// interpreter. It waits for its job on `hand`, which closes once the
+// converter knows the child's pid; `ahead`: forked before its job came.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
-                              const std::vector<std::string>& fields, const ServerSetup& setup, pid_t converter,
-                              UniqueFd hold) {
-  ::prctl(PR_SET_NAME, "zorvconv-busy");
+                              const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead) {
+  ::prctl(PR_SET_NAME, ahead ? "zorvconv-spare" : "zorvconv-busy");
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != converter) ::_exit(0);
   ::close(kGoFd);  // the next job's message is the template's
+  ::signal(SIGPIPE, SIG_DFL);  // as in a Ghostscript process; the template ignores it
+  if (ahead) FaultInAhead();
+  auto message = ReceiveMessage(hand.get(), Forever());
+  auto decoded = message ? DecodeFields(*message) : std::nullopt;
+  if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused
+  const std::vector<std::string>& fields = *decoded;
+  if (ahead) ::prctl(PR_SET_NAME, "zorvconv-busy");
   char ignored;
-  while (::read(hold.get(), &ignored, 1) > 0) {
+  while (::read(hand.get(), &ignored, 1) > 0) {
   }
-  hold = UniqueFd();
+  hand = UniqueFd();
   if (setup.CpuSeconds > 0) {
     // SIGXCPU at the limit, SIGKILL a second later; a child's count starts at its fork.
     const rlimit r{setup.CpuSeconds, setup.CpuSeconds + 1};
@@ -220,10 +271,33 @@ bool FinishDocument(void* gs, const std::string& output) {
   ::_exit(0);
 }
 
+// A job's child as the template sees it: its pid and the write end of the
+// pipe it takes its job from.
+struct Child {
+  pid_t pid = -1;
+  UniqueFd hand;
+};
+
+Child ForkChild(void* gs, Captured& captured, const std::string& folder, const ServerSetup& setup, pid_t converter,
+                bool ahead) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  UniqueFd read(ends[0]), write(ends[1]);
+  const pid_t pid = ForkForParent();
+  if (pid == 0) {
+    write = UniqueFd();
+    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead);
+  }
+  if (pid < 0) return {};
+  return {pid, std::move(write)};
+}
+
 }  // namespace
 
 [[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A child that went before it took its job is an error of the write, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
   // Its name tells it from a child running a job (ps, and tests that look
   // for what still runs of a job).
   ::prctl(PR_SET_NAME, "zorvconv-ready");
@@ -272,27 +346,39 @@ bool FinishDocument(void* gs, const std::string& output) {
   // in it for the next, nor reach those files by name.
   std::error_code ec;
   fs::remove_all(folder, ec);
+
   SendMessage(kResultFd, EncodeFields({"ready"}), Forever());
 
+  // At most one child is forked ahead, when the converter asks, so that it
+  // always knows the pid of every child it must wait for. The template
+  // holds the write end of one child's pipe at a time and forks only while
+  // it holds none: a child must not keep another's pipe open, or that one
+  // would wait for ever.
+  Child spare;
   for (;;) {
     auto message = ReceiveMessage(kGoFd, Forever());
     auto fields = message ? DecodeFields(*message) : std::nullopt;
-    if (!fields || fields->size() < 2 || (*fields)[0] != "job") ::_exit(0);  // the converter let us go
-    int hold[2];
-    if (::pipe2(hold, O_CLOEXEC) != 0) {
-      SendMessage(kResultFd, EncodeFields({"unstarted", "no pipe"}), Forever());
+    if (fields && fields->size() == 1 && (*fields)[0] == "prepare") {
+      if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, true);
+      SendMessage(kResultFd, EncodeFields({"spare", std::to_string(std::max<pid_t>(spare.pid, 0))}), Forever());
       continue;
     }
-    UniqueFd holdRead(hold[0]), holdWrite(hold[1]);
-    const pid_t child = ForkForParent();
-    if (child == 0) {
-      holdWrite = UniqueFd();
-      RunJobChild(gs, captured, folder, *fields, setup, converter, std::move(holdRead));
+    if (!fields || fields->size() < 2 || (*fields)[0] != "job") ::_exit(0);  // the converter let us go
+    Child child = std::move(spare);
+    spare = Child();
+    // One forked ahead that went while it waited is replaced; the converter
+    // waits for it when another child takes its job.
+    if (child.pid > 0 && !SendMessage(child.hand.get(), *message, Forever())) child = Child();
+    if (child.pid <= 0) {
+      child = ForkChild(gs, captured, folder, setup, converter, false);
+      // One that cannot take it either ends without an answer.
+      if (child.pid > 0) SendMessage(child.hand.get(), *message, Forever());
     }
-    holdRead = UniqueFd();
-    SendMessage(kResultFd, EncodeFields(child > 0 ? std::vector<std::string>{"started", std::to_string(child)}
-                                                  : std::vector<std::string>{"unstarted", "no fork"}),
+    SendMessage(kResultFd,
+                EncodeFields(child.pid > 0 ? std::vector<std::string>{"started", std::to_string(child.pid)}
+                                           : std::vector<std::string>{"unstarted", "no fork"}),
                 Forever());
+    child = Child();  // the child runs its job
   }
 }
 

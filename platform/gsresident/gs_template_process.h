@@ -2,10 +2,20 @@
 // it forks: the only code of the converter that calls Ghostscript.
 //
 // Messages on the template's two pipes (resident_protocol.h fields):
-//   converter -> template: "job", job folder, then per step "file"|"code", text
+//   converter -> template: "job", job folder, then per step "file"|"code",
+//     text; "prepare" between jobs: fork the next job's child ahead.
 //   template -> converter: "ready" once its interpreter started, or the
-//     "result" of one that did not; per job "started", the child's pid (or
-//     "unstarted", why), and then the child's own "result", exit status, messages.
+//     "result" of one that did not; per "prepare", "spare" and the pid of
+//     the child forked ahead (0 for none); per job "started", the pid of the
+//     child that took it (or "unstarted", why), and then the child's own
+//     "result", exit status, messages.
+//
+// A child forked ahead (named "zorvconv-spare" while it waits) takes the
+// memory a job's first writes would take: the heap it shares with the
+// template and room for the heap to grow. Faulted in while no job waits,
+// that is some 20 ms of a small job's conversion, and some 40 ms of a long
+// one's, that its job no longer spends; a waiting converter holds some
+// 11 MB more for it.
 #pragma once
 
 #include <string>

@@ -82,14 +82,15 @@ class HostileJobs : public ::testing::Test {
   void ClearLog() { fs::remove(home.file("zorvlog/log.txt")); }
 
   // No program of this test's jobs runs any more.
-  // The port's resident converter and its worker waiting for the next job
-  // are not the job's; a worker still running one is.
+  // The port's resident converter, its worker waiting for the next job and
+  // the child it forked ahead for that job are not the job's; a worker
+  // still running one is.
   bool NothingOfTheJobRuns() const {
     for (const auto& e : fs::directory_iterator("/proc")) {
       const std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       const std::string comm = test::ReadFile(e.path().string() + "/comm");
-      if (comm == "zorvconverter\n" || comm == "zorvconv-ready\n") continue;
+      if (comm == "zorvconverter\n" || comm == "zorvconv-ready\n" || comm == "zorvconv-spare\n") continue;
       std::string cmdline = test::ReadFile(e.path().string() + "/cmdline");
       if (cmdline.find(home.path()) != std::string::npos || cmdline.find(spool.path()) != std::string::npos)
         return false;

@@ -147,6 +147,24 @@ std::vector<int> TemplatesOf(const std::string& folder) {
   return found;
 }
 
+// The children forked ahead for the next job of the converter serving `folder`.
+std::vector<int> SparesOf(const std::string& folder) {
+  std::vector<int> found;
+  for (const ConverterProcess& p : ConverterProcessesOf(folder))
+    if (p.name == "zorvconv-spare\n" && !p.ended) found.push_back(p.pid);
+  return found;
+}
+
+// Waits (bounded) until a child forked ahead waits for the folder's next job; its pid, or 0.
+int AwaitSpare(const std::string& folder) {
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<int> spares = SparesOf(folder);
+    if (spares.size() == 1) return spares[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
 // Waits (bounded) until one template runs for the folder and it is not `old`; its pid, or 0.
 int AwaitTemplateOtherThan(const std::string& folder, int old) {
   for (int i = 0; i < 100; ++i) {
@@ -450,6 +468,14 @@ TEST_F(ResidentConverterTest, AKilledInterpreterIsReplacedAndTheNextJobConverts)
   const int killed = AwaitTemplateOtherThan(converter_.Setup.Folder, 0);
   ASSERT_GT(killed, 0);
   ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  // Ended, not yet waited for: what the converter finds when the next job comes.
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(killed) + "/stat");
+    ended = stat.empty() || stat.find(") Z") != std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ended);
   auto reply = Convert(JobLine(input, temp_.file("after.pdf")));
   ASSERT_TRUE(reply) << reason_;
   EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
@@ -483,16 +509,19 @@ TEST_F(ResidentConverterTest, AnInterpreterIsReplacedAfterItsNumberOfJobs) {
 }
 
 // A job has its answer before the child that converted it has ended; the
-// child is waited for then, and ended children never pile up.
+// child is waited for then, and ended children never pile up: neither those
+// that answered nor those forked ahead for interpreters that were replaced.
 TEST_F(ResidentConverterTest, ChildrenThatAnsweredAreWaitedFor) {
+  converter_.Setup.JobsPerTemplate = 2;
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
-  for (int job = 1; job <= 4; ++job) {
+  for (int job = 1; job <= 5; ++job) {
     SCOPED_TRACE(job);
     auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
     ASSERT_TRUE(reply) << reason_;
     EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
     EXPECT_EQ(PageTexts(temp_.file("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
     EXPECT_LE(UnreapedChildrenOf(converter_.Setup.Folder), 1);
+    EXPECT_LE(SparesOf(converter_.Setup.Folder).size(), 1u);
   }
   int left = 1;
   for (int i = 0; i < 50 && left > 0; ++i) {
@@ -500,6 +529,53 @@ TEST_F(ResidentConverterTest, ChildrenThatAnsweredAreWaitedFor) {
     left = UnreapedChildrenOf(converter_.Setup.Folder);
   }
   EXPECT_EQ(left, 0);
+}
+
+// The child forked ahead for the next job takes it; one that was killed
+// while it waited is waited for, and a child forked then takes the job.
+TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  const int spare = AwaitSpare(converter_.Setup.Folder);
+  ASSERT_GT(spare, 0);
+  std::optional<ConversionReply> taken;
+  std::thread job([&] { taken = Convert(JobLine(input, temp_.file("taken.pdf"))); });
+  // While it runs the job the child that was forked ahead is the job's, and
+  // another waits for the job after.
+  bool busy = false;
+  for (int i = 0; i < 200 && !busy; ++i) {
+    busy = test::ReadFile("/proc/" + std::to_string(spare) + "/comm") == "zorvconv-busy\n";
+    if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  job.join();
+  ASSERT_TRUE(taken) << reason_;
+  EXPECT_EQ(taken->outcome, Outcome::Converted) << taken->Messages;
+  EXPECT_EQ(PageTexts(temp_.file("taken.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  EXPECT_TRUE(busy);
+
+  const int killed = AwaitSpare(converter_.Setup.Folder);
+  ASSERT_GT(killed, 0);
+  EXPECT_NE(killed, spare);
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  // Ended, not yet waited for: what the converter finds when the next job comes.
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(killed) + "/stat");
+    ended = stat.empty() || stat.find(") Z") != std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ended);
+  auto reply = Convert(JobLine(input, temp_.file("after.pdf")));
+  ASSERT_TRUE(reply) << reason_;
+  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+  EXPECT_EQ(PageTexts(temp_.file("after.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  int left = 1;
+  for (int i = 0; i < 50 && left > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = UnreapedChildrenOf(converter_.Setup.Folder);
+  }
+  EXPECT_EQ(left, 0);
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(killed)));
 }
 
 TEST_F(ResidentConverterTest, AFolderWithPostScriptCharactersInItsNameConverts) {
