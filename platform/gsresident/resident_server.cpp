@@ -133,7 +133,7 @@ class Server {
     // A template that has to go is replaced now, so the next job finds one started.
     if (template_ && (!template_->usable() || template_->jobs() >= setup_.JobsPerTemplate)) template_.reset();
     if (key && !template_) template_.emplace(Template::Start(*key, setup_));
-    else if (template_) template_->PrepareNext();
+    if (template_) template_->PrepareNext();
     return true;
   }
 

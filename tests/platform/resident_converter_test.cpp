@@ -505,6 +505,8 @@ TEST_F(ResidentConverterTest, AnInterpreterIsReplacedAfterItsNumberOfJobs) {
       current = AwaitTemplateOtherThan(converter_.Setup.Folder, current);
       ASSERT_GT(current, 0);
     }
+    // Either way a child forked ahead waits for the next job.
+    EXPECT_GT(AwaitSpare(converter_.Setup.Folder), 0);
   }
 }
 
