@@ -139,6 +139,26 @@ int UnreapedChildrenOf(const std::string& folder) {
   return static_cast<int>(std::count_if(all.begin(), all.end(), [](const ConverterProcess& p) { return p.ended; }));
 }
 
+// Waits (bounded) until no ended child of the folder's converters waits to be waited for; how many still do.
+int AwaitUnreapedChildren(const std::string& folder) {
+  int left = UnreapedChildrenOf(folder);
+  for (int i = 0; i < 50 && left > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = UnreapedChildrenOf(folder);
+  }
+  return left;
+}
+
+// Waits (bounded) until the process has ended, waited for or not.
+bool AwaitEnded(int pid) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty() || stat.find(") Z") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // The running template interpreters of the converter serving `folder`.
 std::vector<int> TemplatesOf(const std::string& folder) {
   std::vector<int> found;
@@ -206,6 +226,17 @@ class ResidentConverterTest : public ::testing::Test {
     request.Arguments = args;
     reason_.clear();
     return ConvertWithResident(converter_, request, reason_);
+  }
+
+  // Kills `pid` and checks, once it has ended (not yet waited for, as the
+  // converter finds it), that the next job of two pages converts.
+  void KillThenConvertTheNextJob(int pid, const std::string& input) {
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(AwaitEnded(pid));
+    auto reply = Convert(JobLine(input, temp_.file("after.pdf")));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_EQ(PageTexts(temp_.file("after.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
   }
 
   std::string Document(const std::string& name, const std::string& postScript) {
@@ -467,19 +498,8 @@ TEST_F(ResidentConverterTest, AKilledInterpreterIsReplacedAndTheNextJobConverts)
   ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
   const int killed = AwaitTemplateOtherThan(converter_.Setup.Folder, 0);
   ASSERT_GT(killed, 0);
-  ASSERT_EQ(::kill(killed, SIGKILL), 0);
-  // Ended, not yet waited for: what the converter finds when the next job comes.
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    const std::string stat = test::ReadFile("/proc/" + std::to_string(killed) + "/stat");
-    ended = stat.empty() || stat.find(") Z") != std::string::npos;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(ended);
-  auto reply = Convert(JobLine(input, temp_.file("after.pdf")));
-  ASSERT_TRUE(reply) << reason_;
-  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
-  EXPECT_EQ(PageTexts(temp_.file("after.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  KillThenConvertTheNextJob(killed, input);
+  if (HasFatalFailure()) return;
   EXPECT_GT(AwaitTemplateOtherThan(converter_.Setup.Folder, killed), 0);
 }
 
@@ -525,12 +545,7 @@ TEST_F(ResidentConverterTest, ChildrenThatAnsweredAreWaitedFor) {
     EXPECT_LE(UnreapedChildrenOf(converter_.Setup.Folder), 1);
     EXPECT_LE(SparesOf(converter_.Setup.Folder).size(), 1u);
   }
-  int left = 1;
-  for (int i = 0; i < 50 && left > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    left = UnreapedChildrenOf(converter_.Setup.Folder);
-  }
-  EXPECT_EQ(left, 0);
+  EXPECT_EQ(AwaitUnreapedChildren(converter_.Setup.Folder), 0);
 }
 
 // The child forked ahead for the next job takes it; one that was killed
@@ -558,25 +573,9 @@ TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
   const int killed = AwaitSpare(converter_.Setup.Folder);
   ASSERT_GT(killed, 0);
   EXPECT_NE(killed, spare);
-  ASSERT_EQ(::kill(killed, SIGKILL), 0);
-  // Ended, not yet waited for: what the converter finds when the next job comes.
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    const std::string stat = test::ReadFile("/proc/" + std::to_string(killed) + "/stat");
-    ended = stat.empty() || stat.find(") Z") != std::string::npos;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(ended);
-  auto reply = Convert(JobLine(input, temp_.file("after.pdf")));
-  ASSERT_TRUE(reply) << reason_;
-  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
-  EXPECT_EQ(PageTexts(temp_.file("after.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
-  int left = 1;
-  for (int i = 0; i < 50 && left > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    left = UnreapedChildrenOf(converter_.Setup.Folder);
-  }
-  EXPECT_EQ(left, 0);
+  KillThenConvertTheNextJob(killed, input);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(AwaitUnreapedChildren(converter_.Setup.Folder), 0);
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(killed)));
 }
 
