@@ -41,25 +41,12 @@ AppendOutcome NotSuitable(std::string why) {
   return r;
 }
 
-std::string ReadAt(int fd, off_t offset, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 std::optional<long long> FinalStartXref(int fd, off_t size) {
   const off_t from = size > static_cast<off_t>(kTailWindow) ? size - static_cast<off_t>(kTailWindow) : 0;
-  return pdf::FinalStartXref(ReadAt(fd, from, static_cast<std::size_t>(size - from)));
+  return pdf::FinalStartXref(ReadFileAt(fd, from, static_cast<std::size_t>(size - from)));
 }
 
-bool XrefTableAt(int fd, long long offset) { return offset >= 0 && ReadAt(fd, offset, 4) == "xref"; }
+bool XrefTableAt(int fd, long long offset) { return offset >= 0 && ReadFileAt(fd, offset, 4) == "xref"; }
 
 // One object of the update under the given number, with a replacement for
 // some of its keys (a page's /Parent, a stream's /Length).
@@ -162,7 +149,7 @@ bool RecoverInterruptedAppend(const std::string& target) {
   {
     UniqueFd in(::open(note.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return false;
-    text = ReadAt(in.get(), 0, 64);
+    text = ReadFileAt(in.get(), 0, 64);
   }
   bool cut = false;
   const auto length = NumberAfter(text, 0);

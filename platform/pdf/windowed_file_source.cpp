@@ -4,37 +4,36 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // SEEK_SET
 #include <cstring>
 #include <stdexcept>
 
 namespace zorv::pdf {
 namespace {
 
-constexpr std::size_t kWindow = 64 * 1024;
+constexpr qpdf_offset_t kWindow = 64 * 1024;
 
-// Reads up to `size` bytes at `offset`; fewer where the file ends.
-std::size_t ReadAt(int fd, char* into, std::size_t size, qpdf_offset_t offset) {
+}  // namespace
+
+std::string ReadFileAt(int fd, off_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return got;
+  bytes.resize(got);
+  return bytes;
 }
-
-}  // namespace
 
 WindowedFileSource::WindowedFileSource(std::string name, UniqueFd file, qpdf_offset_t size)
     : name_(std::move(name)), file_(std::move(file)), size_(std::max<qpdf_offset_t>(size, 0)) {}
 
 bool WindowedFileSource::Fill(qpdf_offset_t offset) {
-  const auto wanted =
-      static_cast<std::size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(kWindow), size_ - offset));
-  window_.resize(wanted);
-  window_.resize(ReadAt(file_.get(), window_.data(), wanted, offset));
+  const auto wanted = static_cast<std::size_t>(std::min(kWindow, size_ - offset));
+  window_ = ReadFileAt(file_.get(), static_cast<off_t>(offset), wanted);
   windowStart_ = offset;
   return !window_.empty();
 }
@@ -93,18 +92,13 @@ size_t WindowedFileSource::read(char* buffer, size_t length) {
   last_offset = at_;
   length = static_cast<size_t>(std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(length), size_ - at_));
   size_t got = 0;
-  if (length > kWindow) {
-    // A long stream goes straight to its reader.
-    got = ReadAt(file_.get(), buffer, length, at_);
-  } else {
-    while (got < length) {
-      const int first = ByteAt(at_ + static_cast<qpdf_offset_t>(got));
-      if (first < 0) break;
-      const auto from = static_cast<std::size_t>(at_ + static_cast<qpdf_offset_t>(got) - windowStart_);
-      const std::size_t n = std::min(length - got, window_.size() - from);
-      std::memcpy(buffer + got, window_.data() + from, n);
-      got += n;
-    }
+  while (got < length) {
+    // Brings the window over the next byte wanted.
+    if (ByteAt(at_ + static_cast<qpdf_offset_t>(got)) < 0) break;
+    const auto from = static_cast<std::size_t>(at_ + static_cast<qpdf_offset_t>(got) - windowStart_);
+    const std::size_t n = std::min(length - got, window_.size() - from);
+    std::memcpy(buffer + got, window_.data() + from, n);
+    got += n;
   }
   at_ += static_cast<qpdf_offset_t>(got);
   return got;

@@ -6,11 +6,15 @@
 #pragma once
 
 #include <qpdf/InputSource.hh>
+#include <sys/types.h>
 #include <string>
 
 #include "common/file_lock.h"
 
 namespace zorv::pdf {
+
+// Up to `size` bytes of the open file at `offset`; fewer where it ends.
+std::string ReadFileAt(int fd, off_t offset, std::size_t size);
 
 class WindowedFileSource : public InputSource {
  public:
