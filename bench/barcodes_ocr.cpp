@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/process_runner.h"
-#include "jobengine/barcode_reading.h"
-#include "jobengine/ocr_document.h"
+#include "jobengine/analysis/barcode_reading.h"
+#include "jobengine/analysis/ocr_document.h"
 #include "platform/ocr/ocr_engine.h"
 #include "platform/pdftext/page_images.h"
 

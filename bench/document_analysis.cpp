@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/command_table.h"
-#include "jobengine/command_detection.h"
-#include "jobengine/conversion.h"
-#include "jobengine/document_analysis.h"
-#include "jobengine/page_text_records.h"
-#include "jobengine/translation_rules.h"
+#include "core/tables/command_table.h"
+#include "jobengine/analysis/command_detection.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/analysis/document_analysis.h"
+#include "jobengine/analysis/page_text_records.h"
+#include "jobengine/analysis/translation_rules.h"
 
 namespace {
 

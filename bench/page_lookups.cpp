@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "core/settings_store_files.h"
-#include "core/settings_store_ini.h"
-#include "core/settings_stores.h"
-#include "jobengine/document_analysis.h"
-#include "jobengine/page_text_records.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_store_ini.h"
+#include "core/settings/settings_stores.h"
+#include "jobengine/analysis/document_analysis.h"
+#include "jobengine/analysis/page_text_records.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/odbc_connection.h"
 

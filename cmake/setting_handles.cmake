@@ -2,8 +2,8 @@
 # (S::SMTPHost_Text for "SMTPHost.Text"), written from the table's .def files
 # whenever they change, so that a misspelt setting name fails to compile.
 set(ZORV_SETTING_TABLES
-  ${CMAKE_SOURCE_DIR}/core/settings_table.def
-  ${CMAKE_SOURCE_DIR}/core/settings_table_unstored.def)
+  ${CMAKE_SOURCE_DIR}/core/settings/settings_table.def
+  ${CMAKE_SOURCE_DIR}/core/settings/settings_table_unstored.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZORV_SETTING_TABLES})
 
 set(ZORV_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -35,7 +35,7 @@ foreach(table ${ZORV_SETTING_TABLES})
 endforeach()
 
 file(WRITE ${ZORV_GENERATED_DIR}/core/setting_constants.h.new
-"// Written by cmake/setting_handles.cmake from core/settings_table*.def; do not edit.
+"// Written by cmake/setting_handles.cmake from core/settings/settings_table*.def; do not edit.
 #pragma once
 
 namespace zorv {

@@ -5,8 +5,8 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "console/console_services.h"
-#include "core/job_log.h"
-#include "core/user_folders.h"
+#include "core/log/job_log.h"
+#include "core/startup/user_folders.h"
 
 namespace zorv {
 

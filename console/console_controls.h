@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console_session.h"
-#include "core/settings_table.h"
+#include "core/settings/settings_table.h"
 
 namespace zorv {
 

@@ -6,7 +6,7 @@
 #include "common/path_rules.h"
 #include "console/settings_editing.h"
 #include "console/status_monitor.h"
-#include "core/shutdown.h"
+#include "core/startup/shutdown.h"
 
 namespace zorv {
 

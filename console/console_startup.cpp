@@ -19,13 +19,13 @@
 #include "console/settings_editing.h"
 #include "console/status_monitor.h"
 #include "platform/account/account_switch.h"
-#include "core/brand_selection.h"
-#include "core/branding.h"
-#include "core/command_line.h"
-#include "core/run_as.h"
-#include "core/settings_stores.h"
-#include "core/startup.h"
-#include "delivery/business_number.h"
+#include "core/startup/brand_selection.h"
+#include "core/startup/branding.h"
+#include "core/startup/command_line.h"
+#include "core/startup/run_as.h"
+#include "core/settings/settings_stores.h"
+#include "core/startup/startup.h"
+#include "delivery/database/business_number.h"
 
 namespace zorv {
 namespace {

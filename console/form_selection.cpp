@@ -9,10 +9,10 @@
 #include "console/console_navigation.h"
 #include "console/console_startup.h"
 #include "console/settings_editing.h"
-#include "core/settings_store_files.h"
-#include "core/settings_stores.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_stores.h"
 #include "delivery/delivery_services.h"
-#include "jobengine/form_templates.h"
+#include "jobengine/output/form_templates.h"
 
 namespace zorv {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "common/path_rules.h"
-#include "core/job_list_archive.h"
+#include "core/log/job_list_archive.h"
 
 namespace zorv {
 

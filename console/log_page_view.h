@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/job_list_archive.h"
+#include "core/log/job_list_archive.h"
 
 namespace zorv {
 

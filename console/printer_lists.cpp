@@ -7,9 +7,9 @@
 
 #include "common/text_helpers.h"
 #include "console/printer_installation.h"
-#include "core/settings_store_files.h"
-#include "jobengine/printer_selection.h"
-#include "jobengine/user_printer_placeholders.h"
+#include "core/settings/settings_store_files.h"
+#include "jobengine/analysis/printer_selection.h"
+#include "jobengine/analysis/user_printer_placeholders.h"
 #include "platform/print/queue_info.h"
 
 namespace zorv {

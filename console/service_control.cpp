@@ -12,7 +12,7 @@
 #include "common/whole_file.h"
 #include "console/admin_commands.h"
 #include "console/service_unit.h"
-#include "core/job_log.h"
+#include "core/log/job_log.h"
 #include "platform/account/account_switch.h"
 
 namespace zorv {

@@ -7,10 +7,10 @@
 #include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "common/whole_file.h"
-#include "core/job_log.h"
-#include "core/log_queue.h"
-#include "jobengine/page_text_records.h"
-#include "jobengine/pattern_helpers.h"
+#include "core/log/job_log.h"
+#include "core/log/log_queue.h"
+#include "jobengine/analysis/page_text_records.h"
+#include "jobengine/analysis/pattern_helpers.h"
 
 namespace zorv {
 namespace {

@@ -5,7 +5,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
-#include "core/job_log.h"
+#include "core/log/job_log.h"
 #include "core/runtime.h"
 
 namespace zorv {

@@ -45,7 +45,7 @@ struct ProgramServices {
   // Mails the administrator an alert for a record with code 84 or 98.
   std::function<void(Runtime&, const std::string& address, const std::string& html, int recordCode)>
       SendAdminNotification = [](Runtime&, const std::string&, const std::string&, int) {};
-  // Where the print tool hands a print request over (core/print_request.h).
+  // Where the print tool hands a print request over (core/tools/print_request.h).
   std::function<std::string(Runtime&)> NextUserPrintJobName = [](Runtime&) { return std::string(); };
   std::function<std::string(Runtime&)> NextPortPrintJobName = [](Runtime&) { return std::string(); };
   std::function<bool(Runtime&, std::string_view)> CopyToDestination = [](Runtime&, std::string_view) {

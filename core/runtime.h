@@ -14,13 +14,13 @@
 #include "common/file_lock.h"
 #include "common/port_handover.h"
 #include "common/program_folder.h"
-#include "core/branding.h"
-#include "core/job_state.h"
+#include "core/startup/branding.h"
+#include "core/job/job_state.h"
 #include "core/path_map.h"
 #include "core/program_services.h"
-#include "core/settings.h"
-#include "core/table_rows.h"
-#include "core/settings_store_state.h"
+#include "core/settings/settings.h"
+#include "core/tables/table_rows.h"
+#include "core/settings/settings_store_state.h"
 
 namespace zorv {
 
@@ -32,7 +32,7 @@ struct ProgramFolders {
   std::string DataRoot;       // absolute, with trailing '/'
 };
 
-// The database connection of the history's log rows (core/job_history.cpp).
+// The database connection of the history's log rows (core/log/job_history.cpp).
 struct JobHistoryConnection;
 
 struct LogState {
@@ -84,7 +84,7 @@ struct Runtime {
   // stopped and its output removed.
   std::chrono::seconds ToolTimeout{600};
   // The port's resident converter, which Ghostscript runs go to first
-  // (core/resident_conversion.h); a program that cannot start means gs.
+  // (core/tools/resident_conversion.h); a program that cannot start means gs.
   std::string ResidentConverterProgram = ExecutableFolder() + "zorvconverter";
 
   UsersTable users;

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/job_log.h"
+#include "core/log/job_log.h"
 
 namespace zorv {
 

@@ -1,9 +1,9 @@
 #include "delivery/delivery_channels.h"
 
-#include "delivery/archive_pass.h"
-#include "delivery/email_pass.h"
-#include "delivery/fax_pass.h"
-#include "delivery/print_pass.h"
+#include "delivery/archive/archive_pass.h"
+#include "delivery/mail/email_pass.h"
+#include "delivery/fax/fax_pass.h"
+#include "delivery/print/print_pass.h"
 
 namespace zorv {
 

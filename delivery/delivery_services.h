@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/runtime.h"
-#include "delivery/business_number.h"
-#include "delivery/output_sequence_counters.h"
+#include "delivery/database/business_number.h"
+#include "delivery/archive/output_sequence_counters.h"
 
 namespace zorv {
 

@@ -1,7 +1,7 @@
 #include "faxgateway/fax_job_mail.h"
 
 #include "common/text_helpers.h"
-#include "delivery/mime_writer.h"
+#include "delivery/mail/mime_writer.h"
 
 namespace zorv::faxgateway {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "delivery/fax_number.h"
-#include "delivery/mail_message.h"
-#include "delivery/mail_transport.h"
+#include "delivery/fax/fax_number.h"
+#include "delivery/mail/mail_message.h"
+#include "delivery/mail/mail_transport.h"
 #include "faxgateway/gateway_settings.h"
 #include "platform/faxqueue/fax_job.h"
 

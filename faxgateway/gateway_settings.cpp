@@ -8,7 +8,7 @@
 #include "common/text_helpers.h"
 #include "common/text_scrambler.h"
 #include "common/whole_file.h"
-#include "core/settings_value_text.h"
+#include "core/settings/settings_value_text.h"
 #include "faxgateway/locale_country_code.h"
 
 namespace zorv::faxgateway {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "delivery/fax_number.h"
+#include "delivery/fax/fax_number.h"
 
 namespace zorv::faxgateway {
 

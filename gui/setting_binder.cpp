@@ -10,7 +10,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "core/settings_table.h"
+#include "core/settings/settings_table.h"
 #include "common/text_helpers.h"
 
 namespace zorv {

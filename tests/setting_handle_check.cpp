@@ -1,6 +1,6 @@
 // Compiled, syntax only, by the setting_handle_check tests: case 0 is right
 // and must compile; every other case names a setting wrongly and must not.
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace zorv {
 

@@ -13,13 +13,13 @@
 #include "common/huge_page_heap.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
-#include "core/command_line.h"
-#include "core/installation_files.h"
-#include "core/run_as.h"
+#include "core/startup/command_line.h"
+#include "core/startup/installation_files.h"
+#include "core/startup/run_as.h"
 #include "core/runtime.h"
-#include "core/settings_store_files.h"
-#include "core/settings_stores.h"
-#include "core/startup.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_stores.h"
+#include "core/startup/startup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/path_rules.h"
 #include "common/program_folder.h"
 #include "common/system_info.h"
-#include "core/service_print_jobs.h"
+#include "core/tools/service_print_jobs.h"
 
 namespace {
 

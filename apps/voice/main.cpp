@@ -13,10 +13,10 @@
 #include "common/path_rules.h"
 #include "common/program_folder.h"
 #include "common/system_info.h"
-#include "voice/message_speech.h"
-#include "voice/sip_client.h"
-#include "voice/sip_client_phone.h"
-#include "voice/voice_program.h"
+#include "voice/media/message_speech.h"
+#include "voice/sip/sip_client.h"
+#include "voice/sip/sip_client_phone.h"
+#include "voice/program/voice_program.h"
 
 namespace {
 

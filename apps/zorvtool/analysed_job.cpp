@@ -7,11 +7,11 @@
 #include "apps/zorvtool/tool_commands.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
-#include "core/command_table.h"
-#include "core/company_table.h"
-#include "core/derived_settings.h"
-#include "core/users_table.h"
-#include "jobengine/conversion.h"
+#include "core/tables/command_table.h"
+#include "core/tables/company_table.h"
+#include "core/settings/derived_settings.h"
+#include "core/tables/users_table.h"
+#include "jobengine/conversion/conversion.h"
 
 namespace zorv::tool {
 

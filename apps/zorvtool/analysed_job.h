@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/runtime.h"
-#include "jobengine/document_analysis.h"
+#include "jobengine/analysis/document_analysis.h"
 
 namespace zorv::tool {
 

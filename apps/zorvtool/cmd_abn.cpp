@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "delivery/business_number.h"
+#include "delivery/database/business_number.h"
 
 namespace zorv::tool {
 namespace {

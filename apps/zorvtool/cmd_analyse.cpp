@@ -7,9 +7,9 @@
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
 #include "common/text_helpers.h"
-#include "core/command_record_text.h"
-#include "jobengine/document_analysis.h"
-#include "jobengine/page_text_records.h"
+#include "core/job/command_record_text.h"
+#include "jobengine/analysis/document_analysis.h"
+#include "jobengine/analysis/page_text_records.h"
 
 namespace zorv::tool {
 namespace {

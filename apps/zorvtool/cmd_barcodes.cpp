@@ -4,8 +4,8 @@
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "jobengine/barcode_reading.h"
-#include "jobengine/form_templates.h"
+#include "jobengine/analysis/barcode_reading.h"
+#include "jobengine/output/form_templates.h"
 
 namespace zorv::tool {
 namespace {

@@ -9,9 +9,9 @@
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
-#include "core/company_table.h"
-#include "core/users_table.h"
-#include "core/variable_engine.h"
+#include "core/tables/company_table.h"
+#include "core/tables/users_table.h"
+#include "core/job/variable_engine.h"
 
 namespace zorv::tool {
 namespace {

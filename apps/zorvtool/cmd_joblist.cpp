@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "core/job_list_archive.h"
+#include "core/log/job_list_archive.h"
 
 namespace zorv::tool {
 namespace {

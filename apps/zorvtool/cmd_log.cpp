@@ -3,7 +3,7 @@
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/text_helpers.h"
-#include "core/job_log.h"
+#include "core/log/job_log.h"
 
 namespace zorv::tool {
 namespace {

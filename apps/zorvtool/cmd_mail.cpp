@@ -5,12 +5,12 @@
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/text_helpers.h"
-#include "core/company_table.h"
-#include "core/settings_stores.h"
-#include "core/users_table.h"
-#include "delivery/mail_composition.h"
-#include "delivery/mime_writer.h"
-#include "delivery/smtp_sender.h"
+#include "core/tables/company_table.h"
+#include "core/settings/settings_stores.h"
+#include "core/tables/users_table.h"
+#include "delivery/mail/mail_composition.h"
+#include "delivery/mail/mime_writer.h"
+#include "delivery/mail/smtp_sender.h"
 
 namespace zorv::tool {
 namespace {

@@ -4,7 +4,7 @@
 #include "apps/zorvtool/tool_commands.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
-#include "delivery/output_sequence_counters.h"
+#include "delivery/archive/output_sequence_counters.h"
 
 namespace zorv::tool {
 namespace {

@@ -5,8 +5,8 @@
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
 #include "common/whole_file.h"
-#include "jobengine/form_templates.h"
-#include "jobengine/ocr_document.h"
+#include "jobengine/output/form_templates.h"
+#include "jobengine/analysis/ocr_document.h"
 
 namespace zorv::tool {
 namespace {

@@ -7,8 +7,8 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
-#include "core/settings_stores.h"
-#include "delivery/sms_voice_gateway.h"
+#include "core/settings/settings_stores.h"
+#include "delivery/phone/sms_voice_gateway.h"
 
 namespace zorv::tool {
 namespace {

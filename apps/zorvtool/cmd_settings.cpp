@@ -7,9 +7,9 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
-#include "core/settings_store_files.h"
-#include "core/settings_store_ini.h"
-#include "core/settings_stores.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_store_ini.h"
+#include "core/settings/settings_stores.h"
 
 namespace zorv::tool {
 namespace {

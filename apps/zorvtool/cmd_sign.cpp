@@ -7,11 +7,11 @@
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
 #include "common/text_helpers.h"
-#include "core/settings_stores.h"
-#include "core/users_table.h"
-#include "delivery/document_signing.h"
-#include "delivery/embedded_attachments.h"
-#include "delivery/signing_settings.h"
+#include "core/settings/settings_stores.h"
+#include "core/tables/users_table.h"
+#include "delivery/signing/document_signing.h"
+#include "delivery/mail/embedded_attachments.h"
+#include "delivery/signing/signing_settings.h"
 
 namespace zorv::tool {
 namespace {

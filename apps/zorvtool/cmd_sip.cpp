@@ -10,8 +10,8 @@
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/whole_file.h"
-#include "voice/sip_engine.h"
-#include "voice/sip_message.h"
+#include "voice/sip/sip_engine.h"
+#include "voice/sip/sip_message.h"
 
 namespace zorv::tool {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "core/command_record_text.h"
-#include "jobengine/barcode_stamping.h"
+#include "core/job/command_record_text.h"
+#include "jobengine/output/barcode_stamping.h"
 
 namespace zorv::tool {
 namespace {

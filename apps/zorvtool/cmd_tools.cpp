@@ -9,8 +9,8 @@
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/path_rules.h"
-#include "core/pdf_tools.h"
-#include "core/tool_runner.h"
+#include "core/tools/pdf_tools.h"
+#include "core/tools/tool_runner.h"
 
 namespace zorv::tool {
 namespace {

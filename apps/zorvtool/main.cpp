@@ -6,11 +6,11 @@
 #include "apps/wiring/program_services.h"
 #include "apps/zorvtool/tool_commands.h"
 #include "common/path_rules.h"
-#include "core/installation_files.h"
-#include "core/run_as.h"
-#include "core/settings_store_files.h"
-#include "core/settings_stores.h"
-#include "core/startup.h"
+#include "core/startup/installation_files.h"
+#include "core/startup/run_as.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_stores.h"
+#include "core/startup/startup.h"
 
 namespace zorv::tool {
 

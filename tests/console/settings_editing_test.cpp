@@ -6,8 +6,8 @@
 #include "common/text_scrambler.h"
 #include "console/settings_editing.h"
 #include "console_fixture.h"
-#include "core/settings_store_files.h"
-#include "core/users_table.h"
+#include "core/settings/settings_store_files.h"
+#include "core/tables/users_table.h"
 
 namespace zorv::test {
 namespace {

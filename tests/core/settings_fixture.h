@@ -10,11 +10,11 @@
 
 #include "common/text_helpers.h"
 #include "core/runtime.h"
-#include "core/settings_store_files.h"
-#include "core/settings_store_ini.h"
-#include "core/settings_store_xml.h"
-#include "core/settings_stores.h"
-#include "core/settings_value_text.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_store_ini.h"
+#include "core/settings/settings_store_xml.h"
+#include "core/settings/settings_stores.h"
+#include "core/settings/settings_value_text.h"
 #include "test_support.h"
 
 namespace zorv::test {

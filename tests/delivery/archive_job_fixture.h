@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/text_helpers.h"
-#include "core/startup.h"
+#include "core/startup/startup.h"
 #include "delivery/delivery_channels.h"
 #include "jobengine/job_process_fixture.h"
 #include "jobengine/job_start.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "common/port_handover.h"
-#include "core/startup.h"
+#include "core/startup/startup.h"
 #include "jobengine/job_process_fixture.h"
 
 namespace zorv::test {

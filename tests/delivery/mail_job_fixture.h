@@ -12,7 +12,7 @@
 
 #include "common/text_helpers.h"
 #include "core/core_fixture.h"
-#include "core/users_table.h"
+#include "core/tables/users_table.h"
 #include "peers/mail_parser.h"
 #include "peers/smtp_peer.h"
 

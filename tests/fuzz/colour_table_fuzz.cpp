@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/colour_table.h"
-#include "core/form_definitions.h"
+#include "core/tables/colour_table.h"
+#include "core/tables/form_definitions.h"
 #include "table_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {

@@ -11,8 +11,8 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "fuzz_runtime.h"
-#include "jobengine/allowed_folders.h"
-#include "jobengine/command_classification.h"
+#include "jobengine/paths/allowed_folders.h"
+#include "jobengine/analysis/command_classification.h"
 
 namespace {
 

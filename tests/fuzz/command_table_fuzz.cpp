@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/command_table.h"
+#include "core/tables/command_table.h"
 #include "table_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {

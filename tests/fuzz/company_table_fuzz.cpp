@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/company_table.h"
-#include "core/variable_engine.h"
+#include "core/tables/company_table.h"
+#include "core/job/variable_engine.h"
 #include "table_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {

@@ -6,7 +6,7 @@
 
 #include "../emf_fixtures.h"
 #include "fuzz_support.h"
-#include "jobengine/emf_records.h"
+#include "jobengine/conversion/emf_records.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/path_rules.h"
-#include "delivery/html_mail_body.h"
-#include "delivery/mime_writer.h"
+#include "delivery/mail/html_mail_body.h"
+#include "delivery/mail/mime_writer.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "common/utf8_text.h"
-#include "core/job_sniffing.h"
-#include "core/settings.h"
+#include "core/startup/job_sniffing.h"
+#include "core/settings/settings.h"
 #include "fuzz_runtime.h"
 
 namespace {

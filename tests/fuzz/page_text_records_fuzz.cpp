@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "jobengine/page_text_records.h"
+#include "jobengine/analysis/page_text_records.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "common/utf8_text.h"
 #include "fuzz_support.h"
-#include "jobengine/page_text_records.h"
+#include "jobengine/analysis/page_text_records.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/text_records.h"
 

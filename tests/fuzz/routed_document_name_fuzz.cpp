@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/job_identity.h"
-#include "core/port_environment.h"
+#include "core/job/job_identity.h"
+#include "core/startup/port_environment.h"
 #include "fuzz_support.h"
 #include "platform/portmonitor/port_program.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/settings_store_ini.h"
+#include "core/settings/settings_store_ini.h"
 #include "settings_store_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/settings_store_files.h"
-#include "core/settings_stores.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_stores.h"
 #include "fuzz_runtime.h"
 
 namespace zorv::fuzz {

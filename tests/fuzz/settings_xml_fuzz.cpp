@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/settings_store_xml.h"
+#include "core/settings/settings_store_xml.h"
 #include "settings_store_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {

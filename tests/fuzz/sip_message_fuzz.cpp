@@ -5,11 +5,11 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "voice/account_request_texts.h"
-#include "voice/call_request_texts.h"
-#include "voice/digest_auth.h"
-#include "voice/sip_message.h"
-#include "voice/sip_response_texts.h"
+#include "voice/sip/account_request_texts.h"
+#include "voice/sip/call_request_texts.h"
+#include "voice/sip/digest_auth.h"
+#include "voice/sip/sip_message.h"
+#include "voice/sip/sip_response_texts.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {
   return {

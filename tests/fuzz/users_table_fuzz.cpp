@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/users_table.h"
+#include "core/tables/users_table.h"
 #include "table_fuzz.h"
 
 zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {

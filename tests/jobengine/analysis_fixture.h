@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "common/text_helpers.h"
-#include "core/command_record_text.h"
+#include "core/job/command_record_text.h"
 #include "core/core_fixture.h"
-#include "core/settings_store_files.h"
-#include "core/settings_store_ini.h"
-#include "core/settings_stores.h"
-#include "core/users_table.h"
-#include "jobengine/captured_variables.h"
-#include "jobengine/command_detection.h"
-#include "jobengine/command_lists.h"
-#include "jobengine/page_text_records.h"
+#include "core/settings/settings_store_files.h"
+#include "core/settings/settings_store_ini.h"
+#include "core/settings/settings_stores.h"
+#include "core/tables/users_table.h"
+#include "jobengine/analysis/captured_variables.h"
+#include "jobengine/analysis/command_detection.h"
+#include "jobengine/analysis/command_lists.h"
+#include "jobengine/analysis/page_text_records.h"
 
 namespace zorv::test {
 

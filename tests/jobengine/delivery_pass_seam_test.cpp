@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/startup.h"
+#include "core/startup/startup.h"
 #include "job_process_fixture.h"
 
 namespace zorv::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/tool_test_fixture.h"
-#include "jobengine/conversion.h"
+#include "jobengine/conversion/conversion.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/startup.h"
+#include "core/startup/startup.h"
 #include "core/tool_test_fixture.h"
 #include "job_process_fixture.h"
 #include "jobengine/job_pipeline.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "voice/call_media.h"
+#include "voice/media/call_media.h"
 
 namespace zorv::voice::testing_media {
 

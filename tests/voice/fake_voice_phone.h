@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "test_support.h"
-#include "voice/message_speech.h"
-#include "voice/voice_phone.h"
+#include "voice/media/message_speech.h"
+#include "voice/program/voice_phone.h"
 
 namespace zorv::voice::testing_fakes {
 

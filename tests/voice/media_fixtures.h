@@ -12,7 +12,7 @@
 
 #include "common/process_runner.h"
 #include "test_support.h"
-#include "voice/media_call.h"
+#include "voice/media/media_call.h"
 
 namespace zorv::voice::test {
 

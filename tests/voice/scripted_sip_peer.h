@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/file_lock.h"
-#include "voice/network_helpers.h"
-#include "voice/sip_message.h"
+#include "voice/sip/network_helpers.h"
+#include "voice/sip/sip_message.h"
 
 namespace zorv::voice::testing_peer {
 

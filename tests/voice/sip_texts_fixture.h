@@ -2,8 +2,8 @@
 // texts and the digest lines.
 #pragma once
 
-#include "voice/sip_account_fields.h"
-#include "voice/sip_dialog.h"
+#include "voice/sip/sip_account_fields.h"
+#include "voice/sip/sip_dialog.h"
 
 namespace zorv::voice::testing_values {
 

@@ -1,0 +1,90 @@
+#include "core/startup/run_as.h"
+
+#include <unistd.h>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/log/job_log.h"
+#include "core/startup/port_environment.h"
+#include "core/startup/startup.h"
+
+namespace zorv {
+
+JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::string& runAsUser,
+                                  const std::string& runAsPassword) {
+  JobAccountChoice choice;
+  if (!Trim(runAsUser).empty()) {
+    auto account = LookupAccount(Trim(runAsUser));
+    if (account && account->Uid != 0 && CheckPassword(account->Name, runAsPassword)) {
+      choice.Account = account;
+      choice.RunAsUser = true;
+      return choice;
+    }
+  }
+  for (const std::string& folder : {JoinPath(programFolder, names::ZorvTemp), programFolder}) {
+    auto owner = OwnerOf(folder);
+    if (owner && owner->Uid != 0) {
+      choice.Account = owner;
+      return choice;
+    }
+  }
+  return choice;
+}
+
+namespace {
+
+void SwitchToRunAsAccount(Runtime& rt) {
+  const std::string user = Trim(rt.settings.text(S::RunAsUserUserName_Text));
+  if (user.empty()) return;
+  rt.Impersonating = false;
+  try {
+    auto current = LookupAccount(geteuid());
+    if (geteuid() == 0) {
+      auto account = LookupAccount(user);
+      if (account && account->Uid != 0 && CheckPassword(account->Name, rt.settings.text(S::RunAsUserPassword_Text)) &&
+          SwitchToAccount(*account))
+        rt.Impersonating = true;
+    } else {
+      // Already switched by the program's entry: the job runs as that account.
+      rt.Impersonating = current && current->Name == user;
+    }
+    if (rt.Impersonating) {
+      WriteLog(rt, "Impersonating User \"" + user + "\" Ok", LogDebug3);
+      JobIdentity& job = rt.job.identity;
+      if (job.UserName.empty() || job.MachineName.empty()) {
+        if (job.UserName.empty()) job.UserName = PortUserOrAccount();
+        if (job.MachineName.empty()) job.MachineName = PortMachineOrComputer();
+        BuildJobDescription(job);
+        job.VariablesOwner = job.UserName;
+      }
+    }
+  } catch (const std::exception& e) {
+    // The job goes on under its own account.
+    WriteLog(rt, "Impersonating User \"" + user + "\" failed: " + e.what(), LogDebug3);
+  }
+}
+
+}  // namespace
+
+void ImpersonateSetupUser(Runtime& rt) {
+  SwitchToRunAsAccount(rt);
+  // The path map is the administrator's, whichever account the job runs as.
+  LoadNetworkDrives(rt);
+}
+
+void RevertImpersonation(Runtime&) {}
+
+void LoadNetworkDrives(Runtime& rt) {
+  rt.DrivePathMap = LoadPathMap(JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvData), names::PathMapFileName));
+  rt.NetworkDriveList.clear();
+  rt.UncPathList.clear();
+  for (const auto& [windows, local] : rt.DrivePathMap.Entries) {
+    if (windows.size() == 3 && windows[1] == ':') {
+      rt.NetworkDriveList.push_back(ToLower(windows));
+      rt.UncPathList.push_back(local);
+    }
+  }
+}
+
+}  // namespace zorv

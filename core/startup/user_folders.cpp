@@ -1,0 +1,95 @@
+#include "core/startup/user_folders.h"
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> BuildTree() {
+  std::vector<std::string> trays = {"Front Tray", "Rear Tray", "Manual Feed"};
+  for (int n = 5; n <= 20; ++n) trays.push_back("Tray " + std::to_string(n));
+  std::vector<std::string> folders;
+  for (const auto& tray : trays) {
+    const std::string paper = "Paper in " + tray;
+    folders.push_back(paper);
+    folders.push_back(paper + "/Page 1");
+    folders.push_back(paper + "/Page 2 and up");
+  }
+  for (std::string_view f : {names::OutputTray, names::ScanTray, names::TemporaryDocuments, names::MapiMail,
+                             names::LinkDocuments, names::PrintFolder, names::AttachmentsFolder})
+    folders.emplace_back(f);
+  return folders;
+}
+
+}  // namespace
+
+std::string UserRootFolder(const Runtime& rt) {
+  std::string root = Trim(rt.settings.text(S::UserPath_Text));
+  if (root.empty()) return JoinPath(rt.folders.DataRoot, names::UserData);
+  return MapWindowsPath(rt.DrivePathMap, root).value_or(std::string());
+}
+
+std::optional<std::string> UserFolderPath(const Runtime& rt, std::string_view user) {
+  if (Trim(user).empty()) return std::nullopt;
+  const std::string root = UserRootFolder(rt);
+  if (root.empty()) return std::nullopt;
+  std::string name = UserFolderName(user);
+  if (name.empty()) return std::nullopt;
+  return ConfinedPath(root, ConfinedComponent(name));
+}
+
+const std::vector<std::string>& UserFolderTreeFolders() {
+  static const std::vector<std::string> folders = BuildTree();
+  return folders;
+}
+
+bool IsUserFolderTreeComplete(const Runtime& rt, std::string_view user) {
+  auto folder = UserFolderPath(rt, user);
+  std::error_code ec;
+  return folder && fs::is_directory(JoinPath(*folder, "Paper in Tray 20/Page 1"), ec);
+}
+
+void CreateUserFolderTree(Runtime& rt, const std::string& user) {
+  auto folder = UserFolderPath(rt, user);
+  if (!folder) return;
+  std::error_code ec;
+  fs::create_directories(*folder, ec);
+  // A folder that cannot be made is not reported; the job goes on.
+  for (const auto& sub : UserFolderTreeFolders()) {
+    const std::string path = JoinPath(*folder, sub);
+    if (IsInsideFolder(*folder, path)) fs::create_directory(path, ec);
+  }
+}
+
+void CompleteUserFolderTree(Runtime& rt, const std::string& user) {
+  if (!IsUserFolderTreeComplete(rt, user)) CreateUserFolderTree(rt, user);
+}
+
+std::optional<std::string> EnsureUserFolder(const Runtime& rt, std::string_view user, std::string_view sub,
+                                            std::string& error) {
+  auto folder = UserFolderPath(rt, user);
+  if (!folder) {
+    error = "no folder for the user \"" + std::string(user) + "\"";
+    return std::nullopt;
+  }
+  const std::string path = JoinPath(*folder, sub);
+  std::error_code ec;
+  if (!IsInsideFolder(*folder, path)) {
+    error = "outside the user's folder";
+    return std::nullopt;
+  }
+  if (fs::is_directory(path, ec)) return path;
+  fs::create_directories(path, ec);
+  if (fs::is_directory(path, ec)) return path;
+  error = ec ? ec.message() : std::string("not a folder");
+  return std::nullopt;
+}
+
+}  // namespace zorv

@@ -1,0 +1,254 @@
+#include "core/tools/pdf_tools.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "common/path_rules.h"
+#include "common/system_info.h"
+#include "common/text_helpers.h"
+#include "common/utf8_text.h"
+#include "common/whole_file.h"
+#include "common/windows_arguments.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/tools/tool_mapping.h"
+#include "core/tools/tool_names.h"
+#include "core/tools/tool_runner.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kMostBytesAhead = 64ull << 20;
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string TempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
+
+void Remove(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool ReadWhole(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return !in.bad();
+}
+
+std::string WithoutPdf(const std::string& path) { return path.substr(0, path.size() - 4); }
+
+bool EndsInPdf(std::string_view path) { return ToLower(RightChars(path, 4)) == ".pdf"; }
+
+// "-q <pdfx> -dSAFER ... -c .setpdfwrite -f "<pdf>"": the PDF rewritten as
+// version 1.4 into <prefix>convert.pdf (the runner leaves out the operator
+// Ghostscript 10 lacks).
+std::string Version14Line(const Runtime& rt, const std::string& pdf, const std::string& output) {
+  const JobIdentity& job = rt.job.identity;
+  return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
+         rt.job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(job.PaperOption) + " " + " -sORIENTATION=" + ToLower(job.JobOrientation) +
+         " " + PDFEmbedX(rt.settings) + "-sOutputFile#" + Quoted(output) + " " + "-sAutoRotatePages#All " +
+         "-dCompatibilityLevel#1.4 " + "-dHaveTransparency=true " + "-c .setpdfwrite -f " + Quoted(pdf);
+}
+
+std::string VisibleText(const std::string& xml, const std::string& filter) {
+  std::istringstream in(xml);
+  std::string line, result;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!StartsWith(line, "REC(") || line.find(filter) != std::string::npos) continue;
+    std::size_t rgb = line.find("RGB(");
+    std::size_t close = rgb == std::string::npos ? std::string::npos : line.find("):", rgb);
+    if (close == std::string::npos) continue;
+    std::string colour = line.substr(rgb + 4, close - rgb - 4);
+    long long parts[3] = {0, 0, 0};
+    for (long long& part : parts) part = ToIntDef(SplitFirst(colour, ","), 0);
+    bool nearWhite = parts[0] > 249 && parts[1] > 249 && parts[2] > 249;
+    if (nearWhite && !(parts[0] == 251 && parts[1] == 252 && parts[2] == 250)) continue;
+    std::string text = StoredTextToUtf8(line.substr(close + 2));
+    if (Trim(text).empty()) continue;
+    result += (result.empty() ? "" : " ") + text;
+  }
+  return result;
+}
+
+std::string DumpLine(const Runtime& rt, const std::string& pdf, const std::string& dump) {
+  const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
+  const std::string inputPw = password.empty() ? std::string() : " input_pw " + QuoteWindowsArgument(password);
+  return Quoted(pdf) + inputPw + " dump_data output " + Quoted(dump) + " dont_ask";
+}
+
+// The count from the dump file a data dump left (1 without one), which goes.
+int CountFromDumpFile(Runtime& rt, const std::string& dump) {
+  rt.job.DocumentPageCount = 1;
+  int count = 1;
+  if (Exists(dump)) {
+    std::string text;
+    bool read = ReadWhole(dump, text);
+    for (int wait : {250, 500}) {
+      if (read) break;
+      SleepMs(wait);
+      read = ReadWhole(dump, text);
+    }
+    if (!read) {
+      WriteLog(rt, "error in getnoofpages", LogDebug4);
+      throw std::runtime_error("Cannot read " + dump);
+    }
+    count = PageCountFromDump(text);
+  }
+  Remove(dump);
+  return count;
+}
+
+}  // namespace
+
+std::string TextExtractorEncoding(const Settings& s) {
+  const std::string encoding = XmlTextEncoding(s);
+  if (encoding.size() >= 8 && encoding.substr(4, 4) == "8859") return encoding;
+  return "UTF-8";
+}
+
+int PageCountFromDump(std::string_view dump) {
+  std::istringstream in{std::string(dump)};
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (StartsWith(line, "NumberOfPages:"))
+      return static_cast<int>(ToIntDef(line.size() > 14 ? line.substr(14) : std::string(), 999999));
+  }
+  return 1;
+}
+
+int PdfPageCount(Runtime& rt, const std::string& pdf) {
+  const std::string dump = TempFile(rt, "temp.txt");
+  Remove(dump);
+  RunTool(rt, tools::Pdftk, DumpLine(rt, pdf, dump));
+  return CountFromDumpFile(rt, dump);
+}
+
+PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump_(TempFile(rt, "temp.txt")) {
+  // As the tool runner takes the line: a traced or staged run, or one that
+  // would not start as a data dump, is made where it stands.
+  std::string line = DumpLine(rt, pdf, dump_);
+  const bool staged = NamesUncFile(line);
+  std::optional<pdf::PdftkRequest> request;
+  std::optional<std::string> bytes;
+  if (!rt.settings.checked(S::Debugging_Checked) && !staged) {
+    line = AddOwnerPassword(rt, line);
+    const std::string folder = MapTool(rt, std::string(tools::Pdftk)).WorkingFolder;
+    try {
+      request = pdf::ParsePdftkRequest(SplitWindowsArguments(line), folder);
+    } catch (const std::exception&) {
+      request.reset();
+    }
+    // The bytes wait in memory beside the job's other work: a large document is counted at once.
+    std::error_code ec;
+    if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1 &&
+        fs::file_size(request->Inputs[0].Path, ec) <= kMostBytesAhead && !ec)
+      bytes = ReadWholeFile(request->Inputs[0].Path);
+  }
+  if (!bytes) {
+    count_ = PdfPageCount(rt, pdf);
+    return;
+  }
+  Remove(dump_);
+  run_ = std::async(std::launch::async, [request = std::move(*request), bytes = std::move(*bytes)] {
+    return pdf::RunPdftkRequest(request, &bytes);
+  });
+}
+
+int PdfPageCountAhead::Finish(Runtime& rt) {
+  if (count_) return *count_;
+  // An untraced run that started leaves no log row, whatever its outcome.
+  run_.get();
+  count_ = CountFromDumpFile(rt, dump_);
+  return *count_;
+}
+
+void RedistillPdf(Runtime& rt, const std::string& pdf) {
+  WriteLog(rt, "Compress in " + pdf, LogDebug5);
+  const std::string output = TempFile(rt, rt.brand.FilePrefix + "convert.pdf");
+  RunTool(rt, tools::Ghostscript,
+          PdfxOption(rt.settings) + " -dSAFER " + "-dCompatibilityLevel#1.6 -dEmbedAllFonts=true -dNOPAUSE -dBATCH " +
+              "-sDEVICE#pdfwrite " + "-sOutputFile#" + Quoted(output) + " " + Quoted(pdf));
+  if (Exists(output)) {
+    std::error_code ec;
+    if (fs::copy_file(output, pdf, fs::copy_options::overwrite_existing, ec) && !ec) Remove(output);
+  }
+  WriteLog(rt, "Compress out " + pdf, LogDebug5);
+}
+
+std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode) {
+  if (!EndsInPdf(pdf)) return {};
+  if (mode != 99) {
+    const std::string textFile = WithoutPdf(pdf) + ".txt";
+    Remove(textFile);
+    const char* options = mode == 0 ? "-raw " : mode == 2 ? "-raw -nopgbrk " : "-layout ";
+    RunTool(rt, tools::PdfToText, options + Quoted(pdf));
+    std::string text;
+    if (!Exists(textFile) || !ReadWhole(textFile, text)) return {};
+    Remove(textFile);
+    if (mode == 0 || mode == 2) return text;
+    ReplaceAllExact(text, "\r\n", "<br>");
+    ReplaceAllExact(text, "\f", "");
+    return "<html><body><font face=\"Courier\">" + text + "</font></body></html>";
+  }
+
+  const std::string filter = ":RGB(" + std::to_string(rt.settings.value(S::commandred_Value)) + "," +
+                             std::to_string(rt.settings.value(S::CommandGreen_Value)) + "," +
+                             std::to_string(rt.settings.value(S::CommandBlue_Value)) + "):";
+  const std::string base = WithoutPdf(pdf);
+  const std::string xml = base + ".xml";
+  const std::string extractor =
+      "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c " + Quoted(pdf) + " " + Quoted(base);
+  RunTool(rt, tools::TextExtractor, extractor);
+  if (!Exists(xml)) {
+    WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
+    const std::string converted = TempFile(rt, rt.brand.FilePrefix + "convert.pdf");
+    RunTool(rt, tools::Ghostscript, Version14Line(rt, pdf, converted));
+    if (Exists(converted)) {
+      WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
+      std::error_code ec;
+      fs::copy_file(converted, pdf, fs::copy_options::overwrite_existing, ec);
+      Remove(converted);
+      RunTool(rt, tools::TextExtractor, extractor);
+    }
+  }
+  std::string text;
+  if (!Exists(xml) || !ReadWhole(xml, text)) return {};
+  Remove(xml);
+  return VisibleText(text, filter);
+}
+
+std::string EnsurePdfExtension(std::string_view name) {
+  if (Trim(name).empty()) return std::string(name);
+  const std::string tail = ToLower(RightChars(name, 4));
+  if (tail == ".pdf" || tail == ".tif") return std::string(name);
+  return std::string(name) + ".pdf";
+}
+
+std::string RightChars(std::string_view text, std::size_t count) {
+  const std::size_t total = CharCount(text);
+  if (total <= count) return std::string(text);
+  std::size_t skip = total - count, pos = 0;
+  while (skip-- > 0) {
+    std::size_t length = 1;
+    DecodeUtf8At(text, pos, length);
+    pos += length;
+  }
+  return std::string(text.substr(pos));
+}
+
+}  // namespace zorv

@@ -1,0 +1,88 @@
+#include "core/tools/resident_conversion.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "platform/gsresident/resident_client.h"
+
+extern char** environ;
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  return ec ? std::string("/") : here.string();
+}
+
+}  // namespace
+
+std::string ResidentConverterFolder(const Runtime& rt) {
+  // A job folder of its own goes with its job: nothing there to keep ready.
+  if (rt.job.folders.PortTempFolder.empty() || rt.job.folders.TempFoldersOwned) return {};
+  // Only a port's folder (zorvtemp/<port>): a tool that works in a folder
+  // of its own gets no converter beside it.
+  const fs::path port(rt.job.folders.PortTempFolder);
+  if (port.filename().empty() || port.parent_path().filename() != names::ZorvTemp) return {};
+  return (port.parent_path() / names::ResidentConverters / port.filename()).string();
+}
+
+std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, const std::vector<std::string>& args,
+                                                          const std::string& workingFolder,
+                                                          const ConverterLimits& limits, std::string& why,
+                                                          bool& expected) {
+  expected = false;
+  // It stands in for the gs program: where that is missing, a job fails as
+  // it always did, with the program named.
+  if (!ProgramExists("gs")) {
+    why = "gs is not installed";
+    expected = true;
+    return std::nullopt;
+  }
+  gsresident::ResidentConverter converter;
+  converter.Setup.Folder = ResidentConverterFolder(rt);
+  if (converter.Setup.Folder.empty()) {
+    why = "the job has no port folder";
+    expected = true;
+    return std::nullopt;
+  }
+  converter.Setup.AddressSpaceBytes = KernelLimits(limits).AddressSpaceBytes;
+  converter.Setup.CpuSeconds = limits.CpuSeconds;
+  converter.Setup.Environment = gsresident::ResidentEnvironment(environ);
+  converter.Program = rt.ResidentConverterProgram;
+
+  gsresident::ConversionRequest request;
+  request.WorkingFolder = workingFolder.empty() ? CurrentFolder() : workingFolder;
+  request.Timeout = limits.WallTime;
+  request.Arguments = args;
+  auto reply = gsresident::ConvertWithResident(converter, request, why);
+  if (!reply) {
+    expected = why.find("declined") != std::string::npos;
+    return std::nullopt;
+  }
+  ProcessResult r;
+  r.Started = true;
+  r.Output = reply->Messages;
+  r.ExitCode = reply->ExitCode;
+  switch (reply->outcome) {
+    case gsresident::Outcome::TimedOut:
+      r.TimedOut = true;
+      r.ExitCode = -1;
+      break;
+    case gsresident::Outcome::CpuLimit:
+      r.CpuLimitHit = true;
+      r.ExitCode = -1;
+      break;
+    default:
+      break;  // errors and the memory limit show in the exit code and the messages
+  }
+  return r;
+}
+
+}  // namespace zorv

@@ -1,0 +1,31 @@
+// Ghostscript runs through the port's resident converter
+// (platform/gsresident): the job hands over the same arguments a started gs
+// gets, under the same limits, and the answer is judged like a gs process's.
+// Each port's converter has a folder beside the port folders
+// (names::ResidentConverters), which the end of a job leaves alone; a job
+// folder of its own (no port) starts gs as before.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "core/tools/converter_limits.h"
+#include "core/runtime.h"
+
+namespace zorv {
+
+// What the job's converter run came to, in the form a started gs gives; or
+// nullopt when the resident converter did not take it (`why` says why, and
+// `expected` tells a shape it leaves to gs from a converter that failed):
+// the caller then starts gs.
+std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, const std::vector<std::string>& args,
+                                                          const std::string& workingFolder,
+                                                          const ConverterLimits& limits, std::string& why,
+                                                          bool& expected);
+
+// The folder of the port's resident converter; empty when the job has no port.
+std::string ResidentConverterFolder(const Runtime& rt);
+
+}  // namespace zorv

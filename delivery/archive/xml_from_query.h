@@ -1,0 +1,19 @@
+// XML documents filled from the rows of a query (the createxml archive step).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/job/query_records.h"
+#include "core/runtime.h"
+
+namespace zorv {
+
+// The template filled with the rows: a line holding a self-closing element
+// repeats once per row, other lines keep the first row's value; then the
+// job's variables (their values escaped), %pdf% (the path) and %xpdf% (the
+// PDF's bytes as "0x" + hexadecimal digits).
+std::string FillXmlTemplate(Runtime& rt, std::string_view templateText, const QueryRecords& records,
+                            const std::string& pdfPath);
+
+}  // namespace zorv

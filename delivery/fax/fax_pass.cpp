@@ -1,0 +1,252 @@
+#include "delivery/fax/fax_pass.h"
+
+#include <filesystem>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/system_info.h"
+#include "common/text_helpers.h"
+#include "common/utf8_text.h"
+#include "common/whole_file.h"
+#include "common/windows_arguments.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/tools/tool_names.h"
+#include "core/tools/tool_runner.h"
+#include "core/job/variable_engine.h"
+#include "delivery/delivery_services.h"
+#include "delivery/fax/fax_number.h"
+#include "delivery/fax/fax_server_commands.h"
+#include "delivery/archive/output_sequence_counters.h"
+#include "jobengine/output/attachment_helpers.h"
+#include "jobengine/analysis/captured_variables.h"
+#include "jobengine/analysis/command_lists.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/output/form_templates.h"
+#include "jobengine/output/output_assembly.h"
+#include "jobengine/analysis/page_lists.h"
+#include "jobengine/analysis/recipient_checks.h"
+#include "platform/print/queue_info.h"
+
+namespace zorv {
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// The fax server's printer: a CUPS queue named or described so.
+constexpr std::string_view kFaxServerPrinter = "ActiveFax";
+
+std::string Q(const std::string& path) { return QuoteWindowsArgument(path); }
+
+std::string FaxWorkFile(const Runtime& rt) { return JoinPath(rt.job.folders.FaxTempFolder, "faxtemp.pdf"); }
+
+std::string PageListText(const std::vector<RecordPage>& pages) {
+  std::string text;
+  for (const RecordPage& page : pages) text += std::to_string(page.Number) + "\t";
+  return text;
+}
+
+std::string WithoutQuotes(std::string text) {
+  ReplaceAllExact(text, "\"", "");
+  return text;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+// The record's working files go when the record is done, whatever became of it.
+struct RecordFiles {
+  std::vector<std::string> Paths;
+  ~RecordFiles() {
+    for (const std::string& path : Paths) RemoveFile(path);
+  }
+};
+
+// What one record is sent as.
+struct FaxDocument {
+  std::string Number;  // as the document wrote it
+  std::string Base;    // form, language and number: the name of the fax files
+  std::string Pdf, Tiff;
+  std::string Company, Attention, Subject;
+};
+
+void WriteFaxRow(Runtime& rt, int code, const std::string& info, const std::string& subject, const std::string& attn,
+                 const std::string& status, const std::string& copyName) {
+  const JobState& j = rt.job;
+  WriteLog(rt,
+           JobLogRecord({std::to_string(code), SystemDateTimeText(Clock::now()), j.identity.UserName,
+                         j.CurrentForm + "/" + j.CurrentLanguage, info, std::to_string(j.OutputPageCount), subject,
+                         attn, status, j.identity.MachineName, copyName}),
+           LogRecord);
+}
+
+bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const FaxDocument& fax) {
+  const Settings& s = rt.settings;
+  JobState& job = rt.job;
+  RunTool(rt, tools::Pdftk,
+          Q(JobPdfPath(rt)) + " cat " + PageListToRanges(rt, PageNumbers(r.Pages)) + " output " + Q(FaxWorkFile(rt)) +
+              " dont_ask");
+  WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
+           LogDebug1);
+
+  OutputRequest request;
+  request.SourcePdf = FaxWorkFile(rt);
+  request.TargetPath = fax.Pdf;
+  request.TargetExpanded = true;
+  request.FirstPageLetterhead = WithoutQuotes(s.text(S::Watermark1_Text));
+  request.FollowingPagesLetterhead = WithoutQuotes(s.text(S::Watermark2_Text));
+  request.LastPageLetterhead = WithoutQuotes(s.text(S::Watermark3_Text));
+  request.EncryptionText = "128 Bit Encryption";
+  request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
+  request.ExtraAttachments = job.RecordExtraAttachments + "\r\n" + JoinLines(s.lines(S::FaxAttachments_Lines));
+  request.RotationMode = 2;
+  request.AppendSeparate = true;
+  if (!ProcessSingle(rt, request) || !FileExists(fax.Pdf)) return false;
+
+  if (!job.AttachmentsMerged) {
+    const std::string joining = JoinPath(job.folders.FaxTempFolder, "tempattach.pdf");
+    CopyFileOver(fax.Pdf, joining);
+    const std::string pdfx = PdfxOption(s);
+    RunTool(rt, tools::Ghostscript,
+            "-q " + pdfx + (pdfx.empty() ? "" : " ") + "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
+                job.PdfQualityText + " -sDEVICE#pdfwrite  -sORIENTATION=" + ToLower(job.identity.JobOrientation) +
+                " " + ToLower(job.identity.PaperOption) + " " + PDFEmbedX(s) + "-sOutputFile#" + Q(fax.Pdf) + " " +
+                Q(joining) + " " + job.UnmergedAttachments);
+    RemoveFile(joining);
+  }
+  return FileExists(fax.Pdf);
+}
+
+void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
+  const Settings& s = rt.settings;
+  const JobState& job = rt.job;
+  const std::string pdfx = PdfxOption(s);
+  const std::string gs = "-q " + pdfx + (pdfx.empty() ? "" : " ") +
+                         "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 "
+                         "-dFillOrder=2 -sOutputFile#" +
+                         Q(fax.Tiff) + " ";
+  const bool landscape = !job.LandscapeSetPageDevice.empty();
+  if (s.checked(S::UseActiveFax_Checked) || !landscape) {
+    RunTool(rt, tools::Ghostscript, gs + Q(fax.Pdf));
+    return;
+  }
+  const std::string quality = job.PdfQualityText;
+  const bool pcl = quality == "pcl6";
+  if (pcl) WriteLog(rt, "screen/ebook resolution landscape", LogDebug2);
+  const bool keepTurn = pcl || quality == "screen" || quality == "ebook" || quality == "printer" || quality == "prepress";
+  const std::string flip = JoinPath(job.folders.FaxTempFolder, "flip.pdf");
+  RunTool(rt, tools::Pdftk,
+          Q(fax.Pdf) + " input_pw " + Q(Trim(s.text(S::DefaultOwnerPassword_Text))) + " cat " +
+              (keepTurn ? "1-endN" : "1-endE") + " output " + Q(flip) + " dont_ask");
+  RunTool(rt, tools::Ghostscript, gs + Q(flip));
+}
+
+// The fax server's printer takes the fax PDF with a title naming its command file.
+void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
+  Settings& s = rt.settings;
+  const std::string dial = OverruledFaxNumber(rt, s.text(S::MSFaxDialingPrefix_Text) + fax.Number);
+  const std::string copyName = NextFaxCopyName(rt, ".pdf");
+  if (!copyName.empty()) CopyFileOver(fax.Pdf, copyName);
+
+  const std::optional<std::string> printer = print::FindQueueByNameOrInfo(std::string(kFaxServerPrinter));
+  if (!printer) {
+    WriteFaxRow(rt, RecordError, "No ActiveFax printer found! Fax to \"" + dial + "\" not sent!", fax.Subject, "",
+                "Failed", copyName);
+    return;
+  }
+
+  FaxServerCommandValues v;
+  v.Subject = fax.Subject;
+  v.DialNumber = dial;
+  v.Company = fax.Company;
+  v.Attention = fax.Attention;
+  v.CoverPage = s.text(S::FaxCoverPage_Text);
+  v.Memo = JoinLines(s.lines(S::FaxMemo_Lines));
+  v.SendAt = static_cast<int>(s.value(S::FaxSendAt_ItemIndex));
+  v.FaxTime = s.text(S::FaxTime_Text);
+  v.Priority = static_cast<int>(s.value(S::FaxPriority_ItemIndex, 1));
+  v.Owner = rt.job.identity.JobOwnerLower;
+  const ExpandForOwner expand = [&rt](std::string_view text) {
+    return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
+  };
+
+  const std::string commandFile =
+      JoinPath(JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTempFax), names::FaxServerCommandFolder),
+               NewGuidText() + ".txt");
+  if (!WriteWholeFile(commandFile, Utf8ToCp1252(FaxServerCommands(v, expand, Clock::now())))) {
+    WriteFaxRow(rt, RecordError, "Cannot write " + commandFile + ": fax to \"" + dial + "\" not sent!", fax.Subject,
+                "", "Failed", copyName);
+    return;
+  }
+  std::string title = FaxServerSubject(v, expand);
+  // The title travels in double quotes: one inside would end it.
+  ReplaceAllExact(title, "\"", "'");
+  title = (title.empty() ? "" : title + " - ") + "@F500 " + commandFile + "@";
+  const ToolResult printed =
+      RunTool(rt, tools::PdfPrint, "-p \"" + *printer + "\" -title \"" + title + "\" \"" + fax.Pdf + "\"");
+  if (!printed.Succeeded()) {
+    const std::string reason = Trim(printed.Output.empty() ? printed.Problem() : printed.Output);
+    WriteFaxRow(rt, RecordError, "Fax to \"" + dial + "\" not sent: the printer " + *printer + " did not take it (" +
+                                     reason + ")",
+                fax.Subject, "", "Failed", copyName);
+    return;
+  }
+  WriteFaxRow(rt, RecordFax, dial, fax.Subject, Trim(fax.Company + " " + fax.Attention), "Sent to ActiveFax Server",
+              copyName);
+  WriteLog(rt, " - Fax successfully submitted", LogDebug1);
+}
+
+void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
+  JobState& job = rt.job;
+  Settings& s = rt.settings;
+  ClearCapturedVariables(job);
+  for (const RecordPage& page : r.Pages) LoadPageValues(job, page.Number);
+
+  FaxDocument fax;
+  fax.Number = r.Number;
+  // The number names files: a "/" in it would name a folder.
+  std::string fileNumber = r.Number;
+  ReplaceAllExact(fileNumber, "/", "-");
+  fax.Base = r.Form + r.Language + fileNumber;
+  fax.Pdf = JoinPath(job.folders.FaxTempFolder, fax.Base + ".pdf");
+  fax.Tiff = JoinPath(job.folders.FaxTempFolder, fax.Base + ".tif");
+  const RecordFiles working{{FaxWorkFile(rt), fax.Pdf, fax.Tiff}};
+  ReadForm(rt, static_cast<int>(ToIntDef(r.Form.substr(0, 2), 1)), r.Language, 17);
+  const std::string sender = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
+  job.RecordExtraAttachments = ApplyVariables(rt, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
+  if (Trim(PageListToRanges(rt, PageNumbers(r.Pages))).empty()) return;
+
+  fax.Company = ApplyVariables(rt, s.text(S::FaxCompany_Text), sender);
+  fax.Attention = ApplyVariables(rt, s.text(S::FaxAttn_Text), sender);
+  fax.Subject = ApplyVariables(rt, s.text(S::FaxSubject_Text), sender);
+
+  if (!BuildFaxPdf(rt, r, fax)) {
+    WriteFaxRow(rt, RecordError, "The fax to \"" + fax.Number + "\" could not be made", fax.Subject, "", "Failed", "");
+    return;
+  }
+  BuildFaxTiff(rt, fax);
+  job.PageHasNoDestination = false;
+
+  if (!s.checked(S::UseMSFax_Checked) && NationalFaxOverrule(rt, fax.Number) != 1)
+    SendToFaxServer(rt, fax);
+  else
+    SendFaxViaWindowsFaxService(rt, fax.Base + ".tif", fax.Company, fax.Attention, fax.Subject,
+                                job.identity.JobOwnerLower);
+}
+
+}  // namespace
+
+PassResult FaxPass(Runtime& rt) {
+  PassResult result;
+  if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.FaxCommandList.clear();
+  for (const FaxRecord& record : rt.job.lists.FaxCommandList) {
+    result.RecordTaken = true;
+    FaxRecordStep(rt, record);
+  }
+  return result;
+}
+
+}  // namespace zorv

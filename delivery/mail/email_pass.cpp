@@ -1,0 +1,332 @@
+#include "delivery/mail/email_pass.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "common/windows_arguments.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/tools/tool_names.h"
+#include "core/tools/tool_runner.h"
+#include "core/job/variable_engine.h"
+#include "delivery/delivery_services.h"
+#include "delivery/mail/mail_composition.h"
+#include "delivery/mail/mail_recipients.h"
+#include "jobengine/output/attachment_helpers.h"
+#include "jobengine/analysis/captured_variables.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/output/form_templates.h"
+#include "jobengine/output/output_assembly.h"
+#include "jobengine/analysis/page_lists.h"
+#include "jobengine/analysis/recipient_checks.h"
+
+namespace zorv {
+namespace {
+
+// Names of the file system hold at most 255 bytes; the record's companions
+// add up to four more.
+constexpr std::size_t kLongestHead = 120;
+
+constexpr const char* kCompanions[] = {".pdf", ".xml", ".xls", ".xlt", ".txt", ".tif", ".mp3"};
+
+std::string WithLastFour(const std::string& path, std::string_view ending) {
+  return (path.size() >= 4 ? path.substr(0, path.size() - 4) : path) + std::string(ending);
+}
+
+std::string LinesText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+std::string PageListText(const std::vector<RecordPage>& pages) {
+  std::string text;
+  for (const RecordPage& page : pages) text += std::to_string(page.Number) + "\t";
+  return text;
+}
+
+std::string Quoted(const std::string& path) { return QuoteWindowsArgument(path); }
+
+// Where one record's files lie.
+struct RecordFiles {
+  std::string Folder;      // EmailTempFolder
+  std::string FileName;    // RecordFileName: base + ".pdf", or ".tif" for a fax TIFF
+  std::string Base;        // without extension
+  std::string Path() const { return JoinPath(Folder, FileName); }
+  std::string BasePath() const { return JoinPath(Folder, Base); }
+  std::string WorkFile() const { return JoinPath(Folder, "emailtemp.pdf"); }
+};
+
+// The mail-to-fax gateway's domain when the record goes to it, else empty.
+std::string FaxDomainOf(Runtime& rt, const EmailRecord& record) {
+  const std::string domain = ToLower(Trim(MailToFaxDomain(rt.settings)));
+  if (CharCount(domain) < 5 || ToLower(record.Recipients).find(domain) == std::string::npos) return {};
+  return domain;
+}
+
+// The record's pages in fax format: CCITT Group 4 lines of 1728 pixels.
+void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
+  const Settings& s = rt.settings;
+  const JobState& job = rt.job;
+  const std::string pdfx = PdfxOption(s);
+  const std::string tiff = files.BasePath() + ".tif";
+  const std::string flip = JoinPath(files.Folder, "flip.pdf");
+  const std::string source = JoinPath(files.Folder, files.Base + ".pdf");
+  const std::string device = "-dSAFER -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 ";
+  const std::string lead = "-q " + pdfx + (pdfx.empty() ? "" : " ");
+  if (forFax && !job.LandscapeSetPageDevice.empty()) {
+    const std::string password = Trim(s.text(S::DefaultOwnerPassword_Text));
+    const bool pcl = job.PdfQualityText == "pcl6";
+    const std::string& q = job.PdfQualityText;
+    const bool ghostscriptQuality = q == "screen" || q == "ebook" || q == "printer" || q == "prepress";
+    if (pcl) WriteLog(rt, "screen/ebook resolution landscape", LogDebug2);
+    RunTool(rt, tools::Pdftk,
+            Quoted(source) + " input_pw " + Quoted(password) + " cat " + (pcl || ghostscriptQuality ? "1-endN" : "1-endE") +
+                " output " + Quoted(flip) + " dont_ask");
+    RunTool(rt, tools::Ghostscript,
+            lead + (pcl ? "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 "
+                        : device) +
+                "-sOutputFile#" + Quoted(tiff) + " " + Quoted(flip));
+    RemoveFile(flip);
+    return;
+  }
+  RunTool(rt, tools::Ghostscript, lead + device + "-sOutputFile#" + Quoted(tiff) + " " + Quoted(source));
+}
+
+// The PDF's extra files by the record's case; RecordExtraAttachments keeps
+// what still travels beside the PDF.
+std::string ExtraAttachmentsFor(Runtime& rt, bool faxRecord) {
+  const Settings& s = rt.settings;
+  JobState& job = rt.job;
+  std::string recordExtras = job.RecordExtraAttachments;
+  ReplaceAllExact(recordExtras, "\t", "\r\n");
+  const bool attachPdf = s.checked(S::AttachPDF_Checked);
+  std::string extras;
+  if (faxRecord) {
+    extras = recordExtras + "\r\n" + LinesText(s.lines(S::FaxAttachments_Lines));
+    job.RecordExtraAttachments = TakeOutNonAppendAttachments(rt, job.RecordExtraAttachments, attachPdf);
+  } else if (attachPdf) {
+    extras = recordExtras + "\r\n" + LinesText(s.lines(S::Attachments_Lines));
+    job.RecordExtraAttachments = TakeOutUnattachedFiles(rt, job.RecordExtraAttachments);
+    WriteLog(rt, "attachextra=" + job.RecordExtraAttachments, LogDebug4);
+  } else if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
+    std::string folder = s.text(S::BilvaneAttachments_Text);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += "/";
+    const std::string field = "%" + Trim(s.text(S::BilvaneField_Text)) + "%";
+    extras = recordExtras + "\r\n" + folder + field + "/*.pdf\r\n" + folder + field + "*.pdf";
+    job.RecordExtraAttachments = TakeOutUnattachedFiles(rt, job.RecordExtraAttachments);
+  } else {
+    extras = KeepAppendBeforeAttachments(rt, recordExtras + "\r\n" + LinesText(s.lines(S::Attachments_Lines)));
+    job.RecordExtraAttachments = TakeOutNonAppendAttachments(rt, job.RecordExtraAttachments, false);
+  }
+  return extras;
+}
+
+// The form's attachment list, its values from the job's owner; the
+// record's captured values are filled per page by TranslateExtraAttach.
+std::string AttachmentList(Runtime& rt) {
+  const Settings& s = rt.settings;
+  JobState& job = rt.job;
+  std::string list = LinesText(s.lines(S::Attachments_Lines));
+  if (!s.checked(S::AttachPDF_Checked) || !job.AttachmentsMerged) {
+    std::vector<VariableDefinition> definitions = std::exchange(job.VariableDefinitions, {});
+    try {
+      list = ApplyVariables(rt, list, job.identity.JobOwnerLower);
+    } catch (...) {
+      job.VariableDefinitions = std::move(definitions);
+      throw;
+    }
+    job.VariableDefinitions = std::move(definitions);
+    list = TranslateExtraAttach(rt, list);
+  }
+  ReplaceAllIgnoreCase(job.RecordExtraAttachments, "(s).", ".");
+  return list;
+}
+
+struct RecordRun {
+  RecordFiles files;
+  std::string DisplayName;
+  bool SmtpMode = true;
+};
+
+// One run of a record; true when it is done, false when SMTP failed an
+// ordinary mail and the record is to be handed over instead.
+bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRun& run) {
+  Settings& s = rt.settings;
+  JobState& job = rt.job;
+  ClearCapturedVariables(job);
+  for (const RecordPage& page : record.Pages) LoadPageValues(job, page.Number);
+  const std::string pageList = PageListText(record.Pages);
+  job.RecordPageList = pageList;
+
+  RecordFiles& files = run.files;
+  files.Folder = job.folders.EmailTempFolder;
+  files.Base = EmailRecordBaseName(record.Form + record.Language + record.Recipients);
+  files.FileName = files.Base + ".pdf";
+  ReadForm(rt, static_cast<int>(ToIntDef(record.Form, 1)), record.Language, 16);
+
+  const std::string sender = MailSenderUser(rt);
+  job.RecordExtraAttachments = ApplyVariables(rt, CollectExtraAttachments(rt, pageList, 4), sender);
+  run.SmtpMode = IsSmtpTransport(rt) && !mapiRetry;
+  const bool namedDisplay = !Trim(s.text(S::PDFDisplayName_Text)).empty();
+  const std::string displayText = namedDisplay ? ApplyVariables(rt, s.text(S::PDFDisplayName_Text), sender)
+                                               : MailFormName(rt);
+  if (run.SmtpMode) run.DisplayName = namedDisplay ? Trim(displayText) : std::string();
+  else run.DisplayName = JoinPath(files.Folder, Trim(SafeFolderName(DefaultIfBlank(displayText, "Document"))) + ".pdf");
+
+  const std::string ranges = PageListToRanges(rt, std::string_view(pageList));
+  if (Trim(ranges).empty()) return true;
+
+  const std::string letterheads[] = {StripDoubleQuotes(s.text(S::Watermark1_Text)),
+                                     StripDoubleQuotes(s.text(S::Watermark2_Text)),
+                                     StripDoubleQuotes(s.text(S::Watermark3_Text))};
+  RemoveFile(files.WorkFile());
+  RunTool(rt, tools::Pdftk,
+          Quoted(JobPdfPath(rt)) + " cat " + ranges + " output " + Quoted(files.WorkFile()) + " dont_ask");
+  WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
+           LogDebug1);
+  if (Trim(s.text(S::PDFOwnerPassword_Text)).empty())
+    s.set(S::PDFOwnerPassword_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+
+  const std::string faxDomain = FaxDomainOf(rt, record);
+  OutputRequest request;
+  request.SourcePdf = files.WorkFile();
+  request.TargetPath = files.Path();
+  request.TargetExpanded = true;
+  request.FirstPageLetterhead = letterheads[0];
+  request.FollowingPagesLetterhead = letterheads[1];
+  request.LastPageLetterhead = letterheads[2];
+  request.DocTitle = s.text(S::PDFTitle_Text);
+  request.DocAuthor = s.text(S::PDFAuthor_Text);
+  request.DocSubject = s.text(S::PDFSubject_Text);
+  request.DocKeywords = s.text(S::PDFKeyWords_Text);
+  request.OpenPassword = s.text(S::PDFOpenPassword_Text);
+  request.OwnerPassword = s.text(S::PDFOwnerPassword_Text);
+  request.EncryptionText = s.text(S::PDFEncryption_Text);
+  request.AllowPrint = s.checked(S::PDFAllowPrint_Checked);
+  request.AllowCopy = s.checked(S::PDFAllowCopy_Checked);
+  request.AllowAdd = s.checked(S::PDFAllowAdd_Checked);
+  request.AllowChange = s.checked(S::PDFAllowChange_Checked);
+  request.HonourSigning = true;
+  request.ExtraAttachments = ExtraAttachmentsFor(rt, !faxDomain.empty());
+  RemoveFile(files.Path());
+  if (!ProcessSingle(rt, request)) WriteLog(rt, "The PDF of the mail was not written: " + files.Path(), LogNormal);
+  RemoveFile(files.WorkFile());
+  if (!run.SmtpMode) RemoveFile(run.DisplayName);
+
+  const bool exportData = s.checked(S::XMLBtn_Down) || s.checked(S::XLSBtn_Down) || s.checked(S::XLTBtn_Down) ||
+                          s.checked(S::TXTBtn_Down) || rt.brand.BrandMode == BrandKind::Invoice ||
+                          (!Trim(s.text(S::HTMLBody_Text)).empty() && job.VariableDefinitions.size() > 1 &&
+                           job.VariableDefinitions[1].Xml);
+  if (exportData)
+    ProcessXmlForm(rt, run.SmtpMode ? files.BasePath() + ".xml" : WithLastFour(run.DisplayName, ".xml"), record.Form,
+                   record.Language, pageList, "1", true);
+
+  job.PageHasNoDestination = false;
+  std::string recipients = record.Recipients;
+  bool faxTiff = false;
+  if (!faxDomain.empty()) {
+    const std::string number = recipients.substr(0, recipients.size() >= faxDomain.size()
+                                                        ? recipients.size() - faxDomain.size()
+                                                        : 0);
+    ClearJobFields(rt, number);
+    recipients = recipients.substr(0, recipients.find('@')) + faxDomain;
+    if (!(s.checked(S::UseZORVFax_Checked) && s.checked(S::FaxAttachPDF_Checked))) {
+      MakeFaxTiff(rt, files, true);
+      files.FileName = files.Base + ".tif";
+      faxTiff = true;
+    }
+  } else if (s.checked(S::TIFBtn_Down) || (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2)) {
+    MakeFaxTiff(rt, files, false);
+  }
+
+  const bool attachPdf = s.checked(S::AttachPDF_Checked);
+  const std::string list = AttachmentList(rt);
+  MailRequest mail;
+  mail.Overrule = s.text(S::EMailOverrule_Text);
+  mail.AttachmentList = TakeOutPdfAttachments(rt, list, attachPdf) + "\r\n" +
+                        TakeOutNonAppendAttachments(rt, job.RecordExtraAttachments, attachPdf);
+  mail.Recipients = recipients;
+  mail.Cc = s.text(S::EmailCC_Text);
+  mail.Bcc = s.text(S::EmailBCC_Text);
+  mail.Subject = s.text(S::EmailSubject_Text);
+  mail.BodyFile = s.text(S::HTMLBody_Text);
+  mail.ReadReceipt = s.checked(S::EmailReadReceipt_Checked);
+  mail.DeliveryReceipt = s.checked(S::EmailDeliveryReceipt_Checked);
+
+  bool viaSmtp = run.SmtpMode;
+  if (!viaSmtp) {
+    const std::string lower = ToLower(recipients);
+    const std::string sms = ToLower(s.text(S::SMSDomain_Text));
+    const bool smsGateway = CharCount(sms) >= 4 && lower.ends_with(sms) && s.checked(S::UseSMS1_Checked) &&
+                            StartsWithIgnoreCase(Trim(s.text(S::SMShttp_Text)), "http");
+    viaSmtp = smsGateway || lower.ends_with("@voice") || lower.ends_with("@sms");
+  }
+  if (!viaSmtp) {
+    if (faxTiff) run.DisplayName = WithLastFour(run.DisplayName, ".tif");
+    std::rename(files.Path().c_str(), run.DisplayName.c_str());
+    WriteLog(rt, "Displayname=" + run.DisplayName, LogDebug4);
+    if (FileExists(files.BasePath() + ".tif") && !FileExists(WithLastFour(run.DisplayName, ".tif")))
+      std::rename((files.BasePath() + ".tif").c_str(), WithLastFour(run.DisplayName, ".tif").c_str());
+    if (FileExists(files.BasePath() + ".pdf") && !FileExists(WithLastFour(run.DisplayName, ".pdf")))
+      std::rename((files.BasePath() + ".pdf").c_str(), WithLastFour(run.DisplayName, ".pdf").c_str());
+    mail.PdfFile = run.DisplayName;
+    mail.AttachmentDisplayName = run.DisplayName;
+    SendMailViaMapiClient(rt, mail);
+    return true;
+  }
+  mail.PdfFile = files.Path();
+  mail.AttachmentDisplayName = run.DisplayName;
+  return SendMailViaSmtp(rt, mail) || mapiRetry;
+}
+
+void CleanUpRecord(const RecordRun& run) {
+  RemoveFile(run.files.WorkFile());
+  RemoveFile(JoinPath(run.files.Folder, "settings.xml"));
+  if (run.SmtpMode) {
+    RemoveFile(run.files.Path());
+    for (const char* ending : kCompanions) RemoveFile(run.files.BasePath() + ending);
+    return;
+  }
+  if (run.DisplayName.empty()) return;
+  RemoveFile(run.DisplayName);
+  for (const char* ending : kCompanions) RemoveFile(WithLastFour(run.DisplayName, ending));
+}
+
+}  // namespace
+
+std::string EmailRecordBaseName(const std::string& head) {
+  std::string name = head;
+  for (char& c : name)
+    if (c == '/' || c == '\0') c = '_';
+  if (name.size() <= kLongestHead) return name;
+  // FNV-1a of the whole head keeps records of long lists apart.
+  unsigned long long hash = 1469598103934665603ull;
+  for (unsigned char c : head) hash = (hash ^ c) * 1099511628211ull;
+  std::size_t cut = kLongestHead - 17;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", hash);
+  return name.substr(0, cut) + "-" + hex;
+}
+
+PassResult EmailPass(Runtime& rt) {
+  PassResult result;
+  for (const EmailRecord& record : rt.job.lists.EmailCommandList) {
+    result.RecordTaken = true;
+    RecordRun run;
+    bool mapiRetry = false;
+    while (!SendRecord(rt, record, mapiRetry, run)) {
+      CleanUpRecord(run);
+      mapiRetry = true;
+    }
+    CleanUpRecord(run);
+  }
+  return result;
+}
+
+}  // namespace zorv

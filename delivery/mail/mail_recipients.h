@@ -1,0 +1,55 @@
+// What the two mail senders (SMTP from the job, the hand-over to the desktop
+// mail client) decide alike: the kind of a message, the recipients after the
+// overrules and user look-ups, and the main log rows of a mail.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime.h"
+#include "delivery/delivery_services.h"
+#include "delivery/mail/mail_composition.h"
+
+namespace zorv {
+
+// SMS: the To text ends with the SMS domain (of more than three characters)
+// or with "@sms"; voice: it holds "@voice". Case is ignored.
+MailKind MailKindOf(Runtime& rt, std::string_view to);
+// The kind while the address marks are read, before the body is made: "@sms"
+// counts only as the SMS domain itself, so an address there under another
+// SMS domain has its marks read as a mail's and is an SMS from its body on.
+MailKind MailKindOfMarks(Runtime& rt, std::string_view to);
+
+// A To text at the mail-to-fax gateway, or at the built-in fax service's
+// address (there is none).
+bool IsMailToFaxRecipient(Runtime& rt, std::string_view to);
+
+struct MailRecipients {
+  std::string To, Cc, Bcc;  // ';'-separated texts, variables applied
+};
+
+// "NO CC"/"NO BCC" dropped, variables applied for the sender, "{079}" back
+// to "/", the e-mail or fax overrule of the form, CC and BCC names looked up
+// as users. A fax overrule fills the job's mail-to-fax numbers.
+MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail);
+
+// The items of a ';'-separated text, trimmed, without empty ones.
+std::vector<std::string> ListItems(std::string_view text);
+
+// The files a mail carries besides its PDF: the record's extra attachments
+// (taken from the job, so the next record starts without them) and, unless
+// it is a fax sent as ours with UseZORVFax, the lines of `attachmentList`.
+std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::string& attachmentList);
+
+// The recipients as the rows name them: To, then " CC: " and " BCC: " with
+// the entries that were taken.
+std::string RecipientText(const std::string& to, const std::vector<std::string>& cc,
+                          const std::vector<std::string>& bcc);
+
+// A main log row of the mail: code, now, owner, form/language, information,
+// pages of the record, subject, no attention, status, computer, temporary file.
+void WriteMailRow(Runtime& rt, int code, const std::string& info, const std::string& subject,
+                  const std::string& status, const std::string& temporaryFile);
+
+}  // namespace zorv

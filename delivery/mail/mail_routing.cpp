@@ -1,0 +1,28 @@
+// Which transport carries a job's mail, and the small text rules the mail
+// senders share.
+#include "common/text_helpers.h"
+#include "core/job/variable_engine.h"
+#include "delivery/delivery_services.h"
+
+namespace zorv {
+
+bool IsSmtpTransport(Runtime& rt) {
+  const Settings& s = rt.settings;
+  const std::string overrule =
+      ApplyVariables(rt, s.text(S::EMailProgramOverrule_Text), rt.job.identity.JobOwnerLower);
+  if (s.checked(S::UseSMTPMail_Checked) && overrule.find("MAPI") == std::string::npos) return true;
+  if (s.checked(S::UseMapiMail_Checked)) return overrule.find("SMTP") != std::string::npos;
+  return false;
+}
+
+std::string ExpandIfPercent(Runtime& rt, std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
+  return ApplyVariables(rt, text, rt.job.identity.VariablesOwner);
+}
+
+int EndsWith(std::string_view suffix, std::string_view text) {
+  if (suffix.size() >= text.size()) return 0;
+  return text.ends_with(suffix) ? 1 : 0;
+}
+
+}  // namespace zorv

@@ -1,0 +1,262 @@
+#include "delivery/mail/smtp_mail_job.h"
+
+#include <thread>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/tables/recipient_addresses.h"
+#include "core/tables/users_table.h"
+#include "core/job/variable_engine.h"
+#include "delivery/delivery_services.h"
+#include "delivery/signing/document_signing.h"
+#include "delivery/mail/html_mail_body.h"
+#include "delivery/mail/invoice_mail_presets.h"
+#include "delivery/mail/mail_composition.h"
+#include "delivery/mail/mail_recipients.h"
+#include "delivery/signing/signing_handover.h"
+#include "delivery/phone/sms_voice_gateway.h"
+#include "delivery/mail/smtp_sender.h"
+
+namespace zorv {
+namespace {
+
+constexpr std::string_view kStopError = "stop error:";
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ";") + item;
+  return text;
+}
+
+// CC or BCC entries that are addresses; the overrule address, when it is
+// one, stands in for each.
+std::vector<std::string> CopyEntries(const std::string& list, const std::string& overrule) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : ListItems(list))
+    if (IsRecipientList(entry)) entries.push_back(IsRecipientList(overrule) ? overrule : entry);
+  return entries;
+}
+
+// The SMS text of a row: the body with CR and LF as blanks.
+std::string ShortMessageText(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// The signing service failed before it could handle the mail itself: the
+// mail goes to the sender only, saying so.
+void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
+  WriteLog(rt, "Error: " + why, LogDetail);
+  ReturnUnsignedMailToSender(rt, message, message.Subject);
+}
+
+// The invoice brand's mails: subject and attachment name from the
+// installation's settings, in sub-mode 2 also its client's address.
+void ApplyInvoicePresets(Runtime& rt, MailRequest& mail) {
+  if (rt.brand.BrandMode != BrandKind::Invoice) return;
+  if (rt.brand.BrandSubMode == 1) {
+    mail.Subject = rt.settings.text(S::BilvaneMailSubject1_Text);
+    const std::string name = Trim(rt.settings.text(S::BilvaneMailAttachmentName1_Text));
+    if (!name.empty()) mail.AttachmentDisplayName = name;
+  }
+  if (rt.brand.BrandSubMode == 2) {
+    mail.Subject = rt.settings.text(S::BilvaneMailSubject2_Text);
+    mail.AttachmentDisplayName = "Document";
+    const std::string to = InvoiceMailPresetOf(rt).To;
+    if (!to.empty()) mail.Recipients = to;
+  }
+}
+
+// How far a mail has gone to the server, in whole kilobytes.
+std::string MailProgressLine(std::string_view to, std::size_t position, std::size_t total) {
+  return "Sending mail to " + std::string(to) + " (" + std::to_string(position / 1024) + " kB of " +
+         std::to_string(total / 1024) + " kB)";
+}
+
+// Who a sent mail went to in the log: the recipients, or in the second
+// invoice brand the invoice and its customer.
+std::string SentMailNamed(Runtime& rt, const std::string& recipientText, const std::string& sender) {
+  if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2) return recipientText;
+  std::string customer = Trim(ApplyVariables(rt, "%customercompanyname%", sender));
+  if (customer.empty()) {
+    std::string address = ApplyVariables(rt, "%customeraddress%", sender);
+    customer = TakeFirstLine(address);
+  }
+  return "Invoice: " + ApplyVariables(rt, "%invoicenumber%", sender) + " - " + customer;
+}
+
+}  // namespace
+
+AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequested, const std::string& form) {
+  AddressMarks marks;
+  marks.SignRequested = signRequested;
+  const std::string defaultType = "0" + form;
+  std::string upper = ToUpper(item);
+  if (upper.find("$SSL$") != std::string::npos) marks.Secure = true;
+  if (signable) {
+    const std::size_t at = upper.find("$SIG");
+    if (at != std::string::npos) marks.SignRequested = true;
+    if (at != std::string::npos && at + 7 < item.size() && item[at + 7] == '$') {
+      const std::string digits = item.substr(at + 4, 3);
+      const long long number = IsInteger(digits) ? ToIntDef(digits, 0) : 0;
+      marks.SigningType = number == 0 ? defaultType : PadLeft(std::to_string(number % 1000), 3, '0');
+      marks.TypeNamed = true;
+      item.erase(at, 8);
+    } else if (marks.SignRequested) {
+      marks.SigningType = defaultType;
+    }
+  }
+  for (std::string_view mark : {"$SIG$SSL$", "$SSL$SIG$", "$SSL$", "$SIG$"}) ReplaceAllIgnoreCase(item, mark, "");
+  marks.Address = Trim(item);
+  return marks;
+}
+
+bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
+  MailRequest mail = request;
+  ApplyInvoicePresets(rt, mail);
+  Settings& s = rt.settings;
+  JobState& job = rt.job;
+  const std::string sender = MailSenderUser(rt);
+
+  std::string copyError;
+  if (!NextEmlCopyName(rt, copyError)) WriteLog(rt, copyError, LogNormal);
+  const std::string copy = job.TemporaryFileText;
+
+  std::string subject = ApplyVariables(rt, mail.Subject, sender);
+  if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 1 && StartsWith(subject, "{}{}{")) {
+    WriteLog(rt, "no customer information present", LogDebug1);
+    subject = "Admin";
+  }
+  {
+    const std::string cc = mail.Cc == "NO CC" ? "" : mail.Cc;
+    const std::string bcc = mail.Bcc == "NO BCC" ? "" : mail.Bcc;
+    WriteLog(rt,
+             " - Send (SMTP) mail \"" + subject + "\" to \"" + mail.Recipients + "\"" +
+                 (Trim(cc).empty() ? "" : " with a CC to " + cc) + (Trim(bcc).empty() ? "" : " with a BCC to " + bcc),
+             LogDebug2);
+  }
+  MailRecipients recipients = ResolveMailRecipients(rt, mail);
+  subject = ApplyVariables(rt, subject, sender);
+  const std::string bodyFile = ApplyVariables(rt, mail.BodyFile, sender);
+  const std::string attachmentList = ApplyVariables(rt, mail.AttachmentList, sender);
+  if (IsRecipientList(mail.Overrule)) recipients.To = mail.Overrule;
+
+  const MailKind kind = MailKindOf(rt, recipients.To);
+  const bool shortMessage = kind != MailKind::Email;
+  const bool signable = s.checked(S::PDFBtn_Down) && MailKindOfMarks(rt, recipients.To) == MailKind::Email;
+  bool secure = false, signRequested = false;
+  std::string signingType;
+  std::vector<std::string> to;
+  for (const std::string& item : ListItems(recipients.To)) {
+    AddressMarks marks = ReadAddressMarks(item, signable, signRequested, job.CurrentForm);
+    if (marks.Secure) WriteLog(rt, "Send secure SSL mail", LogDebug2);
+    secure = secure || marks.Secure;
+    signRequested = marks.SignRequested;
+    if (!marks.SigningType.empty()) {
+      signingType = marks.SigningType;
+      if (!marks.TypeNamed) WriteLog(rt, "Sign the PDF file, signing type: " + signingType, LogDebug2);
+    }
+    if (IsRecipientList(marks.Address)) to.push_back(marks.Address);
+  }
+  const std::vector<std::string> cc = CopyEntries(recipients.Cc, mail.Overrule);
+  const std::vector<std::string> bcc = CopyEntries(recipients.Bcc, mail.Overrule);
+  const std::string toText = Joined(to);
+  const std::string recipientText = RecipientText(toText, cc, bcc);
+  const bool fax = IsMailToFaxRecipient(rt, toText);
+
+  MailComposition composition;
+  composition.To = toText;
+  composition.Cc = Joined(cc);
+  composition.Bcc = Joined(bcc);
+  composition.Subject = subject;
+  composition.BodyFile = bodyFile;
+  composition.PdfFile = mail.PdfFile;
+  composition.AttachmentBaseName = mail.AttachmentDisplayName;
+  composition.ReadReceipt = mail.ReadReceipt;
+  composition.Kind = kind;
+  composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
+
+  MailMessage message;
+  std::string error;
+  bool composed = false;
+  try {
+    composed = ComposeMail(rt, composition, message, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (composed && signRequested && signable && !shortMessage && FileExists(mail.PdfFile)) {
+    try {
+      SignPdfByFolders(rt, message, mail.PdfFile, signingType, subject);
+    } catch (const std::exception& e) {
+      SigningFailed(rt, message, e.what());
+    }
+  }
+
+  const bool gateway = shortMessage && s.checked(S::UseSMS1_Checked) &&
+                       StartsWithIgnoreCase(Trim(s.text(S::SMShttp_Text)), "http");
+  const bool oneTry = gateway || kind == MailKind::Voice;
+  const SmtpAccountChoice account = ChooseSmtpAccount(rt, secure, false);
+  // The plain sender tells how far the message has gone; the secure one
+  // says nothing of it.
+  net::UploadProgress progress;
+  if (!account.SecureSender && !message.To.empty())
+    progress = [&rt, to = message.To.front()](std::size_t position, std::size_t total) {
+      WriteLogLine(rt, MailProgressLine(to, position, total));
+    };
+  for (int tries = 0; composed && tries < 5;) {
+    error.clear();
+    ++tries;
+    try {
+      if (oneTry) error = SendSmsOrVoice(rt, message);
+      else error = SendComposedMailKeeping(rt, message, account.Account, copy, progress);
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "Unknown error";
+    }
+    if (StartsWith(error, kStopError)) {
+      error = Trim(error.substr(kStopError.size()));
+      break;
+    }
+    if (error.empty() || oneTry) break;
+    if (tries < 5) std::this_thread::sleep_for(rt.MailRetryPause);
+  }
+
+  bool result = true;
+  const std::string rowSubject = message.Subject.empty() ? subject : message.Subject;
+  if (!error.empty()) {
+    WriteLog(rt, " - Error sending mail/SMS to : (" + Trim(s.text(S::SMTPHost_Text)) + ") " + error, LogDetail);
+    if (shortMessage) {
+      WriteMailRow(rt, RecordError,
+                   "Error \"" + error + "\" Sending SMS/Voice to: " + recipientText.substr(0, recipientText.find('@')),
+                   rowSubject + " (" + Trim(OneLineText(message.Text)) + ")", "Failed", job.TemporaryFileText);
+    } else {
+      WriteMailRow(rt, RecordError, "Error  \"" + error + "\" Sending mail to: " + recipientText, rowSubject,
+                   "Failed", job.TemporaryFileText);
+      result = false;
+    }
+  } else if (fax) {
+    WriteLog(rt, " - Fax successfully sent to " + toText, LogDebug1);
+    WriteMailRow(rt, RecordFax, job.MailToFaxNumbers, rowSubject, "Sent to Email to Fax server",
+                 job.TemporaryFileText);
+    rt.LastReadForm.clear();
+  } else if (kind == MailKind::Voice) {
+    WriteLog(rt, " - Voicemail successfully sent to " + recipientText, LogDebug1);
+    WriteMailRow(rt, RecordVoice, recipientText, rowSubject, "Sent to Voice client", job.TemporaryFileText);
+  } else if (kind == MailKind::Sms) {
+    WriteLog(rt, " - SMS successfully sent to " + recipientText, LogDebug1);
+    WriteMailRow(rt, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
+                 job.TemporaryFileText);
+  } else {
+    WriteLog(rt, " - E-Mail successfully sent to " + SentMailNamed(rt, recipientText, sender), LogDebug1);
+    WriteMailRow(rt, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", job.TemporaryFileText);
+  }
+  RemoveFile(SigningErrorReportPath(rt));
+  return result;
+}
+
+}  // namespace zorv

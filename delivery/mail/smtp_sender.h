@@ -1,0 +1,40 @@
+// The installation's SMTP account and the sending of a composed message
+// with its .eml copy in the owner's "Temporary Documents".
+#pragma once
+
+#include <string>
+
+#include "core/runtime.h"
+#include "delivery/mail/mail_message.h"
+#include "delivery/mail/mail_transport.h"
+
+namespace zorv {
+
+// Why a message goes out the way it does.
+struct SmtpAccountChoice {
+  SmtpAccount Account;
+  bool FallbackInUse = false;  // the configured fallback account stands in
+  bool SecureSender = false;   // the sender that follows SMTPSSLEnabled alone
+};
+
+// The account from the settings. `secureMark`: an address carried "$SSL$";
+// `alert`: the administrator's alert mail (TLS needs no mark there).
+SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert);
+
+// Advances the owner's emailcounter.txt (under its lock) and sets the job's
+// temporary-file text to the copy's path: "<n>.eml" in "Temporary Documents",
+// or to empty (no owner, or ArchiveFiles off: the counter advances anyway).
+// False with `error` set when the counter cannot be written.
+bool NextEmlCopyName(Runtime& rt, std::string& error);
+
+// Writes the message, sends it and, once the server took it, keeps the sent
+// bytes as the copy NextEmlCopyName names then (`keepCopy`). The error text,
+// empty on success; a failure is also logged (level 2). The invoice brand's
+// preset recipient replaces To.
+std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy);
+// The same for a copy name drawn before (empty: no copy), so that tries of
+// one mail keep one copy.
+std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
+                                    const std::string& copy, const net::UploadProgress& progress = {});
+
+}  // namespace zorv

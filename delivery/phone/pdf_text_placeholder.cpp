@@ -1,0 +1,26 @@
+#include "delivery/phone/pdf_text_placeholder.h"
+
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "core/tools/pdf_tools.h"
+
+namespace zorv {
+
+std::string ApplyPdfText(Runtime& rt, const std::string& pdfFile, std::string_view textIn) {
+  std::string text(textIn);
+  if (ToLower(text).find("%pdftext%") == std::string::npos) return text;
+  // The extractor writes its XML beside the PDF it reads (where the mail's
+  // exported XML lies) and may rewrite a PDF it cannot read: it reads a copy.
+  const std::string& folder = rt.job.folders.PortTempFolder;
+  const std::string copy = JoinPath(folder, "pdftext.pdf");
+  std::string pdfText;
+  if (!pdfFile.empty() && !folder.empty() && CopyFileOver(pdfFile, copy)) {
+    pdfText = ExtractPdfText(rt, copy, 99);
+    RemoveFile(copy);
+  }
+  ReplaceAllIgnoreCase(text, "%pdftext%", pdfText);
+  return text;
+}
+
+}  // namespace zorv

@@ -1,0 +1,249 @@
+#include "delivery/print/print_pass.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "common/windows_arguments.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/path_map.h"
+#include "core/tools/tool_names.h"
+#include "core/tools/tool_runner.h"
+#include "core/job/variable_engine.h"
+#include "delivery/print/print_output.h"
+#include "delivery/print/print_sorting.h"
+#include "jobengine/output/attachment_helpers.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/output/form_templates.h"
+#include "jobengine/output/output_assembly.h"
+#include "jobengine/analysis/page_lists.h"
+#include "jobengine/output/print_helpers.h"
+
+namespace zorv {
+namespace {
+
+// What tells the print list and the reduced printer output apart.
+struct PrintListKind {
+  bool Reduced;
+  TextSetting SortOn;
+  int SortProbeReason, SortKeyReason, RecordReason;  // reasons of the form readings
+  int AttachmentKind;                                // of CollectExtraAttachments
+  LinesSetting Attachments;                          // extra PDF files printed with the record
+  std::string_view OutputEnding;                     // of the record's PDF, after the document name
+  std::string_view NoOutputLine;                     // a multi-drop record without attachments
+  std::string_view Suffix;                           // of the log line and the print title
+  std::string_view RowInfo;                          // of row 48, after the printer
+  std::vector<PrintRecord> CommandLists::*List;
+};
+
+const PrintListKind kPrintList{false,
+                               S::SortOn1_Text,
+                               10,
+                               11,
+                               12,
+                               2,
+                               S::PrintAttachmentsMD_Lines,
+                               ".pdf",
+                               "No attachments found Multi Drop",
+                               "",
+                               " (all pages for the current form)",
+                               &CommandLists::PrintCommandList};
+
+const PrintListKind kReducedList{true,
+                                 S::SortOn2_Text,
+                                 13,
+                                 14,
+                                 15,
+                                 3,
+                                 S::PrintAttachmentsRPO_Lines,
+                                 " (No Fax or E-Mail).pdf",
+                                 "No attachments found Reduced Printer Output",
+                                 " (No Fax or E-Mail or Forced Print)",
+                                 " (no Fax/E-Mail or Forced Print)",
+                                 &CommandLists::ReducedPrintCommandList};
+
+std::string Temp(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
+std::string WorkFile(const Runtime& rt) { return Temp(rt, "temparchive.pdf"); }
+// A file of the job named after its document; the name keeps its ending
+// within the length a file name may have.
+std::string DocumentFile(const Runtime& rt, std::string_view ending) {
+  return Temp(rt, FittedFileName(SafeFolderName(rt.job.identity.JobDescription), ending));
+}
+
+std::string PageListText(const std::vector<int>& pages) {
+  std::string text;
+  for (int page : pages) text += std::to_string(page) + "\t";
+  return text;
+}
+
+bool Has(std::string_view entry, std::string_view marker) { return entry.find(marker) != std::string_view::npos; }
+
+// Copy k is asked for by "[Ck" or "Ck]" in any case; "[C0" or "C0]" as
+// written keeps the main print beside the copies.
+bool WantsCopy(std::string_view entry, int k) {
+  const std::string upper = ToUpper(entry);
+  const std::string n = std::to_string(k);
+  return Has(upper, "[C" + n) || Has(upper, "C" + n + "]");
+}
+bool KeepsMainPrint(std::string_view entry) { return Has(entry, "[C0") || Has(entry, "C0]"); }
+
+std::string FormField(const Runtime& rt) { return rt.job.CurrentForm + "/" + rt.job.CurrentLanguage; }
+
+// An overlay named by a setting: a relative path counts from the program folder.
+std::string OverlayFile(Runtime& rt, const std::string& named) {
+  std::string path = LocalPath(rt, Trim(named));
+  if (!path.empty() && path[0] != '/') path = JoinPath(rt.folders.ProgramFolder, path);
+  return path;
+}
+
+class RecordPrinter {
+ public:
+  RecordPrinter(Runtime& rt, const PrintListKind& kind, const PrintRecord& record)
+      : rt_(rt), kind_(kind), r_(record), copies_(record.Copies < 1 ? 1 : record.Copies) {}
+
+  void Run() {
+    JobState& job = rt_.job;
+    LoadRecordValues(job, r_.Pages);
+    if (!kind_.Reduced) WriteLog(rt_, "Printername=" + r_.PrinterEntry, LogDebug4);
+    ReadForm(rt_, static_cast<int>(ToIntDef(r_.Form.substr(0, 2), 1)), r_.Language, kind_.RecordReason);
+    const std::string pageList = PageListText(r_.Pages);
+    job.RecordExtraAttachments = Expand(CollectExtraAttachments(rt_, pageList, kind_.AttachmentKind));
+    // Nothing is left when every page of the record carried barcodes to take out.
+    const std::string ranges = PageListToRanges(rt_, r_.Pages);
+    if (Trim(ranges).empty()) return;
+    RunTool(rt_, tools::Pdftk,
+            QuoteWindowsArgument(JobPdfPath(rt_)) + " cat " + ranges + " output " +
+                QuoteWindowsArgument(WorkFile(rt_)) + " dont_ask");
+    MakeOutput();
+    if (!FileExists(Output()) && Has(r_.PrinterEntry, "~G~")) {
+      WriteLog(rt_, kind_.NoOutputLine, LogNormal);
+      return;
+    }
+    WriteLog(rt_,
+             " - Print page(s) " + PageListToCsv(rt_, pageList) + " on \"" + FirstChars(r_.PrinterEntry, 255) + "\"" +
+                 std::string(kind_.Suffix),
+             LogDebug1);
+    job.PageHasNoDestination = false;
+    const std::string title = job.identity.JobDescriptionPlain + std::string(kind_.Suffix);
+    bool mainPrint = true;
+    if (!kind_.Reduced)
+      for (int k = 1; k <= 3; ++k)
+        if (PrintCopy(k) && !KeepsMainPrint(r_.PrinterEntry)) mainPrint = false;
+    if (mainPrint)
+      PrintOne(title, Output(), CleanPrinterDisplayName(r_.PrinterEntry) + std::string(kind_.RowInfo));
+  }
+
+  std::string Output() const { return DocumentFile(rt_, kind_.OutputEnding); }
+
+ private:
+  std::string Expand(std::string_view text) { return ApplyVariables(rt_, text, rt_.job.identity.JobOwnerLower); }
+
+  void MakeOutput() {
+    const Settings& s = rt_.settings;
+    OutputRequest request;
+    request.SourcePdf = WorkFile(rt_);
+    request.TargetPath = Output();
+    request.TargetExpanded = true;  // a document name is no template
+    request.FirstPageLetterhead = StripDoubleQuotes(r_.Letterhead1);
+    request.FollowingPagesLetterhead = StripDoubleQuotes(r_.Letterhead2);
+    request.LastPageLetterhead = StripDoubleQuotes(r_.Letterhead3);
+    request.EncryptionText = "128 Bit Encryption";
+    request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
+    request.RotationMode = 1;
+    request.AppendSeparate = true;
+    if (Has(r_.PrinterEntry, "~A~") || Has(r_.PrinterEntry, "~G~")) {
+      request.ExtraAttachments = rt_.job.RecordExtraAttachments;
+      for (const std::string& line : s.lines(kind_.Attachments)) request.ExtraAttachments += "\r\n" + line;
+      request.AttachmentsOnly = Has(r_.PrinterEntry, "~G~");
+    }
+    RemoveFile(Output());
+    ProcessSingle(rt_, request);
+  }
+
+  // Copy k with its overlay; false when it was not asked for or its overlay is missing.
+  bool PrintCopy(int k) {
+    if (!WantsCopy(r_.PrinterEntry, k)) return false;
+    VariableOptions forPath;
+    forPath.ValuesForFileName = true;
+    const TextSetting setting = TextSetting::Named("Copy" + std::to_string(k) + ".Text");
+    const std::string named = StripDoubleQuotes(
+        ApplyVariables(rt_, rt_.settings.text(setting), rt_.job.identity.JobOwnerLower, forPath));
+    if (Trim(named).empty()) return false;
+    const std::string overlay = OverlayFile(rt_, named);
+    if (overlay.empty() || !FileExists(overlay)) return false;
+    const std::string n = std::to_string(k);
+    const std::string copy = DocumentFile(rt_, " copy #" + n + ".pdf");
+    RemoveFile(copy);
+    RunTool(rt_, tools::Pdftk,
+            QuoteWindowsArgument(Output()) + " " + WatermarkMode(rt_.settings) + " " + QuoteWindowsArgument(overlay) +
+                " output " + QuoteWindowsArgument(copy) + " dont_ask");
+    PrintOne(rt_.job.identity.JobDescriptionPlain + " (Copy #" + n + ")", copy,
+             CleanPrinterDisplayName(r_.PrinterEntry) + " (copy #" + n + ")");
+    RemoveFile(copy);
+    return true;
+  }
+
+  // One printed output with its attachment prints, archive copy and row.
+  void PrintOne(const std::string& title, const std::string& pdf, const std::string& rowInfo) {
+    const PrintTaken taken = PrintThroughTool(rt_, r_.PrinterEntry, title, copies_, pdf);
+    PrintAttachments(title);
+    if (!taken.Taken) {
+      WritePrintErrorRow(rt_, FormField(rt_), CleanPrinterDisplayName(r_.PrinterEntry), taken.Reason,
+                         rt_.job.OutputPageCount);
+      return;
+    }
+    KeepPrintArchiveCopy(rt_, pdf);
+    WritePrintedRow(rt_, FormField(rt_), rowInfo, rt_.job.OutputPageCount);
+  }
+
+  // The extra PDF files, each as a job of its own, when they could not be
+  // appended to the output.
+  void PrintAttachments(const std::string& title) {
+    const std::string& entry = r_.PrinterEntry;
+    if (rt_.job.AttachmentsMerged) return;
+    if (!(Has(entry, "~A~") || Has(entry, "~G~") || !Has(entry, "~T"))) return;
+    for (const std::string& line : rt_.settings.lines(kind_.Attachments)) {
+      const std::string file = LocalPath(rt_, Trim(StripDoubleQuotes(line)));
+      if (file.empty()) continue;
+      const PrintTaken taken = PrintThroughTool(rt_, entry, title, copies_, file);
+      if (!taken.Taken)
+        WritePrintErrorRow(rt_, FormField(rt_), CleanPrinterDisplayName(entry), taken.Reason,
+                           rt_.job.OutputPageCount);
+    }
+  }
+
+  Runtime& rt_;
+  const PrintListKind& kind_;
+  const PrintRecord& r_;
+  const int copies_;
+};
+
+PassResult RunPrintList(Runtime& rt, const PrintListKind& kind) {
+  std::vector<PrintRecord>& list = rt.job.lists.*kind.List;
+  if (rt.brand.BrandMode == BrandKind::Invoice) list.clear();
+  PassResult result;
+  if (list.empty()) return result;
+  SortPrintRecords(rt, list, kind.SortOn, kind.SortProbeReason, kind.SortKeyReason);
+  const std::vector<PrintRecord> records = list;
+  for (const PrintRecord& record : records) {
+    result.RecordTaken = true;
+    RecordPrinter printer(rt, kind, record);
+    printer.Run();
+    RemoveFile(WorkFile(rt));
+    RemoveFile(printer.Output());
+  }
+  return result;
+}
+
+}  // namespace
+
+PassResult PrintPass(Runtime& rt) { return RunPrintList(rt, kPrintList); }
+
+PassResult ReducedPrintPass(Runtime& rt) { return RunPrintList(rt, kReducedList); }
+
+}  // namespace zorv

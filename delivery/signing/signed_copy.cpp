@@ -1,0 +1,37 @@
+#include "delivery/signing/signed_copy.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+#include "core/log/job_log.h"
+#include "core/path_map.h"
+#include "core/job/variable_engine.h"
+#include "jobengine/paths/safe_path_name.h"
+
+namespace zorv {
+
+bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField) {
+  const std::string target =
+      SafePathName(Trim(ApplyVariables(rt, rt.settings.text(S::PDFPath4_Text), rt.job.identity.JobOwnerLower)));
+  if (IsBlank(target)) return true;
+  const std::string local = LocalPath(rt, target);
+  if (local.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(local).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (!CopyFileOver(signedPdf, local)) {
+    WriteLog(rt, "Could not copy the signed PDF to " + target, LogDebug2);
+    return false;
+  }
+  const JobIdentity& id = rt.job.identity;
+  WriteLog(rt,
+           JobLogRecord({std::to_string(RecordArchivePdf), SystemDateTimeText(std::chrono::system_clock::now()),
+                         id.VariablesOwner, rt.job.CurrentForm + "/" + rt.job.CurrentLanguage, target,
+                         std::to_string(rt.job.DocumentPageCount), subjectField, "", "Saved", id.MachineName, ""}),
+           LogRecord);
+  return true;
+}
+
+}  // namespace zorv

@@ -1,0 +1,150 @@
+#include "jobengine/analysis/document_analysis.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/tools/pdf_tools.h"
+#include "jobengine/output/barcode_stamping.h"
+#include "jobengine/analysis/command_detection.h"
+#include "jobengine/analysis/command_lists.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/output/form_templates.h"
+#include "jobengine/analysis/ocr_document.h"
+#include "jobengine/analysis/page_text_records.h"
+#include "jobengine/conversion/pcl_patching.h"
+#include "jobengine/analysis/record_encoding.h"
+#include "jobengine/analysis/target_lists.h"
+#include "jobengine/analysis/translation_rules.h"
+
+#include "common/whole_file.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FormAsNumber(const std::string& form) { return static_cast<int>(ToIntDef(form, 1)); }
+
+// A scheduled task names its form as the first parameter.
+bool StartedAsTask(const Runtime& rt) {
+  if (rt.Parameters.empty() || !IsInteger(rt.Parameters[0])) return false;
+  const long long n = ToIntDef(rt.Parameters[0], 0);
+  return n >= 1 && n <= 99;
+}
+
+// Several jobs write the console's copy; each replaces it whole, so that the
+// console never reads half of one.
+void WriteColourWordsFile(const std::string& target, const std::vector<std::string>& translated) {
+  std::error_code ec;
+  fs::create_directories(fs::path(target).parent_path(), ec);
+  const std::string part = target + "." + std::to_string(::getpid()) + ".part";
+  try {
+    WriteRecordLines(part, translated);
+  } catch (const std::exception&) {
+    RemoveFile(part);
+    return;
+  }
+  fs::rename(part, target, ec);
+  if (ec) RemoveFile(part);
+}
+
+void UseOcrCopy(Runtime& rt) {
+  const std::string ocr = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::OcrPdfName));
+  OcrDocument(rt, JobPdfPath(rt), ocr);
+  if (!FileExists(ocr)) return;
+  CopyFileOver(ocr, JobPdfPath(rt));
+  RemoveFile(ocr);
+}
+
+// The values written by detection as the list of pages: its first line held
+// the values found before the first page.
+void LoadPageVariableValues(Runtime& rt, std::string_view written) {
+  std::vector<std::string>& values = rt.job.lists.PageVariableValues;
+  values = RecordLinesOf(written);
+  if (!values.empty()) values.erase(values.begin());
+  values.emplace_back();
+}
+
+}  // namespace
+
+DocumentAnalysis AnalyseDocument(Runtime& rt) { return AnalyseDocument(rt, AnalysisOptions{}); }
+
+DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
+  JobState& job = rt.job;
+  job.SpoolFilePatched = false;
+  job.detection.FormNamed = false;
+  const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
+  const std::string translated = PortTempFile(rt, names::TranslatedRecordsFileName);
+  const long long logLevel = rt.settings.value(S::LogLevel_Value);
+
+  if (!Trim(job.CurrentForm + job.CurrentLanguage).empty())
+    WriteLog(rt, "Before USEOCR currentform " + job.CurrentForm + " currentlanguage " + job.CurrentLanguage,
+             LogDebug5);
+  // The pages are counted beside the form's reading and the text extraction.
+  std::optional<PdfPageCountAhead> pageCount;
+  if (job.DocumentPageCount == 0) pageCount.emplace(rt, JobPdfPath(rt));
+  if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
+  if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
+
+  // The records, as the extractor gave them.
+  std::optional<std::string> recordText;
+  if (options.RecordsFile.empty()) {
+    recordText = ExtractPageTextRecords(rt);
+  } else {
+    RemoveFile(records);
+    if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
+    recordText = ReadWholeFile(records);
+  }
+  if (pageCount) job.DocumentPageCount = pageCount->Finish(rt);
+  RemoveFile(translated);
+  if (logLevel >= 4 && recordText) WriteWholeFile(PortTempFile(rt, names::ExtractorCopyFileName), *recordText);
+  // Their text, made UTF-8, is what is sorted.
+  if (recordText) ConvertRecordTextToUtf8(*recordText, XmlTextEncoding(rt.settings));
+
+  // The records pass from step to step in memory; only the console's copy is written.
+  std::vector<std::string> sorted = ReadSortedTemp(rt, records, recordText);
+  recordText.reset();
+  if (options.SortedRecords) *options.SortedRecords = sorted;
+  // Translation reads each line once and hands what it read on to detection.
+  RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));
+  if (options.TranslatedRecords) *options.TranslatedRecords = translatedSet.Lines;
+  // The console's copy is written while the commands are read from the same lines.
+  std::jthread colourWords;
+  if (logLevel >= 1) {
+    try {
+      colourWords = std::jthread(WriteColourWordsFile, ColourWordsFile(rt), std::cref(translatedSet.Lines));
+    } catch (const std::system_error&) {
+      WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);  // no thread to be had
+    }
+  }
+
+  std::ostringstream pageValues;
+  DetectCommands(rt, translatedSet.Lines, std::move(translatedSet.Parts), pageValues);
+  if (colourWords.joinable()) colourWords.join();
+  LoadPageVariableValues(rt, pageValues.view());
+  ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
+  ClassifyFormDefaults(rt);
+  if (!job.identity.PostScriptData) PatchPclCommandTexts(rt);
+  RemoveFile(records);
+  RemoveFile(translated);
+  RemoveFile(PortTempFile(rt, names::PageValuesFileName));
+
+  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt), BarcodeMainDocument);
+  BuildArchiveCommandList(rt);
+  BuildPrintCommandList(rt);
+  BuildReducedPrintCommandList(rt);
+  return DocumentAnalysis{job.SpoolFilePatched, job.detection.FormNamed};
+}
+
+}  // namespace zorv

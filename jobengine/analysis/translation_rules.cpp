@@ -1,0 +1,195 @@
+#include "jobengine/analysis/translation_rules.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/text_helpers.h"
+#include "core/tables/colour_table.h"
+#include "core/settings/derived_settings.h"
+#include "core/log/job_log.h"
+#include "core/job/variable_engine.h"
+#include "jobengine/analysis/page_text_records.h"
+#include "jobengine/analysis/pattern_helpers.h"
+
+namespace zorv {
+namespace {
+
+std::string Region(int left, int top, int right, int bottom) {
+  return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+         std::to_string(bottom);
+}
+
+// A form number as a document writes it: decimal digits only.
+std::optional<long long> FormNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  const long long n = ToIntDef(text, 0);
+  if (n < 1 || n > 99) return std::nullopt;
+  return n;
+}
+
+bool HasRegion(const TranslationRule& rule) {
+  return rule.Left != 0 && rule.Top != 0 && rule.Right != 0 && rule.Bottom != 0;
+}
+
+bool IsDocumentNameRule(const TranslationRule& rule) {
+  return rule.Colour == 0 && rule.Left == 0 && rule.Top == 0 && rule.Right == 0 && rule.Bottom == 0;
+}
+
+// A form given by a rule's form field must be the one in force.
+bool FormMatches(const TranslationRule& rule, const std::string& form) {
+  if (Trim(rule.Form).empty() || Trim(form).empty()) return true;
+  return rule.Form == form;
+}
+
+class Translator {
+ public:
+  explicit Translator(Runtime& rt)
+      : rt_(rt),
+        job_(rt.job),
+        commandKey_(CommandColourKey(rt)),
+        iso8859_8_(XmlTextEncoding(rt.settings) == "iso-8859-8") {
+    const CommandTable& t = rt.commands;
+    const int count = std::min<int>(t.CompiledCount, static_cast<int>(t.TranslationRules.size()));
+    if (count > 0) rules_.assign(t.TranslationRules.begin(), t.TranslationRules.begin() + count);
+    for (const TranslationRule& rule : rules_) ruleColours_.push_back(rule.Colour);
+    std::sort(ruleColours_.begin(), ruleColours_.end());
+  }
+
+  RecordSet Run(std::vector<std::string> sorted) {
+    // Each line is read once, ahead and side by side; detection reads the
+    // same parts again.
+    for (std::string& line : sorted)
+      if (TrimmedView(line).size() != line.size()) line = Trim(line);
+    std::vector<RecordParts> parts = ReadRecordParts(sorted);
+    out_.Lines.reserve(sorted.size());
+    out_.Parts.reserve(sorted.size());
+    job_.RuleForm = job_.identity.JobForm;
+    TranslateDocumentName();
+    for (std::size_t i = 0; i < sorted.size(); ++i) TranslateLine(std::move(sorted[i]), std::move(parts[i]));
+    return std::move(out_);
+  }
+
+ private:
+  std::string Translated(const TranslationRule& rule, const std::string& captures) {
+    return Trim(ApplyVariables(rt_, FillPatternCaptures(rule.Replacement, captures), job_.identity.JobOwnerLower));
+  }
+
+  // A rule that writes a form number in the command colour switches the form.
+  void SwitchForm(const TranslationRule& rule, const std::string& value) {
+    if (rule.TargetColour != commandKey_ && rule.TargetColour != 0) return;
+    const auto n = FormNumber(value);
+    if (!n) return;
+    job_.identity.JobForm = PadLeft(std::to_string(*n), 2, '0');
+    job_.RuleForm = job_.identity.JobForm;
+  }
+
+  void TranslateDocumentName() {
+    for (const TranslationRule& rule : rules_) {
+      if (!IsDocumentNameRule(rule)) continue;
+      std::string captures;
+      if (!MatchPattern(job_.identity.DocumentName, rule.Word, captures)) continue;
+      if (!FormMatches(rule, job_.identity.JobForm)) continue;
+      const std::string value = Translated(rule, captures);
+      const std::string target = RgbText(rt_, rule.TargetColour);
+      Add("RGB(" + target + "):" + value);
+      // The rule matched the document name, not a record: its own colour.
+      WriteLog(rt_, "Translation found for [" + rule.Word + "] RGB(0,0,0):" + value + " colour " + target, LogDebug3);
+      SwitchForm(rule, value);
+    }
+  }
+
+  // A line without its outer blanks, and its parts read from it that way.
+  void TranslateLine(std::string line, RecordParts parts) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || IsTrimmedEmpty(std::string_view(line).substr(colon + 1))) return;
+    out_.Lines.push_back(std::move(line));
+    out_.Parts.push_back(std::move(parts));
+    if (IsPageLine(out_.Lines.back())) return;
+    const RecordParts record = out_.Parts.back();
+    record.Check(out_.Lines.back());
+    if (!record.HasColour) return;
+    int red = record.Red, green = record.Green, blue = record.Blue;
+    if (job_.identity.NoProcessing) red = green = blue = 0;
+    const long key = ColourKey(red, green, blue);
+    // Only the rules of the record's colour can apply.
+    if (!HasRuleOfColour(key)) {
+      if (key == commandKey_) FormNumberCommand(Trim(record.Text(out_.Lines.back())));
+      return;
+    }
+    const std::string kept = out_.Lines.back();  // the lines the rules add move the list
+    std::string text = Trim(record.Text(kept));
+
+    if (key == commandKey_) FormNumberCommand(text);
+    if (iso8859_8_) text = ReverseRtlText(text);
+
+    for (const TranslationRule& rule : rules_) {
+      std::string captures;
+      if (key != rule.Colour || !MatchPattern(text, rule.Word, captures)) continue;
+      const bool region = HasRegion(rule);
+      if (region && !InsideRegion(record, rule)) continue;
+      if (!FormMatches(rule, job_.RuleForm)) continue;
+      const std::string value = Translated(rule, captures);
+      const std::string target = RgbText(rt_, rule.TargetColour);
+      Add((record.HasRegion ? std::string(record.RegionPart(kept)) + ":" : std::string()) + "RGB(" + target +
+          "):" + value);
+      if (region) {
+        WriteLog(rt_, "Translation found for [" + rule.Word + "] @(" +
+                          Region(record.Left, record.Top, record.Right, record.Bottom) + ") in region (" +
+                          Region(rule.Left, rule.Top, rule.Right, rule.Bottom) + "):" + value + " colour " + target,
+                 LogDebug3);
+      } else {
+        WriteLog(rt_, "Translation found for [" + rule.Word + "] RGB(" + std::to_string(red) + "," +
+                          std::to_string(green) + "," + std::to_string(blue) + "):" + value + " colour " + target,
+                 LogDebug3);
+      }
+      SwitchForm(rule, value);
+    }
+  }
+
+  // A line the rules write is read when detection comes to it.
+  void Add(std::string line) {
+    out_.Lines.push_back(std::move(line));
+    out_.Parts.emplace_back();
+  }
+
+  // A form number written in the command colour is the form the rules see from here on.
+  void FormNumberCommand(const std::string& text) {
+    if (text.size() <= 2 && FormNumber(text)) job_.RuleForm = PadLeft(text, 2, '0');
+  }
+
+  bool HasRuleOfColour(long key) const { return std::binary_search(ruleColours_.begin(), ruleColours_.end(), key); }
+
+  static bool IsTrimmedEmpty(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  }
+
+  static bool InsideRegion(const RecordParts& r, const TranslationRule& rule) {
+    if (r.Left < 0 || r.Top < 0) return false;
+    return r.Left >= rule.Left && r.Top >= rule.Top && r.Right <= rule.Right && r.Bottom <= rule.Bottom;
+  }
+
+  Runtime& rt_;
+  JobState& job_;
+  const long commandKey_;
+  const bool iso8859_8_;
+  std::vector<TranslationRule> rules_;
+  std::vector<long> ruleColours_;  // sorted
+  RecordSet out_;
+};
+
+}  // namespace
+
+std::vector<std::string> TranslateRecords(Runtime& rt, const std::vector<std::string>& sorted) {
+  return Translator(rt).Run(sorted).Lines;
+}
+
+RecordSet TranslateRecordSet(Runtime& rt, std::vector<std::string> sorted) {
+  return Translator(rt).Run(std::move(sorted));
+}
+
+void TranslateRecordFile(Runtime& rt, const std::string& from, const std::string& to) {
+  WriteRecordLines(to, TranslateRecords(rt, ReadRecordLines(from)));
+}
+
+}  // namespace zorv

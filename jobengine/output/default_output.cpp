@@ -1,0 +1,137 @@
+#include "jobengine/output/default_output.h"
+
+#include <filesystem>
+
+#include "common/whole_file.h"
+#include "common/folder_names.h"
+#include "common/name_helpers.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/unique_names.h"
+#include "common/windows_arguments.h"
+#include "core/log/job_log.h"
+#include "core/tools/tool_names.h"
+#include "core/tools/tool_runner.h"
+#include "core/startup/user_folders.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/paths/file_masks.h"
+#include "jobengine/output/output_assembly.h"
+#include "jobengine/output/print_helpers.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
+
+// A main log row of the default output: the code, then the fields that follow the date.
+void Row(Runtime& rt, int code, const std::string& form, const std::string& info, const std::string& pages,
+         const std::string& status, const std::string& temporaryFile) {
+  const JobIdentity& id = rt.job.identity;
+  WriteLog(rt,
+           JobLogRecord({std::to_string(code), Now(), id.UserName, form, info, pages, id.DocumentName, "", status,
+                         id.MachineName, temporaryFile}),
+           LogRecord);
+}
+
+std::string OwnerPassword(const Runtime& rt) { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
+
+}  // namespace
+
+std::string TrayFolderName(int jobTray) {
+  if (jobTray == 3) return "Paper in Rear Tray";
+  if (jobTray == 4) return "Paper in Manual Feed";
+  if (jobTray >= 5 && jobTray <= 20) return "Paper in Tray " + std::to_string(jobTray);
+  return "Paper in Front Tray";
+}
+
+bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken) {
+  JobState& job = rt.job;
+  if (recordTaken) return job.PageHasNoDestination && !job.PageAlsoPrinted;
+  if (!formNamed) return true;
+  NextPrintArchiveName(rt);
+  if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
+  Row(rt, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
+      std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
+  return false;
+}
+
+void DefaultOutput(Runtime& rt) {
+  JobState& job = rt.job;
+  JobIdentity& id = job.identity;
+  const std::string jobPdf = JobPdfPath(rt);
+  int pages = DumpDataPageCount(rt, jobPdf, OwnerPassword(rt));
+
+  CompleteUserFolderTree(rt, id.VariablesOwner);
+  const std::string userFolder = UserFolderPath(rt, id.VariablesOwner).value_or(std::string());
+  // A complete tree may still have lost the folders written here.
+  std::string trayError, copyError;
+  const auto trayFolder = EnsureUserFolder(rt, id.VariablesOwner, names::OutputTray, trayError);
+  const auto copyFolder = EnsureUserFolder(rt, id.VariablesOwner, names::TemporaryDocuments, copyError);
+  id.JobTime = std::chrono::system_clock::now();
+  const std::string tray = TrayFolderName(id.JobTray);
+  WriteLog(rt, "Tray: " + std::to_string(id.JobTray) + " - " + tray, LogDebug4);
+
+  const std::string outputTray = std::string(names::OutputTray) + "/" + std::string(names::OutputPdf);
+  bool appended = false;
+  if (!userFolder.empty() && trayFolder) {
+    OutputRequest request;
+    request.SourcePdf = jobPdf;
+    request.TargetPath = JoinPath(userFolder, outputTray);
+    request.FirstPageLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 1/*.pdf"));
+    request.FollowingPagesLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 2 and up/*.pdf"));
+    request.StoreMode = 1;
+    request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
+    // The assembly's owner password is the default one too: the pages are those just counted.
+    request.KnownSourcePages = pages;
+    appended = ProcessSingle(rt, request);
+  }
+
+  // The copy's name is the title and the time; jobs ending in the same
+  // second get a numbered name each instead of overwriting one another.
+  const std::string copyStem = SafeFolderName(id.JobTitle + " " + SystemDateTimeText(id.JobTime));
+  std::string copyName = copyStem + ".pdf";
+  std::optional<std::string> copy;
+  if (copyFolder) copy = CopyUnderUniqueName(jobPdf, *copyFolder, copyStem, ".pdf", copyError);
+  if (!copy) {
+    const std::string intended = copyFolder ? JoinPath(*copyFolder, copyName) : copyName;
+    WriteLog(rt, " - Failed to create PDF document \"" + intended + "\" (" + copyError + ")", LogDebug1);
+    Row(rt, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(pages), "Error", "");
+    return;
+  }
+  copyName = fs::path(*copy).filename().string();
+  WriteLog(rt, " - PDF document created \"" + *copy + "\"", LogDebug1);
+  Row(rt, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
+      std::to_string(pages), "Stored", "");
+  if (!appended) {
+    // The output tray was not written: say so instead of "Stored".
+    Row(rt, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
+        std::to_string(pages), "Error", "");
+    return;
+  }
+  // The assembly counted the tray's pages as it wrote them; reading a large
+  // tray again would cost more than the job.
+  pages = job.OutputPageCount > 0 ? job.OutputPageCount
+                                  : DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
+  Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
+      "Stored (" + ToLower(id.JobOrientation) + ")", "");
+}
+
+void EndOfJob(Runtime& rt) {
+  std::error_code ec;
+  fs::remove(JobPdfPath(rt), ec);
+  RunTool(rt, tools::CommandShell,
+          "/c del " + QuoteWindowsArgument(JoinPath(rt.job.folders.PortTempFolder, "page_*.pdf")));
+  WriteLog(rt, std::string(109, '_'), LogNormal);
+  const std::string& head = rt.job.identity.JobDataHead;
+  if (head == "AutoProcess1" && rt.Parameters.size() == 1 && EndsWithIgnoreCase(rt.Parameters[0], ".pdf")) {
+    const std::string pdf = rt.Parameters[0];
+    fs::remove(pdf, ec);
+    fs::remove(pdf.substr(0, pdf.size() - 4) + ".txx", ec);
+  }
+  if (head != "AutoProcess") WriteLog(rt, "  ", LogNormal);
+}
+
+}  // namespace zorv

@@ -1,0 +1,129 @@
+#include "jobengine/output/form_overlays.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/windows_arguments.h"
+#include "core/log/job_log.h"
+#include "core/tools/tool_names.h"
+#include "core/tools/tool_runner.h"
+#include "jobengine/analysis/command_lists.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/analysis/page_lists.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// The first number of a range word ("3-5" -> 3), and its last (0 without "-").
+long long RangeStart(const std::string& range) { return ToIntDef(range.substr(0, range.find('-')), 0); }
+long long RangeEnd(const std::string& range) {
+  const std::size_t dash = range.find('-');
+  return dash == std::string::npos ? 0 : ToIntDef(range.substr(dash + 1), 0);
+}
+
+}  // namespace
+
+std::string PageFilePath(const Runtime& rt, int page) {
+  return JoinPath(rt.job.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
+}
+
+void ApplyFormSwitches(Runtime& rt) {
+  JobState& job = rt.job;
+  const std::vector<std::string>& lines = job.lists.PageVariableValues;
+  for (const FormRunRecord& entry : job.lists.FormSwitchList) {
+    job.CapturedVariables.assign(static_cast<std::size_t>(kCapturedSlots), std::string());
+    for (const RecordPage& page : entry.Pages) {
+      // Pages without a line and slots outside 0..201 carry nothing.
+      if (page.Number < 1 || static_cast<std::size_t>(page.Number) > lines.size()) continue;
+      std::string pairs = lines[static_cast<std::size_t>(page.Number) - 1];
+      while (!pairs.empty()) {
+        const long long slot = ToIntDef(SplitFirst(pairs, "\t"), -1);
+        std::string value = SplitFirst(pairs, "\t");
+        if (slot >= 0 && slot < kCapturedSlots)
+          job.CapturedVariables[static_cast<std::size_t>(slot)] = std::move(value);
+      }
+    }
+  }
+}
+
+std::string OverlayCatRanges(std::string_view ranges, int documentPageCount) {
+  std::string spec;
+  long long next = 1;
+  std::string rest(ranges);
+  while (!rest.empty()) {
+    const std::string range = SplitFirst(rest, " ");
+    if (range.empty()) continue;
+    const long long start = RangeStart(range);
+    if (start > next) {
+      spec += start - 1 == next ? "A" + std::to_string(next) + " "
+                                : "A" + std::to_string(next) + "-" + std::to_string(start - 1) + " ";
+    }
+    spec += "B" + range + " ";
+    const long long end = RangeEnd(range);
+    next = (end != 0 ? end : start) + 1;
+  }
+  if (documentPageCount >= next) {
+    spec += "A" + std::to_string(next);
+    if (documentPageCount != next) spec += "-end";
+  }
+  return spec;
+}
+
+void ApplyOverlays(Runtime& rt) {
+  std::vector<OverlayRecord>& list = rt.job.lists.OverlayCommandList;
+  if (rt.brand.BrandMode == BrandKind::Invoice) list.clear();
+  std::sort(list.begin(), list.end(), [](const OverlayRecord& a, const OverlayRecord& b) {
+    return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
+  });
+  const std::string jobPdf = JobPdfPath(rt);
+  const std::string overlaid = JoinPath(rt.job.folders.PortTempFolder, "tempoverlay.pdf");
+  const std::string combined = JoinPath(rt.job.folders.PortTempFolder, "tempnew.pdf");
+  const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
+  for (const OverlayRecord& entry : list) {
+    const std::string& name = entry.Overlay;
+    auto overlay = ConfinedPath(overlayFolder, name);
+    if (!overlay) {
+      WriteLog(rt, "Overlay refused, outside the overlay folder: " + name, LogNormal);
+      continue;
+    }
+    std::error_code ec;
+    fs::remove(combined, ec);
+    RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
+    const std::string spec = OverlayCatRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
+    RunTool(rt, tools::Pdftk,
+            "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
+    fs::remove(overlaid, ec);
+    // Only a finished result replaces the job's PDF; a failed overlay keeps it.
+    if (!Exists(combined) || (fs::rename(combined, jobPdf, ec), ec)) {
+      fs::remove(combined, ec);
+      WriteLog(rt, "Overlay not applied, the document stays as it was: " + *overlay, LogNormal);
+    }
+  }
+}
+
+void BurstJobPdf(Runtime& rt) {
+  const std::string jobPdf = JobPdfPath(rt);
+  if (rt.job.DocumentPageCount == 1) {
+    std::error_code ec;
+    fs::copy_file(jobPdf, PageFilePath(rt, 1), fs::copy_options::overwrite_existing, ec);
+    return;
+  }
+  RunTool(rt, tools::Pdftk,
+          Q(jobPdf) + " burst output " + Q(JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
+}
+
+}  // namespace zorv

@@ -1,0 +1,61 @@
+#include "jobengine/output/output_target_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/temporary_files.h"
+#include "core/log/job_log.h"
+#include "platform/pdf/incremental_append.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool CanOpen(const std::string& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
+  return fd.valid();
+}
+
+// With the lock held, whatever a writer killed during its final write left
+// beside the target goes, and an update it left unfinished is cut off.
+FileLock Taken(FileLock lock, const std::string& target) {
+  RemoveStaleTemporaries(target);
+  pdf::RecoverInterruptedAppend(target);
+  return lock;
+}
+
+}  // namespace
+
+std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait) {
+  const fs::path parent = fs::path(target).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec) || !CanOpen(folder)) return FileLock();
+  // The job's own port folder is locked by the job already: no other writer
+  // comes in, and a second lock on it would wait for the job itself.
+  if (rt.job.PortLock.locked() && fs::path(rt.job.PortLockFolder) == fs::path(folder)) return FileLock();
+
+  FileLock lock(folder, FileLock::Mode::Exclusive, 0, false);
+  if (lock.locked()) return Taken(std::move(lock), target);
+
+  const std::string name = fs::path(target).filename().string();
+  WriteLog(rt, " - File \"" + target + "\" is locked, closing will continue processing", LogDebug1);
+  WriteLog(rt, "Adobe Reader - [" + name + "]", LogCloseWindow);
+  WriteLog(rt, name + " - Adobe Reader", LogCloseWindow);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    lock = FileLock(folder, FileLock::Mode::Exclusive, static_cast<int>(std::clamp<long long>(left.count(), 0, 500)),
+                    false);
+    if (lock.locked()) return Taken(std::move(lock), target);
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  WriteLog(rt, " - File \"" + target + "\" is still locked, it was not written", LogNormal);
+  return std::nullopt;
+}
+
+}  // namespace zorv

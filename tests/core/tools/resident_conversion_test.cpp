@@ -1,0 +1,61 @@
+// Ghostscript runs of a job go to the port's resident converter, which lives
+// beside the port folders; a converter that cannot start leaves the run to
+// a gs process, logged, with the same result.
+#include "core/tools/resident_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/tools/tool_runner.h"
+#include "tool_test_fixture.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResidentConversion : public test::ToolRuntimeTest {
+ protected:
+  ToolResult Convert(const std::string& output) {
+    test::WriteFile(Temp("job.ps"), test::NumberedPagesPostScript(3));
+    return RunTool(rt, "gswin32x.exe",
+                   "-q -dSAFER -dNOPAUSE -dBATCH -dPDFSETTINGS#/printer -sDEVICE#pdfwrite -sPAPERSIZE=a4 "
+                   "-sOutputFile#\"" + output + "\" -dCompatibilityLevel#1.4 -c .setpdfwrite -f \"" + Temp("job.ps") + "\"");
+  }
+};
+
+TEST_F(ResidentConversion, TheJobsGhostscriptRunGoesToItsPortsConverter) {
+  const ToolResult result = Convert(Temp("out.pdf"));
+  EXPECT_TRUE(result.Succeeded()) << result.Problem() << result.Output;
+  EXPECT_EQ(result.Pages, 3);
+  EXPECT_EQ(test::PageTexts(Temp("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
+  const std::string folder = ResidentConverterFolder(rt);
+  EXPECT_EQ(folder, home.path() + "/zorvtemp/.resident/port01");
+  EXPECT_TRUE(fs::exists(folder + "/socket"));
+  // The port folder holds only what the job made.
+  for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "job.ps" || name == "out.pdf") << name;
+  }
+}
+
+TEST_F(ResidentConversion, AConverterThatCannotStartLeavesTheRunToGhostscript) {
+  rt.ResidentConverterProgram = Home("no-such-converter");
+  const ToolResult result = Convert(Temp("out.pdf"));
+  EXPECT_TRUE(result.Succeeded()) << result.Problem() << result.Output;
+  EXPECT_EQ(test::PageTexts(Temp("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
+  EXPECT_NE(LogText().find(" - resident converter not used: the resident converter did not start"), std::string::npos)
+      << LogText();
+}
+
+TEST_F(ResidentConversion, AJobFolderOfItsOwnHasNoConverter) {
+  rt.job.folders.TempFoldersOwned = true;
+  EXPECT_EQ(ResidentConverterFolder(rt), "");
+  const ToolResult result = Convert(Temp("out.pdf"));
+  EXPECT_TRUE(result.Succeeded()) << result.Problem();
+  EXPECT_FALSE(fs::exists(home.path() + "/zorvtemp/.resident"));
+}
+
+}  // namespace
+}  // namespace zorv

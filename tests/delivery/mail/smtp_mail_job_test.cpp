@@ -1,0 +1,159 @@
+// One mail job against a real SMTP server on loopback: what document text
+// can and cannot do to the message, the tries, and the rows.
+#include <gtest/gtest.h>
+
+#include "core/log/job_log.h"
+#include "delivery/delivery_services.h"
+#include "mail_job_fixture.h"
+
+namespace zorv::test {
+namespace {
+
+class SmtpMailJobTest : public MailJobTest {
+ protected:
+  void SetUp() override {
+    MailJobTest::SetUp();
+    UseSink();
+    WriteFile(home.file("doc.pdf"), "%PDF-1.4\n% stand-in\n%%EOF\n");
+  }
+
+  MailRequest Mail(const std::string& to, const std::string& subject = "Invoice") const {
+    MailRequest mail;
+    mail.Overrule = "NO OVERRULE";
+    mail.PdfFile = home.file("doc.pdf");
+    mail.Recipients = to;
+    mail.Cc = "NO CC";
+    mail.Bcc = "NO BCC";
+    mail.Subject = subject;
+    return mail;
+  }
+};
+
+TEST_F(SmtpMailJobTest, DocumentTextStaysInItsPlace) {
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com nonsense", "Hi\r\nBcc: eve@example.org\tx")));
+  EXPECT_EQ(Envelope(1), "from alice@example.com\nto bob@example.com\n");
+  const ParsedMail mail = Received(1);
+  EXPECT_EQ(mail.Count("Bcc"), 0);
+  EXPECT_EQ(mail.Count("Subject"), 1);
+  EXPECT_NE(mail.Header("Subject").find("Bcc: eve@example.org"), std::string::npos);
+  const auto rows = Rows("52");
+  ASSERT_EQ(rows.size(), 1u) << LogText();
+  EXPECT_EQ(Field(rows[0], 6).find('\t'), std::string::npos);
+  EXPECT_EQ(Field(rows[0], 8), "Sent to E-Mail client") << "the subject shifted no column";
+  EXPECT_EQ(Field(rows[0], 9), "pc1");
+}
+
+TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
+  MailRequest mail = Mail("bob@example.com");
+  mail.Cc = "carol@example.com; nobody";
+  mail.Bcc = "alice";
+  ASSERT_TRUE(SendMailViaSmtp(rt, mail));
+  EXPECT_EQ(Envelope(1),
+            "from alice@example.com\nto bob@example.com\nto carol@example.com\nto alice@example.com\n");
+  EXPECT_EQ(Field(Rows("52").back(), 4), "bob@example.com CC: carol@example.com BCC: alice@example.com");
+
+  // An overrule address stands in for To, every CC and every BCC.
+  rt.settings.set(S::EMailOverrule_Text, "boss@example.com");
+  mail.Overrule = "boss@example.com";
+  ASSERT_TRUE(SendMailViaSmtp(rt, mail));
+  EXPECT_EQ(Envelope(2), "from alice@example.com\nto boss@example.com\nto boss@example.com\nto boss@example.com\n");
+}
+
+TEST_F(SmtpMailJobTest, FiveTriesThenRow84) {
+  rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
+  EXPECT_FALSE(SendMailViaSmtp(rt, Mail("bob@example.com")));
+  const auto rows = Rows("84");
+  ASSERT_EQ(rows.size(), 1u) << LogText();
+  EXPECT_TRUE(StartsWith(Field(rows[0], 4), "Error  \"")) << rows[0];
+  EXPECT_TRUE(Field(rows[0], 4).ends_with("\" Sending mail to: bob@example.com")) << rows[0];
+  EXPECT_EQ(Field(rows[0], 8), "Failed");
+  int tries = 0;
+  std::string log = LogText();
+  while (!log.empty()) {
+    const std::string line = SplitFirst(log, "\n");
+    tries += StartsWith(line, "2") && line.find("Connecting to 127.0.0.1") != std::string::npos;
+  }
+  EXPECT_EQ(tries, 5);
+  EXPECT_TRUE(Rows("52").empty());
+}
+
+TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
+  // Through the HTTP gateway: the gateway is not part of this build yet,
+  // so the SMS fails once and is logged, and the pass goes on.
+  rt.settings.set(S::SMShttp_Text, "http://127.0.0.1:1/send?to=%smsnumber%");
+  rt.settings.setLines(S::SMSText_Lines, {"Ready"});
+  EXPECT_TRUE(SendMailViaSmtp(rt, Mail("0612345678@sms")));
+  const auto rows = Rows("84");
+  ASSERT_EQ(rows.size(), 1u) << LogText();
+  EXPECT_TRUE(Field(rows[0], 4).ends_with("Sending SMS/Voice to: 0612345678")) << rows[0];
+  EXPECT_EQ(Field(rows[0], 6), "Invoice (Ready)");
+  EXPECT_EQ(LogText().find("Connecting to"), std::string::npos) << "no mail server was tried";
+  EXPECT_EQ(Sink().Count(), before);
+}
+
+TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
+  rt.brand.BrandMode = BrandKind::Invoice;
+  rt.brand.BrandSubMode = 1;
+  // The customer's values stand in captured slots, all empty.
+  rt.job.VariableDefinitions.resize(200);
+  rt.job.CapturedVariables.resize(202);
+  rt.settings.set(S::BilvaneMailSubject1_Text, "{%1%}{%2%}{%3%}{%4%}{%5%}");
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
+  EXPECT_EQ(Received(1).Header("Subject"), "Admin") << "no customer information";
+
+  // The second brand mails the invoice's data and image under "Document",
+  // never the PDF.
+  rt.brand.BrandSubMode = 2;
+  rt.settings.set(S::BilvaneMailSubject2_Text, "Invoice for %username%");
+  WriteFile(home.file("doc.xml"), "<Invoice/>");
+  WriteFile(home.file("doc.tif"), "II*\0 image");
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
+  const ParsedMail mail = Received(2);
+  EXPECT_EQ(mail.Header("Subject"), "Invoice for alice");
+  ASSERT_EQ(mail.Parts.size(), 3u);
+  EXPECT_EQ(mail.Parts[1].FileName, "Document.xml");
+  EXPECT_EQ(mail.Parts[2].FileName, "Document.tif");
+}
+
+TEST_F(SmtpMailJobTest, TheSecondInvoiceBrandMailsItsClientInTheVendorsName) {
+  rt.brand.BrandMode = BrandKind::Invoice;
+  rt.brand.BrandSubMode = 2;
+  rt.settings.set(S::BilvaneMailTo_Text, "invoices@client.example");
+  rt.settings.set(S::BilvaneVendorEmail_Text, "billing@vendor.example");
+  rt.settings.set(S::BilvaneVendorContactName_Text, "Vera Vendor");
+  std::vector<VariableDefinition>& definitions = rt.job.VariableDefinitions;
+  definitions.resize(200);
+  rt.job.CapturedVariables.resize(202);
+  const char* names[] = {"InvoiceNumber", "CustomerCompanyName", "CustomerAddress"};
+  const char* values[] = {"INV-17", "", "Main Street 1\r\nTown"};
+  for (int n = 1; n <= 3; ++n) {
+    definitions[n].Name = names[n - 1];
+    rt.job.CapturedVariables[n] = values[n - 1];
+  }
+  WriteFile(home.file("doc.xml"), "<Invoice/>");
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com")));
+  EXPECT_EQ(Envelope(), "from billing@vendor.example\nto invoices@client.example\n");
+  const ParsedMail mail = Received();
+  EXPECT_EQ(mail.FromName, "Vera Vendor");
+  EXPECT_EQ(mail.Header("To"), "invoices@client.example");
+  EXPECT_NE(LogText().find(" - E-Mail successfully sent to Invoice: INV-17 - Main Street 1\r\n"), std::string::npos)
+      << "no company: the first line of the address\n"
+      << LogText();
+}
+
+TEST_F(SmtpMailJobTest, AlertMailsKeepACopyWithoutTakingTheJobsOwn) {
+  rt.job.TemporaryFileText = home.file("userdata/alice/Temporary Documents/7.eml");
+  SendAdminNotification(rt, "admin@example.com", "<table><tr><td>row</td></tr></table>", RecordError);
+  const ParsedMail mail = Received();
+  EXPECT_EQ(mail.Header("Subject"), "Scrivane ZORV - Error Message");
+  EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/1.eml")), Sink().Message(before + 1));
+  EXPECT_EQ(rt.job.TemporaryFileText, home.file("userdata/alice/Temporary Documents/7.eml"));
+
+  // A server that cannot be reached costs no copy number.
+  rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
+  SendAdminNotification(rt, "admin@example.com", "<table/>", RecordWarning);
+  EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/emailcounter.txt")), "1");
+}
+
+}  // namespace
+}  // namespace zorv::test
