@@ -59,14 +59,17 @@ void SipAccount::ResolveServer() {
   const std::string host = SplitHostPort(fields_.Proxy.empty() ? fields_.Server : fields_.Proxy, port);
   fields_.ServerPort = port;
   SetServerAddress(LookupHostAddress(host));
-  std::vector<std::string> peers{fields_.ServerAddress};
+  std::vector<SipPeerEndpoint> peers{{fields_.ServerAddress, port}};
   for (const std::string& name : {fields_.Server, fields_.Proxy}) {
     if (name.empty()) continue;
-    int ignored = 0;
-    for (std::string& address : LookupHostAddresses(SplitHostPort(name, ignored)))
-      if (std::find(peers.begin(), peers.end(), address) == peers.end()) peers.push_back(std::move(address));
+    int namePort = 5060;
+    const std::string nameHost = SplitHostPort(name, namePort);
+    for (std::string& address : LookupHostAddresses(nameHost)) {
+      SipPeerEndpoint peer{std::move(address), namePort};
+      if (std::find(peers.begin(), peers.end(), peer) == peers.end()) peers.push_back(std::move(peer));
+    }
   }
-  fields_.PeerAddresses = std::move(peers);
+  fields_.Peers = std::move(peers);
 }
 
 std::string SipAccount::StunTransactionId() const {

@@ -10,6 +10,13 @@
 
 namespace zorv::voice {
 
+// An address and port the account's datagrams may come from.
+struct SipPeerEndpoint {
+  std::string Address;
+  int Port = 5060;
+  bool operator==(const SipPeerEndpoint&) const = default;
+};
+
 using SipClock = std::chrono::steady_clock;
 
 // Registration states.
@@ -35,9 +42,10 @@ struct SipAccountFields {
   // the server; and its port, from "host:port" or 5060.
   std::string ServerAddress;
   int ServerPort = 5060;
-  // Every address the server and proxy names resolve to: datagrams from
-  // anywhere else are not this account's.
-  std::vector<std::string> PeerAddresses;
+  // Every address the server and proxy names resolve to, each with the port
+  // of its name: datagrams from anywhere else, also from another port of the
+  // same host, are not this account's.
+  std::vector<SipPeerEndpoint> Peers;
   std::string LocalAddress;
   int LocalPort = 0;
   std::string MappedAddress;  // learned by STUN

@@ -98,7 +98,7 @@ bool SipEngine::FromKnownPeer(const SipMessage& message, const std::string& addr
     const SipAccountFields& f = account->Fields();
     if (stun) {
       if (f.StunAddress == address && port == kStunPort) return true;
-    } else if (std::find(f.PeerAddresses.begin(), f.PeerAddresses.end(), address) != f.PeerAddresses.end()) {
+    } else if (std::find(f.Peers.begin(), f.Peers.end(), SipPeerEndpoint{address, port}) != f.Peers.end()) {
       return true;
     }
   }
@@ -107,8 +107,9 @@ bool SipEngine::FromKnownPeer(const SipMessage& message, const std::string& addr
 
 void SipEngine::ReceiveSipDatagram(const std::string& address, int port, std::string_view bytes) {
   const SipMessage message(bytes);
-  // Only the servers of the accounts may speak to the engine: anyone else
-  // could end a registration or slip in a message.
+  // Only the servers of the accounts, from their SIP ports, may speak to the
+  // engine: anyone else, also another program on a server's host, could end
+  // a registration or slip in a message.
   if (!FromKnownPeer(message, address, port)) {
     Log("Dropped a datagram from " + address + ":" + std::to_string(port) + ": not a server of an account");
     return;

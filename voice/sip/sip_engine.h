@@ -134,7 +134,9 @@ class SipEngine {
   void RequireActive() const;
   // Sends to the account's server address and port.
   void SendToServer(const SipAccountFields& account, std::string_view text);
-  // True when a datagram from `address`:`port` may be read as `message`.
+  // True when a datagram from `address`:`port` may be read as `message`:
+  // a STUN reply from an account's STUN server, anything else from an
+  // account's server or proxy at the port the account names for it.
   bool FromKnownPeer(const SipMessage& message, const std::string& address, int port) const;
 
   void ProcessSipMessage(const SipMessage& message);

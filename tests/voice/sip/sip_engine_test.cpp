@@ -189,6 +189,11 @@ TEST_F(SipEngineTest, DatagramsFromStrangersAreDroppedAndLogged) {
   Deliver(stranger, options);
   EXPECT_TRUE(logs_.back().starts_with("Dropped")) << logs_.back();
   EXPECT_FALSE(stranger.Receive(300ms)) << "a stranger was answered";
+  // Nor is another port of the server's own host the server.
+  ScriptedSipPeer sameHost(server_.Address());
+  Deliver(sameHost, options);
+  EXPECT_EQ(logs_.back(), "Dropped a datagram from " + server_.Address() + ":" + std::to_string(sameHost.Port()) +
+                              ": not a server of an account");
   // A STUN reply counts only from the STUN server's port.
   engine_->ReceiveSipDatagram(server_.Address(), 5060, std::string("\x01\x01\x00\x00", 4) + std::string(16, 'A'));
   EXPECT_EQ(State(), kRegistered);
@@ -365,7 +370,7 @@ TEST(SipAccount, NewAccountsAndTheirAddresses) {
   proxied.ResolveServer();
   EXPECT_EQ(proxied.Snapshot().ServerAddress, "127.0.0.4");
   EXPECT_EQ(proxied.Snapshot().ServerPort, 5060);
-  EXPECT_EQ(proxied.Snapshot().PeerAddresses, std::vector<std::string>{"127.0.0.4"});
+  EXPECT_EQ(proxied.Snapshot().Peers, (std::vector<SipPeerEndpoint>{{"127.0.0.4", 5060}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The user agent against real peers in a private network: SIPp as a digest
-// registrar, as a registrar that then sends OPTIONS and MESSAGE, and as a
+// registrar, as a registrar that then sends OPTIONS and MESSAGE, as another
+// program on the registrar's host sending them from another port, as a
 // server that challenges a MESSAGE, as a callee that challenges an INVITE;
 // stund as the STUN server.
 #include <gtest/gtest.h>
@@ -157,6 +158,47 @@ TEST_F(SipPeersTest, OptionsAndMessageFromTheRegistrarAreAnswered) {
   EXPECT_NE(messages.find("Allow: INVITE, ACK, CANCEL, OPTIONS, BYE, REFER, NOTIFY, INFO, MESSAGE"),
             std::string::npos)
       << messages;
+}
+
+// The registrar's host is not enough: another program there, on another
+// port, is not heard, while the registrar itself still is.
+TEST_F(SipPeersTest, RequestsFromAnotherPortOfTheRegistrarsHostAreDropped) {
+  ChildProcess sipp = StartSipp(test::ReadFile(kPeers + "sip_registrar_then_requests.xml"));
+  auto events = std::make_shared<SipEventQueue>();
+  SipEngineOptions options;
+  options.LocalPort = 5062;
+  options.Events = events;
+  SipEngine engine(options);
+  engine.SetActive(true);
+  engine.RegisterAccount(engine.AddAccount("127.0.0.2", "alice", "s3cret", "", ""));
+  const ProcessResult registrar = sipp.Wait();
+  EXPECT_EQ(registrar.ExitCode, 0) << "the registrar's own requests are answered\n" << registrar.Output
+                                   << registrar.Errors;
+  // Read up to the registrar's MESSAGE, so what follows is the stranger's.
+  bool registrarHeard = false;
+  while (!registrarHeard) {
+    auto event = events->WaitFor(std::chrono::seconds(10));
+    if (!event) break;
+    registrarHeard = event->Kind == SipEventKind::Log && event->Text.starts_with("MESSAGE sip:alice@");
+  }
+  ASSERT_TRUE(registrarHeard);
+
+  ProcessRequest stranger;
+  stranger.Arguments = {"sipp", "127.0.0.1:5062", "-sf", kPeers + "requests_to_agent.xml", "-i", "127.0.0.2", "-p",
+                        "5070", "-m", "1", "-nostdin", "-timeout", "20", "-timeout_error"};
+  stranger.Timeout = std::chrono::seconds(30);
+  const ProcessResult sent = RunProcess(stranger);
+  ASSERT_EQ(sent.ExitCode, 0) << sent.Output << sent.Errors;
+  int dropped = 0;
+  while (dropped < 2) {
+    auto event = events->WaitFor(std::chrono::seconds(10));
+    if (!event) break;
+    if (event->Kind != SipEventKind::Log) continue;
+    EXPECT_FALSE(event->Text.starts_with("OPTIONS") || event->Text.starts_with("MESSAGE"))
+        << "read from the stranger: " << event->Text;
+    if (event->Text == "Dropped a datagram from 127.0.0.2:5070: not a server of an account") ++dropped;
+  }
+  EXPECT_EQ(dropped, 2) << "the OPTIONS and the MESSAGE from port 5070";
 }
 
 TEST_F(SipPeersTest, ChallengedMessageIsSentOnceMoreWithCredentials) {
