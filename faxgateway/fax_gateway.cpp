@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr int kIconMailed = 55;
 constexpr int kIconError = 84;
-// Faxes mailed whose queue entry could not be removed, one id a line.
+// Faxes mailed whose queue entry has not gone yet.
 constexpr std::string_view kMailedListName = "mailed.txt";
 
 }  // namespace
@@ -41,17 +41,8 @@ FaxGateway::FaxGateway(std::string programFolder, GatewaySettings settings, Gate
       settings_(std::move(settings)),
       queue_(std::move(queue)),
       report_(std::move(report)),
-      now_(std::move(now)) {
-  const auto list = ReadWholeFile(JoinPath(JoinPath(programFolder_, names::ZorvTempFax), kMailedListName));
-  std::string rest = list.value_or("");
-  while (!rest.empty()) {
-    const std::string id = Trim(SplitFirst(rest, "\n"));
-    if (!id.empty()) {
-      mailed_.insert(id);
-      stuck_.insert(id);
-    }
-  }
-}
+      now_(std::move(now)),
+      mailed_(JoinPath(JoinPath(programFolder_, names::ZorvTempFax), kMailedListName)) {}
 
 int FaxGateway::ForwardQueuedFaxes() {
   std::string lastError;
@@ -60,32 +51,33 @@ int FaxGateway::ForwardQueuedFaxes() {
   for (int priority = 2; priority >= 0; --priority) {
     for (const faxqueue::FaxJob& job : queue_.List()) {
       if (job.Priority != priority) continue;
-      if (mailed_.count(job.Id)) {
-        TakeOffQueue(job.Id);  // mailed before: only its queue entry is left to go
+      if (mailed_.Contains(job)) {
+        TakeOffQueue(job);  // mailed before: only its queue entry is left to go
         continue;
       }
       if (!IsFaxJobDue(job, configuration, now_())) continue;
       std::string error;
-      if (!ForwardFax(job, error)) {
+      const Forwarded forwarded = ForwardFax(job, error);
+      if (forwarded != Forwarded::Mailed) {
         lastError = error;
-        report_.LogLine(kIconError, "Fax job " + job.Id + " for fax number " + job.RecipientNumber +
-                                        " not sent: " + error);
-        continue;
+        const char* what = forwarded == Forwarded::NotSent ? " not sent: " : " may not have been sent: ";
+        report_.LogLine(kIconError, "Fax job " + job.Id + " for fax number " + job.RecipientNumber + what + error);
       }
-      ++mailed;
-      TakeOffQueue(job.Id);
+      if (forwarded == Forwarded::NotSent) continue;
+      if (forwarded == Forwarded::Mailed) ++mailed;
+      TakeOffQueue(job);
     }
   }
   if (!Trim(lastError).empty()) report_.Status("Error: " + lastError);
   return mailed;
 }
 
-bool FaxGateway::ForwardFax(const faxqueue::FaxJob& job, std::string& error) {
+FaxGateway::Forwarded FaxGateway::ForwardFax(const faxqueue::FaxJob& job, std::string& error) {
   const std::string folder = JoinPath(programFolder_, names::ZorvTempFax);
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string tiff = JoinPath(folder, names::FaxGatewayDocumentName);
-  if (!queue_.CopyTiff(job.Id, tiff, error)) return false;
+  if (!queue_.CopyTiff(job.Id, tiff, error)) return Forwarded::NotSent;
 
   const FaxNumberRules& rules = settings_.Numbers;
   auto expand = [&](std::string_view text) { return ExpandFaxJobVariables(text, job, rules); };
@@ -99,25 +91,41 @@ bool FaxGateway::ForwardFax(const faxqueue::FaxJob& job, std::string& error) {
 
   report_.Status("From " + message.From.Address + " To " + Trim(to) + " For Fax " + fax + " Subject " +
                  Trim(subject) + " - Sending");
-  error = SendFaxMail(message, GatewaySmtpAccount(settings_));
+  // Recorded before the server can take it: a gateway that dies while the
+  // server accepts the fax must not mail it again after its restart.
+  bool recorded = true;
+  const FaxMailDelivery delivery =
+      DeliverFaxMail(message, GatewaySmtpAccount(settings_), [&] { recorded = mailed_.Add(job); });
   RemoveFile(tiff);
   report_.Status("");
-  if (!error.empty()) return false;
-  mailed_.insert(job.Id);
+  if (!recorded)
+    report_.LogLine(kIconError, "Fax job " + job.Id + " cannot be recorded as mailed in " + folder +
+                                    ": a restart before it leaves the queue would mail it again");
+  error = delivery.Error;
+  if (!error.empty() && (!delivery.HandedOver || delivery.Refused())) {
+    if (delivery.HandedOver) mailed_.Remove(job);  // the server does not have it: the next poll tries again
+    return Forwarded::NotSent;
+  }
+  if (!error.empty()) {
+    // Whether the server took it cannot be known; mailing it again could
+    // send it twice.
+    error = "the mail server did not answer once the fax was sent (" + error + "); it is not mailed again";
+    return Forwarded::InDoubt;
+  }
   report_.LogLine(kIconMailed, "Fax sent from " + Trim(from) + " to " + Trim(to) + " for fax number " + fax +
                                    " - subject " + Trim(subject));
-  return true;
+  return Forwarded::Mailed;
 }
 
-void FaxGateway::TakeOffQueue(const std::string& id) {
+void FaxGateway::TakeOffQueue(const faxqueue::FaxJob& job) {
   std::string error;
-  if (queue_.Cancel(id, error) || !stuck_.insert(id).second) return;
-  report_.LogLine(kIconError, "Fax job " + id + " was mailed but stays in the queue: " + error);
-  // Kept across restarts, so the fax is not mailed a second time.
-  const std::string list = JoinPath(JoinPath(programFolder_, names::ZorvTempFax), kMailedListName);
-  std::string ids;
-  for (const std::string& mailed : mailed_) ids += mailed + "\n";
-  WriteWholeFile(list, ids);
+  if (queue_.Cancel(job.Id, error)) {
+    mailed_.Remove(job);  // a line left behind would only be read again, never acted on
+    stuck_.erase(job.Id);
+    return;
+  }
+  if (stuck_.insert(job.Id).second)
+    report_.LogLine(kIconError, "Fax job " + job.Id + " was mailed but stays in the queue: " + error);
 }
 
 }  // namespace zorv::faxgateway

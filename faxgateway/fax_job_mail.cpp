@@ -1,5 +1,7 @@
 #include "faxgateway/fax_job_mail.h"
 
+#include <cctype>
+
 #include "common/text_helpers.h"
 #include "delivery/mail/mime_writer.h"
 
@@ -56,11 +58,35 @@ SmtpAccount GatewaySmtpAccount(const GatewaySettings& settings) {
   return a;
 }
 
+FaxMailDelivery DeliverFaxMail(const MailMessage& message, const SmtpAccount& account,
+                               const std::function<void()>& handedOver) {
+  FaxMailDelivery delivery;
+  if (message.To.empty() || Trim(message.To.front()).empty()) {
+    delivery.Error = "TO not specified.";
+    return delivery;
+  }
+  std::string bytes;
+  if (!WriteMimeMessage(message, NewMimeStamp(message), bytes, delivery.Error)) return delivery;
+  const auto progress = [&](std::size_t position, std::size_t total) {
+    if (position < total || delivery.HandedOver) return;
+    delivery.HandedOver = true;
+    if (handedOver) handedOver();
+  };
+  // The server's replies: the first one after the whole message tells
+  // whether it took the message.
+  const auto trace = [&](const std::string& line) {
+    const bool reply = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                       std::isdigit(static_cast<unsigned char>(line[1])) &&
+                       std::isdigit(static_cast<unsigned char>(line[2]));
+    if (reply && delivery.HandedOver && delivery.Answer.empty()) delivery.Answer = line;
+  };
+  delivery.Error =
+      SendSmtpMessage(account, message.From.Address, EnvelopeRecipients(message), bytes, trace, progress);
+  return delivery;
+}
+
 std::string SendFaxMail(const MailMessage& message, const SmtpAccount& account) {
-  if (message.To.empty() || Trim(message.To.front()).empty()) return "TO not specified.";
-  std::string bytes, error;
-  if (!WriteMimeMessage(message, NewMimeStamp(message), bytes, error)) return error;
-  return SendSmtpMessage(account, message.From.Address, EnvelopeRecipients(message), bytes);
+  return DeliverFaxMail(message, account, {}).Error;
 }
 
 }  // namespace zorv::faxgateway

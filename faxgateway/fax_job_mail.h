@@ -2,6 +2,7 @@
 // gateway's texts with the job's values, the fax image as "document.tif".
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "delivery/fax/fax_number.h"
@@ -27,7 +28,21 @@ MailMessage FaxMail(const std::string& from, const std::string& to, const std::s
 // the server offers it.
 SmtpAccount GatewaySmtpAccount(const GatewaySettings& settings);
 
-// Writes and sends the message; the error text, empty on success.
+// How far one sending came.
+struct FaxMailDelivery {
+  std::string Error;        // empty: the server accepted the mail
+  bool HandedOver = false;  // every byte of the message went to the server
+  std::string Answer;       // the server's first reply after that; empty when none came
+  // The server answered the whole message with a refusal: it does not have it.
+  bool Refused() const { return !Answer.empty() && (Answer[0] == '4' || Answer[0] == '5'); }
+};
+
+// Writes and sends the message. `handedOver` runs once the message's last
+// byte is handed to the SMTP connection, before the end of its data goes
+// out: from then on the server may have accepted it.
+FaxMailDelivery DeliverFaxMail(const MailMessage& message, const SmtpAccount& account,
+                               const std::function<void()>& handedOver);
+// The same without that point; the error text, empty on success.
 std::string SendFaxMail(const MailMessage& message, const SmtpAccount& account);
 
 }  // namespace zorv::faxgateway

@@ -184,6 +184,27 @@ TEST_F(Gateway, MailedFaxThatStaysQueuedIsNotMailedAgain) {
   EXPECT_EQ(smtp.Count(), 1);
 }
 
+// A message the server refuses once it has all of it is not the server's:
+// the fax stays queued and goes with the next poll.
+TEST_F(Gateway, FaxRefusedAtTheEndOfItsDataIsMailedByTheNextPoll) {
+  test::SmtpPeerOptions options;
+  options.RefuseFirstData = 1;
+  test::SmtpPeer smtp(options);
+  ASSERT_EQ(smtp.failure(), "");
+  Submit("0201234567", 1);
+  FaxGateway gateway = Make(Settings(smtp.port()));
+  EXPECT_EQ(gateway.ForwardQueuedFaxes(), 0);
+  EXPECT_EQ(smtp.Refused(), 1);
+  EXPECT_EQ(faxqueue::ListFaxJobs(queue).size(), 1u);
+  ASSERT_FALSE(logLines.empty());
+  EXPECT_NE(logLines.back().find(" not sent: "), std::string::npos) << logLines.back();
+  // Nor does a restart take it for mailed.
+  FaxGateway next = Make(Settings(smtp.port()));
+  EXPECT_EQ(next.ForwardQueuedFaxes(), 1) << logLines.back();
+  EXPECT_EQ(smtp.Count(), 1);
+  EXPECT_TRUE(faxqueue::ListFaxJobs(queue).empty());
+}
+
 // The program: one instance, mails a queued fax, never shows its password.
 TEST_F(Gateway, ProgramMailsQueuedFaxesAndRunsOnce) {
   test::SmtpPeerOptions options;
@@ -227,6 +248,52 @@ TEST_F(Gateway, ProgramMailsQueuedFaxesAndRunsOnce) {
   for (const std::string& text :
        {output, again.Output + again.Errors, test::ReadFile(home.file("zorvdata/ScrivaneT37.ini"))})
     EXPECT_EQ(text.find("Gw-Secret-9"), std::string::npos) << text;
+}
+
+// ScrivaneT37 killed while the mail server holds its session, then started
+// again: a fax the server has kept is not mailed a second time; one it never
+// got that far with still goes.
+TEST_F(Gateway, ProgramKilledWhileTheServerTakesAFaxMailsItOnce) {
+  const struct {
+    const char* holdAt;
+    int mailsWhenKilled;
+  } cases[] = {{"data", 1}, {"rcpt", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("held at ") + c.holdAt);
+    test::SmtpPeerOptions options;
+    options.HoldFirst = c.holdAt;
+    test::SmtpPeer smtp(options);
+    ASSERT_EQ(smtp.failure(), "");
+    test::WriteFile(home.file("zorvdata/ScrivaneT37.ini"),
+                    "[TForm1]\r\nT37EmailAddressTo_Text=%faxnumber%@fax.example.com\r\n"
+                    "T37DefaultCountryCode_Text=31\r\nT37SMTPHost_Text=127.0.0.1\r\nT37SMTPPort_Value=" +
+                        std::to_string(smtp.port()) + "\r\n");
+    Submit("0201234567", 1);
+
+    ProcessRequest request;
+    request.Timeout = std::chrono::seconds(60);
+    request.Arguments = {test::BinPath("ScrivaneT37")};
+    request.Environment = {"SCRIVANEZORV_HOME=" + home.path()};
+    std::string error;
+    ChildProcess first = ChildProcess::Start(request, error);
+    ASSERT_TRUE(first.started()) << error;
+    const bool held = smtp.WaitForHold();
+    ::kill(first.pid(), SIGKILL);
+    const ProcessResult killed = first.Wait();
+    ASSERT_TRUE(held) << killed.Output << killed.Errors;
+    EXPECT_EQ(smtp.Count(), c.mailsWhenKilled);
+    ASSERT_EQ(faxqueue::ListFaxJobs(queue).size(), 1u) << "killed before the fax left the queue";
+
+    ChildProcess second = ChildProcess::Start(request, error);
+    ASSERT_TRUE(second.started()) << error;
+    const bool emptied =
+        test::WaitUntil([&] { return faxqueue::ListFaxJobs(queue).empty(); }, std::chrono::seconds(20));
+    ::kill(second.pid(), SIGTERM);
+    const ProcessResult ended = second.Wait();
+    EXPECT_TRUE(emptied) << ended.Output << ended.Errors;
+    EXPECT_EQ(smtp.Count(), 1) << ended.Output << ended.Errors;
+    EXPECT_EQ(To(smtp, 1), "+31201234567@fax.example.com");
+  }
 }
 
 }  // namespace

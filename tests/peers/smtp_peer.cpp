@@ -45,6 +45,8 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
   if (!options.ClientCa.empty()) request.Arguments.insert(request.Arguments.end(), {"--client-ca", options.ClientCa});
   if (options.RefuseFirstData > 0)
     request.Arguments.insert(request.Arguments.end(), {"--refuse-first", std::to_string(options.RefuseFirstData)});
+  if (!options.HoldFirst.empty())
+    request.Arguments.insert(request.Arguments.end(), {"--hold-first", options.HoldFirst});
   request.CaptureOutput = false;
   request.InheritErrors = true;
   request.Environment = {"PYTHONWARNINGS=ignore"};
@@ -78,6 +80,10 @@ std::string SmtpPeer::Envelope(int n) const { return ReadFile(dir_.file(std::to_
 
 bool SmtpPeer::WaitForCount(int count) const {
   return WaitUntil([&] { return Count() >= count; }, std::chrono::seconds(10));
+}
+
+bool SmtpPeer::WaitForHold() const {
+  return WaitUntil([&] { return fs::exists(dir_.file("held")); }, std::chrono::seconds(10));
 }
 
 }  // namespace zorv::test

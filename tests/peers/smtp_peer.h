@@ -23,6 +23,9 @@ struct SmtpPeerOptions {
   std::string User, Password;  // AUTH required when set
   std::string ClientCa;        // a client certificate from this CA is required
   int RefuseFirstData = 0;     // the first n DATA commands are answered 451
+  // "rcpt": the first RCPT is never answered; "data": the first message is
+  // kept and never answered. Later sessions go on as usual.
+  std::string HoldFirst;
 };
 
 // A TLS mode ("starttls", "smtps") with the server certificate `cert`.
@@ -49,6 +52,8 @@ class SmtpPeer {
   int Refused() const;
   // Waits up to ten seconds for `count` messages.
   bool WaitForCount(int count) const;
+  // Waits up to ten seconds for the session held by HoldFirst.
+  bool WaitForHold() const;
 
  private:
   TempFolder dir_;

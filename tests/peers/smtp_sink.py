@@ -3,6 +3,7 @@
 DATA bytes as <dir>/<n>.eml and its envelope as <dir>/<n>.envelope.
 Writes <dir>/ready once it listens; runs until SIGTERM."""
 import argparse
+import asyncio
 import logging
 import os
 import signal
@@ -15,12 +16,28 @@ from aiosmtpd.smtp import AuthResult
 
 
 class Sink:
+    hold_first = None  # "rcpt" or "data", see hold()
+
     def __init__(self, folder, refuse_first=0):
         self.folder = folder
         self.count = 0
         self.refused = 0
         self.refuse_first = refuse_first
         self.lock = threading.Lock()
+
+    async def hold(self, stage):
+        """The first session to reach `stage` gets no answer there: the test
+        kills its client meanwhile. Marked by <dir>/held."""
+        if self.hold_first != stage:
+            return
+        self.hold_first = None
+        open(os.path.join(self.folder, "held"), "w").close()
+        await asyncio.get_running_loop().create_future()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        await self.hold("rcpt")
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         with self.lock:
@@ -41,6 +58,7 @@ class Sink:
             f.write(envelope.original_content)
         os.rename(base + ".envelope.tmp", base + ".envelope")
         os.rename(base + ".eml.tmp", base + ".eml")
+        await self.hold("data")
         return "250 Message accepted for delivery"
 
 
@@ -55,6 +73,8 @@ def main():
     p.add_argument("--password")
     p.add_argument("--client-ca", help="require a client certificate issued by this CA")
     p.add_argument("--refuse-first", type=int, default=0, help="answer 451 to the first N DATA commands")
+    p.add_argument("--hold-first", choices=["rcpt", "data"],
+                   help="leave the first RCPT, or the first message once kept, unanswered")
     a = p.parse_args()
     # Failed handshakes are what some tests want; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -73,6 +93,7 @@ def main():
             ok = (auth_data.login.decode() == a.user and auth_data.password.decode() == a.password)
             return AuthResult(success=ok)
         kwargs.update(authenticator=authenticate, auth_required=True, auth_require_tls=False)
+    Sink.hold_first = a.hold_first
     if a.mode == "starttls":
         kwargs.update(tls_context=context, require_starttls=True)
         controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, **kwargs)
