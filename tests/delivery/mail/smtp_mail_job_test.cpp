@@ -77,6 +77,45 @@ TEST_F(SmtpMailJobTest, FiveTriesThenRow84) {
   EXPECT_TRUE(Rows("52").empty());
 }
 
+TEST_F(SmtpMailJobTest, LogsInWithAMechanismTheServerOffers) {
+  struct Case {
+    const char* mechanisms;
+    const char* password;
+    const char* refusal;  // nullptr: the mail goes out; else what row 84 says
+  } cases[] = {
+      {"PLAIN", "Pw-7 secret", nullptr},
+      {"LOGIN", "Pw-7 secret", nullptr},
+      {"LOGIN PLAIN", "Pw-7 secret", nullptr},
+      {"PLAIN", "wrong", "535 5.7.8 Authentication credentials invalid"},
+      {"XTEST", "Pw-7 secret", "no known authentication mechanism among AUTH XTEST"},
+  };
+  rt.settings.set(S::SMTPUserID_Text, "mailer");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mechanisms + std::string(" with ") + c.password);
+    SmtpPeerOptions options;
+    options.User = "mailer";
+    options.Password = "Pw-7 secret";
+    options.Mechanisms = c.mechanisms;
+    SmtpPeer server(options);
+    ASSERT_TRUE(server.failure().empty()) << server.failure();
+    rt.settings.setValue(S::SMTPPort_Value, server.port());
+    rt.settings.set(S::SMTPPassword_Text, c.password);
+    const std::size_t failures = Rows("84").size();
+    EXPECT_EQ(SendMailViaSmtp(rt, Mail("bob@example.com")), c.refusal == nullptr);
+    if (!c.refusal) {
+      ASSERT_TRUE(server.WaitForCount(1));
+      EXPECT_EQ(server.Envelope(1), "from alice@example.com\nto bob@example.com\n");
+      EXPECT_EQ(Rows("84").size(), failures) << LogText();
+      continue;
+    }
+    EXPECT_EQ(server.Count(), 0);
+    const auto rows = Rows("84");
+    ASSERT_EQ(rows.size(), failures + 1) << LogText();
+    EXPECT_NE(Field(rows.back(), 4).find(c.refusal), std::string::npos) << rows.back();
+    EXPECT_EQ(LogText().find("Pw-7"), std::string::npos) << "the password is never logged";
+  }
+}
+
 TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
   // Through the HTTP gateway: the gateway is not part of this build yet,
   // so the SMS fails once and is logged, and the pass goes on.
