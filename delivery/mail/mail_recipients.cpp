@@ -71,6 +71,33 @@ std::vector<std::string> ListItems(std::string_view text) {
   return items;
 }
 
+std::optional<std::vector<std::string>> RecipientAddresses(std::string_view item) {
+  std::vector<std::string> addresses;
+  std::string part;
+  auto take = [&]() {
+    if (part.empty()) return true;
+    const std::string lower = ToLower(part);
+    const bool shortMessage = part.size() > 6 && (lower.ends_with("@sms") || lower.ends_with("@voice"));
+    if (!shortMessage && !(part.size() >= 5 && IsEmailAddress(part))) return false;
+    addresses.push_back(part);
+    part.clear();
+    return true;
+  };
+  for (char c : item) {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!take()) return std::nullopt;
+    } else {
+      part += c;
+    }
+  }
+  if (!take() || addresses.empty()) return std::nullopt;
+  return addresses;
+}
+
+std::string RefusedRecipientInfo(const std::string& item) {
+  return "Error  \"Not one well-formed e-mail address\" Refused recipient: " + item;
+}
+
 std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::string& attachmentList) {
   std::vector<std::string> extras;
   std::string rest = rt.job.RecordExtraAttachments;

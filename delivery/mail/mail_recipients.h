@@ -3,6 +3,7 @@
 // overrules and user look-ups, and the main log rows of a mail.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail);
 
 // The items of a ';'-separated text, trimmed, without empty ones.
 std::vector<std::string> ListItems(std::string_view text);
+
+// The addresses of one recipient item: one or more parts separated by
+// blanks or commas, each a well-formed e-mail address or an SMS or voice
+// address. Nothing when any part is not one (a stray bracket, a line break,
+// a header), so that no part of such a text reaches the server.
+std::optional<std::vector<std::string>> RecipientAddresses(std::string_view item);
+
+// The row of a recipient that was refused: what was asked for, and why.
+std::string RefusedRecipientInfo(const std::string& item);
 
 // The files a mail carries besides its PDF: the record's extra attachments
 // (taken from the job, so the next record starts without them) and, unless

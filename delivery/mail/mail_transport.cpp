@@ -26,6 +26,28 @@ std::string EnvelopeAddress(std::string_view address) {
   return "<" + clean + ">";
 }
 
+// The mechanisms for a user-and-password login: LOGIN where the server
+// offers it, else PLAIN. libcurl picks from those the server names.
+constexpr const char* kLoginMechanisms = "AUTH=LOGIN;AUTH=PLAIN";
+
+// What the server said that explains a refused login: its last error
+// reply, and the mechanisms its greeting offered.
+struct LoginReplies {
+  std::string LastError;
+  std::string Offered;
+
+  void Hear(const std::string& line) {
+    if (line.size() >= 4 && (line[0] == '4' || line[0] == '5')) LastError = line;
+    if (line.size() > 9 && StartsWith(line, "250") && StartsWithIgnoreCase(line.substr(4), "AUTH "))
+      Offered = Trim(line.substr(9));
+  }
+  std::string Reason(const std::string& error) const {
+    if (!LastError.empty()) return error + ": " + LastError;
+    if (!Offered.empty()) return error + ": no known authentication mechanism among AUTH " + Offered;
+    return error;
+  }
+};
+
 }  // namespace
 
 SmtpProfile TlsProfileForPort(int port) {
@@ -58,7 +80,7 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
   if (account.Profile == SmtpProfile::StartTls) curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (account.Profile == SmtpProfile::StartTlsWhenOffered)
     curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-  if (!options.User.empty()) curl.curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+  if (!options.User.empty()) curl.curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, kLoginMechanisms);
   const std::string from = EnvelopeAddress(envelopeFrom);
   curl.curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
   net::CurlList rcpt(nullptr, {&curl});
@@ -70,11 +92,18 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
   }
   curl.curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
   session.SetUpload(bytes);
-  if (trace) session.SetTrace(trace);
+  // The server's replies are heard also without a trace, so that a refused
+  // login says why.
+  LoginReplies replies;
+  session.SetTrace([&replies, &trace](const std::string& line) {
+    replies.Hear(line);
+    if (trace) trace(line);
+  });
   if (progress) session.SetUploadProgress(progress);
   net::TransferResult result = session.Perform();
   if (result.ok()) return {};
   if (result.Code == CURLE_USE_SSL_FAILED) return "TLS not available";
+  if (result.Code == CURLE_LOGIN_DENIED) return replies.Reason(result.Error);
   return result.Error;
 }
 

@@ -16,7 +16,7 @@ enum class SmtpProfile { Plain, StartTls, StartTlsWhenOffered, ImplicitTls };
 struct SmtpAccount {
   std::string Host;
   int Port = 25;
-  std::string User;      // AUTH LOGIN when set
+  std::string User;      // a login (LOGIN, else PLAIN) when set
   std::string Password;  // never logged
   SmtpProfile Profile = SmtpProfile::Plain;
   net::TlsOptions Tls;

@@ -1,5 +1,6 @@
 #include "delivery/mail/smtp_mail_job.h"
 
+#include <optional>
 #include <thread>
 
 #include "common/folder_names.h"
@@ -32,12 +33,21 @@ std::string Joined(const std::vector<std::string>& items) {
   return text;
 }
 
-// CC or BCC entries that are addresses; the overrule address, when it is
-// one, stands in for each.
-std::vector<std::string> CopyEntries(const std::string& list, const std::string& overrule) {
+// Adds the addresses of `item` to `addresses`, or the item to `refused`
+// when it is not made of well-formed addresses only.
+void TakeRecipient(const std::string& item, std::vector<std::string>& addresses, std::vector<std::string>& refused) {
+  if (std::optional<std::vector<std::string>> taken = RecipientAddresses(item))
+    addresses.insert(addresses.end(), taken->begin(), taken->end());
+  else refused.push_back(item);
+}
+
+// The addresses of CC or BCC entries; the overrule address, when it is one,
+// stands in for each entry that is one.
+std::vector<std::string> CopyEntries(const std::string& list, const std::string& overrule,
+                                     std::vector<std::string>& refused) {
   std::vector<std::string> entries;
   for (const std::string& entry : ListItems(list))
-    if (IsRecipientList(entry)) entries.push_back(IsRecipientList(overrule) ? overrule : entry);
+    TakeRecipient(IsRecipientList(overrule) && IsRecipientList(entry) ? overrule : entry, entries, refused);
   return entries;
 }
 
@@ -151,7 +161,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   const bool signable = s.checked(S::PDFBtn_Down) && MailKindOfMarks(rt, recipients.To) == MailKind::Email;
   bool secure = false, signRequested = false;
   std::string signingType;
-  std::vector<std::string> to;
+  std::vector<std::string> to, refused;
   for (const std::string& item : ListItems(recipients.To)) {
     AddressMarks marks = ReadAddressMarks(item, signable, signRequested, job.CurrentForm);
     if (marks.Secure) WriteLog(rt, "Send secure SSL mail", LogDebug2);
@@ -161,10 +171,19 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
       signingType = marks.SigningType;
       if (!marks.TypeNamed) WriteLog(rt, "Sign the PDF file, signing type: " + signingType, LogDebug2);
     }
-    if (IsRecipientList(marks.Address)) to.push_back(marks.Address);
+    // An item of marks alone ("$SSL$") names no recipient.
+    if (!marks.Address.empty()) TakeRecipient(marks.Address, to, refused);
   }
-  const std::vector<std::string> cc = CopyEntries(recipients.Cc, mail.Overrule);
-  const std::vector<std::string> bcc = CopyEntries(recipients.Bcc, mail.Overrule);
+  const std::vector<std::string> cc = CopyEntries(recipients.Cc, mail.Overrule, refused);
+  const std::vector<std::string> bcc = CopyEntries(recipients.Bcc, mail.Overrule, refused);
+  // A refused text goes nowhere, not even in part; the others still go.
+  for (const std::string& item : refused)
+    WriteMailRow(rt, RecordError, RefusedRecipientInfo(item), subject, "Failed", "");
+  if (!refused.empty() && to.empty() && cc.empty() && bcc.empty()) {
+    // Handing the mail over would carry the same text to the desktop client.
+    RemoveFile(SigningErrorReportPath(rt));
+    return true;
+  }
   const std::string toText = Joined(to);
   const std::string recipientText = RecipientText(toText, cc, bcc);
   const bool fax = IsMailToFaxRecipient(rt, toText);

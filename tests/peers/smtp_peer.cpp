@@ -42,6 +42,8 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
   if (!options.Cert.empty()) request.Arguments.insert(request.Arguments.end(), {"--cert", options.Cert, "--key", options.Key});
   if (!options.User.empty())
     request.Arguments.insert(request.Arguments.end(), {"--user", options.User, "--password", options.Password});
+  if (!options.Mechanisms.empty())
+    request.Arguments.insert(request.Arguments.end(), {"--mechanisms", options.Mechanisms});
   if (!options.ClientCa.empty()) request.Arguments.insert(request.Arguments.end(), {"--client-ca", options.ClientCa});
   if (options.RefuseFirstData > 0)
     request.Arguments.insert(request.Arguments.end(), {"--refuse-first", std::to_string(options.RefuseFirstData)});

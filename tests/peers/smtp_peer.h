@@ -21,6 +21,9 @@ struct SmtpPeerOptions {
   std::string Mode = "plain";  // "plain", "starttls" or "smtps"
   std::string Cert, Key;       // server certificate for the TLS modes
   std::string User, Password;  // AUTH required when set
+  // The AUTH mechanisms offered, blank-separated; empty: LOGIN and PLAIN.
+  // Any other name is offered and always refused.
+  std::string Mechanisms;
   std::string ClientCa;        // a client certificate from this CA is required
   int RefuseFirstData = 0;     // the first n DATA commands are answered 451
   // "rcpt": the first RCPT is never answered; "data": the first message is

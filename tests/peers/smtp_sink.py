@@ -75,6 +75,8 @@ def main():
     p.add_argument("--refuse-first", type=int, default=0, help="answer 451 to the first N DATA commands")
     p.add_argument("--hold-first", choices=["rcpt", "data"],
                    help="leave the first RCPT, or the first message once kept, unanswered")
+    p.add_argument("--mechanisms", default="LOGIN PLAIN",
+                   help="AUTH mechanisms offered; any but LOGIN and PLAIN is offered and always refused")
     a = p.parse_args()
     # Failed handshakes are what some tests want; their tracebacks are noise.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -87,21 +89,31 @@ def main():
             context.verify_mode = ssl.CERT_REQUIRED
             context.load_verify_locations(a.client_ca)
 
+    sink = Sink(a.dir, a.refuse_first)
     kwargs = {}
     if a.user:
+        mechanisms = a.mechanisms.split()
+        kwargs.update(auth_exclude_mechanism=[m for m in ("LOGIN", "PLAIN") if m not in mechanisms])
+        for m in mechanisms:
+            if m not in ("LOGIN", "PLAIN"):
+                async def refuse(server, args):
+                    return AuthResult(success=False, handled=False)
+                setattr(sink, "auth_" + m.replace("-", "__"), refuse)
+
         def authenticate(server, session, envelope, mechanism, auth_data):
             ok = (auth_data.login.decode() == a.user and auth_data.password.decode() == a.password)
-            return AuthResult(success=ok)
+            # handled=False: aiosmtpd answers a refusal with 535 itself.
+            return AuthResult(success=ok, handled=False)
         kwargs.update(authenticator=authenticate, auth_required=True, auth_require_tls=False)
     Sink.hold_first = a.hold_first
     if a.mode == "starttls":
         kwargs.update(tls_context=context, require_starttls=True)
-        controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, **kwargs)
+        controller = Controller(sink, hostname="127.0.0.1", port=a.port, **kwargs)
     elif a.mode == "smtps":
-        controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, ssl_context=context,
+        controller = Controller(sink, hostname="127.0.0.1", port=a.port, ssl_context=context,
                                 server_hostname="127.0.0.1", **kwargs)
     else:
-        controller = Controller(Sink(a.dir, a.refuse_first), hostname="127.0.0.1", port=a.port, **kwargs)
+        controller = Controller(sink, hostname="127.0.0.1", port=a.port, **kwargs)
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())

@@ -7,6 +7,7 @@
 #include "core/runtime.h"
 #include "delivery/mail/invoice_mail_presets.h"
 #include "delivery/mail/smtp_sender.h"
+#include "peers/smtp_peer.h"
 #include "test_support.h"
 
 namespace zorv::test {
@@ -187,6 +188,29 @@ TEST(SmtpTransport, RefusesWhatCannotBeAHostOrHasNoRecipient) {
             std::string::npos);
   account.Host = "127.0.0.1";
   EXPECT_EQ(SendSmtpMessage(account, "a@example.com", {}, "x"), "No recipient");
+}
+
+// The fax gateway's mail and the administrator's alerts go out through the
+// same transport as the job's mail, with their own profiles.
+TEST(SmtpTransport, APlainOnlyServerTakesTheLoginInEveryProfileThatMaySpeakInClear) {
+  SmtpPeerOptions options;
+  options.User = "faxuser";
+  options.Password = "Gw-Secret-9";
+  options.Mechanisms = "PLAIN";
+  SmtpPeer server(options);
+  ASSERT_TRUE(server.failure().empty()) << server.failure();
+  SmtpAccount account;
+  account.Host = "127.0.0.1";
+  account.Port = server.port();
+  account.User = "faxuser";
+  account.Password = "Gw-Secret-9";
+  int sent = 0;
+  for (SmtpProfile profile : {SmtpProfile::Plain, SmtpProfile::StartTlsWhenOffered}) {
+    account.Profile = profile;
+    EXPECT_EQ(SendSmtpMessage(account, "fax@example.com", {"bob@example.com"}, "Subject: t\r\n\r\nx\r\n"), "");
+    ASSERT_TRUE(server.WaitForCount(++sent));
+    EXPECT_EQ(server.Envelope(sent), "from fax@example.com\nto bob@example.com\n");
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class SmtpMailJobTest : public MailJobTest {
 };
 
 TEST_F(SmtpMailJobTest, DocumentTextStaysInItsPlace) {
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com nonsense", "Hi\r\nBcc: eve@example.org\tx")));
+  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "Hi\r\nBcc: eve@example.org\tx")));
   EXPECT_EQ(Envelope(1), "from alice@example.com\nto bob@example.com\n");
   const ParsedMail mail = Received(1);
   EXPECT_EQ(mail.Count("Bcc"), 0);
@@ -41,6 +41,51 @@ TEST_F(SmtpMailJobTest, DocumentTextStaysInItsPlace) {
   EXPECT_EQ(Field(rows[0], 6).find('\t'), std::string::npos);
   EXPECT_EQ(Field(rows[0], 8), "Sent to E-Mail client") << "the subject shifted no column";
   EXPECT_EQ(Field(rows[0], 9), "pc1");
+}
+
+TEST_F(SmtpMailJobTest, ATextThatIsNotAddressesOnlyIsRefusedWhole) {
+  struct Case {
+    const char *to, *cc;
+    const char* envelope;  // nullptr: nothing is sent
+    const char* sentTo;    // what row 52 names
+    std::vector<std::string> refused;
+  } cases[] = {
+      {"carol@example.com>\r\nBcc: evil@example.net", "NO CC", nullptr, nullptr,
+       {"carol@example.com>\r\nBcc: evil@example.net"}},
+      {"bob@example.com nonsense", "NO CC", nullptr, nullptr, {"bob@example.com nonsense"}},
+      {"bob@example.com; <evil@example.net>", "NO CC", "to bob@example.com\n", "bob@example.com",
+       {"<evil@example.net>"}},
+      {"bob@example.com", "carol@example.com\nevil@example.net; dave@example.com",
+       "to bob@example.com\nto dave@example.com\n", "bob@example.com CC: dave@example.com",
+       {"carol@example.com\nevil@example.net"}},
+      {"bob@example.com carol@example.com,dave@example.com", "NO CC",
+       "to bob@example.com\nto carol@example.com\nto dave@example.com\n",
+       "bob@example.com;carol@example.com;dave@example.com", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const int sent = Sink().Count();
+    const std::size_t rows52 = Rows("52").size(), rows84 = Rows("84").size();
+    MailRequest mail = Mail(c.to);
+    mail.Cc = c.cc;
+    EXPECT_TRUE(SendMailViaSmtp(rt, mail)) << "a refused text is not handed over to the desktop client";
+    const auto rows = Rows("84");
+    ASSERT_EQ(rows.size(), rows84 + c.refused.size()) << LogText();
+    for (std::size_t i = 0; i < c.refused.size(); ++i) {
+      const std::string info = Field(rows[rows84 + i], 4);
+      EXPECT_NE(info.find("Not one well-formed e-mail address"), std::string::npos) << info;
+      EXPECT_TRUE(info.ends_with(LogField(c.refused[i]))) << info;
+    }
+    if (!c.envelope) {
+      EXPECT_EQ(Rows("52").size(), rows52);
+      EXPECT_EQ(Sink().Count(), sent) << Sink().Envelope(Sink().Count());
+      continue;
+    }
+    ASSERT_TRUE(Sink().WaitForCount(sent + 1));
+    EXPECT_EQ(Sink().Envelope(sent + 1), "from alice@example.com\n" + std::string(c.envelope));
+    ASSERT_EQ(Rows("52").size(), rows52 + 1);
+    EXPECT_EQ(Field(Rows("52").back(), 4), c.sentTo);
+  }
 }
 
 TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
@@ -75,6 +120,45 @@ TEST_F(SmtpMailJobTest, FiveTriesThenRow84) {
   }
   EXPECT_EQ(tries, 5);
   EXPECT_TRUE(Rows("52").empty());
+}
+
+TEST_F(SmtpMailJobTest, LogsInWithAMechanismTheServerOffers) {
+  struct Case {
+    const char* mechanisms;
+    const char* password;
+    const char* refusal;  // nullptr: the mail goes out; else what row 84 says
+  } cases[] = {
+      {"PLAIN", "Pw-7 secret", nullptr},
+      {"LOGIN", "Pw-7 secret", nullptr},
+      {"LOGIN PLAIN", "Pw-7 secret", nullptr},
+      {"PLAIN", "wrong", "535 5.7.8 Authentication credentials invalid"},
+      {"XTEST", "Pw-7 secret", "no known authentication mechanism among AUTH XTEST"},
+  };
+  rt.settings.set(S::SMTPUserID_Text, "mailer");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mechanisms + std::string(" with ") + c.password);
+    SmtpPeerOptions options;
+    options.User = "mailer";
+    options.Password = "Pw-7 secret";
+    options.Mechanisms = c.mechanisms;
+    SmtpPeer server(options);
+    ASSERT_TRUE(server.failure().empty()) << server.failure();
+    rt.settings.setValue(S::SMTPPort_Value, server.port());
+    rt.settings.set(S::SMTPPassword_Text, c.password);
+    const std::size_t failures = Rows("84").size();
+    EXPECT_EQ(SendMailViaSmtp(rt, Mail("bob@example.com")), c.refusal == nullptr);
+    if (!c.refusal) {
+      ASSERT_TRUE(server.WaitForCount(1));
+      EXPECT_EQ(server.Envelope(1), "from alice@example.com\nto bob@example.com\n");
+      EXPECT_EQ(Rows("84").size(), failures) << LogText();
+      continue;
+    }
+    EXPECT_EQ(server.Count(), 0);
+    const auto rows = Rows("84");
+    ASSERT_EQ(rows.size(), failures + 1) << LogText();
+    EXPECT_NE(Field(rows.back(), 4).find(c.refusal), std::string::npos) << rows.back();
+    EXPECT_EQ(LogText().find("Pw-7"), std::string::npos) << "the password is never logged";
+  }
 }
 
 TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
