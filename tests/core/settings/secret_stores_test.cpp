@@ -36,6 +36,13 @@ TEST(SecretStoreMode, LeavesOnlyTheOwnerAndTheJobGroup) {
     EXPECT_EQ(SecretStoreMode(c.mode, c.group, job), c.expected) << std::oct << c.mode << " group " << std::dec << c.group;
 }
 
+void AddUser(Runtime& rt) {
+  UserRow row;
+  row.UserName = "alice";
+  row.password = "secret";
+  rt.users.Rows.push_back(row);
+}
+
 // Each writer of a store that holds passwords, against the modes a store
 // may have before it is written (07777: no file yet).
 TEST(SecretStores, EveryWriterLeavesItsStoreClosed) {
@@ -75,13 +82,13 @@ TEST(SecretStores, EveryWriterLeavesItsStoreClosed) {
        }},
       {"users table", StorageMode::Ini,
        [](Runtime& rt) {
-         rt.users.Rows.push_back(UserRow{.UserName = "alice", .password = "secret"});
+         AddUser(rt);
          EXPECT_FALSE(SaveUsers(rt).failed());
          return UsersFile(rt, false);
        }},
       {"users table XML", StorageMode::Xml,
        [](Runtime& rt) {
-         rt.users.Rows.push_back(UserRow{.UserName = "alice", .password = "secret"});
+         AddUser(rt);
          EXPECT_FALSE(SaveUsers(rt).failed());
          return UsersFile(rt, true);
        }},
