@@ -166,8 +166,8 @@ void LogPage::ShowJobListOn(QGridLayout* home) {
   homeList_->setSelectionMode(QAbstractItemView::SingleSelection);
   // The home page shows what was done for whom; the Log page has the rest.
   for (int column : {7, 9, 10, 11}) homeList_->setColumnHidden(column, true);
-  homeList_->setColumnWidth(0, 36);
-  homeList_->setColumnWidth(1, 130);
+  int column = 0;
+  for (int width : {36, 130, 90, 60, 220, 50, 120}) homeList_->setColumnWidth(column++, width);
   homeList_->setMinimumHeight(220);
   auto* box = new QGroupBox("Jobs");
   box->setObjectName("JobsGroup");

@@ -244,6 +244,28 @@ TEST_F(ConsoleWindowTest, FreshHomePageShowsJobsCountersAndBuild) {
   EXPECT_TRUE(window_->grab().save(QString::fromStdString(folder + "/home_fresh.png")));
 }
 
+// The home page lists the jobs the console's job list holds at its start,
+// as the Log page does.
+TEST(ConsoleHomePage, ListsTheJobsOfTheJobList) {
+  TempFolder home;
+  WriteFile(home.file("zorvlog/zorvlogall.txt"),
+            "52\t01/02/2026 09:00:00\tanna\t01/EN\tanna@example.org\t2\tInvoice\t\tOK\tPC\t\tACME\r\n"
+            "84\t01/02/2026 09:05:00\tbob\t01/EN\tError\t1\tLetter\t\tFailed\tPC\t\tACME\r\n");
+  ConsoleUnderTest console(home.path());
+  ASSERT_EQ(console.start, ConsoleStart::Running);
+  ConsoleWindow window(*console.session);
+  window.show();
+  QApplication::processEvents();
+  auto* jobs = window.findChild<QTreeWidget*>("HomeJobList");
+  auto* log = window.findChild<QTreeWidget*>("ListView1");
+  ASSERT_NE(jobs, nullptr);
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(jobs->topLevelItemCount(), 2);
+  EXPECT_EQ(log->topLevelItemCount(), 2);
+  EXPECT_EQ(jobs->topLevelItem(0)->text(2), "anna");
+  EXPECT_EQ(jobs->topLevelItem(1)->text(8), "Failed");
+}
+
 TEST_F(ConsoleWindowTest, BinderShowsTheSettingsAndTakesTheUsersEdits) {
   auto* host = window_->findChild<QLineEdit*>("SMTPHost");
   ASSERT_NE(host, nullptr);
