@@ -21,6 +21,8 @@ enum class WidgetKind {
   EditCombo,  // text with entries to choose from
   Combo,      // an entry by index
   CheckBox,
+  Choice,     // one of a set of buttons that exclude each other (the set
+              // is named by the entries column); each keeps its own setting
   Toggle,     // a button that stays down
   SpinBox,
   Slider,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -29,6 +30,20 @@ constexpr const char* kPageCaptions[] = {"Home ", "Log",     "Translations", "Va
                                          "Print ", "Archive", "XML",          "Setup ",    "Help",   "E-Invoice", "Tasks"};
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// One of a set of choices that exclude each other, each with a setting of
+// its own: choosing one clears the others through their own signals (so
+// their settings follow), and a chosen one stays chosen when clicked again.
+// With no choice stored none is shown chosen.
+class ChoiceButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void nextCheckState() override {
+    if (!isChecked()) setChecked(true);
+  }
+};
 
 QStringList Entries(const ConsoleControl& c) {
   QStringList entries;
@@ -62,6 +77,11 @@ QWidget* MakeWidget(const ConsoleControl& c) {
     case WidgetKind::EditCombo: return MakeCombo(c, true);
     case WidgetKind::Combo: return MakeCombo(c, false);
     case WidgetKind::CheckBox: return new QCheckBox(Q(c.Caption));
+    case WidgetKind::Choice: {
+      auto* button = new ChoiceButton(Q(c.Caption));
+      button->setAutoExclusive(false);
+      return button;
+    }
     case WidgetKind::Toggle: {
       auto* button = new QToolButton;
       button->setText(Q(c.Caption));
@@ -167,6 +187,7 @@ std::vector<QWidget*> BuildConsolePages(QTabWidget* pageControl, SettingBinder& 
   auto* hidden = new QWidget(pageControl);
   hidden->setObjectName("HiddenControls");
   hidden->hide();
+  std::map<QString, std::vector<ChoiceButton*>> choiceSets;
 
   for (const ConsoleControl& c : ConsoleControls()) {
     if (c.Kind == WidgetKind::FormSelector || c.Kind == WidgetKind::WindowBuilt) continue;  // the window's own
@@ -196,10 +217,20 @@ std::vector<QWidget*> BuildConsolePages(QTabWidget* pageControl, SettingBinder& 
       host = &found->second;
     }
     QFormLayout* form = GroupLayout(*host, path.last());
-    if (c.Kind == WidgetKind::CheckBox || c.Kind == WidgetKind::Toggle) form->addRow(widget);
+    if (c.Kind == WidgetKind::CheckBox || c.Kind == WidgetKind::Toggle || c.Kind == WidgetKind::Choice)
+      form->addRow(widget);
     else form->addRow(Q(c.Caption), widget);
     binder.Bind(widget);
+    if (c.Kind == WidgetKind::Choice) choiceSets[Q(c.Items)].push_back(static_cast<ChoiceButton*>(widget));
   }
+  for (auto& [name, set] : choiceSets)
+    for (ChoiceButton* button : set) {
+      QObject::connect(button, &QAbstractButton::toggled, button, [button, set](bool on) {
+        if (!on) return;
+        for (ChoiceButton* peer : set)
+          if (peer != button && peer->isChecked()) peer->setChecked(false);
+      });
+    }
   return holders;
 }
 

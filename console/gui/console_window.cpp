@@ -89,6 +89,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   const std::vector<QWidget*> pages = BuildConsolePages(pageControl_, binder_);
   BuildSpecialControls(pages);
   logPage_ = new LogPage(session_, static_cast<QGridLayout*>(pages[PageLog]->layout()), [this] { Redraw(); }, this);
+  logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;

@@ -160,32 +160,57 @@ bool LogPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+void LogPage::ShowJobListOn(QGridLayout* home) {
+  homeList_ = ReportList("HomeJobList", {" ", "Submitted", "User", "Form #", "E-Mail/Fax number/Path/Print", "Pages",
+                                         "Subject", "Attn", "Status", "Computer", "Filepath", "Company"});
+  homeList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The home page shows what was done for whom; the Log page has the rest.
+  for (int column : {7, 9, 10, 11}) homeList_->setColumnHidden(column, true);
+  int column = 0;
+  for (int width : {36, 130, 90, 60, 220, 50, 120}) homeList_->setColumnWidth(column++, width);
+  homeList_->setMinimumHeight(220);
+  auto* box = new QGroupBox("Jobs");
+  box->setObjectName("JobsGroup");
+  auto* layout = new QGridLayout(box);
+  layout->addWidget(homeList_, 0, 0);
+  home->addWidget(box, 0, 0, 1, 2);
+  connect(homeList_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    OpenLoggedOutput(session_, item->data(0, kModelRow).toInt());
+    redraw_();
+  });
+}
+
+void LogPage::FillJobList(QTreeWidget* list, ShownRows& shown) {
+  const LogPageView& log = session_.view.Log;
+  if (shown.Generation != log.JobListGeneration) {
+    shown.Generation = log.JobListGeneration;
+    list->clear();
+    shown.Rows = 0;
+  }
+  if (shown.Rows >= log.JobList.Rows.size()) return;
+  // New rows go where the list's sort puts them; the list is sorted only
+  // when a header is clicked.
+  const bool sorting = list->isSortingEnabled();
+  list->setSortingEnabled(false);
+  QList<QTreeWidgetItem*> items;
+  for (; shown.Rows < log.JobList.Rows.size(); ++shown.Rows) {
+    const JobListRow& row = log.JobList.Rows[shown.Rows];
+    auto* item = new JobRowItem;
+    item->setText(0, QString::number(row.Icon));
+    item->setData(0, kModelRow, static_cast<int>(shown.Rows));
+    for (std::size_t c = 0; c < row.Columns.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(row.Columns[c]));
+    item->setTextAlignment(5, Qt::AlignRight);
+    items << item;
+  }
+  list->addTopLevelItems(items);
+  list->setSortingEnabled(sorting);
+  list->scrollToBottom();
+}
+
 void LogPage::Redraw() {
   const LogPageView& log = session_.view.Log;
-  if (jobListGeneration_ != log.JobListGeneration) {
-    jobListGeneration_ = log.JobListGeneration;
-    listView1_->clear();
-    jobRowsShown_ = 0;
-  }
-  if (jobRowsShown_ < log.JobList.Rows.size()) {
-    // New rows go where the list's sort puts them; the list is sorted only
-    // when a header is clicked.
-    const bool sorting = listView1_->isSortingEnabled();
-    listView1_->setSortingEnabled(false);
-    QList<QTreeWidgetItem*> items;
-    for (; jobRowsShown_ < log.JobList.Rows.size(); ++jobRowsShown_) {
-      const JobListRow& row = log.JobList.Rows[jobRowsShown_];
-      auto* item = new JobRowItem;
-      item->setText(0, QString::number(row.Icon));
-      item->setData(0, kModelRow, static_cast<int>(jobRowsShown_));
-      for (std::size_t c = 0; c < row.Columns.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(row.Columns[c]));
-      item->setTextAlignment(5, Qt::AlignRight);
-      items << item;
-    }
-    listView1_->addTopLevelItems(items);
-    listView1_->setSortingEnabled(sorting);
-    listView1_->scrollToBottom();
-  }
+  FillJobList(listView1_, jobRows_);
+  if (homeList_) FillJobList(homeList_, homeRows_);
   if (detailGeneration_ != log.DetailGeneration) {
     detailGeneration_ = log.DetailGeneration;
     logMemo_->clear();

@@ -22,6 +22,8 @@ class LogPage : public QObject {
   // The first tick five seconds after the start, then half a second after
   // each tick ended: ticks never overlap.
   void StartMonitor();
+  // The job list again, on the home page's grid: the recent jobs at a glance.
+  void ShowJobListOn(QGridLayout* home);
   void Redraw();
 
  protected:
@@ -30,16 +32,24 @@ class LogPage : public QObject {
  private:
   void Tick();
   int SelectedRow() const;
+  // Adds the rows of the view a list does not show yet; a new generation
+  // of the view starts the list again.
+  struct ShownRows {
+    int Generation = -1;
+    std::size_t Rows = 0;
+  };
+  void FillJobList(QTreeWidget* list, ShownRows& shown);
 
   ConsoleSession& session_;
   std::function<void()> redraw_;
   QTimer timer2_;
   QTreeWidget* listView1_ = nullptr;
+  QTreeWidget* homeList_ = nullptr;
   QTreeWidget* listView2_ = nullptr;
   QPlainTextEdit* logMemo_ = nullptr;
   // What the widgets show of the view, so that a tick adds only new rows.
-  int jobListGeneration_ = -1;
-  std::size_t jobRowsShown_ = 0;
+  ShownRows jobRows_;
+  ShownRows homeRows_;
   int detailGeneration_ = -1;
   std::size_t detailLinesShown_ = 0;
   int colourWordsGeneration_ = -1;

@@ -7,6 +7,7 @@
 #include "common/utf8_text.h"
 #include "common/whole_file.h"
 #include "core/log/job_log.h"
+#include "core/settings/secret_stores.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_store_warnings.h"
 #include "core/settings/settings_value_text.h"
@@ -136,7 +137,13 @@ Outcome SaveIniStore(Runtime& rt, StoreId id) {
   }
   std::string text;
   for (const auto& l : out) text += l + "\r\n";
-  if (WriteWholeFile(file, text)) return {};
+  // The store may hold passwords: its content is never readable by others.
+  const bool created = PrepareSecretStore(file, rt.folders.ProgramFolder);
+  if (WriteWholeFile(file, text)) {
+    KeepSecretStore(file, rt.folders.ProgramFolder);
+    return {};
+  }
+  if (created) RemoveFile(file);
   WriteLog(rt, "Warning: cannot write settings file " + file, LogNormal);
   return Outcome::Failed("Cannot write " + file);
 }

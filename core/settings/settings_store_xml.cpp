@@ -10,6 +10,7 @@
 #include "common/xml_text.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
+#include "core/settings/secret_stores.h"
 #include "core/settings/settings_database.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_store_ini.h"
@@ -212,9 +213,16 @@ Outcome SaveStorageXml(Runtime& rt, StoreId id) {
     stored = WriteSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), xmlFile, text);
     // Files are retired only once the row holds the settings.
     if (!stored.failed() && fs::exists(xmlFile, ec)) MoveToBackup(xmlFile);
-  } else if (!WriteWholeFile(xmlFile, text)) {
-    stored = Outcome::Failed("Cannot write " + xmlFile);
-    WriteLog(rt, "Warning: cannot write settings file " + xmlFile, LogNormal);
+  } else {
+    // The store may hold passwords: its content is never readable by others.
+    const bool created = PrepareSecretStore(xmlFile, rt.folders.ProgramFolder);
+    if (WriteWholeFile(xmlFile, text)) {
+      KeepSecretStore(xmlFile, rt.folders.ProgramFolder);
+    } else {
+      if (created) RemoveFile(xmlFile);
+      stored = Outcome::Failed("Cannot write " + xmlFile);
+      WriteLog(rt, "Warning: cannot write settings file " + xmlFile, LogNormal);
+    }
   }
   const std::string iniFile = StoreFile(rt, id);
   if (!stored.failed() && fs::exists(iniFile, ec) && !IniStillNeeded(rt, id, iniFile)) MoveToBackup(iniFile);

@@ -2,6 +2,9 @@
 #include "core/startup/branding.h"
 
 #include <filesystem>
+#include <string>
+
+#include "build_number.h"
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
@@ -81,7 +84,8 @@ std::string BrandHintText(std::string_view executablePath, std::string_view text
   return ReplaceAllNoCase(ReplaceAllNoCase(text, "Scrivane ZORV", "UbroDoc"), "Scrivane", "UbroDoc");
 }
 
-std::string BuildNumberText(std::string_view) { return "Build ?"; }
+// Every program carries the build number of the version it was built as.
+std::string BuildNumberText(std::string_view) { return "Build " + std::to_string(kZorvBuildNumber); }
 
 void SelectBrandProfile(Runtime& rt, std::string_view executablePath) {
   BrandProfile b;

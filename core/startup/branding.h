@@ -52,8 +52,8 @@ std::string BrandHintText(std::string_view executablePath, std::string_view text
 // Case-insensitive replace-all that goes on searching after each replacement.
 std::string ReplaceAllNoCase(std::string_view text, std::string_view search, std::string_view replacement);
 
-// "Build <n>" of an executable's version resource; Linux executables carry
-// none, so "Build ?".
+// "Build <n>": the build number compiled into every program (the last part
+// of the project's version), the same for each executable.
 std::string BuildNumberText(std::string_view executablePath);
 
 }  // namespace zorv

@@ -18,6 +18,7 @@
 #include "core/startup/job_user.h"
 #include "core/startup/port_environment.h"
 #include "core/startup/run_as.h"
+#include "core/settings/secret_stores.h"
 #include "core/settings/settings_stores.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/spool_handover.h"
@@ -92,6 +93,9 @@ void LoadJobContext(Runtime& rt) {
   Settings& s = rt.settings;
   s.clearDirty();
   ReadGlobalSettings(rt);
+  // Stores that hold passwords and that other accounts can read (copied in,
+  // or written by an older build) are closed to them.
+  TightenSecretStores(rt);
   ReadFormNames(rt);
   NormaliseSeparatorSetting(rt.settings);
   FillLocaleDefaults(rt);

@@ -10,6 +10,7 @@
 #include "common/utf8_text.h"
 #include "common/xml_text.h"
 #include "core/settings/derived_settings.h"
+#include "core/settings/secret_stores.h"
 #include "core/settings/settings_database.h"
 
 namespace zorv {
@@ -110,8 +111,12 @@ Outcome SaveTableXml(Runtime& rt, const std::string& path, const std::vector<Con
     // The file is retired only once the row holds the table.
     if (!stored.failed()) MoveToBackupFolder(path);
   } else {
+    // Tables such as the users table hold passwords: never readable by others.
+    PrepareSecretStore(path, rt.folders.ProgramFolder);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+    out.close();
+    KeepSecretStore(path, rt.folders.ProgramFolder);
     if (!out) stored = Outcome::Failed("Cannot write " + path);
   }
   if (path.size() > 4) MoveToBackupFolder(path.substr(0, path.size() - 4) + ".txt");

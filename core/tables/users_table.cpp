@@ -15,6 +15,7 @@
 #include "common/utf8_text.h"
 #include "core/tables/configuration_xml.h"
 #include "core/log/job_log.h"
+#include "core/settings/secret_stores.h"
 #include "core/tables/recipient_addresses.h"
 #include "core/startup/user_folders.h"
 
@@ -261,13 +262,18 @@ Outcome SaveUsers(Runtime& rt) {
     return SaveTableXml(rt, UsersFile(rt, true), items);
   }
   if (t.Rows.empty()) return {};  // an empty table never replaces the file
-  std::ofstream out(UsersFile(rt, false), std::ios::binary | std::ios::trunc);
+  // The table holds the users' passwords: never readable by others.
+  const std::string file = UsersFile(rt, false);
+  PrepareSecretStore(file, rt.folders.ProgramFolder);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
   for (const UserRow& row : t.Rows) {
     CompleteUserFolderTree(rt, row.UserName);
     out << UserLine(row) << "\r\n";
   }
   t.Current = 0;
-  if (!out) return Outcome::Failed("Cannot write " + UsersFile(rt, false));
+  out.close();
+  KeepSecretStore(file, rt.folders.ProgramFolder);
+  if (!out) return Outcome::Failed("Cannot write " + file);
   return {};
 }
 

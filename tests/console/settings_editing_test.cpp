@@ -174,5 +174,29 @@ TEST(RootConsole, LeavesWhatItWritesToTheFolderOwner) {
   }
 }
 
+// After a console start and an Apply, no store that holds a password can be
+// read by other accounts: `find -perm /o+r -name '*.ini'` finds none, and
+// the one found open at the start was closed with a log line.
+TEST(ConsoleStores, NoStoreIsReadableByOthers) {
+  TempFolder home;
+  WriteFile(home.file("zorvdata/scrivanezorv.ini"), "[TForm1]\r\nSMTPHost_Text=mail.example.org\r\n");
+  ASSERT_EQ(::chmod(home.file("zorvdata/scrivanezorv.ini").c_str(), 0644), 0);
+  ConsoleUnderTest console(home.path());
+  ASSERT_EQ(console.start, ConsoleStart::Running);
+  for (TextSetting secret : {S::SMTPPassword_Text, S::RunAsUserPassword_Text, S::ProxyPassword_Text,
+                             S::T37SMTPPassword_Text, S::CertificatePasswordEncrypt_Text, S::PDFOwnerPassword1_Text})
+    console.rt->settings.set(secret, "Console-Secret-3", SettingOrigin::User);
+  SaveInstallationClick(*console.session);
+  std::vector<std::string> open;
+  for (const auto& e : fs::recursive_directory_iterator(home.path())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.size() < 4 || name.substr(name.size() - 4) != ".ini") continue;
+    if ((e.status().permissions() & fs::perms::others_read) != fs::perms::none) open.push_back(e.path().string());
+  }
+  EXPECT_TRUE(open.empty()) << open.front();
+  EXPECT_NE(ReadFile(home.file("zorvlog/log.txt")).find("scrivanezorv.ini was readable by other accounts"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace zorv::test

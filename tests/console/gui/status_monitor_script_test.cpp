@@ -139,7 +139,7 @@ TEST_F(LogPageScriptTest, CodesRaiseCountersAndClearLogKeepsEveryArchive) {
   const ProcessResult r = console.Wait();
   EXPECT_EQ(output + r.Output,
             "ListView1.rowCount=1\nCLearLog.enabled=true\nEmailDigits.value=1\nVoiceDigits.value=1\n"
-            "ErrorDigits.value=2\nXMLDigits.value=1\nEmailDigits1.text=1\nSMSDigits1.text=1\nXMLDigits1.text=\n"
+            "ErrorDigits.value=2\nXMLDigits.value=1\nEmailDigits1.text=1\nSMSDigits1.text=1\nXMLDigits1.text=0\n"
             "PROMPT confirm: Really clear the log?\nPROMPT confirm: Save the log?\nListView1.rowCount=0\n"
             "EmailDigits.value=0\nEmailDigits1.text=1\nCLearLog.enabled=false\n"
             "PROMPT confirm: Really clear the log?\nPROMPT confirm: Save the log?\nListView1.rowCount=0\n");

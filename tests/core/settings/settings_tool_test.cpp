@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/text_scrambler.h"
 #include "peers/postgres_server.h"
 #include "settings_fixture.h"
 
@@ -133,6 +134,36 @@ TEST(SettingsJob, RunsWhenTheDatabaseIsDown) {
   const std::string log = ReadFile(home.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("Read global settings"), std::string::npos) << log;  // level 5 came from the file
   EXPECT_EQ(log.find("Job-Secret-1"), std::string::npos);
+}
+
+// `find <program folder> -perm /o+r -name '*.ini'` finds no store after a
+// job: a store an older build left readable is closed at the job's start,
+// and whatever the job writes is closed too.
+TEST(SettingsJob, LeavesNoStoreReadableByOthers) {
+  TempFolder home;
+  WriteFile(home.path() + "/zorvdata/scrivanezorv.ini",
+            "[TForm1]\r\nSMTPPassword_Text=" + ScrambleText("Job-Secret-2") + "\r\n");
+  WriteFile(home.path() + "/zorvdata/scrivanezorvform01.ini", "[TForm1]\r\nPDFOwnerPassword1_Text=x\r\n");
+  WriteFile(home.path() + "/job.ps", "%!PS-Adobe-3.0\n%%Title: t\nshowpage\n");
+  for (const char* store : {"/zorvdata/scrivanezorv.ini", "/zorvdata/scrivanezorvform01.ini"})
+    ASSERT_EQ(::chmod((home.path() + store).c_str(), 0644), 0);
+  if (geteuid() == 0) {
+    for (const auto& e : fs::recursive_directory_iterator(home.path())) ASSERT_EQ(lchown(e.path().c_str(), 7, 7), 0);
+    ASSERT_EQ(chown(home.path().c_str(), 7, 7), 0);  // lp
+  }
+  Ran ran = RunProgram(BinPath("scrivanezorv"), {home.path() + "/job.ps"},
+                       {{"SCRIVANEZORV_HOME", home.path()}, {"REDMON_USER", "alice"}, {"REDMON_PORT", "ZThread03"}});
+  EXPECT_EQ(ran.status, 0);
+  std::vector<std::string> open;
+  for (const auto& e : fs::recursive_directory_iterator(home.path())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.size() < 4 || ToLower(name.substr(name.size() - 4)) != ".ini") continue;
+    if ((e.status().permissions() & fs::perms::others_read) != fs::perms::none) open.push_back(e.path().string());
+  }
+  EXPECT_TRUE(open.empty()) << open.front();
+  const std::string log = ReadFile(home.path() + "/zorvlog/log.txt");
+  EXPECT_NE(log.find("scrivanezorv.ini was readable by other accounts"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Job-Secret-2"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/startup/brand_selection.h"
+#include "core/startup/branding.h"
 #include "core/settings/settings_database.h"
 #include "settings_fixture.h"
 
@@ -46,13 +47,24 @@ TEST(Branding, ProfilesByExecutableName) {
   }
 }
 
+// One build number, compiled into every program: never the unknown "?".
+TEST(Branding, BuildNumberIsTheProgramsVersion) {
+  for (const char* path : {"/opt/scrivanezorv/scrivanezorv", "/opt/scrivanezorv/zorvconsole", ""}) {
+    const std::string text = BuildNumberText(path);
+    ASSERT_GT(text.size(), 6u) << text;
+    EXPECT_EQ(text.substr(0, 6), "Build ") << text;
+    EXPECT_EQ(text.find_first_not_of("0123456789", 6), std::string::npos) << text;
+    EXPECT_EQ(text, BuildNumberText("/usr/bin/other")) << "one number for every program";
+  }
+}
+
 TEST(Branding, InvoiceBrandsShowTheirVersion) {
   TempFolder home;
   auto rt = MakeRuntime(home);
   SelectBrandProfile(*rt, "/opt/hestrel");
-  EXPECT_EQ(rt->brand.VersionText, "Hestrel - Build ? - powered by Scrivane ZORV");
+  EXPECT_EQ(rt->brand.VersionText, "Hestrel - " + BuildNumberText("") + " - powered by Scrivane ZORV");
   SelectBrandProfile(*rt, "/opt/bilvane");
-  EXPECT_EQ(rt->brand.VersionText, "Bilvane Build ?");
+  EXPECT_EQ(rt->brand.VersionText, "Bilvane " + BuildNumberText(""));
 }
 
 TEST(Branding, MarkerFilesSetTheModeUnlessABrandDoes) {

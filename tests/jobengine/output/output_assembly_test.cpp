@@ -11,6 +11,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/startup/branding.h"
 #include "output_fixture.h"
 #include "platform/pdf/incremental_append.h"
 
@@ -275,12 +276,13 @@ TEST_F(Assembly, DocumentInformation) {
   EXPECT_EQ(info["Author"], "Ann InfoKey: Title");  // a line end in a value starts no key
   EXPECT_EQ(info.count("Subject"), 0u);
   EXPECT_EQ(info["Keywords"], "k1, k2");
-  EXPECT_EQ(info["Creator"], "Scrivane ZORV\u00AE - Build ?");
-  EXPECT_EQ(info["Producer"], "Scrivane ZORV\u00AE - Build ?");
+  EXPECT_EQ(info["Creator"], "Scrivane ZORV\u00AE - " + BuildNumberText(""));
+  EXPECT_EQ(info["Producer"], "Scrivane ZORV\u00AE - " + BuildNumberText(""));
 
   EXPECT_EQ(DocumentInfoText(rt, "T", "", "", ""),
-            "InfoKey: Creator\r\nInfoValue: Scrivane ZORV\u00AE - Build ?\r\nInfoKey: Producer\r\n"
-            "InfoValue: Scrivane ZORV\u00AE - Build ?\r\nInfoKey: Title\r\nInfoValue: T\r\n\r\n");
+            "InfoKey: Creator\r\nInfoValue: Scrivane ZORV\u00AE - " + BuildNumberText("") +
+                "\r\nInfoKey: Producer\r\nInfoValue: Scrivane ZORV\u00AE - " + BuildNumberText("") +
+                "\r\nInfoKey: Title\r\nInfoValue: T\r\n\r\n");
 }
 
 TEST_F(Assembly, SecurityAsTheSettingsAsk) {
