@@ -83,9 +83,9 @@ std::string UnreadablePagesText(Runtime& rt, const std::string& pdf) {
 // empty. Whatever the reason, no JobPdf is left to be delivered.
 Outcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool pdfInput) {
   Outcome outcome;
-  if (!run.Started || run.Limit != ToolLimit::None) outcome.Failure = run.Problem();
   // A converter that could not be started may start at a later try.
   if (!run.Started) NoteConverterNotStarted();
+  if (!run.Started || run.Limit != ToolLimit::None) outcome.Failure = run.Problem();
   else if (run.Pages && *run.Pages == 0) outcome.Failure = "no page in the job's data";
   else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, input);
   if (outcome.Failure.empty() && !run.Succeeded()) outcome.Failure = run.Problem();
