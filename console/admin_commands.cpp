@@ -16,9 +16,17 @@ AdminCommandRun RunAdminCommand(const std::vector<std::string>& argv) {
   if (run.Succeeded) return run;
   std::string command;
   for (const std::string& a : argv) command += (command.empty() ? "" : " ") + a;
-  if (!r.Started) run.Failure = command + ": " + r.StartError;
-  else if (r.TimedOut) run.Failure = command + ": no answer";
-  else run.Failure = command + ": " + Trim(r.Errors.empty() ? r.Output : r.Errors);
+  if (!r.Started) run.Cause = r.StartError;
+  else if (r.TimedOut) run.Cause = argv.empty() ? "no answer" : argv[0] + ": no answer";
+  else {
+    // The last line says why; lines before it are warnings ("Raw queues are
+    // deprecated").
+    std::string said = Trim(r.Errors.empty() ? r.Output : r.Errors);
+    const std::size_t lineBreak = said.find_last_of('\n');
+    run.Cause = lineBreak == std::string::npos ? said : Trim(said.substr(lineBreak + 1));
+  }
+  if (run.Cause.empty()) run.Cause = (argv.empty() ? "" : argv[0] + ": ") + "exit status " + std::to_string(r.ExitCode);
+  run.Failure = command + ": " + run.Cause;
   return run;
 }
 

@@ -12,6 +12,7 @@ struct AdminCommandRun {
   bool Succeeded = false;  // started, ended in time, exit status 0
   std::string Output;      // standard output
   std::string Failure;     // the command and why it failed; empty on success
+  std::string Cause;       // why, in the command's last words ("lpadmin: Unable to connect to server")
 };
 
 AdminCommandRun RunAdminCommand(const std::vector<std::string>& argv);

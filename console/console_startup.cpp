@@ -110,6 +110,9 @@ ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
   // What activation checks is done once here, before the window shows, so
   // that start-up has written all it writes when the window appears.
   ConsoleFormActivate(s);
+  // A console run as root made the folders and files jobs use: they go to
+  // the account jobs run as, or its first job could not write its tray.
+  HandConsoleFilesToOwner(rt);
   return ConsoleStart::Running;
 }
 

@@ -18,6 +18,7 @@
 #include "console/admin_commands.h"
 #include "console/console_services.h"
 #include "console/service_control.h"
+#include "core/startup/startup_folders.h"
 #include "platform/account/account_switch.h"
 #include "platform/print/destination_list.h"
 
@@ -72,8 +73,8 @@ std::string MakePortFolders(const Runtime& rt, const std::vector<std::string>& q
       fs::create_directories(folder, ec);
       if (ec) return "cannot create " + folder + ": " + ec.message();
     }
-    HandToFolderOwner(home, JoinPath(home, root));
   }
+  HandProgramFilesToJobAccount(rt);
   return {};
 }
 
@@ -130,10 +131,28 @@ std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, c
   const std::vector<std::string> queues = PortQueueNames(compact);
   if (std::string error = MakePortFolders(rt, queues); !error.empty()) return error;
   if (std::string error = InstallPortBackend(); !error.empty()) return error;
-  for (const auto& command : PrinterInstallCommands(compact, !Trim(shareName).empty(), LocaleDialCode()))
-    if (AdminCommandRun run = RunAdminCommand(command); !run.Succeeded) return run.Failure;
+  for (const auto& command : PrinterInstallCommands(compact, !Trim(shareName).empty(), LocaleDialCode())) {
+    if (AdminCommandRun run = RunAdminCommand(command); !run.Succeeded) {
+      std::cerr << "ERROR: " << run.Failure << "\n";
+      return run.Cause;
+    }
+  }
   if (!PrinterExists(printerName)) return "CUPS does not list " + compact;
   return {};
+}
+
+bool IsMissingRights(const std::string& cause) {
+  if (::geteuid() != 0) return true;
+  for (std::string_view words : {"Forbidden", "Permission denied", "not authorized", "Operation not permitted",
+                                 "not permitted", "Unauthorized"})
+    if (ContainsIgnoreCase(cause, words)) return true;
+  return false;
+}
+
+std::string PrinterNotCreatedText(const std::string& printerName, const std::string& cause) {
+  const std::string head = "Could not create printer '" + printerName + "'.\r\n\r\n";
+  if (IsMissingRights(cause)) return head + "Please run the program with administrative privileges";
+  return head + cause;
 }
 
 void CreatePrinter(ConsoleSession& s, const std::string& printerName, const std::string& shareName) {
@@ -144,8 +163,7 @@ void CreatePrinter(ConsoleSession& s, const std::string& printerName, const std:
     return;
   }
   std::cerr << "ERROR: " << error << "\n";
-  s.prompter.Inform(PromptKind::Error, "Could not create printer '" + printerName +
-                                           "'.\r\n\r\nPlease run the program with administrative privileges");
+  s.prompter.Inform(PromptKind::Error, PrinterNotCreatedText(printerName, error));
 }
 
 void CreatePrinterBtnClick(ConsoleSession& s) {
@@ -174,16 +192,44 @@ std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::Lis
   return queues;
 }
 
-void DeleteVirtualPrinters(Runtime& rt) {
-  for (const std::string& destination : VirtualPrinterDestinations()) {
-    rt.StatusText = "Delete Printer \"" + destination + "\"";
-    if (AdminCommandRun run = RunAdminCommand({"lpadmin", "-x", destination}); !run.Succeeded)
-      std::cerr << "ERROR: " << run.Failure << "\n";
+bool CupsAnswers() {
+  const AdminCommandRun run = RunAdminCommand({"lpstat", "-r"});
+  return run.Succeeded && run.Output.find("not running") == std::string::npos;
+}
+
+PrinterRemoval RemoveVirtualPrinters(Runtime& rt) {
+  PrinterRemoval removal;
+  removal.CupsReached = CupsAnswers();
+  if (!removal.CupsReached) {
+    removal.Failures.push_back("CUPS could not be reached; no printer was removed");
+  } else {
+    for (const std::string& destination : VirtualPrinterDestinations()) {
+      rt.StatusText = "Delete Printer \"" + destination + "\"";
+      if (AdminCommandRun run = RunAdminCommand({"lpadmin", "-x", destination}); run.Succeeded)
+        removal.Removed.push_back("printer " + destination);
+      else
+        removal.Failures.push_back(run.Failure);
+    }
+    rt.StatusText.clear();
   }
-  rt.StatusText.clear();
+  // The port program's copy goes with the printers; while CUPS cannot be
+  // reached a queue may still use it.
+  const std::string backend = JoinPath(CupsBackendFolder(), kBackendName);
+  std::error_code ec;
+  if (removal.CupsReached && VirtualPrinterDestinations().empty() && fs::exists(fs::symlink_status(backend, ec))) {
+    if (fs::remove(backend, ec)) removal.Removed.push_back("backend " + backend);
+    else removal.Failures.push_back("cannot remove " + backend + ": " + ec.message());
+  }
   // The service goes with the printers.
-  if (FileExists(JoinPath(rt.folders.ProgramFolder, names::ServiceInstalledMarkerName)))
-    if (std::string failure = RemoveServiceUnit(rt); !failure.empty()) std::cerr << "ERROR: " << failure << "\n";
+  if (FileExists(JoinPath(rt.folders.ProgramFolder, names::ServiceInstalledMarkerName))) {
+    if (std::string failure = RemoveServiceUnit(rt); failure.empty()) removal.Removed.push_back("print service");
+    else removal.Failures.push_back(failure);
+  }
+  return removal;
+}
+
+void DeleteVirtualPrinters(Runtime& rt) {
+  for (const std::string& failure : RemoveVirtualPrinters(rt).Failures) std::cerr << "ERROR: " << failure << "\n";
 }
 
 }  // namespace zorv

@@ -34,14 +34,19 @@ bool PrinterExists(const std::string& printerName);
 // /usr/lib/cups/backend.
 std::string CupsBackendFolder();
 
-// Installs or updates the printer; the reason when any step failed (empty
-// on success). Shows nothing.
+// Installs or updates the printer; the reason when any step failed, in the
+// words of the command that failed (empty on success). Shows nothing.
 std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, const std::string& shareName);
 
 // Installs or updates the printer and says how it went: "installed!" only
 // when every step succeeded and CUPS lists the printer, else the
 // administrator-rights dialog. A blank name does nothing.
 void CreatePrinter(ConsoleSession& session, const std::string& printerName, const std::string& shareName);
+
+// The error dialog's text for a printer that could not be made: the cause
+// CUPS gave, or the request for administrative rights when they were
+// missing.
+std::string PrinterNotCreatedText(const std::string& printerName, const std::string& cause);
 
 // "Create / Update Scrivane ZORV Printer": the printer of PrinterName,
 // shared when ShareName is given.
@@ -51,5 +56,18 @@ void CreatePrinterBtnClick(ConsoleSession& session);
 // (device zorv:) and the class its device names. Queues first.
 std::vector<std::string> VirtualPrinterDestinations();
 std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all);
+
+// What the removal of the system's printers did.
+struct PrinterRemoval {
+  bool CupsReached = false;
+  std::vector<std::string> Removed;   // "printer <name>", "backend <path>", "print service"
+  std::vector<std::string> Failures;  // what could not be removed, and why
+};
+
+// Removes every destination of VirtualPrinterDestinations, then the port
+// program's copy in CUPS's backend folder once no queue is left on it, and
+// the print service when it is installed. Removes nothing from CUPS when it
+// cannot be reached.
+PrinterRemoval RemoveVirtualPrinters(Runtime& rt);
 
 }  // namespace zorv

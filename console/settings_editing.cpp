@@ -8,6 +8,7 @@
 #include "core/tables/company_table.h"
 #include "core/tables/form_definitions.h"
 #include "core/startup/installation_files.h"
+#include "core/startup/startup_folders.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_stores.h"
 #include "core/tables/users_table.h"
@@ -90,16 +91,7 @@ void WriteConsoleSideFiles(Runtime& rt) {
   WriteUserPathFile(rt.folders.ProgramFolder, rt.settings.text(S::UserPath_Text));
 }
 
-void HandConsoleFilesToOwner(const Runtime& rt) {
-  const std::string& folder = rt.folders.ProgramFolder;
-  for (std::string_view part : {names::ZorvData, names::ZorvData1, names::SetupFolder, names::UserPathFileName,
-                                names::ZorvLog, names::ZorvTemp})
-    HandToFolderOwner(folder, JoinPath(folder, part));
-  HandToFolderOwner(folder, JoinPath(rt.settings.text(S::UserPath_Text), names::CommonUserFolder));
-  if (rt.folders.DataRoot != folder)
-    for (std::string_view part : {names::ZorvData, names::ZorvData1})
-      HandToFolderOwner(folder, JoinPath(rt.folders.DataRoot, part));
-}
+void HandConsoleFilesToOwner(const Runtime& rt) { HandProgramFilesToJobAccount(rt); }
 
 void SaveInstallationClick(ConsoleSession& s) {
   Runtime& rt = s.rt;

@@ -39,7 +39,8 @@ void KeepListedChoice(ConsoleSession& session, TextSetting setting, const std::v
 // <UserPath>/Common/login.txt and userpath.txt, as a closing console and
 // Apply leave them.
 void WriteConsoleSideFiles(Runtime& rt);
-// A root console hands what it wrote in the program folder to the folder's owner.
+// A root console hands what it wrote in the program folder to the account
+// jobs run as.
 void HandConsoleFilesToOwner(const Runtime& rt);
 
 }  // namespace zorv

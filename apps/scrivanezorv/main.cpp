@@ -13,6 +13,7 @@
 #include "common/huge_page_heap.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "console/command_line_install.h"
 #include "core/startup/command_line.h"
 #include "core/startup/installation_files.h"
 #include "core/startup/run_as.h"
@@ -29,9 +30,9 @@ namespace {
 bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
   using namespace zorv;
   if (geteuid() != 0 || parameters.empty()) return true;
-  // The administrator's removal of the printers runs no job: CUPS takes the
-  // changes from root only.
-  if (CommandLine{parameters}.IsUninstall()) return true;
+  // The administrator's installation and removal of the printers run no job:
+  // CUPS takes the changes from root only.
+  if (CommandLine{parameters}.IsUninstall() || CommandLine{parameters}.IsInstall()) return true;
   rt.folders.ProgramFolder = ProgramFolder();
   rt.folders.DataRoot = rt.folders.ProgramFolder;
   std::string user, password;
@@ -83,5 +84,8 @@ int main(int argc, char** argv) {
   auto rt = std::make_unique<zorv::Runtime>();
   zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;
+  if (zorv::CommandLine{parameters}.IsInstall()) return zorv::InstallFromCommandLine(*rt, argv[0], std::cout, std::cerr);
+  if (zorv::CommandLine{parameters}.IsUninstall())
+    return zorv::UninstallFromCommandLine(*rt, argv[0], std::cout, std::cerr);
   return zorv::StartProgram(*rt, parameters, argv[0]);
 }

@@ -21,6 +21,8 @@ bool CommandLine::IsTask() const {
 
 bool CommandLine::IsUninstall() const { return IsSingleDataFile() && ContainsIgnoreCase(Parameters[0], "/UNINSTALL"); }
 
+bool CommandLine::IsInstall() const { return IsSingleDataFile() && EqualsIgnoreCase(Parameters[0], "/INSTALL"); }
+
 std::optional<TaskCommandLine> ParseTaskCommandLine(const CommandLine& line) {
   if (!line.IsTask()) return std::nullopt;
   // Texts of a scheduled task set up on Windows may come in its code page.

@@ -26,6 +26,9 @@ struct CommandLine {
   // Exactly one parameter that is not a number: the job's data file.
   bool IsSingleDataFile() const { return Parameters.size() == 1 && !FirstIsNumber(); }
   bool IsUninstall() const;
+  // Exactly "/INSTALL" (any letter case): the printer installed as a console
+  // would, for a server without a desktop.
+  bool IsInstall() const;
 };
 
 struct TaskCommandLine {

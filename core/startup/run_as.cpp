@@ -6,6 +6,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/log/job_log.h"
+#include "core/startup/installation_files.h"
 #include "core/startup/port_environment.h"
 #include "core/startup/startup.h"
 
@@ -30,6 +31,19 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
     }
   }
   return choice;
+}
+
+std::optional<AccountInfo> JobAccount(const Runtime& rt) {
+  std::string user, password;
+  if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder)) {
+    user = setup->UserName;
+    password = setup->Password;
+  }
+  if (Trim(user).empty()) {
+    user = rt.settings.text(S::RunAsUserUserName_Text);
+    password = rt.settings.text(S::RunAsUserPassword_Text);
+  }
+  return ChooseJobAccount(rt.folders.ProgramFolder, user, password).Account;
 }
 
 namespace {

@@ -21,6 +21,11 @@ struct JobAccountChoice {
 JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::string& runAsUser,
                                   const std::string& runAsPassword);
 
+// The account jobs of this installation run as when started by the port
+// program as root: the run-as account of vdd/vdd.ini or of the settings,
+// else the service account (ChooseJobAccount).
+std::optional<AccountInfo> JobAccount(const Runtime& rt);
+
 // Logs on as the run-as account of the settings when one is set: the process
 // switches to it when it is still root; then the job's user and machine are
 // filled in when missing. The path map is loaded in any case.

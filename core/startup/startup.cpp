@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
+#include "common/job_process_retry.h"
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/system_info.h"
@@ -25,6 +26,7 @@
 #include "core/startup/startup_folders.h"
 #include "core/startup/startup_settings.h"
 #include "core/tables/tables.h"
+#include "core/tools/converter_start.h"
 
 namespace zorv {
 namespace {
@@ -155,6 +157,7 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
   const CommandLine line{parameters};
 
   rt.log.RunStartTime = rt.log.PreviousStamp = std::chrono::system_clock::now();
+  ForgetConverterNotStarted();
   job.JobForm = "01";
   job.JobGuid = NewGuidText();
   ResetFormSettings(rt);
@@ -169,9 +172,9 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
   SetPortTempFolders(rt);
   if (!HoldsPortTempFolder(rt)) {
     LogPortFolderBusy(rt);
-    return JobProcessFailed;
+    return JobProcessRetry;
   }
-  if (line.IsSingleDataFile()) CopySpoolFile(rt, parameters[0]);
+  if (line.IsSingleDataFile() && !line.IsUninstall()) CopySpoolFile(rt, parameters[0]);
   ReadSetupUser(rt);
   if (!parameters.empty() && !line.IsTask())
     rt.job.folders.SpoolFile = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
@@ -185,7 +188,9 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
     rt.services.DeletePrinters(rt);
     job.UserName = "EwwMwoykXrpbDmgNzrZsbsPunp";
     rt.Mode = RunMode::Uninstall;
-    CloseProgram(rt);
+    // The removal is no job: it leaves no record in the job log.
+    CleanJobTempFolders(rt);
+    rt.job.PortLock.release();
     return 0;
   }
 
@@ -221,7 +226,8 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
   }
   CloseProgram(rt);
   // A job that logged an error row failed, and its port program says so.
-  return rt.job.ErrorRows > 0 ? JobProcessFailed : JobProcessDone;
+  if (rt.job.ErrorRows == 0) return JobProcessDone;
+  return ConverterNotStarted() ? JobProcessRetry : JobProcessFailed;
 }
 
 }  // namespace zorv

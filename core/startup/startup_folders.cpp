@@ -10,6 +10,7 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/startup/run_as.h"
 #include "core/startup/spool_handover.h"
 #include "core/tables/tables.h"
 #include "core/startup/user_folders.h"
@@ -64,6 +65,35 @@ void CreateProgramFolders(Runtime& rt) {
 
 void EnsureUserFolderTree(Runtime& rt, const std::string& user) {
   if (!HasUserFolderTree(rt, UserFolderName(user))) CreateUserFolderTree(rt, user);
+}
+
+std::optional<AccountInfo> HandProgramFilesToJobAccount(const Runtime& rt) {
+  std::optional<AccountInfo> account = JobAccount(rt);
+  if (!account || geteuid() != 0) return account;
+  const std::string& home = rt.folders.ProgramFolder;
+  // The data folders only: zorvgs and the programs beside it are what root
+  // runs, and stay root's.
+  for (std::string_view part :
+       {names::ZorvTemp, names::ZorvTempEmail, names::ZorvTempFax, names::ZorvLog, names::ZorvData, names::ZorvData1,
+        names::ZorvScan, names::ZorvPrint, names::ZorvVoice, names::ZorvFaxQueue, names::ZorvOverlays,
+        names::ZorvAttachments, names::ZorvBackup, names::UserData, names::SupportingDocuments, names::Letterheads,
+        names::SetupFolder, names::UserPathFileName, names::ServiceInstalledMarkerName})
+    HandToAccount(*account, JoinPath(home, part));
+  if (rt.folders.DataRoot != home)
+    for (std::string_view part : {names::ZorvData, names::ZorvData1, names::ZorvLog})
+      HandToAccount(*account, JoinPath(rt.folders.DataRoot, part));
+  // A user-data root elsewhere (a shared folder) may hold more than ours:
+  // there only the folders a console makes.
+  const std::string users = UserRootFolder(rt);
+  const bool ours = users == JoinPath(rt.folders.DataRoot, names::UserData) || StartsWith(WithTrailingSlash(users), home);
+  if (!users.empty() && !ours) {
+    for (std::string_view part : {names::CommonUserFolder, names::DefaultUser, names::AllUsersFolder})
+      HandToAccount(*account, JoinPath(users, part));
+  }
+  const std::string& userPath = rt.settings.text(S::UserPath_Text);
+  if (StartsWith(userPath, "/"))
+    HandToAccount(*account, JoinPath(userPath, names::CommonUserFolder));
+  return account;
 }
 
 // The desktop and documents folders; a job takes its user's desktop when that

@@ -2,9 +2,11 @@
 // folder trees, the desktop and documents folders.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/runtime.h"
+#include "platform/account/account_switch.h"
 
 namespace zorv {
 
@@ -13,6 +15,12 @@ namespace zorv {
 void CreateProgramFolders(Runtime& rt);
 // The user's folder tree, when its deepest tray folder is missing.
 void EnsureUserFolderTree(Runtime& rt, const std::string& user);
+// Run as root (a console, the printer's installation), what root made in the
+// program's data folders (and the user-data root, the data root's stores and
+// log) goes to the account jobs run as, so that a job that left root can
+// write there. The programs themselves stay root's. The account, or nullopt
+// when the installation has none.
+std::optional<AccountInfo> HandProgramFilesToJobAccount(const Runtime& rt);
 // The desktop and documents folders; a job takes its user's desktop when that
 // user has one on this machine.
 void SetDesktopFolders(Runtime& rt);

@@ -13,6 +13,7 @@
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/startup/job_sniffing.h"
+#include "core/tools/converter_start.h"
 #include "core/tools/pdf_tools.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
@@ -82,6 +83,8 @@ std::string UnreadablePagesText(Runtime& rt, const std::string& pdf) {
 // empty. Whatever the reason, no JobPdf is left to be delivered.
 Outcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool pdfInput) {
   Outcome outcome;
+  // A converter that could not be started may start at a later try.
+  if (!run.Started) NoteConverterNotStarted();
   if (!run.Started || run.Limit != ToolLimit::None) outcome.Failure = run.Problem();
   else if (run.Pages && *run.Pages == 0) outcome.Failure = "no page in the job's data";
   else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, input);

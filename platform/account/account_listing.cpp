@@ -23,10 +23,18 @@ void HandToFolderOwner(const std::string& folder, const std::string& path) {
   if (::geteuid() != 0) return;
   struct stat owner {};
   if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid == 0) return;
+  AccountInfo account;
+  account.Uid = owner.st_uid;
+  account.Gid = owner.st_gid;
+  HandToAccount(account, path);
+}
+
+void HandToAccount(const AccountInfo& account, const std::string& path) {
+  if (::geteuid() != 0 || account.Uid == 0) return;
   namespace fs = std::filesystem;
   const auto give = [&](const fs::path& p) {
     struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 && st.st_uid == 0) (void)::lchown(p.c_str(), owner.st_uid, owner.st_gid);
+    if (::lstat(p.c_str(), &st) == 0 && st.st_uid == 0) (void)::lchown(p.c_str(), account.Uid, account.Gid);
   };
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return;

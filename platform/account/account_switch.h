@@ -47,5 +47,8 @@ std::vector<std::string> LocalAccountNames();
 // leaves nothing in the program folder the accounts that run jobs cannot
 // read. Does nothing for any other user or when `folder` belongs to root.
 void HandToFolderOwner(const std::string& folder, const std::string& path);
+// The same for a given account: what root owns in `path` goes to it. Does
+// nothing for any other user or when the account is root.
+void HandToAccount(const AccountInfo& account, const std::string& path);
 
 }  // namespace zorv

@@ -12,6 +12,7 @@
 
 #include "common/file_lock.h"
 #include "common/folder_names.h"
+#include "common/job_process_retry.h"
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/process_runner.h"
@@ -74,13 +75,18 @@ bool StoreJobData(const std::string& source, const std::string& target) {
 }
 
 // Started as root, we create folders that the job process, which leaves root,
-// must write to: they belong to the program folder's owner.
-void ShareWithProgramOwner(const std::string& home, std::initializer_list<std::string> folders) {
+// must write to: they belong to the account jobs run as without a run-as
+// account, the owner of zorvtemp or else of the program folder (an installed
+// program folder belongs to root, its data folders to the service account).
+void ShareWithJobAccount(const std::string& home, const std::string& temp, std::initializer_list<std::string> folders) {
   if (geteuid() != 0) return;
   struct stat st;
-  if (::stat(home.c_str(), &st) != 0 || st.st_uid == 0) return;
-  for (const auto& f : folders)
-    if (::chown(f.c_str(), st.st_uid, st.st_gid) != 0) std::cerr << "INFO: cannot hand " << f << " over\n";
+  if ((::stat(temp.c_str(), &st) != 0 || st.st_uid == 0) && (::stat(home.c_str(), &st) != 0 || st.st_uid == 0)) return;
+  for (const auto& f : folders) {
+    struct stat made;
+    if (::lstat(f.c_str(), &made) != 0 || made.st_uid != 0) continue;
+    if (::lchown(f.c_str(), st.st_uid, st.st_gid) != 0) std::cerr << "INFO: cannot hand " << f << " over\n";
+  }
 }
 
 // Removes the job's data file whichever way the job ends.
@@ -92,27 +98,36 @@ struct DataFileRemoval {
   }
 };
 
-// What the scheduler is told about a job the job process ran.
+// What the scheduler is told about a job the job process ran. A job that
+// failed for its data, its user or the settings would fail on every port:
+// it is cancelled, which ends it once, also when it was printed to the class
+// (a failure there sends it to the next member, whatever the error policy)
+// and without stopping the queue. What may be there later (the job process
+// or its converter could not start) is retried after CUPS's retry interval.
 int BackendStatusOf(const JobProcessEnd& end, const std::string& program) {
   if (end.Stopped) {
     std::cerr << "INFO: job stopped\n";
     return kStoppedJobStatus;
   }
   if (!end.Started) {
-    std::cerr << "ERROR: cannot start " << program << ": " << end.StartError << "\n";
-    return CUPS_BACKEND_FAILED;
+    std::cerr << "ERROR: cannot start " << program << ": " << end.StartError << "; the job is tried again later\n";
+    return CUPS_BACKEND_RETRY;
   }
   if (end.TimedOut) {
     std::cerr << "ERROR: the job ran longer than " << kJobTimeLimit.count() << " hours and was stopped\n";
-    return CUPS_BACKEND_FAILED;
+    return CUPS_BACKEND_CANCEL;
   }
   if (end.Signal != 0) {
     std::cerr << "ERROR: the job process ended by signal " << end.Signal << "; see the job log\n";
-    return CUPS_BACKEND_FAILED;
+    return CUPS_BACKEND_CANCEL;
+  }
+  if (end.ExitCode == JobProcessRetry) {
+    std::cerr << "ERROR: the job could not run now; it is tried again later; see the job log\n";
+    return CUPS_BACKEND_RETRY;
   }
   if (end.ExitCode != JobProcessDone) {
     std::cerr << "ERROR: the job failed; see the job log\n";
-    return CUPS_BACKEND_FAILED;
+    return CUPS_BACKEND_CANCEL;
   }
   return CUPS_BACKEND_OK;
 }
@@ -151,11 +166,12 @@ int RunPortProgram(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(incoming, ec);
   fs::create_directories(ports, ec);
-  ShareWithProgramOwner(home, {temp, incoming, ports});
+  ShareWithJobAccount(home, temp, {temp, incoming, ports});
   DataFileRemoval dataFile{JoinPath(incoming, ConfinedComponent(request.JobId) + "-" + NewGuidHex() + ".prn")};
   if (!StoreJobData(request.DataFile, dataFile.Path)) {
-    std::cerr << "ERROR: cannot store the job's data in " << incoming << "\n";
-    return CUPS_BACKEND_FAILED;
+    // A full or unwritable folder is the same for every port: tried later.
+    std::cerr << "ERROR: cannot store the job's data in " << incoming << "; the job is tried again later\n";
+    return CUPS_BACKEND_RETRY;
   }
 
   const std::string printer = PrinterNameOf(request);

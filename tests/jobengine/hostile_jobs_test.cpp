@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "analysis_fixture.h"
+#include "common/job_process_retry.h"
+#include "common/port_handover.h"
 #include "common/process_runner.h"
 #include "hostile_documents.h"
 #include "test_support.h"
@@ -50,10 +52,12 @@ class HostileJobs : public ::testing::Test {
     request.Timeout = std::chrono::minutes(3);
     return request;
   }
-  void Run(const std::string& data, std::vector<std::string> env = {}) {
+  // The job process's exit status.
+  int Run(const std::string& data, std::vector<std::string> env = {}) {
     ProcessResult r = RunProcess(Job(data, "ScrivaneZORVThread01", std::move(env)));
-    ASSERT_TRUE(r.Started) << r.StartError;
-    ASSERT_FALSE(r.TimedOut);
+    EXPECT_TRUE(r.Started) << r.StartError;
+    EXPECT_FALSE(r.TimedOut);
+    return r.ExitCode;
   }
 
   std::string LogText() const { return test::ReadFile(home.file("zorvlog/log.txt")); }
@@ -151,7 +155,9 @@ TEST_F(HostileJobs, DataWithoutItsPagesStoresNothingAndSaysWhy) {
     if (std::string(c.name) == "a memory bomb" && BuiltWithAddressSanitizer()) continue;
     ClearLog();
     SetLimits(c.cpuSeconds);
-    Run(c.data, c.env);
+    // Only a converter that could not start may do better at a later try.
+    const bool later = std::string(c.name) == "Ghostscript missing";
+    EXPECT_EQ(Run(c.data, c.env), later ? JobProcessRetry : JobProcessFailed);
     const Rows errors = RowsOf("84");
     ASSERT_EQ(errors.size(), 1u) << LogText();
     EXPECT_EQ(errors[0][4], c.reason);

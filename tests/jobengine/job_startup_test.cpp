@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/job_process_retry.h"
 #include "common/name_helpers.h"
 #include "common/process_runner.h"
 #include "common/system_info.h"
@@ -123,7 +124,7 @@ TEST_F(JobStartup, UnusableUsersAreDeliveredToTheJobAccount) {
 }
 
 // Two jobs never share a port folder: the second waits, and at the end of
-// its wait it fails without touching the folder.
+// its wait it fails without touching the folder, to be tried again later.
 TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
   setenv("REDMON_USER", "alice", 1);
   setenv("REDMON_PORT", "ZO RVThread02", 1);
@@ -131,7 +132,7 @@ TEST_F(JobStartup, APortFolderInUseIsWaitedForThenTheJobFails) {
   FileLock other = LockPortFolder(folder, std::chrono::milliseconds(0));
   ASSERT_TRUE(other.locked());
   rt.PortWaitLimit = std::chrono::seconds(1);
-  EXPECT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), JobProcessFailed);
+  EXPECT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), JobProcessRetry);
   EXPECT_FALSE(fs::exists(folder + "/spoolfile.txt"));
   const std::string log = Log();
   EXPECT_NE(log.find("Port folder " + folder + " is in use by another job; waiting up to 1 second"), std::string::npos)

@@ -50,7 +50,7 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 PrivateCupsd::PrivateCupsd(const std::map<std::string, std::string>& backends,
-                           const std::map<std::string, std::string>& environment) {
+                           const std::map<std::string, std::string>& environment, const std::string& logLevel) {
   if (const char* before = std::getenv("CUPS_SERVER")) serverBefore_ = before;
   if (::geteuid() != 0) {
     failure_ = "a private cupsd needs root";
@@ -97,7 +97,7 @@ PrivateCupsd::PrivateCupsd(const std::map<std::string, std::string>& backends,
     std::ofstream files(t + "/etc/cups-files.conf", std::ios::app);
     for (const auto& [k, v] : environment) files << "SetEnv " << k << " " << v << "\n";
   }
-  std::ofstream(t + "/etc/cupsd.conf") << "LogLevel warn\nListen 127.0.0.1:" << FreeTcpPort() << "\nListen "
+  std::ofstream(t + "/etc/cupsd.conf") << "LogLevel " << logLevel << "\nListen 127.0.0.1:" << FreeTcpPort() << "\nListen "
                                        << socket_
                                        << "\nBrowsing No\nWebInterface No\nIdleExitTimeout 0\nErrorPolicy abort-job\n"
                                           "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"

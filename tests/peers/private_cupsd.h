@@ -20,9 +20,10 @@ class PrivateCupsd {
  public:
   // `backends` maps a backend name to the program to run for it (installed
   // owned by root, mode 0700: it runs as root); `environment` reaches every
-  // backend.
+  // backend; `logLevel` is the scheduler's (info logs each backend started).
   explicit PrivateCupsd(const std::map<std::string, std::string>& backends = {},
-                        const std::map<std::string, std::string>& environment = {});
+                        const std::map<std::string, std::string>& environment = {},
+                        const std::string& logLevel = "warn");
   ~PrivateCupsd();
   PrivateCupsd(const PrivateCupsd&) = delete;
   PrivateCupsd& operator=(const PrivateCupsd&) = delete;
@@ -33,6 +34,8 @@ class PrivateCupsd {
   const std::string& socket() const { return socket_; }
   // Its ServerBin: backends are found in <serverBin>/backend.
   std::string serverBin() const { return dir_.path() + "/lib"; }
+  // The scheduler's error log.
+  std::string errorLog() const { return dir_.path() + "/log/error_log"; }
   // Adds a raw queue printing to the capture backend.
   bool AddCaptureQueue(const std::string& name);
   // Adds a queue with a driver (PPD text) printing to the capture backend;

@@ -31,7 +31,8 @@ struct CupsPort : ::testing::Test {
     cupsd = std::make_unique<test::PrivateCupsd>(
         std::map<std::string, std::string>{{"zorv", test::BinPath("zorvgs/redrun")}},
         std::map<std::string, std::string>{{"SCRIVANEZORV_HOME", home.path()},
-                                           {"SCRIVANEZORV_PROGRAM", test::BinPath("scrivanezorv")}});
+                                           {"SCRIVANEZORV_PROGRAM", test::BinPath("scrivanezorv")}},
+        "info");
     ASSERT_EQ(cupsd->failure(), "");
     // The virtual printer: ten port queues in one class.
     for (int i = 1; i <= 10; ++i) {
@@ -111,24 +112,42 @@ TEST_F(CupsPort, TenJobsAtOnceAllRunInTheirOwnPorts) {
   EXPECT_GE(ports.size(), 2u);  // the class spreads jobs over its port queues
 }
 
-TEST_F(CupsPort, AFailedJobIsNotCompletedAndTheQueueRunsOn) {
-  // A user whose output tray cannot be written: the job logs an error row.
+// How often the scheduler started a backend for job `id`.
+int BackendStarts(const std::string& errorLog, int id) {
+  const std::string log = test::ReadFile(errorLog);
+  const std::string job = "[Job " + std::to_string(id) + "] Started backend";
+  int starts = 0;
+  for (std::size_t at = log.find(job); at != std::string::npos; at = log.find(job, at + 1)) ++starts;
+  return starts;
+}
+
+TEST_F(CupsPort, AFailedJobEndsFailedOnceOnItsQueueOrTheClassAndTheQueuesRunOn) {
+  // A user whose output tray cannot be written: the job logs an error row,
+  // as it would on any port.
   test::WriteFile(home.path() + "/userdata/erin/Output Tray", "a file where the tray folder belongs");
   for (const auto& e : fs::recursive_directory_iterator(home.path())) ASSERT_EQ(lchown(e.path().c_str(), 7, 7), 0);
-  const int failed = Submit("erin", "ScrivaneZORVThread02", Job("erin.ps", "Failing"));
-  ASSERT_GT(failed, 0);
-  ASSERT_TRUE(cupsd->WaitIdle(60000));
-  EXPECT_EQ(cupsd->JobState(failed), IPP_JSTATE_ABORTED);
-  const std::string said = Lpstat("-W completed -l -o ScrivaneZORVThread02");
-  EXPECT_NE(said.find("ScrivaneZORVThread02-" + std::to_string(failed)), std::string::npos) << said;
-  EXPECT_NE(said.find("Status: the job failed; see the job log"), std::string::npos) << said;
+  for (const std::string destination : {"ScrivaneZORVThread02", "ScrivaneZORV"}) {
+    SCOPED_TRACE(destination);
+    const int failed = Submit("erin", destination, Job("erin.ps", "Failing"));
+    ASSERT_GT(failed, 0);
+    ASSERT_TRUE(cupsd->WaitIdle(60000));
+    // Run once, not handed on to the class's next member.
+    EXPECT_EQ(BackendStarts(cupsd->errorLog(), failed), 1) << test::ReadFile(cupsd->errorLog());
+    EXPECT_EQ(cupsd->JobState(failed), IPP_JSTATE_CANCELED);
+    const std::string said = Lpstat("-W completed -l -o " + destination);
+    EXPECT_NE(said.find(destination + "-" + std::to_string(failed)), std::string::npos) << said;
+    EXPECT_NE(said.find("Status: the job failed; see the job log"), std::string::npos) << said;
 
-  // The queue was not stopped: the next job on it runs and completes.
-  const int next = Submit("dora", "ScrivaneZORVThread02", Job("dora.ps", "Next"));
-  ASSERT_GT(next, 0);
-  ASSERT_TRUE(cupsd->WaitIdle(60000));
-  EXPECT_EQ(cupsd->JobState(next), IPP_JSTATE_COMPLETED);
-  EXPECT_TRUE(fs::exists(Tray("dora")));
+    // No queue was stopped or refuses jobs: the next job runs and completes.
+    const std::string states = Lpstat("-p -a");
+    EXPECT_EQ(states.find("disabled"), std::string::npos) << states;
+    EXPECT_EQ(states.find("not accepting"), std::string::npos) << states;
+    const int next = Submit("dora", destination, Job("dora.ps", "Next"));
+    ASSERT_GT(next, 0);
+    ASSERT_TRUE(cupsd->WaitIdle(60000));
+    EXPECT_EQ(cupsd->JobState(next), IPP_JSTATE_COMPLETED);
+    EXPECT_TRUE(fs::exists(Tray("dora")));
+  }
 }
 
 TEST_F(CupsPort, ACancelledJobLeavesNothingAndThePortRunsTheNextJob) {

@@ -151,7 +151,7 @@ TEST_F(PortProgramRun, TheExitStatusSaysWhatBecameOfTheJob) {
     bool Delivered;
   } cases[] = {
       {"dora", CUPS_BACKEND_OK, true},
-      {"erin", CUPS_BACKEND_FAILED, false},
+      {"erin", CUPS_BACKEND_CANCEL, false},  // no other port would do better: ended once
   };
   for (const auto& c : cases) {
     ProcessResult r = RunProcess(Job(c.User, kPage));

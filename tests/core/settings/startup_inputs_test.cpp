@@ -15,17 +15,21 @@ namespace {
 TEST(CommandLineForms, Table) {
   struct Case {
     std::vector<std::string> params;
-    bool task, dataFile, uninstall;
+    bool task, dataFile, uninstall, install;
   } cases[] = {
-      {{}, false, false, false},
-      {{"/var/spool/job.ps"}, false, true, false},
-      {{"7", "EN"}, true, false, false},
-      {{"99"}, true, false, false},
-      {{"100"}, false, false, false},  // a number, but no form
-      {{"0"}, false, true, false},     // 0 does not count as a number
-      {{"/uninstall"}, false, true, true},
-      {{"C:\\X\\/UnInstall"}, false, true, true},
-      {{"/UNINSTALL", "x"}, false, false, false},
+      {{}, false, false, false, false},
+      {{"/var/spool/job.ps"}, false, true, false, false},
+      {{"7", "EN"}, true, false, false, false},
+      {{"99"}, true, false, false, false},
+      {{"100"}, false, false, false, false},  // a number, but no form
+      {{"0"}, false, true, false, false},     // 0 does not count as a number
+      {{"/uninstall"}, false, true, true, false},
+      {{"C:\\X\\/UnInstall"}, false, true, true, false},
+      {{"/UNINSTALL", "x"}, false, false, false, false},
+      {{"/install"}, false, true, false, true},
+      {{"/INSTALL", "x"}, false, false, false, false},
+      // A job's data file in a folder of that name is a job.
+      {{"/srv/INSTALL/job.ps"}, false, true, false, false},
   };
   for (const auto& c : cases) {
     CommandLine line{c.params};
@@ -33,6 +37,7 @@ TEST(CommandLineForms, Table) {
     EXPECT_EQ(line.IsTask(), c.task) << label;
     EXPECT_EQ(line.IsSingleDataFile(), c.dataFile) << label;
     EXPECT_EQ(line.IsUninstall(), c.uninstall) << label;
+    EXPECT_EQ(line.IsInstall(), c.install) << label;
   }
 }
 
