@@ -207,7 +207,9 @@ TEST_F(Gateway, ProgramMailsQueuedFaxesAndRunsOnce) {
   ASSERT_TRUE(gateway.started()) << error;
   const bool mailed = smtp.WaitForCount(1);
   EXPECT_TRUE(mailed);
-  if (mailed) EXPECT_EQ(To(smtp, 1), "+31201234567@fax.example.com");
+  if (mailed) {
+    EXPECT_EQ(To(smtp, 1), "+31201234567@fax.example.com");
+  }
   for (int i = 0; i < 100 && !faxqueue::ListFaxJobs(queue).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(faxqueue::ListFaxJobs(queue).empty());
