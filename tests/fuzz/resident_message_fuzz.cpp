@@ -56,15 +56,17 @@ std::optional<std::string> Received(std::string_view bytes) {
     ::setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (!zorv::WriteAll(pair[1], bytes)) return std::nullopt;
   }
-  return ReceiveMessage(reader.get(), Clock::now() + std::chrono::seconds(5));
+  // A smaller bound than the converter's: a length it refuses costs no
+  // large buffer per input.
+  return ReceiveMessage(reader.get(), Clock::now() + std::chrono::seconds(5), 1u << 20);
 }
 
 void CheckRequest(const ConversionRequest& request) {
   using zorv::fuzz::Check;
   Check(request.Timeout.count() >= 0, "a negative time limit");
   // The converter takes the time limit as a deadline from now.
-  const Clock::time_point deadline = Clock::now() + request.Timeout;
-  Check(deadline >= Clock::now(), "a time limit that ends before it starts");
+  const Clock::time_point now = Clock::now();
+  Check(now + request.Timeout >= now, "a time limit that ends before it starts");
   auto again = DecodeRequest(EncodeRequest(request));
   Check(again && again->Setup == request.Setup && again->WorkingFolder == request.WorkingFolder &&
             again->Timeout == request.Timeout && again->Arguments == request.Arguments,

@@ -120,9 +120,9 @@ zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {
     finished += "2 0 obj\n<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>\nendobj\n";
     const std::size_t xref = finished.size();
     const std::string n = std::to_string(object);
-    finished += "xref\n2 1\n" + std::string(10 - n.size(), '0') + n + " 00000 n \ntrailer\n<< /Size 8 /Root 1 0 R /Info 7 0 R" +
-                " /Prev " + std::to_string(tray.find("xref\n")) + " >>\nstartxref\n" + std::to_string(xref) +
-                "\n%%EOF\n";
+    finished += "xref\n2 1\n" + std::string(10 - n.size(), '0') + n + " 00000 n \ntrailer\n" +
+                "<< /Size 8 /Root 1 0 R /Info 7 0 R /Prev " + std::to_string(tray.find("xref\n")) +
+                " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   }
   return {
       {"tray.pdf", tray},
