@@ -31,9 +31,11 @@ std::string NativePath(std::string_view windowsOrNative) {
 }
 
 std::string ConfinedComponent(std::string_view name) {
-  std::string out;
-  for (char c : name) out += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
-  if (out.find_first_not_of('.') == std::string::npos) out = "_";
+  // Nothing but dots (or nothing) names the folder itself or its parent.
+  if (name.find_first_not_of('.') == std::string_view::npos) return "_";
+  std::string out(name);
+  for (char& c : out)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
   return out;
 }
 

@@ -60,6 +60,13 @@ inline std::string NumberedPagesPostScript(int pages) {
   return ps.str();
 }
 
+// Runs a program with the runner's defaults.
+inline ProcessResult RunProgram(std::vector<std::string> args) {
+  ProcessRequest request;
+  request.Arguments = std::move(args);
+  return RunProcess(request);
+}
+
 // Runs a program and returns its standard output (stderr dropped).
 inline std::string ProgramOutput(std::vector<std::string> args) {
   ProcessRequest request;

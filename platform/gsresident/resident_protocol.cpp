@@ -12,6 +12,9 @@ namespace zorv::gsresident {
 namespace {
 
 constexpr std::string_view kRequestTag = "convert/1";
+// The longest time limit a request may give: the converter counts it from
+// now on its clock, whose nanoseconds a larger one would overflow.
+constexpr long long kLongestTimeout = 366LL * 24 * 60 * 60;
 constexpr std::string_view kReplyTag = "result/1";
 
 void PutLength(std::string& out, std::size_t n) {
@@ -113,7 +116,7 @@ std::optional<ConversionRequest> DecodeRequest(std::string_view body) {
   auto fields = DecodeFields(body);
   if (!fields || fields->size() < 4 || (*fields)[0] != kRequestTag) return std::nullopt;
   const auto timeout = Number((*fields)[3]);
-  if (!timeout || *timeout < 0) return std::nullopt;
+  if (!timeout || *timeout < 0 || *timeout > kLongestTimeout) return std::nullopt;
   ConversionRequest r;
   r.Setup = (*fields)[1];
   r.WorkingFolder = (*fields)[2];

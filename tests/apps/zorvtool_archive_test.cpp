@@ -84,7 +84,7 @@ TEST_F(ZorvtoolArchive, ExportWritesTheArchiveXml) {
                             home.file("job.pdf")));
   const ProcessResult r = Tool({"export", home.file("job.pdf"), home.file("out.xml")});
   ASSERT_EQ(r.ExitCode, 0) << r.Errors;
-  const ProcessResult lint = RunProcess({{"xmllint", "--noout", home.file("out.xml")}});
+  const ProcessResult lint = test::RunProgram({"xmllint", "--noout", home.file("out.xml")});
   EXPECT_EQ(lint.ExitCode, 0) << lint.Errors;
   const std::string xml = test::ReadFile(home.file("out.xml"));
   EXPECT_NE(xml.find("<invoice>INV-42</invoice>"), std::string::npos) << xml;

@@ -37,7 +37,9 @@ TEST(Scrambler, OddDigitIgnoredLowerCaseRejected) {
   EXPECT_EQ(UnscrambleText(s + "7"), "ab");
   std::string lower = s;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower != s) EXPECT_FALSE(UnscrambleText(lower));
+  if (lower != s) {
+    EXPECT_FALSE(UnscrambleText(lower));
+  }
   EXPECT_FALSE(UnscrambleText("0G"));
   EXPECT_EQ(HexPairToByte('F', 'F'), 255);
   EXPECT_EQ(HexPairToByte('f', 'f'), -1);

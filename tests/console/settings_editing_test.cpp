@@ -148,7 +148,9 @@ TEST_F(ConsoleTest, ANewDefaultLanguageMovesItsTabToTheFrontAndShowsItsSettings)
     EXPECT_EQ(head(), c.head) << c.typed;
     EXPECT_EQ(session().view.LanguageCodes.size(), 21u) << c.typed;
     EXPECT_EQ(session().view.LanguageTab, c.tab) << c.typed;
-    if (*c.subject) EXPECT_EQ(settings().text(S::EmailSubject_Text), c.subject) << c.typed;
+    if (*c.subject) {
+      EXPECT_EQ(settings().text(S::EmailSubject_Text), c.subject) << c.typed;
+    }
   }
   // Leaving the box makes the text its first entry, whose tab then comes first.
   KeepListedChoice(session(), S::DefaultLanguage_Text, {"EN", "FR", "DE"});

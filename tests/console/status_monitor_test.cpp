@@ -50,7 +50,9 @@ TEST_F(StatusMonitorTest, RecordCodesRaiseTheirLogAndHomeCounters) {
     const JobChannelCounters& n = log().JobList.Counters;
     const int total = n.Print + n.Voice + n.Email + n.Fax + n.Archive + n.Xml + n.Sms + n.Error;
     EXPECT_EQ(total, c.counter ? 1 : 0) << c.code;
-    if (c.counter) EXPECT_EQ(n.*c.counter, 1) << c.code;
+    if (c.counter) {
+      EXPECT_EQ(n.*c.counter, 1) << c.code;
+    }
     for (const char* label : labels) {
       const bool raised = c.home && std::string(label) == c.home;
       EXPECT_EQ(settings().text(TextSetting::Named(std::string(label) + ".Caption")), raised ? "8" : "7")
@@ -123,7 +125,9 @@ TEST(ColourWordRows, FileCases) {
   for (const auto& c : cases) {
     const std::vector<ColourWordRow> rows = ColourWordRows(c.lines, c.reverse);
     ASSERT_EQ(rows.size(), c.rows) << c.name;
-    if (!rows.empty()) EXPECT_EQ(rows.front().Text, c.firstText) << c.name;
+    if (!rows.empty()) {
+      EXPECT_EQ(rows.front().Text, c.firstText) << c.name;
+    }
   }
   EXPECT_EQ(ColourWordRows(many, false).front().Page, "2");
 }

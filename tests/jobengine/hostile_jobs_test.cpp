@@ -206,7 +206,9 @@ TEST_F(HostileJobs, PostScriptSeesNothingOutsideItsOwnFolder) {
   const std::string converter = home.file("zorvtemp/.resident/ScrivaneZORVThread01/");
   std::istringstream listed(pages[0]);
   for (std::string name; listed >> name;)
-    if (name.starts_with("/")) EXPECT_TRUE(name.starts_with(own) || name.starts_with(converter)) << name;
+    if (name.starts_with("/")) {
+      EXPECT_TRUE(name.starts_with(own) || name.starts_with(converter)) << name;
+    }
   EXPECT_EQ(pages[0].find("neighbour"), std::string::npos);
   EXPECT_EQ(pages[0].find("ScrivaneZORVThread02"), std::string::npos);
 }

@@ -49,6 +49,9 @@ TEST(ResidentMessages, MalformedBodiesAreRefused) {
   EXPECT_FALSE(DecodeRequest(request.substr(0, request.size() - 1)));  // a field cut short
   EXPECT_FALSE(DecodeRequest(EncodeReply(ConversionReply{})));         // a reply is no request
   EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "-5"})));
+  // A time limit no deadline on the converter's clock can hold; a year still can.
+  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "99999999999999"})));
+  EXPECT_TRUE(DecodeRequest(EncodeFields({"convert/1", "", "", "31536000"})));
   EXPECT_FALSE(DecodeReply(EncodeFields({"result/1", "exploded", "0", ""})));
   EXPECT_FALSE(DecodeReply(EncodeFields({"result/1", "converted", "zero", ""})));
   EXPECT_FALSE(DecodeFields(std::string("\0\0\0\x09" "abc", 7)));

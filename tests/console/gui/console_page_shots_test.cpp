@@ -294,7 +294,7 @@ TEST_F(ConsoleWindowTest, AltKeysOfTheBarsOpenTheirPages) {
   for (const auto& c : cases) {
     QTest::keyClick(window_.get(), c.key, Qt::AltModifier);
     // A button's Alt key clicks it a moment later, as a mouse click would.
-    QTest::qWaitFor([&] { return window_->PageControl()->currentIndex() == c.page; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->PageControl()->currentIndex() == c.page; }, 2000)) << c.page;
     EXPECT_EQ(window_->PageControl()->currentIndex(), c.page) << c.page;
   }
 }

@@ -53,17 +53,24 @@ class TestAccount {
   TestAccount() : name_("zorvt" + std::to_string(::getpid() % 100000)) {
     ::setenv("ZORV_TEST_ACCOUNT_LINE", (name_ + ":" + password_).c_str(), 1);
     // An account left by a test that was killed goes first.
-    std::system(("userdel " + name_ + " 2>/dev/null").c_str());
+    Remove();
     made_ = std::system(("useradd -M -s /usr/sbin/nologin " + name_ + " 2>/dev/null").c_str()) == 0 &&
             std::system("printf '%s\\n' \"$ZORV_TEST_ACCOUNT_LINE\" | chpasswd") == 0;
     ::unsetenv("ZORV_TEST_ACCOUNT_LINE");
   }
-  ~TestAccount() { std::system(("userdel " + name_ + " 2>/dev/null").c_str()); }
+  ~TestAccount() { Remove(); }
   bool made() const { return made_; }
   const std::string& name() const { return name_; }
   const std::string& password() const { return password_; }
 
  private:
+  // An account that is not there is no error.
+  void Remove() const {
+    ProcessRequest userdel;
+    userdel.Arguments = {"userdel", name_};
+    RunProcess(userdel);
+  }
+
   std::string name_;
   std::string password_ = "Zq7-login-check";
   bool made_ = false;

@@ -146,7 +146,9 @@ TEST_F(LogPageScriptTest, CodesRaiseCountersAndClearLogKeepsEveryArchive) {
   EXPECT_FALSE(fs::exists(home_.file("zorvlog/zorvlogall.txt")));
   std::set<std::string> made;
   for (const std::string& name : Archives()) {
-    if (taken.count(name)) EXPECT_EQ(ReadFile(home_.file("zorvlog/" + name)), "kept") << name;
+    if (taken.count(name)) {
+      EXPECT_EQ(ReadFile(home_.file("zorvlog/" + name)), "kept") << name;
+    }
     else made.insert(name);
   }
   ASSERT_EQ(made.size(), 2u);

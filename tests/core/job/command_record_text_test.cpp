@@ -54,10 +54,10 @@ TEST(CommandRecordText, EveryFieldReadsBackWhateverItHolds) {
     ExpectRoundTrip(AttachmentRecord{v, {7}}, v);
     ExpectRoundTrip(PrintRecord{v, v, v, 3, v, v, v, 2, {1, 2}}, v);
     ExpectRoundTrip(PrintRecord{"01", "EN", v + "[L1C2]~TTray 2~", 0, "", "", "", 0, {4}}, v);
-    ExpectRoundTrip(ArchiveRecord{v, v, v, v, v, std::nullopt, v, v, v, true, {1, 2, 3}}, v);
+    ExpectRoundTrip(ArchiveRecord{v, v, v, v, v, std::nullopt, v, v, v, true, {1, 2, 3}, {}}, v);
     ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, v, std::nullopt, "", "", "", true, {2}, {v, "", v + " " + v}}, v);
     ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, "", std::nullopt, "", "", "", false, {2}, {""}}, v);
-    ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, "", ExtraDocumentPrinting{v, 3, v}, "", "", "", false, {9}}, v);
+    ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, "", ExtraDocumentPrinting{v, 3, v}, "", "", "", false, {9}, {}}, v);
     ExpectRoundTrip(BarcodeCommand{v, 2, 10, 20, 300, 40, v, v, v}, v);
   }
 }
@@ -73,13 +73,13 @@ TEST(CommandRecordText, PlainRecordsKeepTheListsLayout) {
       {RecordText(PrintRecord{"01", "EN", "HP [L0]~TTray 2~", 0, "", "", "", 2, {1, 2}}),
        "01ENHP [L0]~TTray 2~[FF]0||||2\t1\t2"},
       {RecordText(ArchiveRecord{"01", "EN", "/tmp/t.xml", "/tpl/label.rtf", "", ExtraDocumentPrinting{"2", 3, "Tray 2"},
-                                "", "", "", false, {1}}),
+                                "", "", "", false, {1}, {}}),
        "01EN/tmp/t.xml|/tpl/label.rtf|2[BEL]3[BEL]Tray 2||||0\t1"},
       {RecordText(BarcodeCommand{"bar", 1, 100, 100, 400, 120, "Code", "qrcode:size3", "https://example.com/4711"}),
        "bar:1\t100\t100\t400\t120\t%Code%\tqrcode:size3\thttps://example.com/4711"},
       // What a value would have made of the fields is escaped in it.
       {RecordText(ArchiveRecord{"01", "EN", "/a/A|_bin_sh|-c evil.pdf", "/usr/bin/post", "x", std::nullopt, "", "", "",
-                                true, {1}}),
+                                true, {1}, {}}),
        "01EN/a/A\\|_bin_sh\\|-c evil.pdf|/usr/bin/post|x||||1\t1"},
       {RecordText(PrintRecord{"01", "", "HP[FF]9\t\xFF", 0, "", "", "", 1, {}}),
        "01\\{}HP\\[FF]9\\t\\xFF[FF]0||||1"},

@@ -11,6 +11,7 @@
 #include "archive_job_fixture.h"
 #include "common/process_runner.h"
 #include "core/tools/pdf_tools.h"
+#include "pdf_fixtures.h"
 #include "peers/file_server_peers.h"
 #include "test_support.h"
 
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int PageCount(const std::string& pdf) {
-  const ProcessResult r = RunProcess({{"qpdf", "--show-npages", pdf}});
+  const ProcessResult r = RunProgram({"qpdf", "--show-npages", pdf});
   return r.ExitCode == 0 ? std::stoi(r.Output) : -1;
 }
 
@@ -198,7 +199,7 @@ TEST_F(ArchiveJob, XmlTargetExportsTheValues) {
             0);
   const std::string xml = home.file("arch/Invoice 42.xml");
   ASSERT_TRUE(fs::exists(xml)) << Log();
-  const ProcessResult lint = RunProcess({{"xmllint", "--noout", xml}});
+  const ProcessResult lint = RunProgram({"xmllint", "--noout", xml});
   EXPECT_EQ(lint.ExitCode, 0) << lint.Errors << ReadFile(xml);
   const std::string text = ReadFile(xml);
   std::size_t items = 0;
@@ -220,7 +221,7 @@ TEST_F(ArchiveJob, ExportWithARichTextTemplateIsMergedIntoAPdfBesideIt) {
   EXPECT_TRUE(Rows("84").empty()) << Log();
   const std::string merged = home.file("arch/Invoice 42.pdf");
   ASSERT_TRUE(fs::exists(merged)) << Log();
-  const ProcessResult text = RunProcess({{"pdftotext", merged, "-"}});
+  const ProcessResult text = RunProgram({"pdftotext", merged, "-"});
   EXPECT_NE(text.Output.find("Invoice number INV-42"), std::string::npos) << text.Output;
 }
 

@@ -8,6 +8,7 @@
 #include "archive_job_fixture.h"
 #include "common/process_runner.h"
 #include "common/utf8_text.h"
+#include "pdf_fixtures.h"
 #include "peers/private_cupsd.h"
 #include "platform/faxqueue/fax_queue.h"
 #include "test_support.h"
@@ -64,7 +65,7 @@ TEST_F(FaxJob, QueuedWithItsNormalisedNumberAndFaxImage) {
   EXPECT_EQ(jobs[0].Subject, "Invoice alice");
   EXPECT_EQ(jobs[0].RecipientName, "Beta Ltd");
   EXPECT_EQ(jobs[0].Priority, 1);
-  const ProcessResult info = RunProcess({{"tiffinfo", folder + "/fax.tif"}});
+  const ProcessResult info = RunProgram({"tiffinfo", folder + "/fax.tif"});
   EXPECT_NE(info.Output.find("Image Width: 1728"), std::string::npos) << info.Output;
   EXPECT_NE(info.Output.find("Resolution: 204, 196"), std::string::npos) << info.Output;
 

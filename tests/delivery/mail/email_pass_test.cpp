@@ -11,6 +11,7 @@
 
 #include "common/process_runner.h"
 #include "email_job_fixture.h"
+#include "pdf_fixtures.h"
 
 namespace zorv::test {
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 int PdfPages(const std::string& bytes, const std::string& scratch) {
   WriteFile(scratch, bytes);
-  const ProcessResult r = RunProcess({{"qpdf", "--show-npages", scratch}});
+  const ProcessResult r = RunProgram({"qpdf", "--show-npages", scratch});
   return r.ExitCode == 0 ? std::stoi(r.Output) : -1;
 }
 

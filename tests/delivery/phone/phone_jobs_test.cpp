@@ -7,6 +7,7 @@
 
 #include "common/process_runner.h"
 #include "email_job_fixture.h"
+#include "pdf_fixtures.h"
 #include "peers/file_server_peers.h"
 
 namespace zorv::test {
@@ -142,9 +143,9 @@ TEST_F(PhoneJob, AMailCarriesItsTextReadOutAsMp3) {
   EXPECT_EQ(mail.Parts[2].FileName, "Message.mp3");
   const std::string mp3 = home.file("message.mp3");
   WriteFile(mp3, MailPartBytes(sink->Message(before + 1), 2));
-  const ProcessResult type = RunProcess({{"file", "-b", mp3}});
+  const ProcessResult type = RunProgram({"file", "-b", mp3});
   EXPECT_NE(type.Output.find("layer III"), std::string::npos) << type.Output;
-  EXPECT_EQ(RunProcess({{"mpg123", "-q", "-w", home.file("message.wav"), mp3}}).ExitCode, 0);
+  EXPECT_EQ(RunProgram({"mpg123", "-q", "-w", home.file("message.wav"), mp3}).ExitCode, 0);
   EXPECT_GT(fs::file_size(home.file("message.wav")), 44u);
   EXPECT_TRUE(fs::is_empty(home.file("zorvtempemail/ScrivaneZORVThread01")));
 }

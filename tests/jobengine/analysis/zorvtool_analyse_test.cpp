@@ -172,7 +172,9 @@ Record OnlyRecord(const std::string& out, const std::string& name) {
   Record record;
   const Lines lines = ListRecords(out, name);
   EXPECT_EQ(lines.size(), 1u) << name << "\n" << out;
-  if (lines.size() == 1) EXPECT_TRUE(ReadRecordText(lines[0], record)) << lines[0];
+  if (lines.size() == 1) {
+    EXPECT_TRUE(ReadRecordText(lines[0], record)) << lines[0];
+  }
   return record;
 }
 
