@@ -36,6 +36,8 @@ constexpr OptionalVariable kOptionalVariables[] = {
     {"ZORV_PRINTER_LOCATION", &PortVariables::PrinterLocation},
 };
 
+constexpr const char* kRoutedVariable = "ZORV_JOB_ROUTED";
+
 }  // namespace
 
 std::vector<std::string> PortVariableEntries(const PortVariables& variables) {
@@ -43,6 +45,7 @@ std::vector<std::string> PortVariableEntries(const PortVariables& variables) {
   for (const auto& v : kTextVariables) entries.push_back(std::string(v.Name) + "=" + variables.*v.Field);
   for (const auto& v : kOptionalVariables)
     if (const auto& value = variables.*v.Field) entries.push_back(std::string(v.Name) + "=" + *value);
+  if (variables.Routed) entries.push_back(std::string(kRoutedVariable) + "=1");
   return entries;
 }
 
@@ -52,6 +55,8 @@ PortVariables ReadPortVariables() {
     if (const char* value = std::getenv(v.Name)) variables.*v.Field = value;
   for (const auto& v : kOptionalVariables)
     if (const char* value = std::getenv(v.Name)) variables.*v.Field = std::string(value);
+  const char* routed = std::getenv(kRoutedVariable);
+  variables.Routed = routed && std::string_view(routed) == "1";
   return variables;
 }
 

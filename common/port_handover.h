@@ -32,6 +32,9 @@ struct PortVariables {
   std::optional<std::string> Orientation;      // ZORV_JOB_ORIENTATION
   std::optional<std::string> PrinterInfo;      // ZORV_PRINTER_INFO
   std::optional<std::string> PrinterLocation;  // ZORV_PRINTER_LOCATION
+  // ZORV_JOB_ROUTED=1: DocumentName holds the routing fields of the LPD
+  // server's account. Without it a document name is only a title.
+  bool Routed = false;
 };
 
 // The "NAME=value" entries of the job process's environment.

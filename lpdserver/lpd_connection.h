@@ -13,7 +13,12 @@ namespace zorv::lpd {
 
 struct LpdLimits {
   std::size_t MaxConnections = 50;
+  // Connections one peer address may hold at once, so that one host cannot
+  // take every slot.
+  std::size_t MaxConnectionsPerAddress = 10;
   std::chrono::milliseconds IdleTimeout{60000};
+  // The whole connection, however steadily its peer trickles bytes.
+  std::chrono::milliseconds ConnectionTimeout{600000};
   std::size_t MaxCommandLine = 1024;
   std::size_t MaxControlFile = 64 * 1024;
   std::uint64_t MaxDataFile = 1ULL << 30;

@@ -34,8 +34,17 @@ std::string JobLine(const LpdControlData& job, const std::string& user, const Lp
 void HandleLpdJob(const LpdJobContext& context, LpdControlData job) {
   auto log = [&](const std::string& text) { context.Log.Line(text); };
   // A forwarded job comes back round once, with what its payload restored.
+  // Only such a title, opened with the account's password, carries routing
+  // fields; any other title is only a title.
   std::optional<ForwardedJob> restored;
   for (int pass = 1; pass <= 2; ++pass) {
+    if (!restored) {
+      // The client's values can never shift the fields they travel among.
+      job.OriginHostName = WithoutSeparatorBytes(job.OriginHostName);
+      job.ResponsibleUser = WithoutSeparatorBytes(job.ResponsibleUser);
+      job.UserName = WithoutSeparatorBytes(job.UserName);
+      job.SenderHostName = WithoutSeparatorBytes(job.SenderHostName);
+    }
     const std::string user = IsBlank(job.ResponsibleUser) ? job.UserName : job.ResponsibleUser;
     const std::optional<LpdAccount> account = context.Accounts.Find(job.QueueName);
     if (!account) return;
@@ -45,31 +54,18 @@ void HandleLpdJob(const LpdJobContext& context, LpdControlData job) {
     const std::string printer = ChooseLpdPrinter(context.ProgramFolder, account->PRINTER);
     log(JobLine(job, user, *account));
 
+    const bool decrypts = !Trim(account->DECRYPTIN).empty();
     std::string error;
     bool printed;
-    if (!IsRoutedTitle(job.Title)) {
-      const RoutedFields fields = ComposeRoutedFields(*account, job.OriginHostName, job.ResponsibleUser, job.Title);
-      if (!Trim(account->ENCRYPTOUT).empty()) {
-        auto payload = EncryptForwardPayload(job.DataPath, Trim(account->ENCRYPTOUT), job.QueueName,
-                                             RoutedDocumentName(fields), job.SenderHostName, context.TempFolder, error);
-        if (!payload) {
-          // Never in the clear: a job meant for forwarding is dropped.
-          log("Error on encrypting file! " + error);
-          return;
-        }
-        printed = PrintRawJob(printer, std::string(kForwardedTitle), payload->Path(), std::nullopt, error);
-      } else {
-        printed = PrintRawJob(printer, WithoutSeparatorBytes(job.Title), job.DataPath, fields, error);
-      }
-    } else if (Trim(account->DECRYPTIN).empty()) {
-      RoutedFields fields = SplitRoutedTitle(job.Title);
-      ConfineRoutedFields(fields, log);
-      printed = PrintRawJob(printer, fields[4], job.DataPath, fields, error);
-    } else {
-      if (pass == 2) {
+    if (restored && IsRoutedTitle(job.Title)) {
+      if (decrypts) {
         log("Forwarded job holds another forwarded job; not printed");
         return;
       }
+      RoutedFields fields = SplitRoutedTitle(job.Title);
+      ConfineRoutedFields(fields, log);
+      printed = PrintRawJob(printer, fields[4], job.DataPath, fields, error);
+    } else if (!restored && decrypts && IsRoutedTitle(job.Title)) {
       restored = DecryptForwardPayload(job.DataPath, Trim(account->DECRYPTIN), context.TempFolder, error);
       if (!restored) {
         log("Error on decrypting file! " + error);
@@ -84,6 +80,20 @@ void HandleLpdJob(const LpdJobContext& context, LpdControlData job) {
       job.OriginHostName = fields[0];
       job.ResponsibleUser = fields[1];
       continue;
+    } else {
+      const RoutedFields fields = ComposeRoutedFields(*account, job.OriginHostName, job.ResponsibleUser, job.Title);
+      if (!Trim(account->ENCRYPTOUT).empty()) {
+        auto payload = EncryptForwardPayload(job.DataPath, Trim(account->ENCRYPTOUT), job.QueueName,
+                                             RoutedDocumentName(fields), job.SenderHostName, context.TempFolder, error);
+        if (!payload) {
+          // Never in the clear: a job meant for forwarding is dropped.
+          log("Error on encrypting file! " + error);
+          return;
+        }
+        printed = PrintRawJob(printer, std::string(kForwardedTitle), payload->Path(), std::nullopt, error);
+      } else {
+        printed = PrintRawJob(printer, fields[4], job.DataPath, fields, error);
+      }
     }
     if (!printed) {
       log("Print job refused by " + printer + ": " + error);

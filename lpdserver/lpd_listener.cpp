@@ -76,6 +76,13 @@ void LpdListener::AcceptLoop() {
       log_("Too many connections, closing connection with " + address);
       continue;
     }
+    std::size_t& fromAddress = perAddress_[address];
+    if (fromAddress >= settings_.Limits.MaxConnectionsPerAddress) {
+      // One host, however slow its connections, leaves slots for the others.
+      log_("Too many connections from " + address + ", closing connection");
+      continue;
+    }
+    ++fromAddress;
     open_.insert(fd.get());
     std::thread([this, f = std::move(fd), a = std::move(address)]() mutable { Serve(std::move(f), std::move(a)); })
         .detach();
@@ -84,7 +91,7 @@ void LpdListener::AcceptLoop() {
 
 void LpdListener::Serve(UniqueFd fd, std::string peer) {
   const int raw = fd.get();
-  LpdStream stream(std::move(fd), settings_.Limits.IdleTimeout);
+  LpdStream stream(std::move(fd), settings_.Limits.IdleTimeout, settings_.Limits.ConnectionTimeout);
   const LpdQueueSnapshot queues = queues_.Snapshot();
   try {
     HandleLpdConnection(stream, peer, *queues, settings_.Limits, log_);
@@ -94,6 +101,7 @@ void LpdListener::Serve(UniqueFd fd, std::string peer) {
   // Nothing of the listener is touched after this: Stop may return at once.
   std::lock_guard<std::mutex> lock(mutex_);
   open_.erase(raw);
+  if (auto it = perAddress_.find(peer); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
   idle_.notify_all();
 }
 

@@ -1,9 +1,11 @@
 // The LPD listener: accepts TCP connections and handles each on a thread of
-// its own, at most LpdLimits::MaxConnections at once.
+// its own, at most LpdLimits::MaxConnections at once and
+// LpdLimits::MaxConnectionsPerAddress from one peer address.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,6 +57,7 @@ class LpdListener {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::set<int> open_;  // sockets of the running connections
+  std::map<std::string, std::size_t> perAddress_;  // running connections by peer address
 };
 
 }  // namespace zorv::lpd

@@ -44,8 +44,12 @@ bool FolderValid(const std::string& folder) {
 
 std::string WithoutSeparatorBytes(std::string_view text) {
   std::string out;
-  for (char c : text)
-    if (c != '\xFE' && c != '\xFD') out += c;
+  for (char c : text) {
+    if (c == '\xFE' || c == '\xFD') continue;
+    out += c;
+    // Checked at each byte, so a thorn that a removal brings together goes too.
+    if (out.ends_with(kThorn)) out.resize(out.size() - kThorn.size());
+  }
   return out;
 }
 

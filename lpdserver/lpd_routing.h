@@ -16,17 +16,21 @@ namespace zorv::lpd {
 inline constexpr std::size_t kRoutedFieldCount = 6;
 using RoutedFields = std::vector<std::string>;  // kRoutedFieldCount fields
 
-// The text without the separator bytes 0xFE and 0xFD.
+// The text without the separator bytes 0xFE and 0xFD and without U+00FE,
+// which reads as a separator once the name has passed through UTF-8. What is
+// left holds none of them, not even one formed by the removal.
 std::string WithoutSeparatorBytes(std::string_view text);
 // Separators in a title: 0xFE bytes and UTF-8 U+00FE characters.
 std::size_t RouteSeparatorCount(std::string_view title);
 inline bool IsRoutedTitle(std::string_view title) { return RouteSeparatorCount(title) >= 7; }
 
-// The fields of a job on `account`: host and user and title stripped of
-// separator bytes, the folder without a trailing backslash.
+// The fields of a job on `account`: host and user and title (the client's
+// values) stripped of separators, the folder without a trailing backslash.
 RoutedFields ComposeRoutedFields(const LpdAccount& account, std::string_view originHost, std::string_view user,
                                  std::string_view title);
 // The fields of a routed title (its parts 2 to 7 split at the separators).
+// Only a title restored from a payload the account's password opened is
+// read this way; any other title is only a title.
 RoutedFields SplitRoutedTitle(std::string_view title);
 // Empties a form-and-language field that is not "<2 digits> <2 letters>"
 // (either side may be empty) and a queue folder that is absolute or climbs

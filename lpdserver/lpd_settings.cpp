@@ -46,7 +46,10 @@ LpdServerSettings ReadLpdServerSettings(const std::string& path) {
   l.Port = static_cast<int>(number("listener/port", 515, 0, 65535));
   l.BindAddress = text("listener/address", l.BindAddress);
   l.Limits.MaxConnections = static_cast<std::size_t>(number("listener/maxconnections", 50, 1, 10000));
+  l.Limits.MaxConnectionsPerAddress =
+      static_cast<std::size_t>(number("listener/maxconnectionsperaddress", 10, 1, 10000));
   l.Limits.IdleTimeout = std::chrono::seconds(number("listener/idletimeoutseconds", 60, 1, 86400));
+  l.Limits.ConnectionTimeout = std::chrono::seconds(number("listener/connectiontimeoutseconds", 600, 1, 86400));
   l.Limits.MaxControlFile = static_cast<std::size_t>(number("listener/maxcontrolfilebytes", 64 * 1024, 256, 1 << 24));
   l.Limits.MaxDataFile =
       static_cast<std::uint64_t>(number("listener/maxdatafilebytes", 1LL << 30, 1, 1LL << 40));

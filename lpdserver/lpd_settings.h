@@ -11,8 +11,9 @@ namespace zorv::lpd {
 
 struct LpdServerSettings {
   std::string ScanDir;  // [TForm1] ScanDir_Text
-  // [Listener] Port, Address, MaxConnections, IdleTimeoutSeconds,
-  // MaxControlFileBytes, MaxDataFileBytes
+  // [Listener] Port, Address, MaxConnections, MaxConnectionsPerAddress,
+  // IdleTimeoutSeconds, ConnectionTimeoutSeconds, MaxControlFileBytes,
+  // MaxDataFileBytes
   LpdListenerSettings Listener;
 };
 

@@ -9,15 +9,27 @@
 
 namespace zorv::lpd {
 
-LpdStream::LpdStream(UniqueFd fd, std::chrono::milliseconds idleTimeout) : fd_(std::move(fd)), idle_(idleTimeout) {}
+LpdStream::LpdStream(UniqueFd fd, std::chrono::milliseconds idleTimeout, std::chrono::milliseconds connectionTimeout)
+    : fd_(std::move(fd)), idle_(idleTimeout), deadline_(std::chrono::steady_clock::now() + connectionTimeout) {}
+
+void LpdStream::Wait(short events) {
+  using namespace std::chrono;
+  while (true) {
+    const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now());
+    if (left.count() <= 0) throw LpdConnectionError("Connection time limit reached");
+    const bool deadlineFirst = left < idle_;
+    pollfd p{fd_.get(), events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min(left, idle_).count()));
+    if (ready > 0) return;
+    if (ready < 0 && errno == EINTR) continue;
+    const char* what = events == POLLOUT ? "Write" : "Read";
+    if (ready < 0) throw LpdConnectionError(std::string(what) + " failed: " + std::strerror(errno));
+    if (!deadlineFirst) throw LpdConnectionError(std::string(what) + " timed out");
+  }
+}
 
 void LpdStream::Fill() {
-  pollfd p{fd_.get(), POLLIN, 0};
-  int ready;
-  do ready = ::poll(&p, 1, static_cast<int>(idle_.count()));
-  while (ready < 0 && errno == EINTR);
-  if (ready == 0) throw LpdConnectionError("Read timed out");
-  if (ready < 0) throw LpdConnectionError(std::string("Read failed: ") + std::strerror(errno));
+  Wait(POLLIN);
   ssize_t n;
   do n = ::recv(fd_.get(), buffer_, sizeof buffer_, 0);
   while (n < 0 && errno == EINTR);
@@ -66,8 +78,10 @@ void LpdStream::ReadExact(std::uint64_t count, const LpdByteSink& sink) {
 
 void LpdStream::Send(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    // A peer that stops reading is as stalled as one that stops sending.
+    Wait(POLLOUT);
+    ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) throw LpdConnectionError(std::string("Write failed: ") + std::strerror(errno));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -1,6 +1,7 @@
 // Reading an LPD peer: lines with a settable terminator and counted reads,
-// each bounded in size and waiting at most the idle time for the next bytes.
-// A closed, failed or stalled peer raises LpdConnectionError.
+// each bounded in size and waiting at most the idle time for the next bytes,
+// all of it within one deadline for the whole connection. A closed, failed,
+// stalled or too slow peer raises LpdConnectionError.
 #pragma once
 
 #include <chrono>
@@ -29,8 +30,9 @@ using LpdByteSink = std::function<bool(const char*, std::size_t)>;
 
 class LpdStream {
  public:
-  // Owns `fd`.
-  LpdStream(UniqueFd fd, std::chrono::milliseconds idleTimeout);
+  // Owns `fd`; the connection may last `connectionTimeout` from now.
+  LpdStream(UniqueFd fd, std::chrono::milliseconds idleTimeout,
+            std::chrono::milliseconds connectionTimeout = std::chrono::hours(24));
 
   // The bytes up to `terminator` (not kept); more than `limit` bytes before
   // it raise LpdLimitError.
@@ -44,11 +46,15 @@ class LpdStream {
   int fd() const { return fd_.get(); }
 
  private:
-  // Refills the buffer; raises on close, error or idle timeout.
+  // Refills the buffer; raises on close, error, idle timeout or deadline.
   void Fill();
+  // Waits for `events` on the socket at most the idle time and never past
+  // the deadline; raises when neither came.
+  void Wait(short events);
 
   UniqueFd fd_;
   std::chrono::milliseconds idle_;
+  std::chrono::steady_clock::time_point deadline_;
   char buffer_[16384];
   std::size_t begin_ = 0, end_ = 0;
 };

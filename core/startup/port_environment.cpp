@@ -90,6 +90,11 @@ bool IsRoutedDocumentName(std::string_view documentName) {
   return (!documentName.empty() && documentName[0] == kRoutedFieldMark) || StartsWith(documentName, "\xC3\xBE");
 }
 
+bool IsPortRoutedDocumentName(std::string_view documentName) {
+  const PortVariables v = ReadPortMonitorVariables();
+  return v.Routed && documentName == v.DocumentName && IsRoutedDocumentName(documentName);
+}
+
 void ReadRoutedDocumentName(JobIdentity& job) {
   std::string rest = NormaliseRoutedMarks(job.DocumentName);
   const std::string mark(1, kRoutedFieldMark);

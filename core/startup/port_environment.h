@@ -35,6 +35,10 @@ inline constexpr char kRoutedFieldMark = '\xFE';
 // True when the document name begins with the 0xFE byte (raw, or as U+00FE
 // when the name came through UTF-8).
 bool IsRoutedDocumentName(std::string_view documentName);
+// True only for the document name the port program handed over as the LPD
+// server's routing fields; any other name that begins with a mark, a user's
+// title among them, is only a title.
+bool IsPortRoutedDocumentName(std::string_view documentName);
 // Reads the fields of a routed document name into the job: host, user, form,
 // queue folder, title, company; port number "01".
 void ReadRoutedDocumentName(JobIdentity& job);

@@ -103,7 +103,7 @@ void LoadJobContext(Runtime& rt) {
   FillLocaleDefaults(rt);
 
   ReadPortMonitorEnvironmentSecondPass(job);
-  if (IsRoutedDocumentName(job.DocumentName)) ReadRoutedJob(rt);
+  if (IsPortRoutedDocumentName(job.DocumentName)) ReadRoutedJob(rt);
   if (!Trim(job.UserName).empty() && s.text(S::JobOwnerSource_Text) == "Machine Name")
     job.UserName = StripFolderName(job.MachineName);
   UseFallbackUserWhenUnusable(rt);

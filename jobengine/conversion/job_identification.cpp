@@ -250,7 +250,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   SelectJobUser(rt);
   StripSeparators(job.JobMachine);
   StripSeparators(job.JobOwnerLower);
-  if (!IsRoutedDocumentName(record->DocumentName)) job.JobOrientation = record->Landscape ? "LANDSCAPE" : "PORTRAIT";
+  if (!IsPortRoutedDocumentName(record->DocumentName)) job.JobOrientation = record->Landscape ? "LANDSCAPE" : "PORTRAIT";
   job.PaperOption = PaperOptionOf(record->PaperSize);
   WriteLog(rt, "Paper Size: " + job.PaperOption.substr(job.PaperOption.find('=') + 1), LogDebug3);
 

@@ -106,10 +106,14 @@ std::string RoutedDocumentNameOf(const std::vector<std::string>& fields) {
 PortVariables JobEnvironment(const CupsJobRequest& request, const std::string& port, const std::string& lpdAccount) {
   auto options = ParseJobOptions(request.Options);
   std::string documentName = request.Title;
+  bool routed = false;
   // Only the LPD server may route: from anyone else the option is ignored.
   if (auto route = options.find(kRouteOption); route != options.end() && !lpdAccount.empty() &&
                                                 request.User == lpdAccount) {
-    if (auto fields = DecodeRouteOption(route->second)) documentName = RoutedDocumentNameOf(*fields);
+    if (auto fields = DecodeRouteOption(route->second)) {
+      documentName = RoutedDocumentNameOf(*fields);
+      routed = true;
+    }
   }
   std::string machine = request.OriginatingHost;
   if (auto host = options.find("job-originating-host-name"); host != options.end()) machine = host->second;
@@ -123,6 +127,7 @@ PortVariables JobEnvironment(const CupsJobRequest& request, const std::string& p
   v.User = request.User;
   v.Port = port;
   v.DocumentName = documentName;
+  v.Routed = routed;
   v.JobId = request.JobId;
   v.Machine = machine;
   v.Printer = PrinterNameOf(request);

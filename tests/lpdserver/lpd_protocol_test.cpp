@@ -198,13 +198,92 @@ TEST_F(LpdListenerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
   listener->Stop();
 }
 
+// A slow peer: it opens a job on queue "q" and then sends one byte of its
+// next command line every 200 ms, so it is never idle; it gives up after 20 s.
+class TricklingPeer {
+ public:
+  TricklingPeer(int port, const std::string& source) : client_(port, source) {
+    admitted_ = client_.Send("\2q\n") && client_.Read(1) == std::string(1, '\0');
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TricklingPeer() {
+    stop_ = true;
+    thread_.join();
+  }
+  TricklingPeer(const TricklingPeer&) = delete;
+  TricklingPeer& operator=(const TricklingPeer&) = delete;
+  // The server acknowledged its receive-job command.
+  bool Admitted() const { return admitted_; }
+  bool ClosedByServerWithin(std::chrono::seconds limit) {
+    return test::WaitUntil([this] { return closed_.load(); }, limit);
+  }
+
+ private:
+  void Run() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+      if (client_.ClosedWithin(200) || !client_.Send("H")) {
+        closed_ = true;
+        return;
+      }
+    }
+  }
+
+  LpdTestClient client_;
+  bool admitted_ = false;
+  std::atomic<bool> stop_{false}, closed_{false};
+  std::thread thread_;
+};
+
+TEST_F(LpdListenerTest, TricklingPeersEndAtTheConnectionDeadlineAndFreeTheirSlots) {
+  LpdLimits limits;
+  limits.MaxConnections = 3;
+  limits.IdleTimeout = std::chrono::seconds(5);
+  limits.ConnectionTimeout = std::chrono::milliseconds(1500);
+  StartListener(limits);
+  std::vector<std::unique_ptr<TricklingPeer>> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(std::make_unique<TricklingPeer>(port, "127.0.0.1"));
+  for (auto& p : peers) EXPECT_TRUE(p->Admitted());
+  for (auto& p : peers) EXPECT_TRUE(p->ClosedByServerWithin(std::chrono::seconds(15)));
+  EXPECT_TRUE(Logged("Connection time limit reached"));
+  EXPECT_FALSE(Logged("Read timed out"));  // never idle: the deadline closed them
+  // Their slots are free again.
+  EXPECT_TRUE(test::WaitUntil([&] { return SendLpdJob(port, "q", "Hh\nPu\nldfA\n", "job") == "00000"; },
+                              std::chrono::seconds(10)));
+  listener->Stop();
+  EXPECT_EQ(JobCount(), 1u);
+}
+
+TEST_F(LpdListenerTest, OneAddressCannotTakeEverySlot) {
+  LpdLimits limits;
+  limits.MaxConnections = 4;
+  limits.MaxConnectionsPerAddress = 2;
+  limits.IdleTimeout = std::chrono::seconds(5);
+  StartListener(limits);
+  TricklingPeer first(port, "127.0.0.2"), second(port, "127.0.0.2");
+  ASSERT_TRUE(first.Admitted() && second.Admitted());
+  TricklingPeer third(port, "127.0.0.2");
+  EXPECT_FALSE(third.Admitted());
+  EXPECT_TRUE(third.ClosedByServerWithin(std::chrono::seconds(5)));
+  EXPECT_TRUE(test::WaitUntil([&] { return Logged("Too many connections from 127.0.0.2"); }, std::chrono::seconds(5)));
+  // Other hosts still get in while that one trickles.
+  EXPECT_EQ(SendLpdJob(port, "q", "Hh\nPu\nldfA\n", "job", "127.0.0.3"), "00000");
+  TricklingPeer other(port, "127.0.0.4");
+  EXPECT_TRUE(other.Admitted());
+  listener->Stop();
+  ASSERT_EQ(JobCount(), 1u);
+  EXPECT_EQ(jobs[0].PeerAddress, "127.0.0.3");
+}
+
 TEST_F(LpdListenerTest, FiftyClientsAtOnceAllDeliverTheirJobs) {
   StartListener();
   std::vector<std::thread> clients;
   std::atomic<int> acknowledged{0};
+  // Fifty hosts, each within its own share of the slots.
   for (int i = 0; i < 50; ++i)
     clients.emplace_back([&, i] {
-      if (SendLpdJob(port, "q", "Hh" + std::to_string(i) + "\nPu\nldfA\n", "job " + std::to_string(i)) == "00000")
+      if (SendLpdJob(port, "q", "Hh" + std::to_string(i) + "\nPu\nldfA\n", "job " + std::to_string(i),
+                     "127.0.0." + std::to_string(10 + i)) == "00000")
         ++acknowledged;
     });
   for (auto& t : clients) t.join();

@@ -19,6 +19,24 @@ TEST(LpdRouting, ComposedFieldsLoseSeparatorBytes) {
   EXPECT_EQ(RouteSeparatorCount(RoutedDocumentName(f)), 7u);
 }
 
+TEST(LpdRouting, ClientValuesLoseEveryMarkEvenOnesFormedByTheRemoval) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"Kaup\xC3\xBEing", "Kauping"},
+      {"\xC3\xBEpc\xC3\xBEvictim\xC3\xBE" "01 EN\xC3\xBE", "pcvictim01 EN"},
+      {"\xC3\xFE\xBE", ""},          // 0xFE removed between the two halves of a thorn
+      {"\xC3\xC3\xBE\xBE", ""},      // a thorn inside a thorn
+      {"\xC3\x9E" "ingvellir", "\xC3\x9E" "ingvellir"},  // capital thorn is a letter
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = WithoutSeparatorBytes(c.in);
+    EXPECT_EQ(out, c.out) << c.in;
+    EXPECT_EQ(RouteSeparatorCount(out), 0u) << c.in;
+  }
+}
+
 TEST(LpdRouting, RoutedTitlesBySeparatorBytesOrCharacters) {
   const struct {
     std::string title;

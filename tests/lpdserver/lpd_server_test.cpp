@@ -72,7 +72,7 @@ class LpdServerTest : public ::testing::Test {
   }
   int SendWithBackend(int port, const std::string& queue, const std::string& user, const std::string& title) {
     const std::string command = "DEVICE_URI='lpd://127.0.0.1:" + std::to_string(port) + "/" + queue +
-                                "?reserve=none' " + kBackend + " 7 " + user + " '" + title + "' 1 '' " +
+                                "?reserve=none&sanitize_title=no' " + kBackend + " 7 " + user + " '" + title + "' 1 '' " +
                                 work.file("job.pdf") + " >/dev/null 2>&1";
     return std::system(command.c_str());
   }
@@ -158,6 +158,45 @@ TEST_F(LpdServerTest, LprThroughACupsdLpdQueue) {
   ASSERT_TRUE(CapturedWithTitle("Invoice 43", job));
   EXPECT_EQ(job.Bytes, test::ReadFile(work.file("job.pdf")));
   EXPECT_EQ(RouteOf(job).at(1), "erin");
+}
+
+// A client cannot route: marks in its title, host or user never choose the
+// user, form, folder or company; they come from the account and the checked
+// H and P values, with the marks removed.
+TEST_F(LpdServerTest, MarkedTitlesAndLinesOfClientsDoNotRoute) {
+  LpdAccount checked = Account("CHECKED");
+  checked.USERNAME = "alice";
+  ServerUnderTest a({Account("Q"), checked});
+  ASSERT_TRUE(a.started);
+  const std::string thorn = "\xC3\xBE";
+  const struct {
+    std::string Queue, Title, Printed;
+  } backendCases[] = {
+      {"Q", "\xFEpc\xFEvictim\xFE" "01 EN\xFE\xFEt\xFE" "999\xFE", "pcvictim01 ENt999"},
+      {"Q", thorn + "pc" + thorn + "victim" + thorn + "01 EN" + thorn + thorn + "u" + thorn + "999" + thorn,
+       "pcvictim01 ENu999"},
+      {"CHECKED", "Kaup" + thorn + "ing 7", "Kauping 7"},
+  };
+  for (const auto& c : backendCases) {
+    SCOPED_TRACE(c.Printed);
+    EXPECT_EQ(SendWithBackend(a.server.Port(), c.Queue, "alice", c.Title), 0);
+    PrivateCupsd::CapturedJob job;
+    ASSERT_TRUE(CapturedWithTitle(c.Printed, job));
+    const RoutedFields route = RouteOf(job);
+    ASSERT_EQ(route.size(), 6u);
+    EXPECT_EQ(RouteSeparatorCount(route[0]), 0u);
+    EXPECT_EQ(RoutedFields(route.begin() + 1, route.end()),
+              (RoutedFields{"alice", "07 NL", "1 - Acme\\2 - Sales", c.Printed, "1"}));
+  }
+  EXPECT_TRUE(test::WaitUntil([&] { return a.Documents("Q") == 2; }, std::chrono::seconds(10)));
+
+  // H and P lines from a scripted client, on an account that checks the user.
+  const std::string control = "Hpc" + thorn + "victim\nPal\xFEi" + thorn + "ce\nTLines 8\nldfA001test\n";
+  EXPECT_EQ(test::SendLpdJob(a.server.Port(), "CHECKED", control, "%!PS\n"), "00000");
+  PrivateCupsd::CapturedJob job;
+  ASSERT_TRUE(CapturedWithTitle("Lines 8", job));
+  EXPECT_EQ(RouteOf(job), (RoutedFields{"pcvictim", "alice", "07 NL", "1 - Acme\\2 - Sales", "Lines 8", "1"}));
+  EXPECT_TRUE(test::WaitUntil([&] { return a.Documents("CHECKED") == 2; }, std::chrono::seconds(10)));
 }
 
 TEST_F(LpdServerTest, ForwardedJobArrivesWithTheSendersRoutingFields) {

@@ -8,13 +8,17 @@
 
 namespace zorv::test {
 
-LpdTestClient::LpdTestClient(int port) {
+LpdTestClient::LpdTestClient(int port, const std::string& source) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd_);
     fd_ = -1;
   }
@@ -58,8 +62,9 @@ bool LpdTestClient::ClosedWithin(int timeoutMs) {
 
 void LpdTestClient::CloseWrite() { ::shutdown(fd_, SHUT_WR); }
 
-std::string SendLpdJob(int port, const std::string& queue, const std::string& control, const std::string& data) {
-  LpdTestClient c(port);
+std::string SendLpdJob(int port, const std::string& queue, const std::string& control, const std::string& data,
+                       const std::string& source) {
+  LpdTestClient c(port, source);
   std::string answers;
   auto answer = [&] {
     const std::string b = c.Read(1);

@@ -8,7 +8,8 @@ namespace zorv::test {
 
 class LpdTestClient {
  public:
-  explicit LpdTestClient(int port);
+  // Connects from `source`, a loopback address (127.0.0.x).
+  explicit LpdTestClient(int port, const std::string& source = "127.0.0.1");
   ~LpdTestClient();
   LpdTestClient(const LpdTestClient&) = delete;
   LpdTestClient& operator=(const LpdTestClient&) = delete;
@@ -31,6 +32,7 @@ class LpdTestClient {
 // A whole job the way the CUPS lpd backend sends it: the answers the
 // server gave, one character each ('0' for a zero octet, 'X' for another
 // octet, '-' when none came).
-std::string SendLpdJob(int port, const std::string& queue, const std::string& control, const std::string& data);
+std::string SendLpdJob(int port, const std::string& queue, const std::string& control, const std::string& data,
+                       const std::string& source = "127.0.0.1");
 
 }  // namespace zorv::test

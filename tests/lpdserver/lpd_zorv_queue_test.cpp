@@ -78,7 +78,13 @@ TEST(LpdOnZorvQueues, RoutedFieldsReachTheJobProcessOnlyFromTheServersAccount) {
   });
   other.join();
   EXPECT_TRUE(sent);
+  // A local user's title that looks routed is only a title: the job lands
+  // in the sender's own tray.
+  const std::string marked = "\xC3\xBEpc\xC3\xBEvictim\xC3\xBE" "01 EN\xC3\xBE\xC3\xBEt\xC3\xBE" "999\xC3\xBE";
+  ASSERT_EQ(cupsd.RunShell("lp -U trudy -d ScrivaneZORVThread03 -t '" + marked + "' '" + doc + "' >/dev/null"), 0);
   ASSERT_TRUE(cupsd.WaitIdle(60000));
+  EXPECT_TRUE(fs::exists(home.path() + "/userdata/trudy/Output Tray/Output.pdf"));
+  EXPECT_FALSE(fs::exists(home.path() + "/userdata/victim"));
   const std::string log = test::ReadFile(home.path() + "/zorvlog/log.txt");
   EXPECT_NE(log.find("redmon_user : alice"), std::string::npos) << log;
   EXPECT_NE(log.find("redmon_formnumber : 07 "), std::string::npos) << log;
@@ -86,6 +92,8 @@ TEST(LpdOnZorvQueues, RoutedFieldsReachTheJobProcessOnlyFromTheServersAccount) {
   EXPECT_NE(log.find("redmon_docname : Invoice 42"), std::string::npos) << log;
   EXPECT_NE(log.find("Processing \"Sneaky\" from \"mallory\""), std::string::npos) << log;
   EXPECT_EQ(log.find("redmon_user : eve"), std::string::npos) << log;
+  EXPECT_NE(log.find("Processing \"" + marked + "\" from \"trudy\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("redmon_user : victim"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -61,9 +61,18 @@ TEST(PortProgram, RoutingOnlyFromTheLpdAccount) {
   r.Options = std::string(kRouteOption) + "=" + EncodeRouteOption({"h", "kim", "03", "", "Statement", ""});
   r.User = "mallory";
   EXPECT_EQ(JobEnvironment(r, "P01", "zorvlpd").DocumentName, "plain");
+  EXPECT_FALSE(JobEnvironment(r, "P01", "zorvlpd").Routed);
   r.User = "zorvlpd";
   EXPECT_EQ(JobEnvironment(r, "P01", "zorvlpd").DocumentName, "\xFEh\xFEkim\xFE" "03\xFE\xFEStatement\xFE\xFE");
+  EXPECT_TRUE(JobEnvironment(r, "P01", "zorvlpd").Routed);
   EXPECT_EQ(JobEnvironment(r, "P01", "").DocumentName, "plain");  // no LPD account configured
+  EXPECT_FALSE(JobEnvironment(r, "P01", "").Routed);
+  // A title that looks routed is still only a title.
+  r.User = "mallory";
+  r.Title = "\xC3\xBEpc\xC3\xBEvictim\xC3\xBE" "01 EN\xC3\xBE\xC3\xBEt\xC3\xBE" "999\xC3\xBE";
+  r.Options.clear();
+  EXPECT_EQ(JobEnvironment(r, "P01", "zorvlpd").DocumentName, r.Title);
+  EXPECT_FALSE(JobEnvironment(r, "P01", "zorvlpd").Routed);
 }
 
 // What the port program writes is what the job process reads, and nothing
@@ -99,8 +108,22 @@ TEST(PortHandover, TheJobProcessReadsWhatThePortProgramWrites) {
   EXPECT_EQ(read.Orientation, written.Orientation);
   EXPECT_EQ(read.PrinterInfo, std::optional<std::string>(""));
   EXPECT_EQ(read.PrinterLocation, written.PrinterLocation);
+  EXPECT_FALSE(read.Routed);
   // Started by anything else, the job has no spooler record.
   EXPECT_FALSE(ReadPortVariables().Copies);
+
+  // The LPD server's routing reaches the job process as such.
+  r.User = "zorvlpd";
+  r.Options = std::string(kRouteOption) + "=" + EncodeRouteOption({"h", "kim", "03", "", "Statement", ""});
+  names.clear();
+  for (const std::string& e : PortVariableEntries(JobEnvironment(r, "ZORVThread04", "zorvlpd"))) {
+    const std::size_t eq = e.find('=');
+    names.push_back(e.substr(0, eq));
+    ASSERT_EQ(setenv(names.back().c_str(), e.substr(eq + 1).c_str(), 1), 0);
+  }
+  EXPECT_TRUE(ReadPortVariables().Routed);
+  for (const std::string& n : names) unsetenv(n.c_str());
+  EXPECT_FALSE(ReadPortVariables().Routed);
 }
 
 TEST(PortHandover, PortFolderNames) {

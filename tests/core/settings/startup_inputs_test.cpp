@@ -84,6 +84,40 @@ TEST(PortEnvironment, ReadsOnlyEmptyFieldsAndRejectsLongValues) {
   for (const char* v : {"REDMON_USER", "REDMON_MACHINE", "REDMON_DOCNAME", "REDMON_JOB"}) unsetenv(v);
 }
 
+// Only the name the port program marks as routed is read as fields: a title
+// that begins with a mark, from anyone, stays a title.
+TEST(PortEnvironment, OnlyThePortProgramsRoutedNameIsRouted) {
+  const std::string routedName = "\xFEh\xFEu\xFE" "07 NL\xFEq\xFEt\xFE" "c\xFE";
+  const std::string markedTitle = "\xC3\xBEpc\xC3\xBEvictim\xC3\xBE" "01 EN\xC3\xBE\xC3\xBEt\xC3\xBE" "999\xC3\xBE";
+  struct Case {
+    std::string DocumentName;
+    bool Routed;
+    bool Expected;
+  } cases[] = {
+      {routedName, true, true},
+      {routedName, false, false},
+      {markedTitle, false, false},
+      {"plain", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.DocumentName);
+    PortVariables v;
+    v.DocumentName = c.DocumentName;
+    v.Routed = c.Routed;
+    std::vector<std::string> names;
+    for (const std::string& e : PortVariableEntries(v)) {
+      names.push_back(e.substr(0, e.find('=')));
+      ASSERT_EQ(setenv(names.back().c_str(), e.substr(e.find('=') + 1).c_str(), 1), 0);
+    }
+    JobIdentity job;
+    ReadPortMonitorEnvironmentFirstPass(job);
+    EXPECT_EQ(IsPortRoutedDocumentName(job.DocumentName), c.Expected);
+    // A name from anywhere else is not the port program's.
+    EXPECT_FALSE(IsPortRoutedDocumentName(markedTitle + "x"));
+    for (const std::string& n : names) unsetenv(n.c_str());
+  }
+}
+
 TEST(RoutedDocumentName, Fields) {
   struct Case {
     std::string name;
