@@ -8,7 +8,7 @@
 namespace zorv::pdftext {
 
 // Once, before any other call: the loader does it as it loads the library
-// (LoadTextModule); a program that links the library calls it itself.
+// (LoadTextModule), and linked/host_at_start.cpp in a program that links it.
 void UseHost(const ModuleHost& host);
 
 // The program's calls; std::logic_error before UseHost.

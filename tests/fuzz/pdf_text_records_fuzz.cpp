@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/module_host.h"
 #include "common/utf8_text.h"
 #include "fuzz_support.h"
 #include "jobengine/analysis/page_text_records.h"
-#include "platform/pdftext/host.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/text_records.h"
 
@@ -65,8 +63,6 @@ zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string pdf = zorv::fuzz::WorkFolder() + "/job.pdf";
   std::ofstream(pdf, std::ios::binary | std::ios::trunc) << zorv::fuzz::AsText(data, size);
-  // Linked, not loaded: the library takes this program's calls here.
-  zorv::pdftext::UseHost(zorv::ThisProgramAsHost());
   std::string text;
   try {
     text = zorv::pdftext::FormatTextRecords(zorv::pdftext::ExtractTextRecords(pdf));
