@@ -589,9 +589,9 @@ TEST_F(ResidentConverterTest, WithTuningOffNoChildIsForkedAhead) {
     ASSERT_TRUE(reply) << reason_;
     EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
     EXPECT_EQ(PageTexts(temp_.file(output)), (std::vector<std::string>{"Page 1", "Page 2"}));
-    // Switched on, a child waits within this bound (the case above).
-    EXPECT_EQ(AwaitSpare(converter_.Setup.Folder), 0);
   }
+  // Switched on, a child waits within this bound (the case above).
+  EXPECT_EQ(AwaitSpare(converter_.Setup.Folder), 0);
   EXPECT_EQ(TemplatesOf(converter_.Setup.Folder).size(), 1u);
 }
 
