@@ -10,19 +10,6 @@
 
 namespace zorv {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.fd_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 FileLock::FileLock(const std::string& path, Mode mode, int timeoutMs, bool create) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0664);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -2,6 +2,8 @@
 // open, so every hand-over that relied on Windows sharing modes locks here.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 
@@ -28,16 +30,26 @@ class FileLock {
   int fd_ = -1;
 };
 
-// An open file descriptor, closed on scope exit.
+// An open file descriptor, closed on scope exit. Wholly in this header: the
+// libraries a program loads hold descriptors too and link nothing of common.
 class UniqueFd {
  public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
   UniqueFd(UniqueFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int release() { int f = fd_; fd_ = -1; return f; }

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "common/process_runner.h"
+#include "common/tuning_switch.h"
 
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25  // Linux 6.1; older kernels refuse it, which costs nothing
@@ -25,6 +27,10 @@ namespace zorv {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// The job's own heap after the conversion, measured against its data: some
+// 8 MiB for the 2.4 MiB of a 500-page statement.
+constexpr std::uintmax_t kHeapPerDataByte = 4;
+constexpr std::uintmax_t kMostHeapPrefaulted = std::uintmax_t{64} << 20;
 constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;  // glibc's upper bound for blocks taken from the heap
 
@@ -59,6 +65,12 @@ Mapping MappingOf(const void* address) {
 }  // namespace
 
 void UseHugePagesForHeap() {
+  if (!TuningOn()) {
+    // Not even those a kernel set to "always" would give unasked; the
+    // programs this one starts inherit it.
+    ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    return;
+  }
   if (!GlibcHeap()) return;
   ::mallopt(M_TOP_PAD, kHeapStep);
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);  // large blocks too come from the heap and are reused
@@ -76,6 +88,10 @@ void UseHugePagesForHeap() {
   std::free(grown);
 }
 
+void PrefaultHeapForJobData(std::uintmax_t dataBytes) {
+  PrefaultHeap(static_cast<std::size_t>(std::min(kHeapPerDataByte * dataBytes, kMostHeapPrefaulted)));
+}
+
 void PrefaultHeap(std::size_t bytes) {
   const std::uintptr_t advised = heapStart;
   if (advised == 0) return;
@@ -88,7 +104,7 @@ void PrefaultHeap(std::size_t bytes) {
 }
 
 void UseHugePagesForThreadHeap() {
-  if (!GlibcHeap()) return;
+  if (!GlibcHeap() || !TuningOn()) return;
   void* volatile block = std::malloc(64);
   if (!block) return;
   const Mapping m = MappingOf(block);

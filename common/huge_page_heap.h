@@ -3,9 +3,13 @@
 // 10 µs measured, against a fraction of that on bare metal), and a job of
 // 500 pages touches some 9,000 fresh pages: a tenth of the job's time. A
 // 2 MiB page is mapped in a fraction of the time its 512 small pages take.
+// With the tuning switch off (tuning_switch.h) the process maps no huge
+// page and faults nothing in ahead: every call here then does nothing but
+// keep huge pages away.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zorv {
 
@@ -13,7 +17,8 @@ namespace zorv {
 // heap still small, no threads yet): the heap grows in steps of 64 MiB,
 // keeps what it was given instead of handing it back and taking it again,
 // and asks the kernel for huge pages in its first step. Only pages touched
-// are ever backed, 2 MiB at a time.
+// are ever backed, 2 MiB at a time. With the switch off: the process and
+// the programs it starts are kept from huge pages instead.
 void UseHugePagesForHeap();
 
 // At the start of a long-lived worker thread: the thread's own heap (glibc
@@ -32,5 +37,9 @@ void UseHugePagesForThreadHeap();
 // Does nothing in a process that did not call UseHugePagesForHeap, or
 // before Linux 5.14.
 void PrefaultHeap(std::size_t bytes);
+
+// PrefaultHeap for the heap the work after a conversion takes for job data
+// of `dataBytes` (the spool file), up to a bound.
+void PrefaultHeapForJobData(std::uintmax_t dataBytes);
 
 }  // namespace zorv

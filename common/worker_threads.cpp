@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/huge_page_heap.h"
+#include "common/tuning_switch.h"
 
 namespace zorv {
 namespace {
@@ -24,6 +25,8 @@ namespace {
 constexpr int kPagesPerThread = 16;
 // Beyond this the memory bus and the shared cores gain little.
 constexpr int kMaxThreads = 8;
+// Job data this large makes pages enough to share out among threads.
+constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
 
 // The cores this process may run on (a service or container may allow fewer
 // than the machine has).
@@ -105,13 +108,18 @@ WorkerPool& Pool() {
 }  // namespace
 
 int PageWorkerThreads(int pageCount) {
+  if (!TuningOn()) return 1;
   return std::clamp(pageCount / kPagesPerThread, 1, std::min(UsableCores(), kMaxThreads));
 }
 
-void StartWorkerThreads() { Pool(); }
+bool JobDataSharedOut(std::uintmax_t dataBytes) { return TuningOn() && dataBytes >= kSharedOutBytes; }
+
+void StartWorkerThreads() {
+  if (TuningOn()) Pool();
+}
 
 void RunAlongside(int helpers, const std::function<void()>& helper, const std::function<void()>& own) {
-  if (helpers <= 0 || onWorker) {
+  if (helpers <= 0 || onWorker || !TuningOn()) {
     own();
     return;
   }

@@ -1,8 +1,11 @@
 // Work on a document's pages shared out to threads: how many threads pay off,
 // and a loop that runs its parts on them. Only pure work belongs on them:
-// nothing of a job's runtime, no logging.
+// nothing of a job's runtime, no logging. With the tuning switch off
+// (tuning_switch.h) no worker thread starts: all work runs on the calling
+// thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace zorv {
@@ -10,6 +13,10 @@ namespace zorv {
 // The threads that pay off for `pageCount` pages on this machine: one per 16
 // pages, at least one, at most 8 and the cores this process may use.
 int PageWorkerThreads(int pageCount);
+
+// Whether job data (a spool file) of `dataBytes` makes pages enough to share
+// out: a job starts the worker threads ahead for such data only.
+bool JobDataSharedOut(std::uintmax_t dataBytes);
 
 // Calls work(part) once for every part in [0, parts), from up to `threads`
 // threads taking parts in turn (the calling thread among them). An

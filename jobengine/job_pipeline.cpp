@@ -11,6 +11,7 @@
 #include "common/huge_page_heap.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/tuning_switch.h"
 #include "common/worker_threads.h"
 #include "core/tables/command_table.h"
 #include "core/tables/company_table.h"
@@ -75,24 +76,20 @@ bool RecordsTakePages(const Runtime& rt) {
          !l.EmailCommandList.empty() || !l.FaxCommandList.empty();
 }
 
-// Job data this large makes pages enough to share out among threads.
-constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
-// The job's own heap after the conversion, measured against its data: some
-// 8 MiB for the 2.4 MiB of a 500-page statement.
-constexpr std::uintmax_t kHeapPerDataByte = 4;
-constexpr std::uintmax_t kMostHeapPrefaulted = std::uintmax_t{64} << 20;
-
 // The text and PDF libraries load beside the conversion, the text library
 // first, as its reading comes first. For data large enough to share out,
 // the worker threads start then too, ready when its pages are read, and the
 // page readers among them read a small document first: started then, or
 // reading their first document then, they would hold up the reading. The
-// heap the work after the conversion takes is faulted in then as well.
+// heap the work after the conversion takes is faulted in then as well. With
+// the tuning switch off the job keeps to its one thread: the libraries load
+// when first called.
 std::jthread StartWorkersBeside(const Runtime& rt) {
+  if (!TuningOn()) return {};
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(spool, ec);
-  const bool sharedOut = !ec && size >= kSharedOutBytes;
+  const bool sharedOut = !ec && JobDataSharedOut(size);
   try {
     return std::jthread([sharedOut, size] {
       const pdftext::TextModule* text = pdftext::TextLibrary();
@@ -100,7 +97,7 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
       if (!sharedOut) return;
       StartWorkerThreads();
       if (text) text->WarmPageReaders();
-      PrefaultHeap(std::min<std::uintmax_t>(kHeapPerDataByte * size, kMostHeapPrefaulted));
+      PrefaultHeapForJobData(size);
     });
   } catch (const std::system_error&) {
     return {};  // all of it happens when first needed

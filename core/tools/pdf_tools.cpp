@@ -9,6 +9,7 @@
 #include "common/path_rules.h"
 #include "common/system_info.h"
 #include "common/text_helpers.h"
+#include "common/tuning_switch.h"
 #include "common/utf8_text.h"
 #include "common/whole_file.h"
 #include "common/windows_arguments.h"
@@ -145,7 +146,8 @@ PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump
   const bool staged = NamesUncFile(line);
   std::optional<pdf::PdftkRequest> request;
   std::optional<std::string> bytes;
-  if (!rt.settings.checked(S::Debugging_Checked) && !staged) {
+  // With the tuning switch off the count waits for its turn on the job's thread.
+  if (!rt.settings.checked(S::Debugging_Checked) && !staged && TuningOn()) {
     line = AddOwnerPassword(rt, line);
     const std::string folder = MapTool(rt, std::string(tools::Pdftk)).WorkingFolder;
     try {

@@ -12,6 +12,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "common/tuning_switch.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"
@@ -120,8 +121,11 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));
   if (options.TranslatedRecords) *options.TranslatedRecords = translatedSet.Lines;
   // The console's copy is written while the commands are read from the same lines.
+  // With the tuning switch off it is written first, on the job's one thread.
   std::jthread colourWords;
-  if (logLevel >= 1) {
+  if (logLevel >= 1 && !TuningOn()) {
+    WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);
+  } else if (logLevel >= 1) {
     try {
       colourWords = std::jthread(WriteColourWordsFile, ColourWordsFile(rt), std::cref(translatedSet.Lines));
     } catch (const std::system_error&) {

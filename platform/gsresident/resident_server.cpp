@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/file_lock.h"
+#include "common/tuning_switch.h"
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/gs_template.h"
 #include "platform/gsresident/resident_protocol.h"
@@ -133,7 +134,8 @@ class Server {
     // A template that has to go is replaced now, so the next job finds one started.
     if (template_ && (!template_->usable() || template_->jobs() >= setup_.JobsPerTemplate)) template_.reset();
     if (key && !template_) template_.emplace(Template::Start(*key, setup_));
-    if (template_) template_->PrepareNext();
+    // Tuning off: the next job's child is forked when its job comes.
+    if (template_ && TuningOn()) template_->PrepareNext();
     return true;
   }
 

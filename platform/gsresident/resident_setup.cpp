@@ -33,7 +33,10 @@ std::string ServerSetup::Fingerprint() const {
 }
 
 std::vector<std::string> ResidentEnvironment(char** environment) {
-  static constexpr std::string_view kNames[] = {"PATH=", "LANG=", "LANGUAGE=", "TZ=", "SOURCE_DATE_EPOCH="};
+  // With the tuning switch (common/tuning_switch.h): a converter started
+  // with it otherwise is replaced.
+  static constexpr std::string_view kNames[] = {"PATH=", "LANG=", "LANGUAGE=", "TZ=", "SOURCE_DATE_EPOCH=",
+                                                "ZORV_TUNING="};
   static constexpr std::string_view kPrefixes[] = {"LC_", "GS_", "FONTCONFIG_"};
   std::vector<std::string> kept;
   for (char** e = environment; e && *e; ++e) {

@@ -33,7 +33,7 @@ struct ServerSetup {
 
 // The entries of an environment ("NAME=value") a converter runs with, in
 // order: what Ghostscript reads (search path, locale, time zone, its own
-// variables, fontconfig's) and nothing of a job.
+// variables, fontconfig's) and the tuning switch, nothing of a job.
 std::vector<std::string> ResidentEnvironment(char** environment);
 
 // Names inside the converter's folder.

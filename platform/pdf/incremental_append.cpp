@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "common/file_lock.h"
+#include "platform/pdf/host.h"
 #include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/windowed_file_source.h"
@@ -127,7 +128,7 @@ bool SameInfo(QPDFObjectHandle info, const std::vector<std::pair<std::string, st
 // (a viewer that emptied the tray) is not the one the note speaks of.
 void WriteNote(const std::string& note, off_t length, ino_t inode) {
   UniqueFd fd(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd.valid() || !WriteAll(fd.get(), std::to_string(length) + " " + std::to_string(inode) + "\n"))
+  if (!fd.valid() || !Host().WriteAll(fd.get(), std::to_string(length) + " " + std::to_string(inode) + "\n"))
     throw PdfError("Cannot write " + note + ": " + std::strerror(errno));
 }
 
@@ -292,7 +293,7 @@ AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& page
     RemoveNote(note);
     return NotSuitable("the file changed while the update was made");
   }
-  if (!WriteAll(write.get(), tail)) {
+  if (!Host().WriteAll(write.get(), tail)) {
     const std::string error = std::strerror(errno);
     const bool restored = ::ftruncate(write.get(), base) == 0;
     if (restored) RemoveNote(note);

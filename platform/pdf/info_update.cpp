@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "common/file_lock.h"
-#include "common/temporary_files.h"
+#include "platform/pdf/host.h"
 #include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"
 
@@ -67,9 +67,9 @@ std::string InfoUpdate(const InputPdf& source, const std::string& bytes,
 }
 
 bool WriteWhole(const std::string& output, const std::string& bytes, const std::string& tail) {
-  const std::string temporary = TemporaryBeside(output);
+  const std::string temporary = Host().TemporaryBeside(output);
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  bool written = fd.valid() && WriteAll(fd.get(), bytes) && WriteAll(fd.get(), tail);
+  bool written = fd.valid() && Host().WriteAll(fd.get(), bytes) && Host().WriteAll(fd.get(), tail);
   if (fd.valid()) written = ::close(fd.release()) == 0 && written;
   std::error_code ec;
   if (written) std::filesystem::rename(temporary, output, ec);

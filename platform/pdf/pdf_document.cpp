@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/temporary_files.h"
+#include "platform/pdf/host.h"
 #include "platform/pdf/output_files.h"
 
 namespace zorv::pdf {
@@ -54,7 +54,7 @@ std::unique_ptr<QPDF> OpenPdfBytes(const InputPdf& input, const std::string& byt
 std::unique_ptr<QPDF> OpenPdf(const InputPdf& input) { return OpenPdfBytes(input, ReadPdfFile(input.Path)); }
 
 void WritePdf(QPDF& pdf, const std::string& output, const OutputOptions& options, const std::string& minimumVersion) {
-  const std::string temporary = TemporaryBeside(output);
+  const std::string temporary = Host().TemporaryBeside(output);
   try {
     QPDFWriter writer(pdf, temporary.c_str());
     const std::string user = PasswordBytes(options.UserPassword);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/module_host.h"
 #include "platform/pdf/incremental_append.h"
 #include "platform/pdf/page_geometry.h"
 #include "platform/pdf/pdf_operations.h"
@@ -20,6 +21,8 @@ namespace zorv::pdf {
 using InfoEntries = std::vector<std::pair<std::string, std::string>>;
 
 struct PdfModule {
+  // The program's calls (host.h), given by LoadPdfModule before any other.
+  void (*UseHost)(const ModuleHost& host) = nullptr;
   // As the functions of the same names; DumpDataOfBytes is DumpData of bytes read before.
   int (*PageCount)(const InputPdf& input) = nullptr;
   PdfCondition (*CheckPdf)(const InputPdf& input) = nullptr;
@@ -46,7 +49,8 @@ inline constexpr const char* kPdfModuleFileName = "libzorvpdf.so";
 // The library's entry: its table.
 inline constexpr const char* kPdfModuleEntry = "ZorvPdfModule";
 
-// The table of the library in that file; nullptr when it cannot be loaded.
+// The table of the library in that file, given this program's calls;
+// nullptr when it cannot be loaded.
 const PdfModule* LoadPdfModule(const char* fileName);
 
 // The library, loaded on the first call (from any thread); nullptr when it

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/whole_file.h"
+#include "platform/pdftext/host.h"
 
 namespace zorv::pdftext {
 namespace {
@@ -16,7 +16,7 @@ DocumentBytes ReadSmallFile(const std::string& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > kMostBytesRead) return nullptr;
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  std::optional<std::string> bytes = Host().ReadWholeFile(path);
   if (!bytes) return nullptr;
   return std::make_shared<const std::string>(std::move(*bytes));
 }

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <memory>
 
-#include "common/worker_threads.h"
+#include "platform/pdftext/host.h"
 
 namespace zorv::pdftext {
 
-int PageThreads(int pageCount) { return PageWorkerThreads(pageCount); }
+int PageThreads(int pageCount) { return Host().PageWorkerThreads(pageCount); }
 
 void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string& password, int threads,
                  const std::function<void(MupdfDocument&, int)>& read) {
@@ -17,7 +17,7 @@ void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string&
   auto work = [&](MupdfDocument& own) {
     for (int index = next++; index < pageCount; index = next++) read(own, index);
   };
-  RunAlongside(
+  Host().RunAlongside(
       std::min(threads, pageCount) - 1,
       [&] {
         std::unique_ptr<MupdfDocument> copy;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "common/utf8_text.h"
+#include "platform/pdftext/host.h"
 #include "platform/pdftext/mupdf_document.h"
 
 namespace zorv::pdftext {
@@ -21,7 +21,7 @@ Fragment FragmentOf(const fz_stext_line* line) {
   Fragment f{line->bbox.x0, line->bbox.x1, line->bbox.y1, line->bbox.y1 - line->bbox.y0, 0, {}};
   if (line->first_char) f.baseline = line->first_char->origin.y;
   for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-    AppendPrintableUtf8(f.text, ch->c == '\t' ? ' ' : ch->c);
+    Host().AppendPrintableUtf8(f.text, ch->c == '\t' ? ' ' : ch->c);
     ++f.chars;
   }
   return f;

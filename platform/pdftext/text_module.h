@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/module_host.h"
 #include "platform/pdftext/page_images.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"
@@ -16,6 +17,8 @@
 namespace zorv::pdftext {
 
 struct TextModule {
+  // The program's calls (host.h), given by LoadTextModule before any other.
+  void (*UseHost)(const ModuleHost& host) = nullptr;
   // As the functions of the same names (text_records.h, plain_text.h, text_tools.h).
   std::vector<PageRecords> (*ExtractTextRecords)(const std::string& pdfPath, const std::string& password,
                                                  std::string* warnings, int threads) = nullptr;
@@ -35,7 +38,8 @@ inline constexpr const char* kTextModuleFileName = "libzorvpdftext.so";
 // The library's entry: its table.
 inline constexpr const char* kTextModuleEntry = "ZorvTextModule";
 
-// The table of the library in that file; nullptr when it cannot be loaded.
+// The table of the library in that file, given this program's calls;
+// nullptr when it cannot be loaded.
 const TextModule* LoadTextModule(const char* fileName);
 
 // The library, loaded on the first call (from any thread); nullptr when it

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/pdftext/host.h"
+
 namespace zorv::pdftext {
 namespace {
 
@@ -21,7 +23,8 @@ GreyImage RenderPage(const PageRenderer* renderer, int index, double dpi) { retu
 
 extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
   using namespace zorv::pdftext;
-  static const TextModule module{ExtractTextRecords, ExtractPlainText,  RunTextExtractor, RunPdfToText, WarmPageReaders,
-                                 OpenRenderer,       CloseRenderer,     RendererPageCount, RenderPage};
+  static const TextModule module{UseHost,          ExtractTextRecords, ExtractPlainText,  RunTextExtractor,
+                                 RunPdfToText,     WarmPageReaders,    OpenRenderer,      CloseRenderer,
+                                 RendererPageCount, RenderPage};
   return &module;
 }

@@ -1,7 +1,6 @@
 // The exact-colour text device: MuPDF's structured text keeps colours only
 // as truncated 8-bit values, so glyphs are collected from the drawing calls
 // themselves and grouped into runs here.
-#include "common/utf8_text.h"
 #include "platform/pdftext/text_records.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/worker_threads.h"
+#include "platform/pdftext/host.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/page_workers.h"
 
@@ -236,7 +235,7 @@ PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
     for (int i = 0; i < g.charCount; ++i) {
       const char32_t c = g.chars[i];
       if (c >= 0x20 && c < 0x7F) run.text.push_back(static_cast<char>(c));
-      else AppendPrintableUtf8(run.text, c == 0xA0 || c == '\t' ? U' ' : c);
+      else Host().AppendPrintableUtf8(run.text, c == 0xA0 || c == '\t' ? U' ' : c);
     }
     if (!blank) run.box = UnionRect(run.box, g.box);
     run.penX = g.ox + g.ax;
@@ -446,7 +445,7 @@ void WarmPageReaders() {
       // Only the warming is lost.
     }
   };
-  RunAlongside(PageThreads(1 << 20) - 1, read, read);
+  Host().RunAlongside(PageThreads(1 << 20) - 1, read, read);
 }
 
 std::string FormatTextRecords(const std::vector<PageRecords>& pages) {

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <utility>
 
-#include "common/temporary_files.h"
-#include "common/utf8_text.h"
+#include "platform/pdftext/host.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"
@@ -31,7 +30,7 @@ bool EndsWithPdf(const std::string& name) {
 }
 
 void WriteWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = TemporaryBeside(path);
+  const std::string temporary = Host().TemporaryBeside(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;
@@ -77,7 +76,7 @@ std::string ConvertFromUtf8(std::string utf8, const std::string& charset) {
   if (IsUtf8Name(charset)) return utf8;
   iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
-  if (IsAsciiText(utf8) && KeepsAscii(cd)) {
+  if (Host().IsAsciiText(utf8) && KeepsAscii(cd)) {
     ::iconv_close(cd);
     return utf8;
   }

@@ -140,5 +140,36 @@ TEST_F(HugePageHeapTest, ThreadHeapsStayAsTheyAreInAProcessThatDidNotChoose) {
   EXPECT_EXIT(std::exit(ThreadBlockAdvised() ? 1 : 0), ::testing::ExitedWithCode(0), "");
 }
 
+// The kB of anonymous huge pages the process has mapped.
+long AnonHugeKb() {
+  std::ifstream smaps("/proc/self/smaps");
+  long total = 0;
+  for (std::string line; std::getline(smaps, line);) {
+    long kb = 0;
+    if (std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) total += kb;
+  }
+  return total;
+}
+
+// With the tuning switch off the process maps no huge page at all: not for
+// its heap, not even for memory that asks the kernel for them itself.
+TEST_F(HugePageHeapTest, TuningOffMapsNoHugePage) {
+  EXPECT_EXIT(
+      {
+        ::setenv("ZORV_TUNING", "off", 1);
+        UseHugePagesForHeap();
+        auto heap = std::make_unique<char[]>(16 << 20);
+        std::fill_n(heap.get(), 16 << 20, 'z');
+        std::thread([] { PrefaultHeap(32 << 20); }).join();
+        constexpr std::size_t kLength = 8 << 20;
+        void* const mapped = ::mmap(nullptr, kLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) std::exit(4);
+        ::madvise(mapped, kLength, MADV_HUGEPAGE);
+        std::fill_n(static_cast<char*>(mapped), kLength, 'z');
+        std::exit(AnonHugeKb() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace zorv

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zorv::test {
@@ -54,6 +59,26 @@ TEST(WorkerThreads, MoreHelpersThanWorkersStillEndOnce) {
   EXPECT_LE(helpers.load(), 7);
   RunAlongside(0, [&] { ADD_FAILURE() << "no helpers asked for"; }, [&] { ++own; });
   EXPECT_EQ(own.load(), 2);
+}
+
+// With the tuning switch off, in a process of its own (the switch and the
+// pool are the whole process's): no thread starts and every part runs on
+// the calling thread.
+TEST(WorkerThreads, TuningOffRunsEveryPartOnTheCallingThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("ZORV_TUNING", "off", 1);
+        StartWorkerThreads();
+        std::vector<std::thread::id> ranOn(64);
+        ForEachPart(64, 8, [&](int part) { ranOn[static_cast<std::size_t>(part)] = std::this_thread::get_id(); });
+        const bool caller = std::all_of(ranOn.begin(), ranOn.end(),
+                                        [](std::thread::id id) { return id == std::this_thread::get_id(); });
+        const auto tasks = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                         std::filesystem::directory_iterator());
+        std::exit((caller ? 0 : 1) + (tasks == 1 ? 0 : 2) + (PageWorkerThreads(500) == 1 ? 0 : 4));
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -579,6 +579,22 @@ TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(killed)));
 }
 
+// With the tuning switch off (in the converter's environment) each job's
+// child is forked when the job comes: none waits between jobs.
+TEST_F(ResidentConverterTest, WithTuningOffNoChildIsForkedAhead) {
+  converter_.Setup.Environment.push_back("ZORV_TUNING=off");
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  for (const char* output : {"first.pdf", "second.pdf"}) {
+    auto reply = Convert(JobLine(input, temp_.file(output)));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_EQ(PageTexts(temp_.file(output)), (std::vector<std::string>{"Page 1", "Page 2"}));
+  }
+  // Switched on, a child waits within this bound (the case above).
+  EXPECT_EQ(AwaitSpare(converter_.Setup.Folder), 0);
+  EXPECT_EQ(TemplatesOf(converter_.Setup.Folder).size(), 1u);
+}
+
 TEST_F(ResidentConverterTest, AFolderWithPostScriptCharactersInItsNameConverts) {
   converter_.Setup.Folder = temp_.file("conv (a\\b) ) %x");
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));

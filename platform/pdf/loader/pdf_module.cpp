@@ -4,7 +4,11 @@
 
 namespace zorv::pdf {
 
-const PdfModule* LoadPdfModule(const char* fileName) { return LoadModuleTable<PdfModule>(fileName, kPdfModuleEntry); }
+const PdfModule* LoadPdfModule(const char* fileName) {
+  const PdfModule* module = LoadModuleTable<PdfModule>(fileName, kPdfModuleEntry);
+  if (module) module->UseHost(ThisProgramAsHost());
+  return module;
+}
 
 const PdfModule* PdfLibrary() {
   static const PdfModule* const module = LoadPdfModule(kPdfModuleFileName);

@@ -6,7 +6,11 @@
 
 namespace zorv::pdftext {
 
-const TextModule* LoadTextModule(const char* fileName) { return LoadModuleTable<TextModule>(fileName, kTextModuleEntry); }
+const TextModule* LoadTextModule(const char* fileName) {
+  const TextModule* module = LoadModuleTable<TextModule>(fileName, kTextModuleEntry);
+  if (module) module->UseHost(ThisProgramAsHost());
+  return module;
+}
 
 const TextModule* TextLibrary() {
   static const TextModule* const module = LoadTextModule(kTextModuleFileName);
