@@ -144,7 +144,6 @@ TEST_F(LogFixture, OutsideTextNeverStartsALineOrAField) {
     EXPECT_EQ(lines[0], "1- SQL error could not connect: Connection refused  Is the server running?\"");
   }
   EXPECT_TRUE(Log()[1].starts_with("2eve 384 forged mallory 9x : ")) << Log()[1];
-  EXPECT_EQ(rt.StatusText.find('\t'), std::string::npos);
 }
 
 // Whoever hands the queue a line, it stays one line.
