@@ -1,5 +1,5 @@
-// RAII advisory locks on files (flock). Linux deletes files that others hold
-// open, so every hand-over that relied on Windows sharing modes locks here.
+// RAII advisory locks on files. Linux deletes files that others hold open, so
+// every hand-over that relied on Windows sharing modes locks here.
 #pragma once
 
 #include <unistd.h>
@@ -12,10 +12,17 @@ namespace zorv {
 class FileLock {
  public:
   enum class Mode { Shared, Exclusive };
+  // How the lock is held. Both belong to the open file description, so a
+  // second open of the same file, in this process too, is kept out.
+  // Flock: an `flock`, which can lock a folder; over NFS it needs a file
+  // open for writing and over SMB it stays local before Linux 5.5.
+  // Range: a whole-file open-file-description lock (F_OFD_SETLK) on a file
+  // opened for writing, which NFS and SMB pass on to the server.
+  enum class Kind { Flock, Range };
   FileLock() = default;
   // Opens (creating when asked) and locks; waits at most `timeoutMs`
   // (negative: without limit). locked() tells whether it succeeded.
-  FileLock(const std::string& path, Mode mode, int timeoutMs, bool create = true);
+  FileLock(const std::string& path, Mode mode, int timeoutMs, bool create = true, Kind kind = Kind::Flock);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
@@ -28,6 +35,7 @@ class FileLock {
 
  private:
   int fd_ = -1;
+  Kind kind_ = Kind::Flock;
 };
 
 // An open file descriptor, closed on scope exit. Wholly in this header: the

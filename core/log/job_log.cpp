@@ -44,13 +44,21 @@ void FoldBreaks(std::string& s, bool tabs) {
     if (c == '\r' || c == '\n' || (tabs && c == '\t')) c = ' ';
 }
 
-// A log line as it is written: one line of valid UTF-8. The TABs between a
-// record's fields stay; the fields themselves were folded by LogField.
-std::string OneLine(std::string_view text) {
+// The text of a log line of `code` as it is written: one line of valid
+// UTF-8 without a TAB, whatever it quotes (a user name, a server's error).
+// Only a main log row keeps the TABs between its fields; the fields
+// themselves were folded by LogField.
+std::string OneLine(std::string_view text, int code) {
   std::string s(text);
   if (StartsWith(s, kLogSeparatorAnsi)) s = std::string(kLogSeparatorUtf8) + s.substr(kLogSeparatorAnsi.size());
-  FoldBreaks(s, false);
+  FoldBreaks(s, code != LogRecord);
   return EscapeInvalidUtf8(s);
+}
+
+// "<user>: <time>   <text>", the detail line of the console's log.
+std::string PrefixedLine(Runtime& rt, const std::string& text) {
+  const std::string& user = rt.job.identity.UserName;
+  return (user.empty() ? std::string("Console") : LogField(user)) + ": " + LogTimestamp(rt) + "   " + text;
 }
 
 std::vector<std::string> TypedLines(int code, const std::string& plain, const std::string& prefixed) {
@@ -164,7 +172,7 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
     ~Clear() { rt.log.InWriteLog = false; }
   } clear{rt};
 
-  std::string text = OneLine(textIn);
+  std::string text = OneLine(textIn, code);
   if (code == LogRecord) text += "\t" + LogField(rt.settings.text(S::CompanyBase_Text));
   if (!LogLevelPasses(rt.settings.value(S::LogLevel_Value, 2), code)) return;
   if (code == LogDebug1 || code == LogDebug2 || code == LogDebug3 || code == LogDebug4 || code == LogDebug5)
@@ -173,10 +181,7 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
   std::string plain = text;
   rt.StatusText = text;
   std::string prefixed = text;
-  if (!Trim(text).empty() && !IsLogSeparator(text)) {
-    const std::string& user = rt.job.identity.UserName;
-    prefixed = (user.empty() ? std::string("Console") : user) + ": " + LogTimestamp(rt) + "   " + text;
-  }
+  if (!Trim(text).empty() && !IsLogSeparator(text)) prefixed = PrefixedLine(rt, text);
   if (IsLogSeparator(plain)) plain.clear();
 
   std::vector<std::string> lines = TypedLines(code, plain, prefixed);
@@ -219,10 +224,10 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
 }
 
 void WriteLogLine(Runtime& rt, std::string_view text) {
-  rt.StatusText = std::string(text);
+  rt.StatusText = OneLine(text, LogNormal);
   std::error_code ec;
   std::filesystem::create_directories(JoinPath(rt.folders.DataRoot, names::ZorvLog), ec);
-  std::vector<std::string> lines{"1" + OneLine(text)};
+  std::vector<std::string> lines{"1" + rt.StatusText};
   AppendPolicy policy;
   policy.WaitStepMs = 102;
   if (!AppendLogLines({LogQueueFile(rt), HoldLockFile(rt)}, lines, policy)) ReportLost(rt, lines);
@@ -232,7 +237,7 @@ void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
   if (textIn == "\r" || textIn == "\n") return;
   const std::string& owner = rt.job.identity.VariablesOwner;
   if (owner.empty()) return;  // the console's own lines
-  std::string text = OneLine(textIn);
+  std::string text = OneLine(textIn, code);
   rt.StatusText = text;
 
   const std::string userPath = UserPathOrDefault(rt);

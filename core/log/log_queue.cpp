@@ -55,7 +55,13 @@ UniqueFd OpenLocked(const std::string& path, Clock::time_point deadline, bool& u
 
 bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& lines, const AppendPolicy& policy) {
   std::string block;
-  for (const auto& l : lines) block += l + "\r\n";
+  for (const auto& l : lines) {
+    // A line stays one line, whoever made it: a break inside becomes a blank.
+    std::string line = l;
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    block += line + "\r\n";
+  }
   // In 64 bits: a patient policy's product passes what an int holds.
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<long long>(std::max(policy.Tries, 1)) * policy.WaitStepMs);

@@ -23,7 +23,8 @@ struct AppendPolicy {
   int StaleHoldMs = 10000;  // a marker older than this is left behind by a dead reader
 };
 
-// Appends the lines (each ended by CR LF) in one write. False when the file
+// Appends the lines (each ended by CR LF, a CR or LF inside one written as a
+// blank) in one write. False when the file
 // could not be locked within the policy's time, and at once when it cannot
 // be opened at all (a folder without write access, a full disk): waiting
 // would not change that.

@@ -1,11 +1,13 @@
 #include "jobengine/output/output_target_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "common/output_folder_lock.h"
 #include "common/temporary_files.h"
 #include "core/log/job_log.h"
 #include "platform/pdf/incremental_append.h"
@@ -15,9 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CanOpen(const std::string& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
-  return fd.valid();
+bool CanOpenLockFile(const std::string& folder) {
+  const std::string file = OutputFolderLockFile(folder);
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0664));
+  struct stat st;
+  return fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileLock LockFolder(const std::string& folder, int timeoutMs) {
+  return LockOutputFolder(folder, FileLock::Mode::Exclusive, timeoutMs);
 }
 
 // With the lock held, whatever a writer killed during its final write left
@@ -34,12 +42,12 @@ std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target,
   const fs::path parent = fs::path(target).parent_path();
   const std::string folder = parent.empty() ? std::string(".") : parent.string();
   std::error_code ec;
-  if (!fs::is_directory(folder, ec) || !CanOpen(folder)) return FileLock();
   // The job's own port folder is locked by the job already: no other writer
-  // comes in, and a second lock on it would wait for the job itself.
+  // comes in.
   if (rt.job.PortLock.locked() && fs::path(rt.job.PortLockFolder) == fs::path(folder)) return FileLock();
+  if (!fs::is_directory(folder, ec) || !CanOpenLockFile(folder)) return FileLock();
 
-  FileLock lock(folder, FileLock::Mode::Exclusive, 0, false);
+  FileLock lock = LockFolder(folder, 0);
   if (lock.locked()) return Taken(std::move(lock), target);
 
   const std::string name = fs::path(target).filename().string();
@@ -49,8 +57,7 @@ std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target,
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    lock = FileLock(folder, FileLock::Mode::Exclusive, static_cast<int>(std::clamp<long long>(left.count(), 0, 500)),
-                    false);
+    lock = LockFolder(folder, static_cast<int>(std::clamp<long long>(left.count(), 0, 500)));
     if (lock.locked()) return Taken(std::move(lock), target);
     if (std::chrono::steady_clock::now() >= deadline) break;
   }

@@ -1,10 +1,11 @@
-// Writers of an output file hold an exclusive flock on the folder that holds
-// it, from reading the old file to replacing it, so that jobs appending to
-// one file (a user's Output Tray/Output.pdf) never lose each other's pages.
+// Writers of an output file hold the lock of the folder that holds it
+// (common/output_folder_lock.h), from reading the old file to replacing it,
+// so that jobs appending to one file (a user's Output Tray/Output.pdf) never
+// lose each other's pages, on one server or on several sharing the folder.
 // The client viewer takes the same lock before it empties or replaces the
-// output tray's PDF. A folder lock also covers a file that does not exist yet.
-// Taking the lock removes the target's temporaries left by writers that have
-// ended (common/temporary_files.h).
+// output tray's PDF. Taking the lock removes the target's temporaries left by
+// writers that have ended (common/temporary_files.h) and cuts off an update
+// a killed writer left unfinished.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,8 @@ namespace zorv {
 // ` - File "<target>" is locked, closing will continue processing` and the
 // requests to close viewer windows showing the file; the wait ends after
 // `wait`. nullopt when it ended without the lock. A folder that does not
-// exist or cannot be opened needs no lock (an unlocked FileLock is returned).
+// exist, or where the lock file cannot be made or opened for writing (where
+// nothing can be written), needs no lock (an unlocked FileLock is returned).
 std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait);
 
 }  // namespace zorv

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/name_helpers.h"
 #include "common/utf8_text.h"
 #include "core/log/log_queue.h"
 #include "test_support.h"
@@ -111,6 +112,45 @@ TEST_F(LogFixture, RowFieldsCannotAddFieldsOrLines) {
   EXPECT_NE(lines[4].find("\tcaf\\xE9\\xFE\t"), std::string::npos) << lines[4];
   EXPECT_EQ(lines[5], "1queue: \\xFEhost\\xFEkim\\xFE");
   EXPECT_TRUE(IsValidUtf8(test::ReadFile(LogQueueFile(rt))));
+}
+
+// Text from outside in every kind of line: a name prefix, status, detail,
+// window and progress lines and a row. Each call gives its own lines and
+// only the row has fields.
+TEST_F(LogFixture, OutsideTextNeverStartsALineOrAField) {
+  rt.settings.setValue(S::LogLevel_Value, 5);
+  rt.settings.setChecked(S::UseClientViewers_Checked, true);
+  rt.settings.set(S::UserPath_Text, home.path() + "/userdata");
+  const std::string user = "eve\n384\tforged\tmallory\r\n9x\t";
+  rt.job.identity.UserName = rt.job.identity.VariablesOwner = user;
+  WriteLog(rt, "- SQL error could not connect: Connection refused\n\tIs the server running?\"", LogNormal);
+  WriteLog(rt, "REDMON_USER=" + user, LogDebug5);
+  WriteLog(rt, "detail\tline\r3x", LogDetail);
+  WriteLog(rt, "Adobe Reader - [a\tb\nc]", LogCloseWindow);
+  WriteLogLine(rt, "Sending 1/2\t\n3forged");
+  WriteLog(rt, JobLogRecord({"91", "now", user, "01", "info", "1", "s", "", "Stored", "pc", ""}), LogRecord);
+  // The user's copy has no progress line.
+  const std::pair<std::string, std::vector<std::string>> logs[] = {
+      {LogQueueFile(rt), {"1", "2", "1", "2", "4", "9", "1", "3"}},
+      {home.path() + "/userdata/" + UserFolderName(user) + "/log.txt", {"1", "2", "1", "2", "4", "9", "3"}}};
+  for (const auto& [path, kinds] : logs) {
+    SCOPED_TRACE(path);
+    const auto lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), kinds.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, 1), kinds[i]) << lines[i];
+      EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), kinds[i] == "3" ? 11 : 0) << lines[i];
+    }
+    EXPECT_EQ(lines[0], "1- SQL error could not connect: Connection refused  Is the server running?\"");
+  }
+  EXPECT_TRUE(Log()[1].starts_with("2eve 384 forged mallory 9x : ")) << Log()[1];
+}
+
+// Whoever hands the queue a line, it stays one line.
+TEST_F(LogFixture, AQueuedLineWithBreaksStaysOneLine) {
+  fs::create_directories(fs::path(LogQueueFile(rt)).parent_path());
+  ASSERT_TRUE(AppendLogLines({LogQueueFile(rt), HoldLockFile(rt)}, {"1a\r\n384\tx", "2b\nc"}, AppendPolicy{}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"1a  384\tx", "2b c"}));
 }
 
 TEST_F(LogFixture, UserCopiesGoToUserAndAllFolders) {

@@ -10,6 +10,7 @@
 
 #include "common/file_lock.h"
 #include "common/name_helpers.h"
+#include "common/output_folder_lock.h"
 #include "common/path_rules.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders.h"
@@ -259,7 +260,7 @@ TEST_F(DefaultOutputTest, ConcurrentJobsLoseNoPages) {
 TEST_F(DefaultOutputTest, AJobWaitsForTheHeldOutputTray) {
   CopyOf("old.pdf", OutputPdf());
   CopyOf("two.pdf", JobPdf());
-  auto held = std::make_unique<FileLock>(User("Output Tray"), FileLock::Mode::Exclusive, 0, false);
+  auto held = std::make_unique<FileLock>(LockOutputFolder(User("Output Tray"), FileLock::Mode::Exclusive, 0));
   ASSERT_TRUE(held->locked());
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);

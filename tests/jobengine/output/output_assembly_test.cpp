@@ -9,6 +9,7 @@
 
 #include "common/file_lock.h"
 #include "common/folder_names.h"
+#include "common/output_folder_lock.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/startup/branding.h"
@@ -406,7 +407,8 @@ TEST_F(Assembly, ATargetHeldTooLongIsNotWritten) {
   r.StoreMode = 1;
   r.LockedTargetWait = std::chrono::milliseconds(300);
   {
-    FileLock held(Home("out"), FileLock::Mode::Exclusive, 0, false);
+    // As the client viewer holds it.
+    FileLock held = LockOutputFolder(Home("out"), FileLock::Mode::Exclusive, 0);
     ASSERT_TRUE(held.locked());
     EXPECT_FALSE(ProcessSingle(rt, r));
   }
