@@ -132,5 +132,41 @@ TEST_F(ViewerScriptTest, AFolderTheViewerCannotWriteEndsItWithTheReasonAndNoLock
   EXPECT_FALSE(fs::exists(home_.LockFile()));
 }
 
+TEST_F(ViewerScriptTest, JobRecordsShowAsRowsAndCountersThatLastUntilTheLogIsCleared) {
+  ASSERT_EQ(Run({"quit"}).ExitCode, 0);  // makes the user's folder
+  std::string queue = "1Sending\r\n";
+  for (const char* code : {"52", "55", "110", "93", "x"})
+    queue += std::string("3") + code + "\t15.12.2026 10:00\towner\tform\tinfo\t1\tsubject\r\n";
+  WriteFile(home_.UserFolder() + "/log.txt", queue);
+  const std::string documents = home_.UserFolder() + "/Temporary Documents/";
+  for (const char* name : {"a.pdf", "b.PDF", "c.eml", "keep.txt"}) WriteFile(documents + name, "x");
+  const std::vector<std::string> counters = {"dump EmailDigits.intValue", "dump FaxDigits.intValue",
+                                             "dump ArchiveDigits.intValue", "dump ErrorDigits.intValue",
+                                             "dump PrintDigits.intValue"};
+  const std::string counted =
+      "EmailDigits.intValue=1\nFaxDigits.intValue=1\nArchiveDigits.intValue=1\nErrorDigits.intValue=1\n"
+      "PrintDigits.intValue=0\n";
+  std::vector<std::string> first = {"until ListView1.rowCount=5"};
+  first.insert(first.end(), counters.begin(), counters.end());
+  first.push_back("quit");
+  const ProcessResult r = Run(first);
+  EXPECT_EQ(r.Output, counted);
+  EXPECT_FALSE(fs::exists(home_.UserFolder() + "/log.txt"));
+  EXPECT_FALSE(fs::exists(home_.UserFolder() + "/holdit.txt"));
+
+  std::vector<std::string> again = {"dump ListView1.rowCount"};
+  again.insert(again.end(), counters.begin(), counters.end());
+  again.insert(again.end(), {"answer Yes", "click ClearLog", "dump ListView1.rowCount", "dump EmailDigits.intValue",
+                             "dump ErrorDigits.intValue", "quit"});
+  const ProcessResult restarted = Run(again);
+  EXPECT_EQ(restarted.Output, "ListView1.rowCount=5\n" + counted +
+                                  "PROMPT confirm: Really clear the log?\nListView1.rowCount=0\n"
+                                  "EmailDigits.intValue=0\nErrorDigits.intValue=0\n");
+  EXPECT_FALSE(fs::exists(home_.UserFolder() + "/zorvlog.txt"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(documents)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+}
+
 }  // namespace
 }  // namespace zorv::test
