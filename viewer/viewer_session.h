@@ -26,6 +26,8 @@ struct ViewerSession {
   std::string Computer;
   std::string ViewerUserName;  // the folder's name; the account for a name under 2 characters
   std::string Build;         // "Build <n>" of the program
+  std::string StartName;     // argv[0]
+  std::string StartPath;     // the file it was started from
   bool ShowWindow = false;   // started with a parameter
   bool CloseRequested = false;
   FileLock Lock;             // scrivanezorvview.lck, held until the program ends

@@ -12,6 +12,7 @@
 #include "common/whole_file.h"
 #include "core/startup/branding.h"
 #include "viewer/instance_socket.h"
+#include "viewer/self_update.h"
 #include "viewer/viewer_folder.h"
 #include "viewer/viewer_lock.h"
 
@@ -66,6 +67,8 @@ std::string ViewerCaption(const ViewerSession& s) {
 
 ViewerStart StartViewer(ViewerSession& s, const std::string& argv0, const std::vector<std::string>& arguments) {
   s.Edition = EditionForProgram(argv0);
+  s.StartName = argv0;
+  s.StartPath = StartPathOf(argv0);
   s.ShowWindow = !arguments.empty();
   s.Account = CurrentUserName();
   s.Computer = ComputerName();

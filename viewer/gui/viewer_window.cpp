@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "viewer/instance_socket.h"
+#include "viewer/self_update.h"
+#include "viewer/viewer_lock.h"
 #include "viewer/viewer_startup.h"
 
 namespace zorv {
@@ -158,6 +160,15 @@ void ViewerWindow::Tick() {
   if (ViewerStopRequested(session_)) {
     CloseViewer();
     return;
+  }
+  if (ProgramReplaced(session_.StartPath)) {
+    // The new program takes over the folder: the lock goes first, the
+    // socket closes with the exec.
+    session_.Lock.release();
+    RunReplacedProgram(session_.StartPath, session_.StartName);
+    session_.StartPath.clear();  // not again at every tick
+    session_.Lock = TakeViewerLock(ViewerLockPath(session_.Folder, session_.Edition.ProgramName), session_.Account,
+                                   session_.Computer);
   }
   const bool records = TakeInUserLog(session_.Folder, session_.Log);
   DrawLog();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_lock.h"
+#include "viewer/viewer_lock.h"
 #include "viewer/gui/viewer_script_run.h"
 
 namespace zorv::test {
@@ -118,6 +119,33 @@ TEST_F(ViewerScriptTest, ATerminateMarkerEndsTheViewerAtItsFirstTickAndIsGone) {
   EXPECT_FALSE(fs::exists(home_.UserFolder() + "/terminate"));
   FileLock free(home_.LockFile(), FileLock::Mode::Exclusive, 0, false);
   EXPECT_TRUE(free.locked());
+}
+
+TEST_F(ViewerScriptTest, AProgramRenamedOverTheRunningViewerTakesItsPlaceAndItsLock) {
+  TempFolder installed;
+  const std::string program = installed.file("ScrivaneZORVView");
+  fs::copy_file(BinPath("ScrivaneZORVView"), program);
+  std::string error;
+  ChildProcess viewer = ChildProcess::Start(home_.Request({"dump Form1.windowTitle"}, {}, 1, program), error);
+  ASSERT_TRUE(viewer.started()) << error;
+  ASSERT_NE(OutputUntil(viewer, "\n").find("Form1.windowTitle="), std::string::npos);
+  // An update renames the new program into place.
+  fs::copy_file(BinPath("ScrivaneZORVView"), program + ".new");
+  fs::rename(program + ".new", program);
+  const std::string exe = "/proc/" + std::to_string(viewer.pid()) + "/exe";
+  std::string running;
+  for (int i = 0; i < 300; ++i) {
+    std::error_code ec;
+    running = fs::read_symlink(exe, ec).string();
+    if (running == program) break;
+    SleepMs(100);
+  }
+  EXPECT_EQ(running, program);
+  // The new program holds the lock; it ends as any viewer does.
+  for (int i = 0; i < 300 && !ViewerLockHeld(home_.LockFile()); ++i) SleepMs(100);
+  EXPECT_TRUE(ViewerLockHeld(home_.LockFile()));
+  WriteFile(home_.UserFolder() + "/terminate", "");
+  EXPECT_EQ(viewer.Wait().ExitCode, 0);
 }
 
 TEST_F(ViewerScriptTest, AFolderTheViewerCannotWriteEndsItWithTheReasonAndNoLock) {
