@@ -21,15 +21,36 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kViewerLogFile = "zorvlog.txt";
 
+// Jobs write the folder with '/', those of a Windows installation with '\\'.
+bool InTemporaryDocuments(const std::string& info) {
+  return info.find("Temporary Documents/") != std::string::npos ||
+         info.find("Temporary Documents\\") != std::string::npos;
+}
+
 void AddRow(ViewerLog& log, const std::string& record) {
   log.List.AddRecord(record);
   JobListRow& row = log.List.Rows.back();
+  if (row.Columns.size() > 3 && InTemporaryDocuments(row.Columns[3])) {
+    log.LastTemporaryDocument = row.Columns[3];
+    if (log.TrayDocumentName.empty()) log.TrayDocumentName = DocumentNameFromLogPath(row.Columns[3]);
+  }
   // An unreadable code shows as an error row.
   if (row.Icon < 0) row.Icon = 84;
   log.Counters.Count(row.Icon);
 }
 
 }  // namespace
+
+std::string DocumentNameFromLogPath(const std::string& info) {
+  int blanks = 0;
+  for (std::size_t i = info.size(); i-- > 1;) {
+    if (info[i] != ' ' || ++blanks < 2) continue;
+    std::string kept = info.substr(0, i);
+    if (kept.size() > 5 && kept[kept.size() - 4] == '.') kept.resize(kept.size() - 4);
+    return kept + ".pdf";
+  }
+  return info;
+}
 
 std::vector<std::string> DrainUserLog(const std::string& folder, std::string& error) {
   const std::string logFile = JoinPath(folder, names::LogQueueFileName);

@@ -15,7 +15,15 @@ struct ViewerLog {
   ViewerCounters Counters;
   std::string Status;  // the latest status line of a job
   std::vector<std::string> WindowsToClose;  // titles asked for by jobs, not yet closed
+  std::string LastTemporaryDocument;  // the latest record's path in Temporary Documents
+  std::string TrayDocumentName;       // the name the output tray's PDF is offered under
 };
+
+// A document's name from a record's path, which ends in a date and a time
+// ("Temporary Documents/Invoice 4711 12-12-2026 10.15.02.pdf" gives
+// "Temporary Documents/Invoice 4711.pdf"); a text without both is returned
+// as it is.
+std::string DocumentNameFromLogPath(const std::string& info);
 
 // Takes log.txt whole under the hold marker and the writers' lock. When the
 // file cannot be removed after reading, returns nothing and puts the reason

@@ -47,6 +47,44 @@ TEST(ViewerCountersTest, EachCodeCountsOnItsChannel) {
   }
 }
 
+TEST(LogIntakeTest, ADocumentsNameLosesTheDateTimeAndExtensionOfItsPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Temporary Documents/Invoice 4711 12-12-2026 10.15.02.pdf", "Temporary Documents/Invoice 4711.pdf"},
+      {"Temporary Documents\\Offer.doc 12-12-2026 10.15.02.pdf", "Temporary Documents\\Offer.pdf"},
+      {"Invoice 10.15.02.pdf", "Invoice 10.15.02.pdf"},
+      {" a b", " a b"},  // the first character is not looked at
+      {"Report.txt  ", "Report.pdf"},
+      {"", ""},
+  };
+  for (const auto& [info, name] : cases) EXPECT_EQ(DocumentNameFromLogPath(info), name) << info;
+}
+
+TEST(LogIntakeTest, TheFirstTemporaryDocumentNamesTheTrayDocumentInEitherSeparator) {
+  for (const char* folder : {"Temporary Documents/", "Temporary Documents\\"}) {
+    SCOPED_TRACE(folder);
+    TempFolder home;
+    WriteFile(home.file("log.txt"), "3" + Record("77", std::string(folder) + "A 1-1-2026 1.00.00.pdf") + "\r\n3" +
+                                        Record("77", std::string(folder) + "B 1-1-2026 1.00.00.pdf") + "\r\n");
+    ViewerLog log;
+    TakeInUserLog(home.path(), log);
+    EXPECT_EQ(log.TrayDocumentName, std::string(folder) + "A.pdf");
+    EXPECT_EQ(log.LastTemporaryDocument, std::string(folder) + "B 1-1-2026 1.00.00.pdf");
+  }
+}
+
+TEST(LogIntakeTest, ALogThatCannotBeRemovedGivesNoRecordsAndSaysWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root removes files from any folder";
+  TempFolder folder;
+  WriteFile(folder.file("log.txt"), "3" + Record("52") + "\r\n");
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  ViewerLog log;
+  for (int tick = 0; tick < 3; ++tick) EXPECT_FALSE(TakeInUserLog(folder.path(), log));
+  fs::permissions(folder.path(), fs::perms::owner_all);
+  EXPECT_TRUE(log.List.Rows.empty());
+  EXPECT_NE(log.Status.find("Cannot remove"), std::string::npos) << log.Status;
+  EXPECT_TRUE(fs::exists(folder.file("log.txt")));
+}
+
 TEST(LogIntakeTest, RecordsAreKeptBeforeTheyActAndStatusAndOtherLinesAreNotRows) {
   TempFolder folder;
   WriteFile(folder.file("log.txt"), "1Printing\r\n2detail\r\n3" + Record("52") + "\r\n\r\n3x\tbroken\r\n3" +
