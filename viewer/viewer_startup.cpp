@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "common/whole_file.h"
 #include "core/startup/branding.h"
+#include "core/startup/user_folders.h"
 #include "viewer/instance_socket.h"
 #include "viewer/self_update.h"
 #include "viewer/viewer_folder.h"
@@ -61,10 +62,6 @@ bool TakeOver(ViewerSession& s, const std::string& lockPath) {
 
 }  // namespace
 
-std::string ViewerCaption(const ViewerSession& s) {
-  return s.Edition.CaptionPrefix + s.ViewerUserName + " - " + s.Build;
-}
-
 ViewerStart StartViewer(ViewerSession& s, const std::string& argv0, const std::vector<std::string>& arguments) {
   s.Edition = EditionForProgram(argv0);
   s.StartName = argv0;
@@ -75,11 +72,12 @@ ViewerStart StartViewer(ViewerSession& s, const std::string& argv0, const std::v
   s.Build = BuildNumberText(ExecutableFolder() + s.Edition.ProgramName);
   LoadViewerFolders(s.rt);
   const auto folder = ViewerUserFolder(s.rt, s.Account);
-  s.Folder = folder.value_or(JoinPath(s.rt.folders.DataRoot, std::string("userdata/") + s.Account));
-  if (!folder || !ProbeFolderAccess(s)) {
-    if (!folder) s.prompter.Inform(PromptKind::Error, "Security issue on folder " + s.Folder + AccessAdvice());
+  if (!folder) {
+    s.prompter.Inform(PromptKind::Error, "Security issue on folder " + UserRootFolder(s.rt) + AccessAdvice());
     return ViewerStart::NoAccess;
   }
+  s.Folder = *folder;
+  if (!ProbeFolderAccess(s)) return ViewerStart::NoAccess;
   const std::string name = fs::path(s.Folder).filename().string();
   s.ViewerUserName = Trim(name).size() < 2 ? s.Account : name;
 
