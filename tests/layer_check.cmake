@@ -1,12 +1,13 @@
 # The layer check: fails when a file includes a header of a layer above its
 # own. Layers, lowest first; each may use itself and those before it:
-#   common, platform, core, jobengine, delivery, console, lpdserver, faxgateway, apps
+#   common, platform, core, jobengine, delivery, console, lpdserver, faxgateway, viewer, apps
 # A platform piece (platform/<piece>) uses common and itself only. The backup
 # component (console/backup) uses common and itself only; the LPD server
 # (lpdserver) uses common, platform, console/backup and itself, nothing of
 # core, jobengine, delivery or the rest of the console. The fax gateway
 # (faxgateway) uses delivery and below, nothing of the console or the LPD
-# server. Test
+# server. The client viewer (viewer) uses delivery and below, nothing of the
+# console, the LPD server or the fax gateway. Test
 # folders (tests/<layer>) keep the rules of their layer. Above platform/,
 # nothing includes libcups: the layers ask platform/print.
 # The programs beside the main program (side layers: the SIP user agent of
@@ -17,11 +18,11 @@
 # rules of their layer). Only files in a gui folder include gui/ headers or
 # Qt's <Q…> headers.
 #   cmake -DSOURCE_DIR=<source tree> -P layer_check.cmake
-set(layers common platform core jobengine delivery console lpdserver faxgateway apps)
+set(layers common platform core jobengine delivery console lpdserver faxgateway viewer apps)
 set(side_layers voice gui)
 set(problems "")
 
-foreach(layer common platform core jobengine delivery console lpdserver faxgateway ${side_layers})
+foreach(layer common platform core jobengine delivery console lpdserver faxgateway viewer ${side_layers})
   list(FIND side_layers ${layer} side)
   if(side EQUAL -1)
     list(FIND layers ${layer} own)
@@ -92,6 +93,8 @@ foreach(layer common platform core jobengine delivery console lpdserver faxgatew
           list(APPEND problems "${name}: includes ${header} but lpdserver may use only common, platform, console/backup and itself")
         elseif(layer STREQUAL "faxgateway" AND top MATCHES "^(console|lpdserver)$")
           list(APPEND problems "${name}: includes ${header} but faxgateway may use only common, platform, core, jobengine, delivery and itself")
+        elseif(layer STREQUAL "viewer" AND top MATCHES "^(console|lpdserver|faxgateway)$")
+          list(APPEND problems "${name}: includes ${header} but viewer may use only common, platform, core, jobengine, delivery and itself")
         elseif(rank GREATER own OR (NOT side EQUAL -1 AND rank GREATER own))
           list(APPEND problems "${name}: includes ${header} but ${layer} may use only ${allowed}")
         elseif(piece AND top STREQUAL "platform" AND NOT header MATCHES "^platform/${piece}/")

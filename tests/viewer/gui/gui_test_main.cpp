@@ -1,0 +1,8 @@
+// The viewer's window tests start the viewer as its users do, offscreen;
+// this program itself opens no window.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,208 @@
+#include "viewer/gui/viewer_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "viewer/instance_socket.h"
+#include "viewer/self_update.h"
+#include "viewer/viewer_lock.h"
+#include "viewer/viewer_startup.h"
+
+namespace zorv {
+namespace {
+
+QPushButton* AddButton(QLayout* layout, const char* name, const char* caption) {
+  auto* button = new QPushButton(QString::fromUtf8(caption));
+  button->setObjectName(name);
+  layout->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
+  setObjectName("Form1");
+  setWindowTitle(QString::fromStdString(ViewerCaption(session)));
+  auto* central = new QWidget;
+  auto* layout = new QHBoxLayout(central);
+  layout->addWidget(BuildFormBar());
+  pages_ = new QTabWidget;
+  pages_->setObjectName("JvPageControl1");
+  for (const char* name : {"TabSheet1", "TabSheet2", "Scan", "TabSheet3", "MapiSheet", "VoiceSheet", "MailSheet"}) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    new QVBoxLayout(page);
+    pages_->addTab(page, name);
+  }
+  pages_->tabBar()->hide();
+  auto* counters = new QWidget;
+  auto* grid = new QHBoxLayout(counters);
+  const std::pair<const char*, int ViewerCounters::*> digits[] = {
+      {"EmailDigits", &ViewerCounters::Email}, {"PrintDigits", &ViewerCounters::Print},
+      {"SMSDigits", &ViewerCounters::Sms},     {"ArchiveDigits", &ViewerCounters::Archive},
+      {"FaxDigits", &ViewerCounters::Fax},     {"XMLDigits", &ViewerCounters::Xml},
+      {"ScanDigits", &ViewerCounters::Scan},   {"ErrorDigits", &ViewerCounters::Error},
+      {"SyncDigits", &ViewerCounters::Sync},   {"VoiceDigits", &ViewerCounters::Voice}};
+  for (const auto& [name, counter] : digits) {
+    auto* lcd = new QLCDNumber(4);
+    lcd->setObjectName(name);
+    grid->addWidget(lcd);
+    digits_.emplace_back(counter, lcd);
+  }
+  pages_->widget(0)->layout()->addWidget(counters);
+  auto* list = list_ = new QTreeWidget;
+  list->setObjectName("ListView1");
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setHeaderLabels({"", "Submitted", "Owner", "Form #", "E-Mail/Fax number/Path/Printer", "Pages", "Subject",
+                         "Attn", "Status", "Computer", "FileAttach"});
+  pages_->widget(0)->layout()->addWidget(list);
+  layout->addWidget(pages_, 1);
+  setCentralWidget(central);
+  statusBar()->setObjectName("StatusBar1");
+  resize(820, 560);
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
+  PageChanged(0);
+  connect(static_cast<QPushButton*>(clearLog_), &QPushButton::clicked, this, [this] { ClearLogClick(); });
+  DrawLog();
+
+  BuildTray();
+  timer2_.setSingleShot(true);
+  connect(&timer2_, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+QWidget* ViewerWindow::BuildFormBar() {
+  auto* bar = new QWidget;
+  bar->setObjectName("FormBar");
+  auto* layout = new QVBoxLayout(bar);
+  connect(AddButton(layout, "MainBtn", "Log"), &QPushButton::clicked, this, [this] { ShowPage(0); });
+  connect(AddButton(layout, "JvXPButton1", "PDF Printer"), &QPushButton::clicked, this, [this] { ShowPage(1); });
+  scanButton_ = AddButton(layout, "ScanBtn", "PDF Scanner");
+  connect(static_cast<QPushButton*>(scanButton_), &QPushButton::clicked, this, [this] { ShowPage(2); });
+  connect(AddButton(layout, "SetupBtn", "Setup"), &QPushButton::clicked, this, [this] { ShowPage(4); });
+  AddButton(layout, "SpeechButton", "Commute");
+  AddButton(layout, "RemoteSupportBtn", "Support");
+  clearLog_ = AddButton(layout, "ClearLog", "Clear the Main Log");
+  layout->addStretch(1);
+  return bar;
+}
+
+void ViewerWindow::BuildTray() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  tray_ = std::make_unique<QSystemTrayIcon>(style()->standardIcon(QStyle::SP_ComputerIcon));
+  tray_->setObjectName("CoolTrayIcon1");
+  tray_->setToolTip(QString::fromStdString(session_.Edition.TrayHint));
+  auto* menu = new QMenu(this);
+  menu->addAction("Open", this, [this] { BringUp(); })->setObjectName("Open1");
+  menu->addAction("Close", this, [this] { CloseViewer(); })->setObjectName("Close1");
+  tray_->setContextMenu(menu);
+  connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) BringUp();
+  });
+  tray_->show();
+}
+
+void ViewerWindow::Start() {
+  if (session_.ShowWindow) show();
+  else if (!tray_) showMinimized();
+  timer2_.start(interval_);
+}
+
+void ViewerWindow::ShowPage(int page) { pages_->setCurrentIndex(page); }
+
+void ViewerWindow::PageChanged(int page) {
+  clearLog_->setVisible(page == 0);
+  scanButton_->setVisible(page >= 0 && page <= 2);
+}
+
+void ViewerWindow::BringUp() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void ViewerWindow::CloseViewer() {
+  session_.CloseRequested = true;
+  close();
+}
+
+void ViewerWindow::Listen(UniqueFd listener) {
+  listener_ = std::move(listener);
+  if (!listener_.valid()) return;
+  notifier_ = std::make_unique<QSocketNotifier>(listener_.get(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+    if (AcceptInstanceCall(listener_.get())) BringUp();
+  });
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+  if (!session_.CloseRequested) {
+    // The close box keeps the viewer running: in the tray, or minimised
+    // where the desktop has none.
+    event->ignore();
+    if (tray_) hide();
+    else showMinimized();
+    return;
+  }
+  event->accept();
+  timer2_.stop();
+  if (tray_) tray_->hide();
+  QCoreApplication::quit();
+}
+
+void ViewerWindow::Tick() {
+  if (ViewerStopRequested(session_)) {
+    CloseViewer();
+    return;
+  }
+  if (ProgramReplaced(session_.StartPath)) {
+    // The new program takes over the folder: the lock goes first, the
+    // socket closes with the exec.
+    session_.Lock.release();
+    RunReplacedProgram(session_.StartPath, session_.StartName);
+    session_.StartPath.clear();  // not again at every tick
+    session_.Lock = TakeViewerLock(ViewerLockPath(session_.Folder, session_.Edition.ProgramName), session_.Account,
+                                   session_.Computer);
+  }
+  const bool records = TakeInUserLog(session_.Folder, session_.Log);
+  DrawLog();
+  // Records come in bursts; an idle viewer looks less often, up to every 2.5 s.
+  if (records) interval_ = 100;
+  else if (interval_ < 2500) interval_ += 100;
+  timer2_.start(interval_);
+}
+
+void ViewerWindow::DrawLog() {
+  const ViewerLog& log = session_.Log;
+  const auto& rows = log.List.Rows;
+  if (static_cast<std::size_t>(list_->topLevelItemCount()) > rows.size()) list_->clear();
+  QList<QTreeWidgetItem*> added;
+  for (std::size_t i = static_cast<std::size_t>(list_->topLevelItemCount()); i < rows.size(); ++i) {
+    QStringList columns{QString::number(rows[i].Icon)};
+    // Ten columns; the company stays out of the list.
+    for (std::size_t c = 0; c + 1 < kJobListColumns && c < rows[i].Columns.size(); ++c)
+      columns << QString::fromStdString(rows[i].Columns[c]);
+    added << new QTreeWidgetItem(columns);
+  }
+  if (!added.isEmpty()) {
+    list_->addTopLevelItems(added);
+    list_->scrollToBottom();
+  }
+  for (const auto& [counter, lcd] : digits_) lcd->display(log.Counters.*counter);
+  clearLog_->setEnabled(log.List.CanClear);
+  statusBar()->showMessage(QString::fromStdString(log.Status));
+}
+
+void ViewerWindow::ClearLogClick() {
+  if (!session_.prompter.Confirm("Really clear the log?")) return;
+  ClearViewerLog(session_.Folder, session_.Log);
+  DrawLog();
+}
+
+}  // namespace zorv

@@ -1,0 +1,66 @@
+// The viewer's main window (Form1): the side bar, the page control with its
+// seven pages and the log list. A tray icon where the desktop has a tray;
+// without one the window starts minimised and its close box minimises, so
+// the viewer is never out of the user's reach.
+#pragma once
+
+#include <QMainWindow>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QLCDNumber>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <utility>
+#include <vector>
+#include <QTimer>
+#include <memory>
+
+#include "common/file_lock.h"
+#include "viewer/viewer_session.h"
+
+namespace zorv {
+
+inline constexpr int kViewerPageCount = 7;
+
+class ViewerWindow : public QMainWindow {
+ public:
+  explicit ViewerWindow(ViewerSession& session);
+
+  // Shown at start when asked for, else minimised (or in the tray).
+  void Start();
+  void ShowPage(int page);
+  // The tray icon's click and a later start of the same session.
+  void BringUp();
+  // The tray menu's "Close": the viewer ends.
+  void CloseViewer();
+  // Later starts of this session hand their arguments to `listener`.
+  void Listen(UniqueFd listener);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWidget* BuildFormBar();
+  void BuildTray();
+  void PageChanged(int page);
+  // One intake tick; the timer is armed again after it.
+  void Tick();
+  // The log list, counters and status as the session's log holds them.
+  void DrawLog();
+  void ClearLogClick();
+
+  ViewerSession& session_;
+  QTabWidget* pages_ = nullptr;
+  QWidget* clearLog_ = nullptr;
+  QTreeWidget* list_ = nullptr;
+  std::vector<std::pair<int ViewerCounters::*, QLCDNumber*>> digits_;
+  QWidget* scanButton_ = nullptr;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  QTimer timer2_;
+  int interval_ = 500;
+  UniqueFd listener_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace zorv

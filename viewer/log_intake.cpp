@@ -1,0 +1,126 @@
+#include "viewer/log_intake.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "common/file_lock.h"
+#include "common/folder_names.h"
+#include "common/path_rules.h"
+#include "common/text_helpers.h"
+#include "common/whole_file.h"
+
+namespace zorv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kViewerLogFile = "zorvlog.txt";
+
+// Jobs write the folder with '/', those of a Windows installation with '\\'.
+bool InTemporaryDocuments(const std::string& info) {
+  return info.find("Temporary Documents/") != std::string::npos ||
+         info.find("Temporary Documents\\") != std::string::npos;
+}
+
+void AddRow(ViewerLog& log, const std::string& record) {
+  log.List.AddRecord(record);
+  JobListRow& row = log.List.Rows.back();
+  if (row.Columns.size() > 3 && InTemporaryDocuments(row.Columns[3])) {
+    log.LastTemporaryDocument = row.Columns[3];
+    if (log.TrayDocumentName.empty()) log.TrayDocumentName = DocumentNameFromLogPath(row.Columns[3]);
+  }
+  // An unreadable code shows as an error row.
+  if (row.Icon < 0) row.Icon = 84;
+  log.Counters.Count(row.Icon);
+}
+
+}  // namespace
+
+std::string DocumentNameFromLogPath(const std::string& info) {
+  int blanks = 0;
+  for (std::size_t i = info.size(); i-- > 1;) {
+    if (info[i] != ' ' || ++blanks < 2) continue;
+    std::string kept = info.substr(0, i);
+    if (kept.size() > 5 && kept[kept.size() - 4] == '.') kept.resize(kept.size() - 4);
+    return kept + ".pdf";
+  }
+  return info;
+}
+
+std::vector<std::string> DrainUserLog(const std::string& folder, std::string& error) {
+  const std::string logFile = JoinPath(folder, names::LogQueueFileName);
+  const std::string holdFile = JoinPath(folder, names::HoldLockFileName);
+  std::vector<std::string> lines;
+  if (!FileExists(logFile)) return lines;
+  { std::ofstream(holdFile, std::ios::app); }
+  {
+    FileLock lock(logFile, FileLock::Mode::Exclusive, -1, false);
+    if (lock.locked()) {
+      std::ifstream in(logFile, std::ios::binary);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+      }
+      if (::unlink(logFile.c_str()) != 0) {
+        error = "Cannot remove " + logFile + ": " + std::strerror(errno);
+        lines.clear();
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove(holdFile, ec);
+  return lines;
+}
+
+bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
+  std::string error;
+  const std::vector<std::string> lines = DrainUserLog(folder, error);
+  if (!error.empty()) log.Status = error;
+  std::string records;
+  for (const std::string& line : lines)
+    if (line.size() > 1 && line[0] == '3') records += line.substr(1) + "\r\n";
+  if (!records.empty()) {
+    UniqueFd out(::open(JoinPath(folder, kViewerLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    // A record that cannot be kept is still shown.
+    if (out.valid()) WriteAll(out.get(), records);
+  }
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (line[0] == '1') log.Status = line.substr(1);
+    else if (line[0] == '9') log.WindowsToClose.push_back(line.substr(1));
+    else if (line[0] == '3') AddRow(log, line.substr(1));
+  }
+  return !records.empty();
+}
+
+void LoadViewerLog(const std::string& folder, ViewerLog& log) {
+  log.Counters = {};
+  log.List.Clear();
+  std::ifstream in(JoinPath(folder, kViewerLogFile), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) AddRow(log, line);
+  }
+}
+
+void ClearViewerLog(const std::string& folder, ViewerLog& log) {
+  std::error_code ec;
+  fs::remove(JoinPath(folder, kViewerLogFile), ec);
+  log.List.Clear();
+  log.List.CanClear = false;
+  log.Counters = {};
+  const std::string documents = JoinPath(folder, names::TemporaryDocuments);
+  for (const char* extension : {".eml", ".xml", ".tif", ".pdf"})
+    for (const auto& entry : fs::directory_iterator(documents, ec))
+      if (entry.is_regular_file(ec) && EqualsIgnoreCase(entry.path().extension().string(), extension))
+        fs::remove(entry.path(), ec);
+}
+
+}  // namespace zorv

@@ -1,0 +1,43 @@
+// The intake of the job records that jobs queue in the user's log.txt: the
+// viewer's own log zorvlog.txt, its log list and counters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/log/job_list_archive.h"
+#include "viewer/viewer_counters.h"
+
+namespace zorv {
+
+struct ViewerLog {
+  JobListModel List;  // rows split as the console's job list splits them
+  ViewerCounters Counters;
+  std::string Status;  // the latest status line of a job
+  std::vector<std::string> WindowsToClose;  // titles asked for by jobs, not yet closed
+  std::string LastTemporaryDocument;  // the latest record's path in Temporary Documents
+  std::string TrayDocumentName;       // the name the output tray's PDF is offered under
+};
+
+// A document's name from a record's path, which ends in a date and a time
+// ("Temporary Documents/Invoice 4711 12-12-2026 10.15.02.pdf" gives
+// "Temporary Documents/Invoice 4711.pdf"); a text without both is returned
+// as it is.
+std::string DocumentNameFromLogPath(const std::string& info);
+
+// Takes log.txt whole under the hold marker and the writers' lock. When the
+// file cannot be removed after reading, returns nothing and puts the reason
+// in `error`: its lines would come again at every drain.
+std::vector<std::string> DrainUserLog(const std::string& folder, std::string& error);
+
+// One drain: the records go to zorvlog.txt in one append before any line
+// acts, so a viewer ended meanwhile loses none; then status lines, window
+// closings and rows. True when the queue held records.
+bool TakeInUserLog(const std::string& folder, ViewerLog& log);
+// The list and counters from zorvlog.txt; an unreadable file leaves them empty.
+void LoadViewerLog(const std::string& folder, ViewerLog& log);
+// Removes zorvlog.txt and the copies of mails, exports, faxes and PDFs in
+// Temporary Documents (extensions in any letter case), and empties the list.
+void ClearViewerLog(const std::string& folder, ViewerLog& log);
+
+}  // namespace zorv

@@ -1,0 +1,40 @@
+// One running viewer: the user's folder it works in, who it runs for, the
+// session lock it holds for its whole life, and the seams to its user.
+#pragma once
+
+#include <string>
+
+#include "common/file_lock.h"
+#include "common/prompter.h"
+#include "common/shell.h"
+#include "core/runtime.h"
+#include "viewer/log_intake.h"
+#include "viewer/viewer_edition.h"
+
+namespace zorv {
+
+struct ViewerSession {
+  ViewerSession(Runtime& runtime, Prompter& p, Shell& sh) : rt(runtime), prompter(p), shell(sh) {}
+
+  Runtime& rt;
+  Prompter& prompter;
+  Shell& shell;
+
+  ViewerEdition Edition;
+  std::string Folder;        // the user's folder, no trailing '/'
+  std::string Account;       // the account the viewer runs as
+  std::string Computer;
+  std::string ViewerUserName;  // the folder's name; the account for a name under 2 characters
+  std::string Build;         // "Build <n>" of the program
+  std::string StartName;     // argv[0]
+  std::string StartPath;     // the file it was started from
+  bool ShowWindow = false;   // started with a parameter
+  bool CloseRequested = false;
+  FileLock Lock;             // scrivanezorvview.lck, held until the program ends
+  ViewerLog Log;             // the log list, its counters and the jobs' status
+};
+
+// Form1's caption: the edition's prefix, the user and the build.
+std::string ViewerCaption(const ViewerSession& session);
+
+}  // namespace zorv
