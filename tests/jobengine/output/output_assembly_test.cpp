@@ -11,6 +11,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "jobengine/analysis/page_orientations.h"
 #include "output_fixture.h"
 #include "platform/pdf/incremental_append.h"
 
