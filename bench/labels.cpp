@@ -15,7 +15,7 @@
 #include "common/process_runner.h"
 #include "common/whole_file.h"
 #include "core/runtime.h"
-#include "delivery/delivery_services.h"
+#include "delivery/print/extra_documents.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -9,9 +9,9 @@
 #include "console/console_navigation.h"
 #include "console/console_startup.h"
 #include "console/settings_editing.h"
+#include "core/runtime.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_stores.h"
-#include "delivery/delivery_services.h"
 #include "jobengine/output/form_templates.h"
 
 namespace zorv {

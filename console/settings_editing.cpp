@@ -4,6 +4,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "console/form_selection.h"
+#include "core/runtime.h"
 #include "core/tables/command_table.h"
 #include "core/tables/company_table.h"
 #include "core/tables/form_definitions.h"
@@ -12,7 +13,7 @@
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_stores.h"
 #include "core/tables/users_table.h"
-#include "delivery/delivery_services.h"
+#include "delivery/mail/mail_routing.h"
 #include "platform/account/account_switch.h"
 
 namespace zorv {

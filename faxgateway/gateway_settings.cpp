@@ -2,13 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <map>
-
-#include "common/ini_values.h"
+#include "common/settings_file.h"
 #include "common/text_helpers.h"
 #include "common/text_scrambler.h"
 #include "common/whole_file.h"
-#include "core/settings/settings_value_text.h"
 #include "faxgateway/locale_country_code.h"
 
 namespace zorv::faxgateway {
@@ -17,57 +14,49 @@ namespace {
 constexpr std::string_view kSection = "TForm1";
 constexpr std::string_view kPasswordKey = "T37SMTPPassword_Text";
 
-using Values = std::map<std::string, std::string>;
+using Kind = SettingKind;
 
-std::string Value(const Values& values, std::string_view key, const std::string& fallback) {
-  auto it = values.find(ToLower(key));
-  return it == values.end() ? fallback : DecodeIniValue(it->second);
-}
+const SettingsFileKey<GatewaySettings> kKeys[] = {
+    {"T37EmailAddressTo_Text", Kind::Text, &GatewaySettings::EmailAddressTo},
+    {"T37EmailAddressFrom_Text", Kind::Text, &GatewaySettings::EmailAddressFrom},
+    {"T37EmailSubject_Text", Kind::Text, &GatewaySettings::EmailSubject},
+    {"T37EmailBody_Lines", Kind::Lines, &GatewaySettings::EmailBody},
+    {"T37SMTPHost_Text", Kind::Text, &GatewaySettings::SmtpHost},
+    {"T37SMTPUserID_Text", Kind::Text, &GatewaySettings::SmtpUserId},
+    {"T37SMTPPort_Value", Kind::Number, &GatewaySettings::SmtpPort},
+    {kPasswordKey, Kind::Secret, &GatewaySettings::SmtpPassword},
+    {"T37UseJobEmail_Checked", Kind::Flag, &GatewaySettings::UseJobEmail},
+};
 
-// The stored password: scrambled after the marker, or (by hand) in the clear.
-std::string StoredPassword(const std::string& stored) {
-  if (!StartsWith(stored, kScrambledMarker)) return stored;
-  const std::string_view hex = std::string_view(stored).substr(kScrambledMarker.size());
-  auto plain = hex.size() % 2 == 0 ? UnscrambleText(hex) : std::nullopt;
-  return plain ? *plain : std::string();
-}
-
-std::string LinesText(std::string text) {
-  ReplaceAllExact(text, "\r\n", "\n");
-  ReplaceAllExact(text, "\n", "\r\n");
-  return text;
-}
+const SettingsFileKey<FaxNumberRules> kNumberKeys[] = {
+    {"T37DefaultCountryCode_Text", Kind::Text, &FaxNumberRules::DefaultCountryCode},
+    {"T37AreaCodePrefix_Text", Kind::Text, &FaxNumberRules::AreaCodePrefix},
+    {"T37InternationalAccessNumber_Text", Kind::Text, &FaxNumberRules::InternationalAccessNumber},
+    {"T37RemoveCountryCode_Checked", Kind::Flag, &FaxNumberRules::RemoveCountryCode},
+    {"T37CountryOutputPrefix_Text", Kind::Text, &FaxNumberRules::CountryOutputPrefix},
+};
 
 }  // namespace
 
 GatewaySettings ReadGatewaySettings(const std::string& path) {
   GatewaySettings s;
   const auto bytes = ReadWholeFile(path);
-  const Values values = bytes ? ReadIniSection(*bytes, kSection) : Values();
-  s.EmailAddressTo = Value(values, "T37EmailAddressTo_Text", "");
-  s.EmailAddressFrom = Value(values, "T37EmailAddressFrom_Text", "");
-  s.EmailSubject = Value(values, "T37EmailSubject_Text", "");
-  s.EmailBody = LinesText(Value(values, "T37EmailBody_Lines", ""));
-  s.Numbers.DefaultCountryCode = Value(values, "T37DefaultCountryCode_Text", "");
+  const SettingsSection values = bytes ? ReadSettingsSection(*bytes, kSection) : SettingsSection();
+  ApplySettingsKeys<GatewaySettings>(values, kKeys, s);
+  ApplySettingsKeys<FaxNumberRules>(values, kNumberKeys, s.Numbers);
   if (Trim(s.Numbers.DefaultCountryCode).empty()) s.Numbers.DefaultCountryCode = LocaleCountryCode();
-  s.Numbers.AreaCodePrefix = Value(values, "T37AreaCodePrefix_Text", "0");
-  s.Numbers.InternationalAccessNumber = Value(values, "T37InternationalAccessNumber_Text", "00");
-  s.Numbers.RemoveCountryCode = Trim(Value(values, "T37RemoveCountryCode_Checked", "0")) == "1";
-  s.Numbers.CountryOutputPrefix = Value(values, "T37CountryOutputPrefix_Text", "+");
-  s.SmtpHost = Trim(Value(values, "T37SMTPHost_Text", ""));
-  s.SmtpUserId = Trim(Value(values, "T37SMTPUserID_Text", ""));
-  const long long port = ToIntDef(Trim(Value(values, "T37SMTPPort_Value", "25")), 25);
-  s.SmtpPort = port < 1 || port > 65535 ? 25 : static_cast<int>(port);
-  s.SmtpPassword = StoredPassword(Value(values, kPasswordKey, ""));
-  s.UseJobEmail = Trim(Value(values, "T37UseJobEmail_Checked", "1")) != "0";
+  s.SmtpHost = Trim(s.SmtpHost);
+  s.SmtpUserId = Trim(s.SmtpUserId);
+  if (s.SmtpPort < 1 || s.SmtpPort > 65535) s.SmtpPort = 25;
   return s;
 }
 
 std::string ProtectStoredPassword(const std::string& path) {
   const auto bytes = ReadWholeFile(path);
   if (!bytes) return {};
-  const Values values = ReadIniSection(*bytes, kSection);
-  const std::string stored = Value(values, kPasswordKey, "");
+  const SettingsSection values = ReadSettingsSection(*bytes, kSection);
+  auto it = values.find(LowerKey(kPasswordKey));
+  const std::string stored = it == values.end() ? std::string() : ReadStoredText(Kind::Text, it->second);
   if (stored.empty()) return {};
   std::string text = *bytes;
   if (!StartsWith(stored, kScrambledMarker)) {

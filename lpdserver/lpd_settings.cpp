@@ -1,30 +1,24 @@
 #include "lpdserver/lpd_settings.h"
 
-#include <fstream>
 #include <map>
 
+#include "common/settings_file.h"
 #include "common/text_helpers.h"
+#include "common/whole_file.h"
 
 namespace zorv::lpd {
 
 namespace {
 
-// "section/key" -> value; keys compared ignoring case, as INI files are.
+// "section/key" -> value of the sections the server reads, through the
+// reader the other programs' settings files share.
 std::map<std::string, std::string> ReadIni(const std::string& path) {
   std::map<std::string, std::string> values;
-  std::ifstream in(path);
-  std::string line, section;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = ToLower(line.substr(1, line.size() - 2));
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    values[section + "/" + ToLower(Trim(line.substr(0, eq)))] = line.substr(eq + 1);
-  }
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) return values;
+  for (std::string_view section : {"TForm1", "Listener"})
+    for (const auto& [key, raw] : ReadSettingsSection(*bytes, section))
+      values[ToLower(section) + "/" + key] = ReadStoredText(SettingKind::Text, raw);
   return values;
 }
 

@@ -2,8 +2,11 @@
 
 #include "console/console_services.h"
 #include "console/printer_lists.h"
+#include "core/runtime.h"
+#include "delivery/archive/file_destinations.h"
+#include "delivery/archive/output_sequence_counters.h"
 #include "delivery/delivery_channels.h"
-#include "delivery/delivery_services.h"
+#include "delivery/mail/admin_notification.h"
 #include "jobengine/job_start.h"
 
 namespace zorv {

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "delivery/delivery_services.h"
+#include "delivery/archive/ftp_destination.h"
 
 namespace zorv::tool {
 namespace {

@@ -1,3 +1,4 @@
+#include "core/runtime.h"
 #include "delivery/archive/archive_follow_ups.h"
 
 #include <unistd.h>
@@ -9,7 +10,12 @@
 #include "common/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
-#include "delivery/delivery_services.h"
+#include "delivery/archive/xml_from_query.h"
+#include "delivery/database/erp_booking_link.h"
+#include "delivery/database/sql_job_step.h"
+#include "delivery/print/extra_documents.h"
+#include "delivery/print/extra_documents_query.h"
+#include "delivery/print/extra_printer.h"
 #include "jobengine/output/ftp_staging.h"
 #include "platform/print/queue_info.h"
 

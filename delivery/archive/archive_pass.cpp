@@ -1,3 +1,4 @@
+#include "core/runtime.h"
 #include "delivery/archive/archive_pass.h"
 
 #include <filesystem>
@@ -11,7 +12,8 @@
 #include "core/tools/tool_runner.h"
 #include "core/job/variable_engine.h"
 #include "delivery/archive/archive_follow_ups.h"
-#include "delivery/delivery_services.h"
+#include "delivery/archive/ftp_destination.h"
+#include "delivery/archive/xml_form_export.h"
 #include "jobengine/output/attachment_helpers.h"
 #include "jobengine/analysis/captured_variables.h"
 #include "jobengine/conversion/conversion.h"

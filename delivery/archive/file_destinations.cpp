@@ -5,7 +5,8 @@
 #include "common/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
-#include "delivery/delivery_services.h"
+#include "delivery/archive/file_destinations.h"
+#include "delivery/archive/ftp_destination.h"
 #include "jobengine/output/ftp_staging.h"
 #include "jobengine/paths/safe_path_name.h"
 

@@ -1,7 +1,7 @@
 // Uploads of archive files and PDF destinations to FTP servers.
 #include "common/whole_file.h"
 #include "core/log/job_log.h"
-#include "delivery/delivery_services.h"
+#include "delivery/archive/ftp_destination.h"
 #include "jobengine/output/ftp_staging.h"
 #include "platform/net/ftp_upload.h"
 

@@ -14,7 +14,6 @@
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/archive/ubl_invoice_template.h"
 #include "delivery/archive/xls_export.h"
 #include "jobengine/output/form_templates.h"

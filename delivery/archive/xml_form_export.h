@@ -11,10 +11,13 @@
 
 namespace zorv {
 
-// ProcessXmlForm(rt, exportFile, form, language, pageList, extraExports,
-// fillTemplate) is declared in delivery/delivery_services.h: pageList holds
-// the pages, each followed by a TAB; a non-empty extraExports also writes
-// the text files; fillTemplate fills the form's invoice template.
+// pageList holds the pages, each followed by a TAB; a non-empty
+// extraExports also writes the text files; fillTemplate fills the form's
+// invoice template.
+void ProcessXmlForm(Runtime& rt, const std::string& exportFile, const std::string& form, const std::string& language,
+                    const std::string& pageList, const std::string& extraExports, bool fillTemplate);
+
+std::string XmlElementLine(std::string_view element, std::string_view value);
 
 // The element name for a variable name: bytes other than '.', digits, ':',
 // letters and 0x80-0xFE become '_', runs of '_' shrink, and a name that

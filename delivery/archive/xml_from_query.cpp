@@ -13,7 +13,6 @@
 #include "core/path_map.h"
 #include "core/job/sql_filler.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/database/query_records.h"
 #include "jobengine/paths/file_masks.h"
 

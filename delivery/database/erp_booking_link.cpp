@@ -11,7 +11,7 @@
 #include "core/job/lookup_query.h"
 #include "core/path_map.h"
 #include "core/job/sql_filler.h"
-#include "delivery/delivery_services.h"
+#include "delivery/database/erp_booking_link.h"
 #include "delivery/database/erp_links.h"
 
 namespace zorv {

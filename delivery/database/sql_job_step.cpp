@@ -12,8 +12,8 @@
 #include "core/tools/pdf_tools.h"
 #include "core/job/sql_filler.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/database/query_records.h"
+#include "delivery/database/sql_job_step.h"
 
 namespace zorv {
 namespace {

@@ -1,3 +1,4 @@
+#include "core/runtime.h"
 #include "delivery/fax/fax_pass.h"
 
 #include <filesystem>
@@ -14,10 +15,11 @@
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/fax/fax_number.h"
+#include "delivery/fax/fax_queue_delivery.h"
 #include "delivery/fax/fax_server_commands.h"
 #include "delivery/archive/output_sequence_counters.h"
+#include "delivery/mail/mail_routing.h"
 #include "jobengine/output/attachment_helpers.h"
 #include "jobengine/analysis/captured_variables.h"
 #include "jobengine/analysis/command_lists.h"

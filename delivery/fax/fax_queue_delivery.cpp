@@ -14,10 +14,11 @@
 #include "core/tools/tool_runner.h"
 #include "core/tables/users_table.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/fax/fax_number.h"
+#include "delivery/fax/fax_queue_delivery.h"
 #include "delivery/fax/fax_schedule.h"
 #include "delivery/archive/output_sequence_counters.h"
+#include "delivery/mail/mail_routing.h"
 #include "platform/faxqueue/fax_queue.h"
 
 namespace zorv {

@@ -5,7 +5,7 @@
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"
 #include "core/tables/users_table.h"
-#include "delivery/delivery_services.h"
+#include "delivery/mail/admin_notification.h"
 #include "delivery/mail/mail_message.h"
 #include "delivery/mail/smtp_sender.h"
 

@@ -1,3 +1,5 @@
+#include "core/runtime.h"
+#include "delivery/archive/xml_form_export.h"
 #include "delivery/mail/email_pass.h"
 
 #include <cstdio>
@@ -13,9 +15,12 @@
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/mail/mail_composition.h"
 #include "delivery/mail/mail_recipients.h"
+#include "delivery/mail/mail_request.h"
+#include "delivery/mail/mail_routing.h"
+#include "delivery/mail/mapi_mail_handover.h"
+#include "delivery/mail/smtp_mail_job.h"
 #include "jobengine/output/attachment_helpers.h"
 #include "jobengine/analysis/captured_variables.h"
 #include "jobengine/conversion/conversion.h"

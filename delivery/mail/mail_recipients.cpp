@@ -7,6 +7,7 @@
 #include "core/tables/users_table.h"
 #include "core/job/variable_engine.h"
 #include "delivery/mail/mail_composition.h"
+#include "delivery/mail/mail_routing.h"
 #include "jobengine/output/attachment_helpers.h"
 #include "jobengine/analysis/page_lists.h"
 #include "jobengine/analysis/recipient_checks.h"

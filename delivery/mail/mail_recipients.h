@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/runtime.h"
-#include "delivery/delivery_services.h"
 #include "delivery/mail/mail_composition.h"
+#include "delivery/mail/mail_request.h"
 
 namespace zorv {
 

@@ -2,7 +2,7 @@
 // senders share.
 #include "common/text_helpers.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
+#include "delivery/mail/mail_routing.h"
 
 namespace zorv {
 

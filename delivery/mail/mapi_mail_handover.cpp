@@ -17,7 +17,6 @@
 #include "common/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"
-#include "delivery/delivery_services.h"
 #include "delivery/mail/html_mail_body.h"
 #include "delivery/mail/mail_composition.h"
 #include "delivery/mail/mail_recipients.h"
@@ -25,6 +24,7 @@
 #include "delivery/archive/output_sequence_counters.h"
 #include "core/startup/user_folders.h"
 #include "core/job/variable_engine.h"
+#include "delivery/mail/mapi_mail_handover.h"
 
 namespace zorv {
 namespace {

@@ -12,7 +12,6 @@
 #include "core/tables/recipient_addresses.h"
 #include "core/tables/users_table.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/signing/document_signing.h"
 #include "delivery/mail/html_mail_body.h"
 #include "delivery/mail/invoice_mail_presets.h"

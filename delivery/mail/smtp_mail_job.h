@@ -1,11 +1,17 @@
-// One mail, SMS or voice message of a job sent from the job process
-// (SendMailViaSmtp, declared with the other delivery services), and the
-// marks an address may carry.
+// One mail, SMS or voice message of a job sent from the job process, and
+// the marks an address may carry.
 #pragma once
 
 #include <string>
 
+#include "core/runtime.h"
+#include "delivery/mail/mail_request.h"
+
 namespace zorv {
+
+// Sends one mail, SMS or voice message over SMTP; false only when an ordinary
+// mail failed (after its row 84).
+bool SendMailViaSmtp(Runtime& rt, const MailRequest& mail);
 
 // What one To item asks for: "$SSL$" a secure session, "$SIG$" or
 // "$SIGnnn$" a signed PDF (nnn the signing type, 000 the form's default

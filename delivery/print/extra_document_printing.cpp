@@ -1,3 +1,4 @@
+#include "core/runtime.h"
 #include "delivery/print/extra_document_printing.h"
 
 #include <cctype>
@@ -15,9 +16,10 @@
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
 #include "core/job/variable_engine.h"
-#include "delivery/delivery_services.h"
 #include "delivery/archive/output_sequence_counters.h"
+#include "delivery/print/extra_printer.h"
 #include "delivery/print/print_output.h"
+#include "delivery/print/rtf_rendering.h"
 #include "delivery/print/viewer_print_job.h"
 #include "platform/print/queue_info.h"
 #include "platform/print/raw_print.h"

@@ -15,8 +15,8 @@
 #include "common/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
-#include "delivery/delivery_services.h"
 #include "delivery/print/extra_document_pages.h"
+#include "delivery/print/extra_documents.h"
 
 namespace zorv {
 namespace {

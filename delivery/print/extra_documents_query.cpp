@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
 #include "delivery/database/query_records.h"
 
 namespace zorv {

@@ -4,11 +4,16 @@
 // page's footer, "copies" the copies of the page.
 #pragma once
 
+#include <string>
+
 #include "core/job/query_records.h"
 #include "core/runtime.h"
 #include "delivery/print/extra_document_pages.h"
 
 namespace zorv {
+
+void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const std::string& templateFile,
+                                  const std::string& title, const std::string& parameters, const std::string& unused);
 
 void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& source, const QueryRecords& rows,
                           int copies);

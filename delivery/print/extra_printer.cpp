@@ -1,6 +1,6 @@
 #include "core/settings/setting_handles.h"
 #include "common/text_helpers.h"
-#include "delivery/delivery_services.h"
+#include "delivery/print/extra_printer.h"
 
 namespace zorv {
 

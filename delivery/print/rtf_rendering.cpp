@@ -6,7 +6,7 @@
 #include "core/tools/pdf_tools.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
-#include "delivery/delivery_services.h"
+#include "delivery/print/rtf_rendering.h"
 #include "jobengine/output/barcode_stamping.h"
 
 namespace zorv {

@@ -1,7 +1,7 @@
 // The mail-to-fax gateway's addresses among a page's e-mail recipients.
 #include "common/text_helpers.h"
 #include "core/settings/derived_settings.h"
-#include "jobengine/analysis/channel_routing.h"
+#include "jobengine/analysis/mail_to_fax_addresses.h"
 
 namespace zorv {
 namespace {

@@ -4,7 +4,8 @@
 
 #include "common/text_helpers.h"
 #include "core/startup/invoice_test_file.h"
-#include "jobengine/analysis/channel_routing.h"
+#include "jobengine/analysis/mail_to_fax_addresses.h"
+#include "jobengine/analysis/route_by_channels.h"
 #include "jobengine/analysis/command_classification.h"
 #include "jobengine/analysis/page_lookups.h"
 #include "jobengine/analysis/pattern_helpers.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/log/job_log.h"
-#include "jobengine/output/output_assembly.h"
+#include "jobengine/analysis/page_orientations.h"
 #include "platform/pdf/page_geometry.h"
 
 namespace zorv {

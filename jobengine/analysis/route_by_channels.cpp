@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "common/text_helpers.h"
-#include "jobengine/analysis/channel_routing.h"
+#include "jobengine/analysis/mail_to_fax_addresses.h"
+#include "jobengine/analysis/route_by_channels.h"
 
 namespace zorv {
 namespace {

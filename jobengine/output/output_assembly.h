@@ -53,10 +53,6 @@ bool ProcessSingle(Runtime& rt, OutputRequest request);
 // empty): 1 when the dump is missing, 999999 when its number is no number.
 int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ownerPassword);
 
-// pdftk ranges turning the pages that are not portrait (`portrait`) or not
-// landscape, e.g. " 1-3 4R 5-6"; empty when no page needs turning.
-std::string PageOrientations(Runtime& rt, const std::string& pdf, bool portrait);
-
 // The document information file: "InfoKey: "/"InfoValue: " pairs, CR LF
 // lines, Creator and Producer first, then the values that are not blank.
 std::string DocumentInfoText(const Runtime& rt, const std::string& title, const std::string& author,

@@ -2,6 +2,7 @@
 // the target written with its document information.
 #include "common/text_helpers.h"
 #include "core/log/job_log.h"
+#include "jobengine/analysis/page_orientations.h"
 #include "jobengine/output/output_assembly_steps.h"
 
 namespace zorv::assembly {

@@ -4,14 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
-#include <map>
-#include <variant>
 
-#include "common/ini_values.h"
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
+#include "common/settings_file.h"
 #include "common/whole_file.h"
 
 namespace zorv::voice {
@@ -20,13 +15,8 @@ namespace {
 constexpr std::string_view kSection = "TForm1";
 constexpr std::string_view kPasswordKey = "PasswordEdit_Text";
 
-enum class Kind { Text, Lines, Secret, Flag, Number };
-
-struct Key {
-  std::string_view Name;
-  Kind Type;
-  std::variant<std::string VoiceSettings::*, bool VoiceSettings::*, int VoiceSettings::*> Field;
-};
+using Key = SettingsFileKey<VoiceSettings>;
+using Kind = SettingKind;
 
 // Every stored property, in the order the file lists them.
 const Key kKeys[] = {
@@ -68,100 +58,18 @@ const Key kKeys[] = {
     {"ConnectionString_Text", Kind::Text, &VoiceSettings::ConnectionString},
 };
 
-std::optional<bool> ParseFlag(std::string_view text) {
-  const std::string t = ToLower(Trim(text));
-  if (t == "1" || t == "true" || t == "yes" || t == "t" || t == "y") return true;
-  if (t == "0" || t == "false" || t == "no" || t == "f" || t == "n") return false;
-  return std::nullopt;
-}
-
-std::optional<int> ParseNumber(std::string_view text) {
-  const std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(value) || std::fabs(value) > 1e9) return std::nullopt;
-  return static_cast<int>(std::lround(value));
-}
-
-// Lines are kept with CR LF between them and stored with LF.
-std::string StoredLines(std::string text) {
-  ReplaceAllExact(text, "\r\n", "\n");
-  return text;
-}
-
-std::string ReadLines(std::string text) {
-  ReplaceAllExact(text, "\r\n", "\n");
-  ReplaceAllExact(text, "\n", "\r\n");
-  return text;
-}
-
-// The stored password: scrambled after the marker, or (by hand) in the clear.
-std::string ReadSecret(const std::string& stored) {
-  if (!StartsWith(stored, kScrambledMarker)) return stored;
-  const std::string_view hex = std::string_view(stored).substr(kScrambledMarker.size());
-  auto plain = hex.size() % 2 == 0 ? UnscrambleText(hex) : std::nullopt;
-  return plain ? *plain : std::string();
-}
-
 }  // namespace
 
 VoiceSettings ReadVoiceSettings(const std::string& path) {
   VoiceSettings s;
   const auto bytes = ReadWholeFile(path);
   if (!bytes) return s;
-  const std::map<std::string, std::string> values = ReadIniSection(*bytes, kSection);
-  for (const Key& key : kKeys) {
-    auto it = values.find(ToLower(key.Name));
-    if (it == values.end()) continue;
-    const std::string value = DecodeIniValue(it->second);
-    switch (key.Type) {
-      case Kind::Text:
-        s.*std::get<std::string VoiceSettings::*>(key.Field) = value;
-        break;
-      case Kind::Lines:
-        s.*std::get<std::string VoiceSettings::*>(key.Field) = ReadLines(value);
-        break;
-      case Kind::Secret:
-        s.*std::get<std::string VoiceSettings::*>(key.Field) = ReadSecret(value);
-        break;
-      case Kind::Flag:
-        if (auto flag = ParseFlag(value)) s.*std::get<bool VoiceSettings::*>(key.Field) = *flag;
-        break;
-      case Kind::Number:
-        if (auto number = ParseNumber(value)) s.*std::get<int VoiceSettings::*>(key.Field) = *number;
-        break;
-    }
-  }
+  ApplySettingsKeys<VoiceSettings>(ReadSettingsSection(*bytes, kSection), kKeys, s);
   return s;
 }
 
 std::string VoiceSettingsText(const VoiceSettings& s) {
-  std::string text = "[" + std::string(kSection) + "]\r\n";
-  for (const Key& key : kKeys) {
-    std::string value;
-    switch (key.Type) {
-      case Kind::Text:
-        value = s.*std::get<std::string VoiceSettings::*>(key.Field);
-        break;
-      case Kind::Lines:
-        value = StoredLines(s.*std::get<std::string VoiceSettings::*>(key.Field));
-        break;
-      case Kind::Secret: {
-        const std::string& secret = s.*std::get<std::string VoiceSettings::*>(key.Field);
-        if (!secret.empty()) value = std::string(kScrambledMarker) + ScrambleText(secret);
-        break;
-      }
-      case Kind::Flag:
-        value = s.*std::get<bool VoiceSettings::*>(key.Field) ? "True" : "False";
-        break;
-      case Kind::Number:
-        value = std::to_string(s.*std::get<int VoiceSettings::*>(key.Field));
-        break;
-    }
-    text += std::string(key.Name) + "=" + EncodeIniValue(value) + "\r\n";
-  }
-  return text;
+  return SettingsSectionHeader(kSection) + SettingsKeysText<VoiceSettings>(kKeys, s);
 }
 
 bool VoiceSettingsNeedProtection(const std::string& path) {
@@ -170,11 +78,7 @@ bool VoiceSettingsNeedProtection(const std::string& path) {
   if ((st.st_mode & 077) != 0) return true;
   const auto bytes = ReadWholeFile(path);
   if (!bytes) return false;
-  const auto values = ReadIniSection(*bytes, kSection);
-  auto it = values.find(ToLower(kPasswordKey));
-  if (it == values.end()) return false;
-  const std::string stored = DecodeIniValue(it->second);
-  return !stored.empty() && !StartsWith(stored, kScrambledMarker);
+  return HoldsClearSecret(ReadSettingsSection(*bytes, kSection), kPasswordKey);
 }
 
 bool WriteVoiceSettings(const std::string& path, const VoiceSettings& settings) {

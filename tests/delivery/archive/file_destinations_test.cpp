@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "core/core_fixture.h"
-#include "delivery/delivery_services.h"
+#include "core/runtime.h"
+#include "delivery/archive/file_destinations.h"
+#include "delivery/print/extra_printer.h"
 #include "peers/file_server_peers.h"
 
 namespace zorv::test {

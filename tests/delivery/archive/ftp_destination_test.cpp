@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/core_fixture.h"
-#include "delivery/delivery_services.h"
+#include "delivery/archive/ftp_destination.h"
 #include "peers/file_server_peers.h"
 
 namespace zorv::test {

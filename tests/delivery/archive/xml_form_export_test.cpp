@@ -6,7 +6,6 @@
 
 #include "common/text_helpers.h"
 #include "core/core_fixture.h"
-#include "delivery/delivery_services.h"
 #include "peers/xlrd_reader.h"
 
 namespace zorv::test {

@@ -5,7 +5,8 @@
 
 #include "common/text_helpers.h"
 #include "core/core_fixture.h"
-#include "delivery/delivery_services.h"
+#include "core/runtime.h"
+#include "delivery/database/erp_booking_link.h"
 #include "delivery/database/erp_links.h"
 #include "peers/postgres_server.h"
 #include "platform/db/connection_string.h"

@@ -6,9 +6,10 @@
 #include "common/text_helpers.h"
 #include "core/core_fixture.h"
 #include "core/tables/users_table.h"
-#include "delivery/delivery_services.h"
 #include "delivery/mail/email_pass.h"
 #include "delivery/mail/mail_recipients.h"
+#include "delivery/mail/mail_request.h"
+#include "delivery/mail/mail_routing.h"
 #include "delivery/mail/mapi_mail_file.h"
 #include "delivery/mail/smtp_mail_job.h"
 

@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "common/process_runner.h"
-#include "delivery/delivery_services.h"
+#include "delivery/mail/mail_request.h"
+#include "delivery/mail/smtp_mail_job.h"
 #include "mail_job_fixture.h"
 
 namespace zorv::test {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/log/job_log.h"
-#include "delivery/delivery_services.h"
+#include "delivery/mail/admin_notification.h"
+#include "delivery/mail/mail_request.h"
+#include "delivery/mail/smtp_mail_job.h"
 #include "mail_job_fixture.h"
 
 namespace zorv::test {

@@ -9,8 +9,8 @@
 
 #include "common/process_runner.h"
 #include "core/core_fixture.h"
-#include "delivery/delivery_services.h"
 #include "delivery/print/extra_document_parameters.h"
+#include "delivery/print/extra_documents.h"
 #include "delivery/print/extra_documents_query.h"
 #include "delivery/print/working_template.h"
 #include "barcode_fixtures.h"

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/core_fixture.h"
-#include "jobengine/analysis/channel_routing.h"
+#include "jobengine/analysis/mail_to_fax_addresses.h"
+#include "jobengine/analysis/route_by_channels.h"
 
 namespace zorv::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/startup/branding.h"
+#include "jobengine/analysis/page_orientations.h"
 #include "output_fixture.h"
 #include "platform/pdf/incremental_append.h"
 

@@ -1,6 +1,4 @@
-// Which of a page's e-mail and fax recipients each delivery channel takes:
-// the mail-to-fax gateway's addresses and the channel letters of a "b1"
-// post-processing code.
+// A page's e-mail recipients that are addresses of the mail-to-fax gateway.
 #pragma once
 
 #include <string>
@@ -15,8 +13,5 @@ namespace zorv {
 std::string KeepMailToFaxAddresses(Runtime& rt, std::string_view tabTerminatedItems);
 // ... and the items that are not (all of them while no gateway is in use).
 std::string DropMailToFaxAddresses(Runtime& rt, std::string_view tabTerminatedItems);
-// A "b1" code names the page's channels by letter (E e-mail, S SMS, F fax,
-// P print); the page's lists keep what those channels take.
-void RouteByChannels(Runtime& rt);
 
 }  // namespace zorv

@@ -1,0 +1,13 @@
+// Extra documents filled from the XML data file an archive step wrote.
+#pragma once
+
+#include <string>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+void PrintExtraDocuments(Runtime& rt, const std::string& dataFile, const std::string& templateFile,
+                         const std::string& title, const std::string& parameters, const std::string& unused);
+
+}  // namespace zorv

@@ -1,0 +1,14 @@
+// Which pages to turn so that every page shows portrait (or landscape).
+#pragma once
+
+#include <string>
+
+#include "core/runtime.h"
+
+namespace zorv {
+
+// pdftk ranges turning the pages that are not portrait (`portrait`) or not
+// landscape, e.g. " 1-3 4R 5-6"; empty when no page needs turning.
+std::string PageOrientations(Runtime& rt, const std::string& pdf, bool portrait);
+
+}  // namespace zorv
