@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "common/file_lock.h"
@@ -70,6 +72,23 @@ void TakeOwnerAndMode(const std::string& restored, const std::string& replaced, 
   ::chmod(restored.c_str(), mode);
 }
 
+// The archive keeps names in lower case: a restored file takes the name of
+// the data set's file that differs only in case, and a language store not
+// there yet its language in capitals, as the stores name it ("form01EN.ini").
+std::string DataSetName(const std::map<std::string, std::string>& present, const std::string& lower,
+                        const std::string& prefix) {
+  if (auto found = present.find(lower); found != present.end()) return found->second;
+  const std::string form = ToLower(prefix) + "form";
+  if (lower.size() == form.size() + 8 && lower.compare(0, form.size(), form) == 0 &&
+      lower.compare(lower.size() - 4, 4, ".ini") == 0) {
+    std::string name = prefix + "form" + lower.substr(form.size());
+    for (std::size_t i = prefix.size() + 6; i < prefix.size() + 8; ++i)
+      name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    return name;
+  }
+  return lower;
+}
+
 // Reads the archive whole into a fresh folder beside the data set; only
 // then do its files replace the data set's, each by rename.
 bool RestoreIntoDataSet(ConsoleSession& s, const std::string& archive) {
@@ -82,11 +101,16 @@ bool RestoreIntoDataSet(ConsoleSession& s, const std::string& archive) {
   bool ok = reader.RestoreFiles(archive, fresh);
   std::error_code ec;
   if (ok) {
+    // The data set's names by their lower case.
+    std::map<std::string, std::string> present;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      present.emplace(ToLower(e.path().filename().string()), e.path().filename().string());
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(fresh, ec))
       if (e.is_regular_file(ec) && !e.is_symlink(ec)) files.push_back(e.path());
     for (const fs::path& file : files) {
-      const std::string target = JoinPath(folder, file.filename().string());
+      const std::string target =
+          JoinPath(folder, DataSetName(present, file.filename().string(), s.rt.brand.FilePrefix));
       TakeOwnerAndMode(file.string(), target, folder);
       fs::rename(file, target, ec);
       if (ec) ok = false;
