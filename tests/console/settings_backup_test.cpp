@@ -234,3 +234,25 @@ TEST_F(SettingsBackupTest, ChosenFormsOnlyAndTheListDoubleClick) {
 
 }  // namespace
 }  // namespace zorv::test
+
+namespace zorv::test {
+namespace {
+
+TEST(SettingsBackupStart, AutoSaveAsksForTheArchiveAtStart) {
+  TempFolder home;
+  {
+    ConsoleUnderTest first(home.path());
+    ASSERT_EQ(first.start, ConsoleStart::Running);
+    EXPECT_TRUE(first.prompter.chosen.empty());
+    first.rt->settings.setChecked(S::AutoSave_Checked, true, SettingOrigin::User);
+    SaveInstallationClick(*first.session);
+  }
+  ConsoleUnderTest second(home.path());
+  ASSERT_EQ(second.start, ConsoleStart::Running);
+  ASSERT_EQ(second.prompter.chosen.size(), 1u);
+  EXPECT_EQ(second.prompter.chosen[0].Title, "Choose the Scrivane Filename to backup to:");
+  EXPECT_TRUE(second.prompter.chosen[0].Save);
+}
+
+}  // namespace
+}  // namespace zorv::test
