@@ -77,6 +77,7 @@ BackupPage::BackupPage(ConsoleSession& session, QWidget* root, std::function<voi
   gauge_->setObjectName("Gauge1");
   gauge_->setRange(0, 100);
   column->addWidget(gauge_);
+  box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   grid->addWidget(box, 0, 0, 1, 2);
 
   // Showing the tab offers the current form names, unchecked.
