@@ -60,4 +60,19 @@ PromptReply ScriptedPrompter::Ask(const Prompt& prompt) {
   return UnansweredReply(prompt);
 }
 
+std::string FileChoicePath(const FileChoice& choice) {
+  if (choice.Folder.empty()) return choice.ProposedName;
+  std::string path = choice.Folder;
+  if (path.back() != '/') path += '/';
+  return path + choice.ProposedName;
+}
+
+std::optional<std::string> ScriptedPrompter::ChooseFile(const FileChoice& choice) {
+  out_ << "PROMPT file: " << choice.Title << " " << FileChoicePath(choice) << std::endl;
+  if (files_.empty()) return std::nullopt;
+  std::string path = std::move(files_.front());
+  files_.pop_front();
+  return path;
+}
+
 }  // namespace zorv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,10 +22,23 @@ struct Prompt {
   std::vector<PromptReply> Buttons{PromptReply::Ok};
 };
 
+// A file dialog: where it starts, which names it offers, and whether it
+// saves (a name that need not exist yet) or opens.
+struct FileChoice {
+  std::string Title;
+  std::string Folder;        // absolute, with or without a trailing '/'
+  std::string Filter;        // "Text (*.TXT)|*.TXT"
+  bool Save = false;
+  std::string ProposedName;  // the name filled in, without folder
+};
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
   virtual PromptReply Ask(const Prompt& prompt) = 0;
+  // The chosen file's full path; nullopt when the dialog was cancelled.
+  // A prompter that shows no dialogs cancels.
+  virtual std::optional<std::string> ChooseFile(const FileChoice&) { return std::nullopt; }
 
   // An information box with an OK button.
   void Inform(PromptKind kind, std::string text) { Ask(Prompt{kind, std::move(text), {PromptReply::Ok}}); }
@@ -41,18 +55,26 @@ bool ParsePromptReply(std::string_view text, PromptReply& reply);
 // The reply of a box nobody answered: No, else Cancel, else its only button.
 PromptReply UnansweredReply(const Prompt& prompt);
 
+// The path a file dialog starts with: its folder and proposed name.
+std::string FileChoicePath(const FileChoice& choice);
+
 // Script runs: each prompt is written as "PROMPT <kind>: <text>" (CR and LF
 // shown as \r and \n) and takes the next queued answer that the prompt
-// offers; without one it gets UnansweredReply.
+// offers; without one it gets UnansweredReply. A file dialog is written as
+// "PROMPT file: <title> <folder/proposed name>" and takes the next queued
+// file; without one it is cancelled.
 class ScriptedPrompter : public Prompter {
  public:
   explicit ScriptedPrompter(std::ostream& out) : out_(out) {}
   void QueueAnswer(PromptReply reply) { answers_.push_back(reply); }
+  void QueueFile(std::string path) { files_.push_back(std::move(path)); }
   PromptReply Ask(const Prompt& prompt) override;
+  std::optional<std::string> ChooseFile(const FileChoice& choice) override;
 
  private:
   std::ostream& out_;
   std::deque<PromptReply> answers_;
+  std::deque<std::string> files_;
 };
 
 }  // namespace zorv

@@ -14,6 +14,7 @@
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "console/log_page_view.h"
+#include "console/settings_backup_view.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -79,6 +80,8 @@ struct ConsoleView {
   std::string StatusText;
   // The Log page's lists and counters.
   LogPageView Log;
+  // The setup's "Backup" page.
+  BackupPageView Backup;
 };
 
 struct ConsoleSession {

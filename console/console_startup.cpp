@@ -1,4 +1,5 @@
 #include "console/console_startup.h"
+#include "console/settings_backup.h"
 
 #include <unistd.h>
 
@@ -127,6 +128,7 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   rt.settings.set(S::PrinterName_Text, rt.brand.DisplayName);
   rt.settings.set(S::ShareName_Text, rt.brand.PortBase);
   if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
+  if (rt.settings.checked(S::AutoSave_Checked)) BackupBtnClick(s);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
@@ -37,6 +38,27 @@ PromptReply QtPrompter::Ask(const Prompt& prompt) {
     case QMessageBox::Ok: return PromptReply::Ok;
     default: return UnansweredReply(prompt);
   }
+}
+
+std::optional<std::string> QtPrompter::ChooseFile(const FileChoice& choice) {
+  // "Name (*.A)|*.A" pairs: Qt takes the names, which hold the patterns.
+  QStringList parts = QString::fromStdString(choice.Filter).split('|');
+  QStringList filters;
+  for (int i = 0; i < parts.size(); i += 2) filters << parts[i];
+  const QString title = QString::fromStdString(choice.Title);
+  const QString start = QString::fromStdString(FileChoicePath(choice));
+  QFileDialog dialog(parent_, title, start);
+  dialog.setNameFilters(filters);
+  if (choice.Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(QString::fromStdString(choice.ProposedName));
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
 }
 
 void QtShell::Open(const std::string& target) {

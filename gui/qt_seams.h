@@ -15,6 +15,7 @@ class QtPrompter : public Prompter {
   explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
   void SetParent(QWidget* parent) { parent_ = parent; }
   PromptReply Ask(const Prompt& prompt) override;
+  std::optional<std::string> ChooseFile(const FileChoice& choice) override;
 
  private:
   QWidget* parent_;

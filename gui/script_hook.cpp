@@ -261,6 +261,8 @@ void ScriptHook::Run(const QString& line) {
     PromptReply reply;
     if (!ParsePromptReply(rest.toStdString(), reply)) throw ScriptError("no reply " + rest.toStdString());
     prompter_.QueueAnswer(reply);
+  } else if (word == "choose") {
+    prompter_.QueueFile(Unescape(rest).toStdString());
   } else if (word == "wait") {
     waitMs_ = rest.toInt();
   } else if (word == "until") {

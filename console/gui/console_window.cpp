@@ -91,6 +91,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   logPage_ = new LogPage(session_, static_cast<QGridLayout*>(pages[PageLog]->layout()), [this] { Redraw(); }, this);
   logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
+  backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -331,6 +332,7 @@ void ConsoleWindow::Redraw() {
   binder_.Refresh();
   ApplyView();
   if (logPage_) logPage_->Redraw();
+  if (backupPage_) backupPage_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {

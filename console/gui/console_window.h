@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "console/console_session.h"
+#include "console/gui/backup_page.h"
 #include "console/gui/log_page.h"
 #include "gui/setting_binder.h"
 
@@ -46,6 +47,7 @@ class ConsoleWindow : public QMainWindow {
   SettingBinder binder_;
   QTabWidget* pageControl_ = nullptr;
   LogPage* logPage_ = nullptr;
+  BackupPage* backupPage_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };

@@ -29,6 +29,18 @@ TEST(ScriptedPrompter, UnansweredPromptsGetNoThenCancelThenTheirOnlyButton) {
   for (const auto& c : cases) EXPECT_EQ(UnansweredReply(Prompt{PromptKind::Warning, "?", c.buttons}), c.reply);
 }
 
+TEST(ScriptedPrompter, FileDialogsTakeTheQueuedFilesAndCancelWithoutOne) {
+  std::ostringstream out;
+  ScriptedPrompter prompter(out);
+  prompter.QueueFile("/h/b.bck");
+  // A reply queued for a box is no file.
+  prompter.QueueAnswer(PromptReply::Ok);
+  const FileChoice save{"Save to:", "/h/zorvbackup", "Backup (*.BCK)|*.BCK", true, "a b.bck"};
+  EXPECT_EQ(prompter.ChooseFile(save), std::optional<std::string>("/h/b.bck"));
+  EXPECT_EQ(prompter.ChooseFile(FileChoice{"Open:", "/h/", "", false, ""}), std::nullopt);
+  EXPECT_EQ(out.str(), "PROMPT file: Save to: /h/zorvbackup/a b.bck\nPROMPT file: Open: /h/\n");
+}
+
 TEST(PromptReply, NamesReadBackInAnyLetterCase) {
   for (PromptReply r : {PromptReply::Ok, PromptReply::Yes, PromptReply::No, PromptReply::Cancel}) {
     PromptReply read = PromptReply::Cancel;

@@ -27,8 +27,17 @@ class RecordingPrompter : public Prompter {
     answers.pop_front();
     return reply;
   }
+  std::optional<std::string> ChooseFile(const FileChoice& choice) override {
+    chosen.push_back(choice);
+    if (files.empty()) return std::nullopt;
+    std::string path = files.front();
+    files.pop_front();
+    return path;
+  }
   std::vector<Prompt> asked;
   std::deque<PromptReply> answers;
+  std::vector<FileChoice> chosen;
+  std::deque<std::string> files;
 };
 
 class RecordingShell : public Shell {
