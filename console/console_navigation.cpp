@@ -36,22 +36,22 @@ void OpenPage(ConsoleSession& s, int page) {
   ShowSelectedFormLanguage(s);
 }
 
-void MainBtnClick(ConsoleSession& s) { OpenFromBar(s, PageHome); }
-void LogBtnClick(ConsoleSession& s) { OpenFromBar(s, PageLog); }
-void TranslateBtnClick(ConsoleSession& s) { OpenFromBar(s, PageTranslations); }
-void SetupBtnClick(ConsoleSession& s) {
+void OpenHomePage(ConsoleSession& s) { OpenFromBar(s, PageHome); }
+void OpenLogPage(ConsoleSession& s) { OpenFromBar(s, PageLog); }
+void OpenTranslationsPage(ConsoleSession& s) { OpenFromBar(s, PageTranslations); }
+void OpenSetupPage(ConsoleSession& s) {
   OpenFromBar(s, PageSetup);
   s.view.ApplyVisible = true;
 }
-void HelpBtnClick(ConsoleSession& s) { OpenFromBar(s, PageHelp); }
+void OpenHelpPage(ConsoleSession& s) { OpenFromBar(s, PageHelp); }
 
-void FormTemplatesBtnClick(ConsoleSession& s) {
+void OpenFormTemplates(ConsoleSession& s) {
   OpenPage(s, PageHome);
   OpenPage(s, FormTemplatePage(s.view.FormTemplateTab));
   s.view.MainBarVisible = true;
 }
 
-void PageControl4Change(ConsoleSession& s, int subTab) {
+void OpenFormTemplateTab(ConsoleSession& s, int subTab) {
   s.view.FormTemplateTab = subTab;
   OpenPage(s, FormTemplatePage(subTab));
 }

@@ -14,14 +14,14 @@ bool IsFormTemplatePage(int page);
 // Shows `page` and adapts the window to it (PageControl1Change).
 void OpenPage(ConsoleSession& session, int page);
 // The buttons of the Homer and form bars: Home, Log, Translations, Setup, Help.
-void MainBtnClick(ConsoleSession& session);
-void LogBtnClick(ConsoleSession& session);
-void TranslateBtnClick(ConsoleSession& session);
-void SetupBtnClick(ConsoleSession& session);
-void HelpBtnClick(ConsoleSession& session);
+void OpenHomePage(ConsoleSession& session);
+void OpenLogPage(ConsoleSession& session);
+void OpenTranslationsPage(ConsoleSession& session);
+void OpenSetupPage(ConsoleSession& session);
+void OpenHelpPage(ConsoleSession& session);
 // "Form Templates setup": the page of the active sub-tab, with the sub-tabs.
-void FormTemplatesBtnClick(ConsoleSession& session);
+void OpenFormTemplates(ConsoleSession& session);
 // A sub-tab of pagecontrol4 chosen.
-void PageControl4Change(ConsoleSession& session, int subTab);
+void OpenFormTemplateTab(ConsoleSession& session, int subTab);
 
 }  // namespace zorv

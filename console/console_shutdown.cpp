@@ -16,7 +16,7 @@ void CloseConsole(ConsoleSession& s) {
     SaveConsoleJobLog(s);
     if (rt.settings.dirty()) {
       // Closing never loses an edit: it is applied first.
-      SaveInstallationClick(s);
+      ApplyConsoleSettings(s);
     } else {
       WriteConsoleSideFiles(rt);
       const std::string temp = JoinPath(rt.folders.ProgramFolder, names::ZorvTemp);

@@ -110,7 +110,7 @@ ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
   FinishConsoleStartup(s);
   // What activation checks is done once here, before the window shows, so
   // that start-up has written all it writes when the window appears.
-  ConsoleFormActivate(s);
+  RunActivationChecks(s);
   // A console run as root made the folders and files jobs use: they go to
   // the account jobs run as, or its first job could not write its tray.
   HandConsoleFilesToOwner(rt);
@@ -146,14 +146,14 @@ void FinishConsoleStartup(ConsoleSession& s) {
   RefreshEditingView(s);
 }
 
-void ConsoleFormShow(ConsoleSession& s) {
+void SelectFirstForm(ConsoleSession& s) {
   s.rt.CurrentFormIndex = 0;
   const auto names = s.rt.settings.lines(S::Form_Items);
   if (!names.empty()) s.rt.settings.set(S::Form_Text, names.front());
   ShowSelectedFormLanguage(s);
 }
 
-void ConsoleFormActivate(ConsoleSession& session) {
+void RunActivationChecks(ConsoleSession& session) {
   if (session.Activating) return;
   const ScopedFlag busy(session.Activating);
   Runtime& rt = session.rt;

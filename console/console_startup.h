@@ -33,9 +33,9 @@ ConsoleStart StartConsole(ConsoleSession& session, const std::string& executable
 void ConsoleStartupSteps(ConsoleSession& session);
 void FinishConsoleStartup(ConsoleSession& session);
 // The window is shown: the form box on the current form.
-void ConsoleFormShow(ConsoleSession& session);
+void SelectFirstForm(ConsoleSession& session);
 // The window is activated: the build check, the e-invoice check.
-void ConsoleFormActivate(ConsoleSession& session);
+void RunActivationChecks(ConsoleSession& session);
 
 // The codes of the language tabs in the order they show, the default
 // language first.

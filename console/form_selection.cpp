@@ -40,7 +40,7 @@ std::string SelectedLanguageCode(const ConsoleSession& s) {
   return s.rt.settings.text(S::DefaultLanguage_Text);
 }
 
-void FormClick(ConsoleSession& s, int index) {
+void SwitchToForm(ConsoleSession& s, int index) {
   Runtime& rt = s.rt;
   if (rt.settings.dirty() && IsConsoleProcess(rt)) {
     // The edits belong to the form shown until now.
@@ -72,13 +72,13 @@ void FormClick(ConsoleSession& s, int index) {
   RefreshEditingView(s);
 }
 
-void FormChange(ConsoleSession& s, int index) {
+void SwitchToChosenForm(ConsoleSession& s, int index) {
   const std::string name = FormName(s.rt, index);
   if (name.size() > 2 && name.substr(2) == ". Reserved" && index < 25) index = 0;
-  FormClick(s, index);
+  SwitchToForm(s, index);
 }
 
-void FormExit(ConsoleSession& s) {
+void RenameCurrentForm(ConsoleSession& s) {
   Runtime& rt = s.rt;
   const std::string text = rt.settings.text(S::Form_Text);
   if (Trim(text).empty()) return;
@@ -88,9 +88,9 @@ void FormExit(ConsoleSession& s) {
   rt.settings.setLines(S::Form_Items, names, SettingOrigin::User);
 }
 
-void TaalChange(ConsoleSession& s, int tab) {
+void SwitchFormLanguage(ConsoleSession& s, int tab) {
   s.view.LanguageTab = tab;
-  FormClick(s, s.rt.CurrentFormIndex);
+  SwitchToForm(s, s.rt.CurrentFormIndex);
 }
 
 void ShowDefaultLanguageFirst(ConsoleSession& s) {
@@ -98,7 +98,7 @@ void ShowDefaultLanguageFirst(ConsoleSession& s) {
   const std::string language = Trim(s.rt.settings.text(S::DefaultLanguage_Text));
   if (codes.empty() || EqualsIgnoreCase(codes.front(), language)) return;
   if (!MoveLanguageToFront(codes, language)) return;
-  TaalChange(s, 0);
+  SwitchFormLanguage(s, 0);
 }
 
 void ShowSelectedFormLanguage(ConsoleSession& s) {
@@ -115,7 +115,7 @@ std::vector<std::string> CopyFormTargets(const ConsoleSession& s) {
   return targets;
 }
 
-void CopyFormsChange(ConsoleSession& s, const std::string& target) {
+void CopyCurrentForm(ConsoleSession& s, const std::string& target) {
   Runtime& rt = s.rt;
   if (Trim(target).empty()) return;
   const std::string source = s.view.SelectedFormText.substr(0, 2);
@@ -148,7 +148,7 @@ void CopyFormsChange(ConsoleSession& s, const std::string& target) {
                    {PromptReply::Yes, PromptReply::No})) {
     return;
   }
-  SaveInstallationClick(s);
+  ApplyConsoleSettings(s);
   CopyFormSettings(rt, source, target);
   HandConsoleFilesToOwner(rt);
   s.prompter.Inform(PromptKind::Info, "Form #" + source + " has been copied to Form #" + target);

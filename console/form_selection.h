@@ -11,17 +11,18 @@ namespace zorv {
 // The code of the active language tab.
 std::string SelectedLanguageCode(const ConsoleSession& session);
 
-// Entry `index` of the form box chosen (FormClick): pending edits are saved
-// first, then the template of that form in the active language is read.
-void FormClick(ConsoleSession& session, int index);
-// An entry chosen in the form box (FormChange): a reserved entry below 25
-// falls back to form 01; then FormClick.
-void FormChange(ConsoleSession& session, int index);
-// Leaving the form box (FormExit): a text typed there names the current form.
-void FormExit(ConsoleSession& session);
-// A language tab chosen (TaalChange, Taal1Change): that language's settings of
-// the current form.
-void TaalChange(ConsoleSession& session, int tab);
+// Entry `index` of the form box chosen (the form box's click): pending edits
+// are saved first, then the template of that form in the active language is
+// read.
+void SwitchToForm(ConsoleSession& session, int index);
+// An entry chosen in the form box (its change): a reserved entry below 25
+// falls back to form 01; then SwitchToForm.
+void SwitchToChosenForm(ConsoleSession& session, int index);
+// Leaving the form box: a text typed there names the current form.
+void RenameCurrentForm(ConsoleSession& session);
+// A language tab chosen (in Taal or taal1): that language's settings of the
+// current form.
+void SwitchFormLanguage(ConsoleSession& session, int tab);
 // DefaultLanguage edited: its tab moves to the front of both language tab
 // sets, which show it with its settings. Other text leaves the tabs alone.
 void ShowDefaultLanguageFirst(ConsoleSession& session);
@@ -31,6 +32,6 @@ void ShowSelectedFormLanguage(ConsoleSession& session);
 std::vector<std::string> CopyFormTargets(const ConsoleSession& session);
 // A target chosen in CopyForms: after the confirmations everything is saved
 // and the current form's files are copied to `target` ("01"-"99").
-void CopyFormsChange(ConsoleSession& session, const std::string& target);
+void CopyCurrentForm(ConsoleSession& session, const std::string& target);
 
 }  // namespace zorv

@@ -166,7 +166,7 @@ void CreatePrinter(ConsoleSession& s, const std::string& printerName, const std:
   s.prompter.Inform(PromptKind::Error, PrinterNotCreatedText(printerName, error));
 }
 
-void CreatePrinterBtnClick(ConsoleSession& s) {
+void CreateConfiguredPrinter(ConsoleSession& s) {
   CreatePrinter(s, s.rt.settings.text(S::PrinterName_Text), s.rt.settings.text(S::ShareName_Text));
 }
 

@@ -50,7 +50,7 @@ std::string PrinterNotCreatedText(const std::string& printerName, const std::str
 
 // "Create / Update Scrivane ZORV Printer": the printer of PrinterName,
 // shared when ShareName is given.
-void CreatePrinterBtnClick(ConsoleSession& session);
+void CreateConfiguredPrinter(ConsoleSession& session);
 
 // The destinations the system owns: every queue on the port program
 // (device zorv:) and the class its device names. Queues first.

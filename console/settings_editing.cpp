@@ -94,7 +94,7 @@ void WriteConsoleSideFiles(Runtime& rt) {
 
 void HandConsoleFilesToOwner(const Runtime& rt) { HandProgramFilesToJobAccount(rt); }
 
-void SaveInstallationClick(ConsoleSession& s) {
+void ApplyConsoleSettings(ConsoleSession& s) {
   Runtime& rt = s.rt;
   Settings& set = rt.settings;
   if (IsConsoleProcess(rt)) {
@@ -119,7 +119,7 @@ void SaveInstallationClick(ConsoleSession& s) {
   FillRecipientPickLists(rt);
 }
 
-void CancelBtnClick(ConsoleSession& s) {
+void DiscardSettingEdits(ConsoleSession& s) {
   if (!s.prompter.Confirm("Cancel all current changes?")) return;
   Runtime& rt = s.rt;
   rt.users.UsersTableKey.clear();

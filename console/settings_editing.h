@@ -24,10 +24,10 @@ void RefreshEditingView(ConsoleSession& session);
 
 // Apply: the run-as lines of vdd/vdd.ini, every store and table, the side
 // files; the buttons disabled.
-void SaveInstallationClick(ConsoleSession& session);
+void ApplyConsoleSettings(ConsoleSession& session);
 // Cancel, after the user confirmed: the stores and tables read again; Apply
 // and Cancel disabled (the dirty flag stays as it was).
-void CancelBtnClick(ConsoleSession& session);
+void DiscardSettingEdits(ConsoleSession& session);
 // Empty recipient fields get their keywords ("NO TO", "NO OVERRULE", …).
 void DefaultOverruleFields(Runtime& rt);
 // The "Main Functions" group locked or unlocked (Label125DblClick, Edit).

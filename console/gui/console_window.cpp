@@ -107,8 +107,8 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
 
-  connect(apply, &QPushButton::clicked, this, [this] { Handle(SaveInstallationClick); });
-  connect(cancel, &QPushButton::clicked, this, [this] { Handle(CancelBtnClick); });
+  connect(apply, &QPushButton::clicked, this, [this] { Handle(ApplyConsoleSettings); });
+  connect(cancel, &QPushButton::clicked, this, [this] { Handle(DiscardSettingEdits); });
   connect(clearLog, &QPushButton::clicked, this, [this] { Handle(ClearJobLog); });
   connect(pageControl_, &QTabWidget::currentChanged, this, [this](int page) {
     if (page == session_.view.Page) return;
@@ -130,12 +130,12 @@ QWidget* ConsoleWindow::BuildHomer() {
     const char* name;
     const char* text;
     void (*handler)(ConsoleSession&);
-  } buttons[] = {{"HomeBtn", "&Home", MainBtnClick},
-                 {"LogBtn", "L&og", LogBtnClick},
-                 {"TranslateBtn", "&Translations setup", TranslateBtnClick},
-                 {"SetupBtn", "&Global setup", SetupBtnClick},
-                 {"FormTemplatesBtn", "&Form Templates setup", FormTemplatesBtnClick},
-                 {"HelpBtn2", "Hel&p", HelpBtnClick}};
+  } buttons[] = {{"HomeBtn", "&Home", OpenHomePage},
+                 {"LogBtn", "L&og", OpenLogPage},
+                 {"TranslateBtn", "&Translations setup", OpenTranslationsPage},
+                 {"SetupBtn", "&Global setup", OpenSetupPage},
+                 {"FormTemplatesBtn", "&Form Templates setup", OpenFormTemplates},
+                 {"HelpBtn2", "Hel&p", OpenHelpPage}};
   for (const auto& b : buttons) {
     QPushButton* button = Button(b.name, b.text);
     connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { Handle(handler); });
@@ -171,21 +171,21 @@ QWidget* ConsoleWindow::BuildFormBar() {
   row->addWidget(home);
   row->addWidget(help);
   connect(form, &QComboBox::activated, this, [this](int index) {
-    FormChange(session_, index);
+    SwitchToChosenForm(session_, index);
     Redraw();
   });
   connect(form->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     session_.rt.settings.set(S::Form_Text, text.toStdString(), SettingOrigin::User);
   });
-  connect(form->lineEdit(), &QLineEdit::editingFinished, this, [this] { Handle(FormExit); });
+  connect(form->lineEdit(), &QLineEdit::editingFinished, this, [this] { Handle(RenameCurrentForm); });
   connect(copy, &QComboBox::activated, this, [this, copy](int index) {
     const std::string target = copy->itemText(index).toStdString();
-    CopyFormsChange(session_, target);
+    CopyCurrentForm(session_, target);
     copy->clear();
     Redraw();
   });
-  connect(home, &QPushButton::clicked, this, [this] { Handle(MainBtnClick); });
-  connect(help, &QPushButton::clicked, this, [this] { Handle(HelpBtnClick); });
+  connect(home, &QPushButton::clicked, this, [this] { Handle(OpenHomePage); });
+  connect(help, &QPushButton::clicked, this, [this] { Handle(OpenHelpPage); });
   return bar;
 }
 
@@ -203,10 +203,10 @@ QWidget* ConsoleWindow::BuildMainBar() {
   QPushButton* help = Button("HelpBtn", "Help");
   row->addWidget(help);
   connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
-    PageControl4Change(session_, tab);
+    OpenFormTemplateTab(session_, tab);
     Redraw();
   });
-  connect(help, &QPushButton::clicked, this, [this] { Handle(HelpBtnClick); });
+  connect(help, &QPushButton::clicked, this, [this] { Handle(OpenHelpPage); });
   return bar;
 }
 
@@ -221,7 +221,7 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
     static_cast<QGridLayout*>(pages[page]->layout())->addWidget(tabs, 0, 0, 1, 2);
     connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
       if (tab == session_.view.LanguageTab || tab < 0) return;
-      TaalChange(session_, tab);
+      SwitchFormLanguage(session_, tab);
       Redraw();
     });
   }
@@ -269,7 +269,7 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
   // The e-invoice page's own Save.
   QPushButton* save = Button("BilvaneSaveInstallation", "&Save");
   static_cast<QGridLayout*>(pages[PageInvoice]->layout())->addWidget(save, 999, 1, Qt::AlignRight);
-  connect(save, &QPushButton::clicked, this, [this] { Handle(SaveInstallationClick); });
+  connect(save, &QPushButton::clicked, this, [this] { Handle(ApplyConsoleSettings); });
   // The length of the SMS text, under it.
   if (auto* sms = findChild<QWidget*>("SMSText"))
     if (auto* smsGroup = qobject_cast<QFormLayout*>(sms->parentWidget()->layout()))
@@ -303,7 +303,7 @@ void ConsoleWindow::BuildSpecialControls(const std::vector<QWidget*>& pages) {
     QPushButton* create =
         Button("CreatePrinterBtn", QString::fromStdString("Create / Update " + session_.rt.brand.DisplayName + " Printer"));
     static_cast<QFormLayout*>(group->layout())->addRow(create);
-    connect(create, &QPushButton::clicked, this, [this] { Handle(CreatePrinterBtnClick); });
+    connect(create, &QPushButton::clicked, this, [this] { Handle(CreateConfiguredPrinter); });
   }
   // The local accounts offered as run-as user.
   if (auto* runAs = findChild<QComboBox*>("RunAsUserUserName")) {
@@ -441,7 +441,7 @@ bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ConsoleWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  ConsoleFormShow(session_);
+  SelectFirstForm(session_);
   ApplyView();
 }
 
@@ -478,7 +478,7 @@ void ConsoleWindow::FitPreviewsAndGrids() {
 void ConsoleWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-    ConsoleFormActivate(session_);
+    RunActivationChecks(session_);
     Redraw();
   }
 }

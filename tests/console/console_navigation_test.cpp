@@ -37,48 +37,48 @@ TEST_F(ConsoleTest, EachPageSetsTheWindowAndItsBars) {
 TEST_F(ConsoleTest, SubTabsOpenTheirPagesSchedulerAndTaskBothTheTasksPage) {
   const int pages[] = {PageVariables, PagePaper, PageMail, PageFax, PagePrint, PageArchive, PageXml, PageTasks, PageTasks};
   for (int tab = 0; tab < 9; ++tab) {
-    PageControl4Change(session(), tab);
+    OpenFormTemplateTab(session(), tab);
     EXPECT_EQ(session().view.Page, pages[tab]) << tab;
   }
 }
 
 TEST_F(ConsoleTest, BarButtonsOpenTheirPages) {
-  FormTemplatesBtnClick(session());
+  OpenFormTemplates(session());
   EXPECT_EQ(session().view.Page, PageVariables);
   EXPECT_TRUE(session().view.MainBarVisible);
-  PageControl4Change(session(), 5);
-  SetupBtnClick(session());
+  OpenFormTemplateTab(session(), 5);
+  OpenSetupPage(session());
   EXPECT_EQ(session().view.Page, PageSetup);
   EXPECT_FALSE(session().view.MainBarVisible);
   EXPECT_TRUE(session().view.ApplyVisible);
   // The form templates open again on the sub-tab chosen last.
-  FormTemplatesBtnClick(session());
+  OpenFormTemplates(session());
   EXPECT_EQ(session().view.Page, PageArchive);
-  HelpBtnClick(session());
+  OpenHelpPage(session());
   EXPECT_EQ(session().view.Page, PageHelp);
   EXPECT_FALSE(session().view.ApplyVisible);
-  LogBtnClick(session());
+  OpenLogPage(session());
   EXPECT_EQ(session().view.Page, PageLog);
-  TranslateBtnClick(session());
+  OpenTranslationsPage(session());
   EXPECT_EQ(session().view.Page, PageTranslations);
-  MainBtnClick(session());
+  OpenHomePage(session());
   EXPECT_EQ(session().view.Page, PageHome);
   EXPECT_TRUE(session().view.FixedSize);
 }
 
 TEST_F(ConsoleTest, ChoosingAnotherFormMarksNothingAndSavesPendingEditsFirst) {
-  FormClick(session(), 2);
+  SwitchToForm(session(), 2);
   EXPECT_EQ(session().view.SelectedFormText, "03");
   EXPECT_FALSE(session().view.ApplyEnabled);
   EXPECT_FALSE(settings().dirty());
 
   settings().set(S::EmailSubject_Text, "Form three subject", SettingOrigin::User);
-  FormClick(session(), 0);
+  SwitchToForm(session(), 0);
   EXPECT_FALSE(settings().dirty());
   EXPECT_FALSE(session().view.ApplyEnabled);
   EXPECT_NE(ReadFile(home("zorvdata/scrivanezorvform03EN.ini")).find("Form three subject"), std::string::npos);
   EXPECT_EQ(settings().text(S::EmailSubject_Text), "");
-  FormClick(session(), 2);
+  SwitchToForm(session(), 2);
   EXPECT_EQ(settings().text(S::EmailSubject_Text), "Form three subject");
 }
 
@@ -87,40 +87,40 @@ TEST_F(ConsoleTest, ReservedEntriesBelow25FallBackToForm01) {
   names[4] = "05. Reserved";
   names[29] = "30. Reserved";
   settings().setLines(S::Form_Items, names);
-  FormChange(session(), 4);
+  SwitchToChosenForm(session(), 4);
   EXPECT_EQ(session().view.SelectedFormText, "01");
-  FormChange(session(), 29);
+  SwitchToChosenForm(session(), 29);
   EXPECT_EQ(session().view.SelectedFormText, "30");
 }
 
 TEST_F(ConsoleTest, TextTypedInTheFormBoxNamesTheCurrentForm) {
-  FormClick(session(), 1);
+  SwitchToForm(session(), 1);
   settings().set(S::Form_Text, "02. Invoices", SettingOrigin::User);
-  FormExit(session());
+  RenameCurrentForm(session());
   EXPECT_EQ(settings().lines(S::Form_Items)[1], "02. Invoices");
   EXPECT_TRUE(session().view.ApplyEnabled);
   settings().set(S::Form_Text, "  ", SettingOrigin::User);
-  FormExit(session());
+  RenameCurrentForm(session());
   EXPECT_EQ(settings().lines(S::Form_Items)[1], "02. Invoices");
 }
 
 TEST_F(ConsoleTest, LanguageTabsReadThatLanguagesSettings) {
   settings().set(S::EmailSubject_Text, "English", SettingOrigin::User);
-  TaalChange(session(), 2);  // Deutsch (DE)
+  SwitchFormLanguage(session(), 2);  // Deutsch (DE)
   EXPECT_EQ(SelectedLanguageCode(session()), "DE");
   EXPECT_EQ(settings().text(S::EmailSubject_Text), "");
-  TaalChange(session(), 0);
+  SwitchFormLanguage(session(), 0);
   EXPECT_EQ(settings().text(S::EmailSubject_Text), "English");
 }
 
 TEST_F(ConsoleTest, CopyingAFormAsksOnceForANewTargetTwiceForAnExistingOne) {
-  CopyFormsChange(session(), "01");
+  CopyCurrentForm(session(), "01");
   ASSERT_EQ(prompter().asked.size(), 1u);
   EXPECT_EQ(prompter().asked[0].Text, "Source and destination are the same!\r\n\r\nNothing copied!");
 
   prompter().asked.clear();
   prompter().answers = {PromptReply::Yes};
-  CopyFormsChange(session(), "05");
+  CopyCurrentForm(session(), "05");
   ASSERT_EQ(prompter().asked.size(), 2u);
   EXPECT_EQ(prompter().asked[1].Text, "Form #01 has been copied to Form #05");
   EXPECT_TRUE(std::filesystem::exists(home("zorvdata/scrivanezorvform05.ini")));
@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, CopyingAFormAsksOnceForANewTargetTwiceForAnExistingOne) {
 
   prompter().asked.clear();
   prompter().answers = {PromptReply::Yes, PromptReply::No};
-  CopyFormsChange(session(), "05");
+  CopyCurrentForm(session(), "05");
   EXPECT_EQ(prompter().asked.size(), 2u);
   EXPECT_EQ(prompter().asked[0].Buttons.size(), 3u);
   EXPECT_EQ(CopyFormTargets(session()).size(), 98u);

@@ -48,7 +48,7 @@ TEST_F(ConsoleTest, RequiredFieldsShowWhileBlank) {
 TEST_F(ConsoleTest, ApplySavesEveryStoreAndDisablesTheButtons) {
   settings().set(S::SMTPHost_Text, "mail.example.org", SettingOrigin::User);
   settings().set(S::EmailSubject_Text, "Invoice %jobname%", SettingOrigin::User);
-  SaveInstallationClick(session());
+  ApplyConsoleSettings(session());
   EXPECT_FALSE(settings().dirty());
   EXPECT_FALSE(session().view.ApplyEnabled);
   EXPECT_FALSE(session().view.CancelEnabled);
@@ -65,24 +65,24 @@ TEST_F(ConsoleTest, ApplyRewritesTheRunAsLinesOfVddIni) {
   settings().set(S::RunAsUserUserName_Text, "zorvjobs", SettingOrigin::User);
   settings().set(S::RunAsUserPassword_Text, "s3cret", SettingOrigin::User);
   settings().set(S::RunAsUserDomain_Text, "OFFICE", SettingOrigin::User);
-  SaveInstallationClick(session());
+  ApplyConsoleSettings(session());
   EXPECT_EQ(ReadFile(home("vdd/vdd.ini")), home_.path() + "/\r\nzorvjobs\r\n" + ScrambleText("s3cret") + "\r\nOFFICE");
 }
 
 TEST_F(ConsoleTest, CancelReadsTheStoredValuesAgainOnlyAfterYes) {
   settings().set(S::SMTPHost_Text, "stored.example.org", SettingOrigin::User);
-  SaveInstallationClick(session());
+  ApplyConsoleSettings(session());
   settings().set(S::SMTPHost_Text, "typed.example.org", SettingOrigin::User);
 
   prompter().answers = {PromptReply::No};
-  CancelBtnClick(session());
+  DiscardSettingEdits(session());
   EXPECT_EQ(settings().text(S::SMTPHost_Text), "typed.example.org");
   EXPECT_TRUE(session().view.ApplyEnabled);
   ASSERT_EQ(prompter().asked.size(), 1u);
   EXPECT_EQ(prompter().asked[0].Text, "Cancel all current changes?");
 
   prompter().answers = {PromptReply::Yes};
-  CancelBtnClick(session());
+  DiscardSettingEdits(session());
   EXPECT_EQ(settings().text(S::SMTPHost_Text), "stored.example.org");
   EXPECT_FALSE(session().view.ApplyEnabled);
   EXPECT_FALSE(session().view.CancelEnabled);
@@ -168,7 +168,7 @@ TEST(RootConsole, LeavesWhatItWritesToTheFolderOwner) {
   ConsoleUnderTest console(home.path());
   ASSERT_EQ(console.start, ConsoleStart::Running);
   console.rt->settings.set(S::RunAsUserUserName_Text, "zorvjobs", SettingOrigin::User);
-  SaveInstallationClick(*console.session);
+  ApplyConsoleSettings(*console.session);
   for (const char* part : {"vdd/vdd.ini", "zorvdata/scrivanezorv.ini", "userpath.txt", "userdata/Common/login.txt"}) {
     struct stat st {};
     ASSERT_EQ(::stat(home.file(part).c_str(), &st), 0) << part;
@@ -188,7 +188,7 @@ TEST(ConsoleStores, NoStoreIsReadableByOthers) {
   for (TextSetting secret : {S::SMTPPassword_Text, S::RunAsUserPassword_Text, S::ProxyPassword_Text,
                              S::T37SMTPPassword_Text, S::CertificatePasswordEncrypt_Text, S::PDFOwnerPassword1_Text})
     console.rt->settings.set(secret, "Console-Secret-3", SettingOrigin::User);
-  SaveInstallationClick(*console.session);
+  ApplyConsoleSettings(*console.session);
   std::vector<std::string> open;
   for (const auto& e : fs::recursive_directory_iterator(home.path())) {
     const std::string name = e.path().filename().string();
