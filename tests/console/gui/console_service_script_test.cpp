@@ -40,11 +40,13 @@ TEST_F(ConsoleServiceScript, AConsoleStartInstallsThePrinterInItsScheduler) {
         << devices;
 }
 
-TEST_F(ConsoleServiceScript, WithoutASchedulerTheConsoleAsksForAdministratorRights) {
+// A scheduler that cannot be reached is named as the cause, not taken for
+// missing rights.
+TEST_F(ConsoleServiceScript, WithoutASchedulerTheConsoleSaysCupsCannotBeReached) {
   const ProcessResult r = Run({"quit"}, {"CUPS_SERVER=" + scripts_.file("none.sock")});
-  EXPECT_EQ(r.Output,
-            "PROMPT error: Could not create printer 'Scrivane ZORV'.\\r\\n\\r\\nPlease run the program with "
-            "administrative privileges\n");
+  EXPECT_EQ(r.Output.rfind("PROMPT error: Could not create printer 'Scrivane ZORV'.\\r\\n\\r\\n", 0), 0u) << r.Output;
+  EXPECT_NE(r.Output.find("Unable to connect to server"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find("administrative privileges"), std::string::npos) << r.Output;
 }
 
 // A local account made for the test and removed after it.
