@@ -128,7 +128,7 @@ void ConsoleStartupSteps(ConsoleSession& s) {
   rt.settings.set(S::PrinterName_Text, rt.brand.DisplayName);
   rt.settings.set(S::ShareName_Text, rt.brand.PortBase);
   if (!PrinterExists(rt.brand.DisplayName)) CreatePrinter(s, rt.brand.DisplayName, rt.brand.PortBase);
-  if (rt.settings.checked(S::AutoSave_Checked)) BackupBtnClick(s);
+  if (rt.settings.checked(S::AutoSave_Checked)) BackUpSettings(s);
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {

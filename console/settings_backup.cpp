@@ -162,7 +162,7 @@ void ReloadRestoredSettings(ConsoleSession& s) {
   LoadCommands(rt);
   LoadFormDefinition(rt, "01");
   s.view.SelectedFormText = "01";
-  FormClick(s, 0);
+  SwitchToForm(s, 0);
   FillBackupFormList(s);
 }
 
@@ -238,18 +238,18 @@ void FillBackupFormList(ConsoleSession& s) {
   s.view.Backup.Checked.assign(s.rt.settings.lines(S::Form_Items).size(), false);
 }
 
-void FormListDblClick(ConsoleSession& s) {
+void ToggleAllBackupForms(ConsoleSession& s) {
   auto& checked = s.view.Backup.Checked;
   if (checked.empty()) return;
   const bool to = !checked.front();
   checked.assign(checked.size(), to);
 }
 
-bool BackupBtnClick(ConsoleSession& s) {
+bool BackUpSettings(ConsoleSession& s) {
   Runtime& rt = s.rt;
   BackupPageView& page = s.view.Backup;
   const FileStorage files(rt);
-  SaveInstallationClick(s);
+  ApplyConsoleSettings(s);
   if (page.Checked.size() != rt.settings.lines(S::Form_Items).size()) FillBackupFormList(s);
   if (page.Type != BackupType::SpecificForms) page.Checked.assign(page.Checked.size(), true);
   const std::vector<int> forms = CheckedForms(page);
@@ -290,10 +290,10 @@ bool BackupBtnClick(ConsoleSession& s) {
   return ok;
 }
 
-bool RestoreBtnClick(ConsoleSession& s) {
+bool RestoreSettings(ConsoleSession& s) {
   Runtime& rt = s.rt;
   BackupPageView& page = s.view.Backup;
-  if (s.view.ApplyEnabled) SaveInstallationClick(s);
+  if (s.view.ApplyEnabled) ApplyConsoleSettings(s);
   bool restored = false;
   {
     const FileStorage files(rt);
@@ -316,7 +316,7 @@ bool RestoreBtnClick(ConsoleSession& s) {
     }
   }
   // Also after a cancel: in database mode this writes the files into the database.
-  SaveInstallationClick(s);
+  ApplyConsoleSettings(s);
   return restored;
 }
 

@@ -30,13 +30,13 @@ void SelectBackupType(ConsoleSession& session, BackupType type);
 void FillBackupFormList(ConsoleSession& session);
 // Double click on the form list: all unchecked when the first is checked,
 // else all checked.
-void FormListDblClick(ConsoleSession& session);
+void ToggleAllBackupForms(ConsoleSession& session);
 
 // Saves everything, asks for the archive and writes it. True when written.
-bool BackupBtnClick(ConsoleSession& session);
+bool BackUpSettings(ConsoleSession& session);
 // Asks for an archive and restores it over the data set: read whole into a
 // fresh folder first, so that a damaged archive changes nothing. True when
 // restored.
-bool RestoreBtnClick(ConsoleSession& session);
+bool RestoreSettings(ConsoleSession& session);
 
 }  // namespace zorv

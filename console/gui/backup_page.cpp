@@ -65,11 +65,11 @@ BackupPage::BackupPage(ConsoleSession& session, QWidget* root, std::function<voi
   buttons->addStretch(1);
   column->addLayout(buttons);
   connect(backup, &QPushButton::clicked, this, [this] {
-    BackupBtnClick(session_);
+    BackUpSettings(session_);
     redraw_();
   });
   connect(restore, &QPushButton::clicked, this, [this] {
-    RestoreBtnClick(session_);
+    RestoreSettings(session_);
     redraw_();
   });
 
@@ -93,7 +93,7 @@ BackupPage::BackupPage(ConsoleSession& session, QWidget* root, std::function<voi
 
 bool BackupPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick && formList_ && formList_->isEnabled()) {
-    FormListDblClick(session_);
+    ToggleAllBackupForms(session_);
     redraw_();
     return true;
   }

@@ -88,13 +88,13 @@ class SettingsBackupTest : public ConsoleTest {
   void BackUp() {
     settings().set(S::SMTPHost_Text, "old.host", SettingOrigin::User);
     prompter().files.push_back(archive());
-    ASSERT_TRUE(BackupBtnClick(session()));
+    ASSERT_TRUE(BackUpSettings(session()));
     ASSERT_EQ(LastText(), "Backup complete");
   }
   bool Restore() {
     prompter().files.push_back(archive());
     prompter().answers.push_back(PromptReply::Ok);
-    return RestoreBtnClick(session());
+    return RestoreSettings(session());
   }
 };
 
@@ -127,7 +127,7 @@ TEST_F(SettingsBackupTest, RestoreBringsBackTheSavedSettings) {
   BackUp();
   settings().set(S::SMTPHost_Text, "x", SettingOrigin::User);
   settings().set(S::EmailSubject_Text, "Changed", SettingOrigin::User);
-  SaveInstallationClick(session());
+  ApplyConsoleSettings(session());
   ASSERT_EQ(SmtpHostInIni(), "x");
   const auto mode = ModeOf(data() + "/scrivanezorv.ini");
   ASSERT_TRUE(fs::exists(data() + "/scrivanezorv.ini"));
@@ -154,7 +154,7 @@ TEST_F(SettingsBackupTest, RestoreBringsBackTheSavedSettings) {
 TEST_F(SettingsBackupTest, ADamagedArchiveChangesNothing) {
   BackUp();
   settings().set(S::SMTPHost_Text, "x", SettingOrigin::User);
-  SaveInstallationClick(session());
+  ApplyConsoleSettings(session());
   const std::string whole = ReadFile(archive());
   const auto ec2 = whole.find("EC2");
   ASSERT_NE(ec2, std::string::npos);
@@ -201,10 +201,10 @@ TEST_F(SettingsBackupTest, FormListLinesNamingNoFormAreSkipped) {
 
 TEST_F(SettingsBackupTest, CancelledDialogsStillSave) {
   settings().set(S::SMTPHost_Text, "kept", SettingOrigin::User);
-  EXPECT_FALSE(RestoreBtnClick(session()));
+  EXPECT_FALSE(RestoreSettings(session()));
   EXPECT_EQ(SmtpHostInIni(), "kept");
   settings().set(S::SMTPHost_Text, "kept2", SettingOrigin::User);
-  EXPECT_FALSE(BackupBtnClick(session()));
+  EXPECT_FALSE(BackUpSettings(session()));
   EXPECT_EQ(SmtpHostInIni(), "kept2");
   EXPECT_FALSE(fs::exists(data() + "/selectedforms.ini"));
 }
@@ -213,15 +213,15 @@ TEST_F(SettingsBackupTest, ChosenFormsOnlyAndTheListDoubleClick) {
   FillBackupFormList(session());
   auto& page = session().view.Backup;
   ASSERT_GE(page.Checked.size(), 3u);
-  FormListDblClick(session());
+  ToggleAllBackupForms(session());
   EXPECT_TRUE(std::all_of(page.Checked.begin(), page.Checked.end(), [](bool b) { return b; }));
-  FormListDblClick(session());
+  ToggleAllBackupForms(session());
   EXPECT_TRUE(std::none_of(page.Checked.begin(), page.Checked.end(), [](bool b) { return b; }));
   SelectBackupType(session(), BackupType::SpecificForms);
   EXPECT_TRUE(page.FormListEnabled);
   page.Checked[1] = true;
   prompter().files.push_back(archive());
-  ASSERT_TRUE(BackupBtnClick(session()));
+  ASSERT_TRUE(BackUpSettings(session()));
   EXPECT_EQ(prompter().chosen.back().ProposedName.rfind("Scrivane Backup of Form 2 at ", 0), 0u);
   TempFolder unpacked;
   backup::BackupFile reader;
@@ -245,7 +245,7 @@ TEST(SettingsBackupStart, AutoSaveAsksForTheArchiveAtStart) {
     ASSERT_EQ(first.start, ConsoleStart::Running);
     EXPECT_TRUE(first.prompter.chosen.empty());
     first.rt->settings.setChecked(S::AutoSave_Checked, true, SettingOrigin::User);
-    SaveInstallationClick(*first.session);
+    ApplyConsoleSettings(*first.session);
   }
   ConsoleUnderTest second(home.path());
   ASSERT_EQ(second.start, ConsoleStart::Running);

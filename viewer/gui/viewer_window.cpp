@@ -69,7 +69,7 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   resize(820, 560);
   connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
   PageChanged(0);
-  connect(static_cast<QPushButton*>(clearLog_), &QPushButton::clicked, this, [this] { ClearLogClick(); });
+  connect(static_cast<QPushButton*>(clearLog_), &QPushButton::clicked, this, [this] { ClearLogAfterAsking(); });
   DrawLog();
 
   BuildTray();
@@ -199,7 +199,7 @@ void ViewerWindow::DrawLog() {
   statusBar()->showMessage(QString::fromStdString(log.Status));
 }
 
-void ViewerWindow::ClearLogClick() {
+void ViewerWindow::ClearLogAfterAsking() {
   if (!session_.prompter.Confirm("Really clear the log?")) return;
   ClearViewerLog(session_.Folder, session_.Log);
   DrawLog();

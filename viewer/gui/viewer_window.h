@@ -48,7 +48,7 @@ class ViewerWindow : public QMainWindow {
   void Tick();
   // The log list, counters and status as the session's log holds them.
   void DrawLog();
-  void ClearLogClick();
+  void ClearLogAfterAsking();
 
   ViewerSession& session_;
   QTabWidget* pages_ = nullptr;
