@@ -5,9 +5,11 @@
 // of every helper. The loader hands the library these calls as it loads it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 
 namespace zorv {
@@ -26,5 +28,23 @@ struct ModuleHost {
 
 // This program's own calls.
 const ModuleHost& ThisProgramAsHost();
+
+// Where a loaded library keeps the calls it was given. Header only: the
+// library links nothing of common.
+class ModuleHostSlot {
+ public:
+  explicit ModuleHostSlot(const char* library) : library_(library) {}
+  void Use(const ModuleHost& host) { given_.store(&host, std::memory_order_release); }
+  // std::logic_error before Use.
+  const ModuleHost& Get() const {
+    const ModuleHost* host = given_.load(std::memory_order_acquire);
+    if (!host) throw std::logic_error(std::string("the ") + library_ + " was not given its program's calls");
+    return *host;
+  }
+
+ private:
+  const char* library_;
+  std::atomic<const ModuleHost*> given_{nullptr};
+};
 
 }  // namespace zorv

@@ -1,21 +1,14 @@
 #include "platform/pdf/host.h"
 
-#include <atomic>
-#include <stdexcept>
-
 namespace zorv::pdf {
 namespace {
 
-std::atomic<const ModuleHost*> given{nullptr};
+ModuleHostSlot given("PDF library");
 
 }  // namespace
 
-void UseHost(const ModuleHost& host) { given.store(&host, std::memory_order_release); }
+void UseHost(const ModuleHost& host) { given.Use(host); }
 
-const ModuleHost& Host() {
-  const ModuleHost* host = given.load(std::memory_order_acquire);
-  if (!host) throw std::logic_error("the PDF library was not given its program's calls");
-  return *host;
-}
+const ModuleHost& Host() { return given.Get(); }
 
 }  // namespace zorv::pdf

@@ -47,7 +47,7 @@ class JobProcessTest : public ::testing::Test {
   void SetUp() override {
     setenv("SCRIVANEZORV_HOME", home.path().c_str(), 1);
     for (const char* v : {"REDMON_USER", "REDMON_PORT", "REDMON_JOB", "REDMON_DOCNAME", "REDMON_MACHINE",
-                          "REDMON_PRINTER", "REDMON_SESSIONID"})
+                          "REDMON_PRINTER", "REDMON_SESSIONID", "ZORV_JOB_ROUTED"})
       unsetenv(v);
     rt.settings.setValue(S::LogLevel_Value, 5);
     rt.log.EchoLostRecordsToStderr = false;

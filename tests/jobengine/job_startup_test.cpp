@@ -213,6 +213,8 @@ TEST_F(JobStartup, TaskCommandLineTakesTheMachineAndUser) {
 TEST_F(JobStartup, RoutedJobLogsItsFields) {
   setenv("REDMON_PORT", "ScrivaneZORVThread05", 1);
   setenv("REDMON_DOCNAME", "\xFElpdhost\xFEkim\xFE" "03\xFE/queues/a\xFEStatement\xFE", 1);
+  // As the port program passes the LPD server's routed name.
+  setenv("ZORV_JOB_ROUTED", "1", 1);
   ASSERT_EQ(StartProgram(rt, {WriteJob(kPostScript)}), 0);
   const JobIdentity& job = rt.job.identity;
   EXPECT_EQ(job.UserName, "kim");

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "archive_job_fixture.h"
+#include "common/output_folder_lock.h"
 #include "common/process_runner.h"
 #include "core/tools/pdf_tools.h"
 #include "pdf_fixtures.h"
@@ -118,7 +119,9 @@ TEST_F(ArchiveJob, CapturedValuesStayInsideTheTargetFolder) {
   ASSERT_EQ(RunJobFile(Job({Page({{"0 0 1", "../../tmp/x"}})})), 0);
   ASSERT_TRUE(fs::is_directory(home.file("arch"))) << Log();
   int inside = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(home.file("arch"))) inside += entry.is_regular_file();
+  // The folder's lock file aside, the one document.
+  for (const auto& entry : fs::recursive_directory_iterator(home.file("arch")))
+    inside += entry.is_regular_file() && entry.path().filename() != kOutputFolderLockName;
   EXPECT_EQ(inside, 1) << Log();
   EXPECT_FALSE(fs::exists(home.file("tmp")));
   EXPECT_FALSE(fs::exists("/tmp/x.pdf"));
