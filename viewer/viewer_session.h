@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/file_lock.h"
 #include "common/prompter.h"
@@ -32,6 +33,8 @@ struct ViewerSession {
   bool CloseRequested = false;
   FileLock Lock;             // scrivanezorvview.lck, held until the program ends
   ViewerLog Log;             // the log list, its counters and the jobs' status
+  std::vector<std::string> Printers;  // offered in Printer1 to Printer6
+  std::string FaxPrinter;    // what the Fax action prints to; empty when none
 };
 
 // Form1's caption: the edition's prefix, the user and the build.

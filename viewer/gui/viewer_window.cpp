@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -9,7 +10,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/print/destination_list.h"
 #include "viewer/instance_socket.h"
+#include "viewer/viewer_printers.h"
+#include "viewer/viewer_row_opening.h"
 #include "viewer/self_update.h"
 #include "viewer/viewer_lock.h"
 #include "viewer/viewer_startup.h"
@@ -63,6 +67,19 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   list->setHeaderLabels({"", "Submitted", "Owner", "Form #", "E-Mail/Fax number/Path/Printer", "Pages", "Subject",
                          "Attn", "Status", "Computer", "FileAttach"});
   pages_->widget(0)->layout()->addWidget(list);
+  // The double click of a user on a row, and one sent to the list itself.
+  connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+  list->installEventFilter(this);
+  auto* printerBox = new QWidget;
+  auto* printerForm = new QFormLayout(printerBox);
+  for (int n = 1; n <= 6; ++n) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(QString("Printer%1").arg(n));
+    printerForm->addRow(QString("Printer %1").arg(n), combo);
+    printers_.push_back(combo);
+  }
+  pages_->widget(4)->layout()->addWidget(printerBox);
+  FillPrinterLists(true);
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
@@ -170,6 +187,8 @@ void ViewerWindow::Tick() {
     session_.Lock = TakeViewerLock(ViewerLockPath(session_.Folder, session_.Edition.ProgramName), session_.Account,
                                    session_.Computer);
   }
+  // The printers are looked at again every 43.2 s (1/2000 of a day).
+  if (std::chrono::steady_clock::now() - lastRefresh_ >= std::chrono::milliseconds(43200)) FillPrinterLists(false);
   const bool records = TakeInUserLog(session_.Folder, session_.Log);
   DrawLog();
   // Records come in bursts; an idle viewer looks less often, up to every 2.5 s.
@@ -197,6 +216,42 @@ void ViewerWindow::DrawLog() {
   for (const auto& [counter, lcd] : digits_) lcd->display(log.Counters.*counter);
   clearLog_->setEnabled(log.List.CanClear);
   statusBar()->showMessage(QString::fromStdString(log.Status));
+}
+
+void ViewerWindow::FillPrinterLists(bool chooseFax) {
+  session_.Printers = ViewerPrinterNames(print::ListDestinations());
+  if (chooseFax) session_.FaxPrinter = ChooseFaxPrinter(session_.Printers);
+  QStringList names;
+  for (const std::string& name : session_.Printers) names << QString::fromStdString(name);
+  for (QComboBox* combo : printers_) {
+    const QString chosen = combo->currentText();
+    combo->clear();
+    combo->addItems(names);
+    combo->setCurrentIndex(combo->findText(chosen));
+  }
+  lastRefresh_ = std::chrono::steady_clock::now();
+}
+
+bool ViewerWindow::SelectRow(int row) {
+  QTreeWidgetItem* item = list_->topLevelItem(row);
+  if (!item) return false;
+  list_->setCurrentItem(item);
+  return true;
+}
+
+void ViewerWindow::ListView1DblClick() {
+  const int row = list_->indexOfTopLevelItem(list_->currentItem());
+  const auto& rows = session_.Log.List.Rows;
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
+  OpenViewerRow(session_.Folder, rows[static_cast<std::size_t>(row)], session_.shell);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::MouseButtonDblClick) {
+    ListView1DblClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void ViewerWindow::ClearLogClick() {
