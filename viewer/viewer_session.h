@@ -9,6 +9,7 @@
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "core/runtime.h"
+#include "core/settings/viewer_settings_files.h"
 #include "viewer/log_intake.h"
 #include "viewer/viewer_edition.h"
 
@@ -39,5 +40,7 @@ struct ViewerSession {
 
 // Form1's caption: the edition's prefix, the user and the build.
 std::string ViewerCaption(const ViewerSession& session);
+// The edition's settings and scan template files in the user's folder.
+ViewerSettingsFiles ViewerFiles(const ViewerSession& session);
 
 }  // namespace zorv

@@ -21,6 +21,12 @@
 namespace zorv {
 namespace {
 
+TextSetting PrinterSetting(std::size_t i) {
+  static const TextSetting printers[] = {S::Printer1_Text, S::Printer2_Text, S::Printer3_Text,
+                                         S::Printer4_Text, S::Printer5_Text, S::Printer6_Text};
+  return printers[i];
+}
+
 QPushButton* AddButton(QLayout* layout, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption));
   button->setObjectName(name);
@@ -79,7 +85,10 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
     printers_.push_back(combo);
   }
   pages_->widget(4)->layout()->addWidget(printerBox);
+  RestoreViewerSettings(session_.rt, ViewerFiles(session_));
   FillPrinterLists(true);
+  for (std::size_t i = 0; i < printers_.size(); ++i)
+    connect(printers_[i], &QComboBox::activated, this, [this, i] { PrinterChosen(i); });
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
@@ -168,6 +177,7 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  SaveSettings();
   timer2_.stop();
   if (tray_) tray_->hide();
   QCoreApplication::quit();
@@ -223,13 +233,26 @@ void ViewerWindow::FillPrinterLists(bool chooseFax) {
   if (chooseFax) session_.FaxPrinter = ChooseFaxPrinter(session_.Printers);
   QStringList names;
   for (const std::string& name : session_.Printers) names << QString::fromStdString(name);
-  for (QComboBox* combo : printers_) {
-    const QString chosen = combo->currentText();
+  for (std::size_t i = 0; i < printers_.size(); ++i) {
+    // The saved choice stays while its printer is away.
+    const QString chosen = QString::fromStdString(session_.rt.settings.text(PrinterSetting(i)));
+    QComboBox* combo = printers_[i];
     combo->clear();
     combo->addItems(names);
+    if (!chosen.isEmpty() && combo->findText(chosen) < 0) combo->addItem(chosen);
     combo->setCurrentIndex(combo->findText(chosen));
   }
   lastRefresh_ = std::chrono::steady_clock::now();
+}
+
+void ViewerWindow::PrinterChosen(std::size_t i) {
+  session_.rt.settings.set(PrinterSetting(i), printers_[i]->currentText().toStdString(), SettingOrigin::User);
+  SaveSettings();
+}
+
+void ViewerWindow::SaveSettings() {
+  if (const Outcome saved = SaveViewerSettings(session_.rt, ViewerFiles(session_)); saved.failed())
+    statusBar()->showMessage(QString::fromStdString(saved.Failure));
 }
 
 bool ViewerWindow::SelectRow(int row) {

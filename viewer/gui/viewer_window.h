@@ -56,6 +56,9 @@ class ViewerWindow : public QMainWindow {
   // Printer1 to Printer6 offer CUPS's printers; at start the fax printer is
   // chosen among them as well.
   void FillPrinterLists(bool chooseFax);
+  void PrinterChosen(std::size_t i);
+  // Both settings files written back; a failure shows in the status bar.
+  void SaveSettings();
   // Opens what belongs to the selected row of the log list.
   void ListView1DblClick();
   bool eventFilter(QObject* watched, QEvent* event) override;
