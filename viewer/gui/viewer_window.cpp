@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/desktop/desktop_windows.h"
 #include "platform/print/destination_list.h"
 #include "viewer/instance_socket.h"
 #include "viewer/viewer_printers.h"
@@ -200,6 +201,9 @@ void ViewerWindow::Tick() {
   // The printers are looked at again every 43.2 s (1/2000 of a day).
   if (std::chrono::steady_clock::now() - lastRefresh_ >= std::chrono::milliseconds(43200)) FillPrinterLists(false);
   const bool records = TakeInUserLog(session_.Folder, session_.Log);
+  // A job rewrites a PDF a reader holds open: its window is asked to close.
+  for (const std::string& title : session_.Log.WindowsToClose) CloseWindowByTitle(title);
+  session_.Log.WindowsToClose.clear();
   DrawLog();
   // Records come in bursts; an idle viewer looks less often, up to every 2.5 s.
   if (records) interval_ = 100;
