@@ -44,7 +44,7 @@ class Display {
   xcb_atom_t Atom(const char* name, bool onlyIfExists = false) const {
     const auto cookie = xcb_intern_atom(c(), onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c(), cookie, nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   }
 
   // The whole value of `property` of `window` when it has type `type`.
