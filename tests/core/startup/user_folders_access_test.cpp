@@ -1,6 +1,7 @@
 // Who enters a user's folder: its own account through an ACL, no other
 // account; a name that is no account keeps it to the job account.
 #include <gtest/gtest.h>
+#include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -85,11 +85,11 @@ TEST_F(ViewerScriptTest, ADoubleClickedRowOpensItsOutputInTheUsersFolderOrWrites
   const std::string documents = home_.UserFolder() + "/Temporary Documents/";
   WriteFile(documents + "Invoice.pdf", "%PDF");
   std::string queue;
-  for (const std::string& row : {"77\tdate\towner\t01\tC:\\elsewhere\\Invoice.pdf\t1\ts\t\tok\tpc\tInvoice.pdf",
-                                 "52\tdate\towner\t01\tanna@example.org\t1\ts\t\tok\tpc\tgone.eml",
-                                 "55\tdate\towner\t01\t+31201234567\t1\ts\t\tok\tpc\tgone.tif",
-                                 "77\tdate\towner\t01\t/etc/passwd\t1\ts\t\tok\tpc\t"})
-    queue += "3" + row + "\r\n";
+  for (const char* row : {"77\tdate\towner\t01\tC:\\elsewhere\\Invoice.pdf\t1\ts\t\tok\tpc\tInvoice.pdf",
+                          "52\tdate\towner\t01\tanna@example.org\t1\ts\t\tok\tpc\tgone.eml",
+                          "55\tdate\towner\t01\t+31201234567\t1\ts\t\tok\tpc\tgone.tif",
+                          "77\tdate\towner\t01\t/etc/passwd\t1\ts\t\tok\tpc\t"})
+    queue += std::string("3") + row + "\r\n";
   WriteFile(home_.UserFolder() + "/log.txt", queue);
   const ProcessResult r = Run({"until ListView1.rowCount=4", "row 0", "dblclick ListView1", "row 1",
                                "dblclick ListView1", "row 2", "dblclick ListView1", "row 3", "dblclick ListView1",
