@@ -46,16 +46,24 @@ void Hand(Shell& shell, const std::string& path) {
 
 std::string MailtoAddress(const std::string& recipients) {
   std::string url = "mailto:";
-  for (const char c : Trim(recipients)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || c == '@' || c == '.' || c == '-' || c == '_' || c == '+') {
-      url += c;
-    } else if (c == ';' || c == ',') {
-      url += ',';
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", u);
-      url += hex;
+  std::string rest = recipients;
+  for (char& c : rest)
+    if (c == ',') c = ';';
+  bool first = true;
+  while (!rest.empty()) {
+    const std::string address = Trim(SplitFirst(rest, ";"));
+    if (address.empty()) continue;
+    if (!first) url += ',';
+    first = false;
+    for (const char c : address) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) || c == '@' || c == '.' || c == '-' || c == '_' || c == '+') {
+        url += c;
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", u);
+        url += hex;
+      }
     }
   }
   return url;

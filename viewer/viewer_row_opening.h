@@ -18,8 +18,9 @@ namespace zorv {
 // row (55) and every other row: nothing.
 void OpenViewerRow(const std::string& folder, const JobListRow& row, Shell& shell);
 
-// "mailto:" and the destination's addresses, ';' turned into ',', and every
-// character that could add a header or a field to the address encoded.
+// "mailto:" and the destination's addresses (separated by ';' or ','),
+// trimmed and joined by ',', every character that could add a header or a
+// field to an address encoded.
 std::string MailtoAddress(const std::string& recipients);
 
 }  // namespace zorv

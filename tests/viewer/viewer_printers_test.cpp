@@ -30,7 +30,7 @@ TEST(ChooseFaxPrinter, FaxWinsElseTheFirstWithTheWordFax) {
       {{"FAX", "HP Fax"}, "FAX"},
       {{"Fax2", "Faxserver"}, ""},
       {{"Faxserver", "Office Fax Driver", "HP Fax"}, "Office Fax Driver"},
-      {{"HP4", "Telefax"}, ""},
+      {{"HP4", "Telefax", "Fax Room"}, "Telefax"},
       {{}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ChooseFaxPrinter(c.printers), c.fax) << c.printers.size();

@@ -61,7 +61,7 @@ TEST_F(ViewerRowOpening, OutputsInTheUsersFolderOpenOthersShowAndNothingLeavesIt
       {Row(77, "link.pdf"), ""},
       {Row(77, "", "../../secret.pdf"), ""},
       // no file: a mail or SMS row writes a mail, a fax row and others nothing
-      {Row(52, "anna@example.org; bob@example.org"), "SHELL open mailto:anna@example.org,bob@example.org\n"},
+      {Row(52, "anna@example.org; bob@example.org;"), "SHELL open mailto:anna@example.org,bob@example.org\n"},
       {Row(92, "0612345678@sms.example"), "SHELL open mailto:0612345678@sms.example\n"},
       {Row(52, "a@b.org?attach=/etc/passwd&body=x"), "SHELL open mailto:a@b.org%3Fattach%3D%2Fetc%2Fpasswd%26body%3Dx\n"},
       {Row(55, "+31201234567", "gone.tif"), ""},

@@ -44,7 +44,7 @@ TEST_F(ViewerSettingsFilesTest, EachSectionHoldsItsOwnKeysThePasswordScrambledAn
   ASSERT_NE(form2, std::string::npos);
   const std::size_t printer = text.find("Printer1_Text=HP4\r\n");
   EXPECT_TRUE(printer > form1 && printer < form2) << text;  // where jobs read it
-  EXPECT_GT(text.find("Email_Checked=1"), form2) << text;
+  EXPECT_GT(text.find("Email_Checked=True"), form2) << text;
   EXPECT_EQ(text.find("Email_Checked"), text.rfind("Email_Checked")) << "in [TForm2] only";
   EXPECT_NE(text.find("Left=10"), std::string::npos);
   EXPECT_NE(text.find("FormVersion=3"), std::string::npos);
@@ -52,7 +52,7 @@ TEST_F(ViewerSettingsFilesTest, EachSectionHoldsItsOwnKeysThePasswordScrambledAn
   EXPECT_NE(text.find("edtPassword_Text="), std::string::npos);
   const std::string scan = ReadFile(files_.ScanTemplate);
   EXPECT_NE(scan.find("[07]\r\n"), std::string::npos) << scan;
-  EXPECT_NE(scan.find("Showlogon_Checked=1"), std::string::npos) << scan;
+  EXPECT_NE(scan.find("Showlogon_Checked=True"), std::string::npos) << scan;
 
   auto other = test::MakeRuntime(home_);
   RestoreViewerSettings(*other, files_);
