@@ -3,18 +3,14 @@
 #include "platform/desktop/desktop_windows.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <thread>
 
-#include "common/process_runner.h"
+#include "peers/xvfb_server.h"
 
 namespace zorv {
 namespace {
@@ -29,35 +25,15 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 class DesktopWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    const int number = 100 + static_cast<int>(getpid() % 800);
-    display_ = ":" + std::to_string(number);
-    ProcessRequest request;
-    request.Arguments = {"/usr/bin/Xvfb", display_, "-nolisten", "tcp", "-screen", "0", "640x480x24"};
-    request.CaptureOutput = false;
-    std::string error;
-    server_ = ChildProcess::Start(request, error);
-    ASSERT_TRUE(server_.started()) << error;
-    // Ready once it takes connections.
-    for (int i = 0; i < 200 && !c_; ++i) {
-      xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-      if (!xcb_connection_has_error(c)) c_ = c;
-      else {
-        xcb_disconnect(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-    ASSERT_NE(c_, nullptr) << "Xvfb did not come up on " << display_;
+    if (!x_.failure().empty()) GTEST_SKIP() << x_.failure();
+    c_ = xcb_connect(x_.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c_), 0) << x_.display();
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("DISPLAY", x_.display().c_str(), 1);
   }
   void TearDown() override {
     if (c_) xcb_disconnect(c_);
     unsetenv("DISPLAY");
-    if (server_.started()) {
-      kill(server_.pid(), SIGTERM);
-      server_.Wait();
-    }
   }
 
   // A mapped top-level window that speaks WM_DELETE_WINDOW.
@@ -98,8 +74,7 @@ class DesktopWindowsTest : public ::testing::Test {
     return got;
   }
 
-  std::string display_;
-  ChildProcess server_;
+  test::XvfbServer x_;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
 };
