@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_lock.h"
+#include "core/startup/branding.h"
 #include "viewer/viewer_lock.h"
 #include "viewer/gui/viewer_script_run.h"
 
@@ -44,7 +45,7 @@ TEST_F(ViewerScriptTest, StartedWithAParameterTheWindowShowsItsTitleAndPages) {
                               {"show"});
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
   const std::string name = fs::path(home_.UserFolder()).filename().string();
-  EXPECT_EQ(r.Output, "Form1.windowTitle=" + kTitle + name + " - Build ?\nForm1.minimized=false\n"
+  EXPECT_EQ(r.Output, "Form1.windowTitle=" + kTitle + name + " - " + BuildNumberText("") + "\nForm1.minimized=false\n"
                       "JvPageControl1.currentIndex=4\nClearLog.visible=false\nClearLog.visible=true\n");
   // The user's folder got the job's tree, and the lock stays behind, free.
   EXPECT_TRUE(fs::is_directory(home_.UserFolder() + "/Output Tray"));
