@@ -21,7 +21,7 @@ constexpr ConsoleControl kRows[] = {
 
 std::string_view ControlName(std::string_view setting) { return setting.substr(0, setting.find('.')); }
 
-int PageOfStores(std::uint8_t stores) {
+int PageOfStores(std::uint16_t stores) {
   if (stores & (StoreForm | StoreFormLanguage)) return PageVariables;
   return PageSetup;
 }
@@ -41,7 +41,8 @@ std::vector<ConsoleControl> ConsoleControls() {
   std::set<std::string_view> seen;
   for (const ConsoleControl& row : kRows) seen.insert(row.Control);
   for (const SettingDeclaration& d : SettingsTable()) {
-    if (d.stores == StoreNone) continue;
+    // The viewer's own settings have no place on the console's pages.
+    if (!(d.stores & kConsoleStores)) continue;
     const std::string_view control = ControlName(d.name);
     if (!seen.insert(control).second) continue;
     controls.push_back(ConsoleControl{control, PageOfStores(d.stores), "Hidden", WidgetKind::Hidden, control, ""});

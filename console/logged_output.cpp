@@ -28,14 +28,6 @@ const JobListRow* Row(ConsoleSession& s, int row) {
 
 }  // namespace
 
-bool IsOpenableOutput(std::string_view path) {
-  const std::string extension = ToLower(fs::path(std::string(path)).extension().string());
-  for (std::string_view known : {".pdf", ".tif", ".tiff", ".xml", ".xls", ".txt", ".csv", ".htm", ".html", ".rtf",
-                                 ".mp3", ".wav"})
-    if (extension == known) return true;
-  return false;
-}
-
 std::optional<std::string> ExistingUnderUserPath(Runtime& rt, std::string_view relative) {
   const std::string root = LocalPath(rt, rt.settings.text(S::UserPath_Text));
   if (Trim(root).empty() || Trim(relative).empty()) return std::nullopt;

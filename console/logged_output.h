@@ -9,12 +9,9 @@
 #include <string_view>
 
 #include "console/console_session.h"
+#include "jobengine/paths/openable_output.h"
 
 namespace zorv {
-
-// True for the outputs the system writes: pdf, tif, tiff, xml, xls, txt,
-// csv, htm, html, rtf, mp3, wav (any case).
-bool IsOpenableOutput(std::string_view path);
 
 // `<UserPath>/<relative>` when it stays inside UserPath and exists.
 std::optional<std::string> ExistingUnderUserPath(Runtime& rt, std::string_view relative);

@@ -172,26 +172,6 @@ void CreateConfiguredPrinter(ConsoleSession& s) {
 
 std::vector<std::string> VirtualPrinterDestinations() { return VirtualPrinterDestinations(print::ListDestinations()); }
 
-std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all) {
-  std::vector<std::string> queues, classes;
-  for (const print::ListedDestination& d : all) {
-    if (d.IsClass || !StartsWithIgnoreCase(d.DeviceUri, kPortScheme)) continue;
-    queues.push_back(d.Name);
-    // zorv:/<class>: the class the installation made for the queue.
-    std::string named = d.DeviceUri.substr(kPortScheme.size());
-    while (!named.empty() && named[0] == '/') named.erase(0, 1);
-    for (const print::ListedDestination& c : all) {
-      if (!c.IsClass || !EqualsIgnoreCase(c.Name, named)) continue;
-      bool listed = false;
-      for (const std::string& k : classes) listed = listed || k == c.Name;
-      if (!listed) classes.push_back(c.Name);
-    }
-  }
-  // A class outlives its last member: it goes too.
-  queues.insert(queues.end(), classes.begin(), classes.end());
-  return queues;
-}
-
 bool CupsAnswers() {
   const AdminCommandRun run = RunAdminCommand({"lpstat", "-r"});
   return run.Succeeded && run.Output.find("not running") == std::string::npos;

@@ -10,7 +10,7 @@
 
 #include "console/console_session.h"
 #include "core/runtime.h"
-#include "platform/print/destination_list.h"
+#include "platform/print/offered_printers.h"
 
 namespace zorv {
 
@@ -55,7 +55,6 @@ void CreateConfiguredPrinter(ConsoleSession& session);
 // The destinations the system owns: every queue on the port program
 // (device zorv:) and the class its device names. Queues first.
 std::vector<std::string> VirtualPrinterDestinations();
-std::vector<std::string> VirtualPrinterDestinations(const std::vector<print::ListedDestination>& all);
 
 // What the removal of the system's printers did.
 struct PrinterRemoval {

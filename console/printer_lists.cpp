@@ -10,13 +10,11 @@
 #include "core/settings/settings_store_files.h"
 #include "jobengine/analysis/printer_selection.h"
 #include "jobengine/analysis/user_printer_placeholders.h"
-#include "platform/print/queue_info.h"
 
 namespace zorv {
 namespace {
 
 constexpr std::string_view kLabelPlaceholder = "[Print to User label printer]";
-constexpr std::size_t kBinNameLength = 24;
 
 struct CheckList {
   LinesSetting Items;
@@ -149,48 +147,11 @@ std::optional<ComboPair> PairOf(std::string_view control) {
 
 }  // namespace
 
-std::vector<std::string> OfferedPrinters(const std::vector<print::ListedDestination>& printers, bool networkPrinters) {
-  const std::vector<std::string> ours = VirtualPrinterDestinations(printers);
-  std::vector<std::string> offered;
-  for (const print::ListedDestination& p : printers) {
-    const std::string lower = ToLower(p.Name);
-    if (Contains(lower, "mervolt") || Contains(lower, "scrivane")) continue;
-    if (std::find(ours.begin(), ours.end(), p.Name) != ours.end()) continue;
-    if (p.IsRemote && !networkPrinters) continue;
-    offered.push_back(p.Name);
-  }
-  return offered;
-}
-
 std::string PrinterSelectionText(const std::vector<std::string>& entries, std::string_view flags) {
   std::string text;
   for (std::size_t i = 0; i < entries.size() && i < flags.size(); ++i)
     if (flags[i] == '1') text += "[" + entries[i] + "]";
   return text;
-}
-
-std::vector<std::string> TrayListEntries(const std::vector<print::PaperSource>& sources) {
-  std::vector<std::string> entries;
-  const auto block = [&](std::string_view turn) {
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      const std::string name = FirstChars(sources[i].Text.empty() ? sources[i].Choice : sources[i].Text, kBinNameLength);
-      entries.push_back(name + std::string(turn) + " (" + std::to_string(i + 1) + ")");
-    }
-  };
-  if (sources.empty()) return entries;
-  block("");
-  entries.emplace_back("----- Landscape -----");
-  block(" - Landscape");
-  entries.emplace_back("----- Portrait -----");
-  block(" - Portrait");
-  return entries;
-}
-
-std::vector<std::string> ListPrinterBins(Runtime&, const std::string& printer) {
-  if (Trim(printer).empty()) return {};
-  const std::optional<print::ListedQueue> queue = print::FindListedQueue(printer);
-  if (!queue) return {};
-  return TrayListEntries(print::QueuePaperSources(queue->Name));
 }
 
 std::string TrayPathOrEmpty(std::string_view printer, std::string_view tray) {
@@ -233,7 +194,7 @@ void ChoosePrinter(ConsoleSession& session, std::string_view printerControl) {
   if (!pair) return;
   Settings& s = session.rt.settings;
   const std::string printer = s.text(Text(pair->Printer));
-  const std::vector<std::string> trays = ListPrinterBins(session.rt, printer);
+  const std::vector<std::string> trays = ListPrinterBins(printer);
   s.setLines(Items(pair->Tray), trays);
   const std::string tray = s.text(Text(pair->Tray));
   if (std::find(trays.begin(), trays.end(), tray) != trays.end()) return;
@@ -248,7 +209,7 @@ void OfferTrays(ConsoleSession& session, std::string_view trayControl) {
   if (!pair) return;
   Settings& s = session.rt.settings;
   if (!s.lines(Items(pair->Tray)).empty()) return;
-  s.setLines(Items(pair->Tray), ListPrinterBins(session.rt, s.text(Text(pair->Printer))));
+  s.setLines(Items(pair->Tray), ListPrinterBins(s.text(Text(pair->Printer))));
 }
 
 }  // namespace zorv

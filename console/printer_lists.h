@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "console/console_session.h"
-#include "platform/print/destination_list.h"
-#include "platform/print/paper_sources.h"
+#include "platform/print/offered_printers.h"
 
 namespace zorv {
-
-// The printers the lists offer, in CUPS's order: not the system's own
-// virtual printers (by name, their zorv: queues and the classes of those),
-// and printers of other hosts only when `networkPrinters` (a service runs,
-// or a run-as login is set, that can reach them).
-std::vector<std::string> OfferedPrinters(const std::vector<print::ListedDestination>& printers, bool networkPrinters);
 
 // The checked entries, each in brackets, in list order; `flags` holds a
 // "1" per checked entry.
 std::string PrinterSelectionText(const std::vector<std::string>& entries, std::string_view flags);
-
-// The tray list of `printer` (any case): per paper source "<name> (<n>)",
-// then "----- Landscape -----" and "<name> - Landscape (<n>)", then
-// "----- Portrait -----" and "<name> - Portrait (<n>)"; n is the source's
-// place in the driver's list from 1, as printing takes a tray, and the name
-// the driver's text for it, 24 characters at most. Empty for a printer that
-// is not installed or has no sources.
-std::vector<std::string> ListPrinterBins(Runtime& rt, const std::string& printer);
-std::vector<std::string> TrayListEntries(const std::vector<print::PaperSource>& sources);
 
 // The tray text kept when an extra document's "printer" is a file path: a
 // folder path ("/…", "C:\…", "\\server\…"), else nothing.

@@ -11,6 +11,7 @@
 #include "core/log/log_queue.h"
 #include "jobengine/analysis/page_text_records.h"
 #include "jobengine/analysis/pattern_helpers.h"
+#include "platform/desktop/desktop_windows.h"
 
 namespace zorv {
 namespace {
@@ -171,6 +172,5 @@ void SaveConsoleJobLog(ConsoleSession& s) {
   SaveJobLog(path, s.view.Log.JobList);
 }
 
-bool CloseWindowByTitle(const std::string&) { return false; }
 
 }  // namespace zorv

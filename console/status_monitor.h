@@ -30,8 +30,5 @@ void LoadConsoleJobLog(ConsoleSession& session);
 // The job list kept for the next console (console close).
 void SaveConsoleJobLog(ConsoleSession& session);
 
-// Asks a top-level window with exactly this title to close; false when no
-// window was asked. The desktop offers no such request yet, so none is.
-bool CloseWindowByTitle(const std::string& title);
 
 }  // namespace zorv

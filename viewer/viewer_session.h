@@ -3,11 +3,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/file_lock.h"
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "core/runtime.h"
+#include "core/settings/viewer_settings_files.h"
 #include "viewer/log_intake.h"
 #include "viewer/viewer_edition.h"
 
@@ -32,9 +34,13 @@ struct ViewerSession {
   bool CloseRequested = false;
   FileLock Lock;             // scrivanezorvview.lck, held until the program ends
   ViewerLog Log;             // the log list, its counters and the jobs' status
+  std::vector<std::string> Printers;  // offered in Printer1 to Printer6
+  std::string FaxPrinter;    // what the Fax action prints to; empty when none
 };
 
 // Form1's caption: the edition's prefix, the user and the build.
 std::string ViewerCaption(const ViewerSession& session);
+// The edition's settings and scan template files in the user's folder.
+ViewerSettingsFiles ViewerFiles(const ViewerSession& session);
 
 }  // namespace zorv

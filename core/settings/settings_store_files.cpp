@@ -12,6 +12,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "core/settings/settings_stores.h"
+#include "core/settings/viewer_settings_files.h"
 #include "core/startup/user_folders.h"
 
 namespace zorv {
@@ -45,7 +46,8 @@ std::string DefaultStoreFile(const Runtime& rt, StoreId id) {
       return DataSetPath(rt, prefix + ".ini");
     case StoreId::UserPrinters: {
       auto folder = UserFolderPath(rt, rt.job.identity.JobOwnerLower);
-      return folder ? JoinPath(*folder, prefix + "view.ini") : std::string();
+      // The viewer writes its own spelling of the name (ScrivaneZORVView.ini).
+      return folder ? FindFileIgnoringCase(*folder, prefix + "view.ini") : std::string();
     }
     case StoreId::SelectedForms:
       return DataSetPath(rt, "selectedforms.ini");

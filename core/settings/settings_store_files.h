@@ -13,7 +13,7 @@ namespace zorv {
 struct StoreInfo {
   StoreId id;
   std::string_view component;  // "FormStorage1", ...
-  std::uint8_t bit;            // SettingStore bit of its keys
+  std::uint16_t bit;           // SettingStore bit of its keys
   bool xmlCapable;             // goes to XML or the database outside INI mode
   std::string_view logText;    // the reader's log line, before the file name
 };

@@ -21,8 +21,8 @@ std::string KeyName(const SettingDeclaration& d) {
 
 bool IsSection(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
 
-bool IsOurSection(std::string_view line) {
-  return IsSection(line) && EqualsIgnoreCase(Trim(line.substr(1, line.size() - 2)), kIniSection);
+bool IsSectionNamed(std::string_view line, std::string_view section) {
+  return IsSection(line) && EqualsIgnoreCase(Trim(line.substr(1, line.size() - 2)), section);
 }
 
 std::vector<std::string> SplitLines(std::string text) {
@@ -43,7 +43,17 @@ std::vector<std::string> SplitLines(std::string text) {
 }  // namespace
 
 bool RestoreIniStore(Runtime& rt, StoreId id) {
+  return RestoreIniSection(rt, StoreFile(rt, id), kIniSection, StoreKeys(id));
+}
+
+Outcome SaveIniStore(Runtime& rt, StoreId id) {
   const std::string file = StoreFile(rt, id);
+  if (file.empty()) return Outcome::Failed("the store has no settings file");
+  return SaveIniSection(rt, file, kIniSection, StoreKeys(id));
+}
+
+bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view section,
+                       const std::vector<const SettingDeclaration*>& keys) {
   if (file.empty()) return false;
   auto bytes = ReadWholeFile(file);
   if (!bytes) return false;
@@ -55,7 +65,7 @@ bool RestoreIniStore(Runtime& rt, StoreId id) {
     const std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
     if (IsSection(trimmed)) {
-      inSection = IsOurSection(trimmed);
+      inSection = IsSectionNamed(trimmed, section);
       continue;
     }
     const std::size_t eq = line.find('=');
@@ -67,7 +77,7 @@ bool RestoreIniStore(Runtime& rt, StoreId id) {
   }
 
   StoreWarnings warnings;
-  for (const SettingDeclaration* d : StoreKeys(id)) {
+  for (const SettingDeclaration* d : keys) {
     auto it = values.find(ToLower(KeyName(*d)));
     if (it == values.end()) continue;
     std::string problem;
@@ -79,16 +89,15 @@ bool RestoreIniStore(Runtime& rt, StoreId id) {
   return true;
 }
 
-Outcome SaveIniStore(Runtime& rt, StoreId id) {
-  const std::string file = StoreFile(rt, id);
-  if (file.empty()) return Outcome::Failed("the store has no settings file");
+Outcome SaveIniSection(Runtime& rt, const std::string& file, std::string_view section,
+                       const std::vector<const SettingDeclaration*>& keys, bool secretMode) {
   std::vector<std::string> lines;
   if (auto bytes = ReadWholeFile(file)) lines = SplitLines(StoredTextToUtf8(*bytes));
 
   // Our section's keys are rewritten where they stand; new ones go at its end.
   std::unordered_map<std::string, std::string> fresh;
   std::vector<std::string> order;
-  for (const SettingDeclaration* d : StoreKeys(id)) {
+  for (const SettingDeclaration* d : keys) {
     std::string key = KeyName(*d);
     fresh.emplace(ToLower(key), key + "=" + EncodeIniValue(StoredValueText(rt.settings, *d)));
     order.push_back(ToLower(key));
@@ -110,7 +119,7 @@ Outcome SaveIniStore(Runtime& rt, StoreId id) {
     const std::string trimmed = Trim(line);
     if (IsSection(trimmed)) {
       if (inSection) flush();
-      inSection = IsOurSection(trimmed);
+      inSection = IsSectionNamed(trimmed, section);
       found = found || inSection;
       out.push_back(line);
       continue;
@@ -132,15 +141,15 @@ Outcome SaveIniStore(Runtime& rt, StoreId id) {
   if (!found) {
     while (!out.empty() && Trim(out.back()).empty()) out.pop_back();
     if (!out.empty()) out.emplace_back();
-    out.push_back("[" + std::string(kIniSection) + "]");
+    out.push_back("[" + std::string(section) + "]");
     flush();
   }
   std::string text;
   for (const auto& l : out) text += l + "\r\n";
   // The store may hold passwords: its content is never readable by others.
-  const bool created = PrepareSecretStore(file, rt.folders.ProgramFolder);
+  const bool created = secretMode && PrepareSecretStore(file, rt.folders.ProgramFolder);
   if (WriteWholeFile(file, text)) {
-    KeepSecretStore(file, rt.folders.ProgramFolder);
+    if (secretMode) KeepSecretStore(file, rt.folders.ProgramFolder);
     return {};
   }
   if (created) RemoveFile(file);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ini_values.h"
 #include "common/outcome.h"
@@ -27,5 +28,13 @@ inline constexpr std::string_view kIniSection = "TForm1";
 bool RestoreIniStore(Runtime& rt, StoreId id);
 // Writes the store's keys into its INI file, keeping every other line.
 Outcome SaveIniStore(Runtime& rt, StoreId id);
+
+// The same for the section `section` of `file` holding `keys`: files that
+// keep several sections, each a store of its own. Without `secretMode` the
+// file keeps the mode it has (its folder keeps others out instead).
+bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view section,
+                       const std::vector<const SettingDeclaration*>& keys);
+Outcome SaveIniSection(Runtime& rt, const std::string& file, std::string_view section,
+                       const std::vector<const SettingDeclaration*>& keys, bool secretMode = true);
 
 }  // namespace zorv

@@ -10,7 +10,7 @@ namespace zorv {
 namespace {
 
 #define ZORV_SETTING(name, stores, type, def, flags) \
-  SettingDeclaration{name, static_cast<std::uint8_t>(stores), SettingType::type, def, static_cast<std::uint8_t>(flags)},
+  SettingDeclaration{name, static_cast<std::uint16_t>(stores), SettingType::type, def, static_cast<std::uint8_t>(flags)},
 constexpr SettingDeclaration kTable[] = {
 #include "core/settings/settings_table.def"
 #include "core/settings/settings_table_unstored.def"

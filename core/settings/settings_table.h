@@ -17,7 +17,7 @@ enum class SettingType : std::uint8_t {
 };
 
 // The stores a value is saved in (a control may sit in more than one).
-enum SettingStore : std::uint8_t {
+enum SettingStore : std::uint16_t {
   StoreNone = 0,
   StoreFormLanguage = 1 << 0,  // FormStorage1: per form template and language
   StoreForm = 1 << 1,          // FormStorage3: per form template
@@ -25,7 +25,15 @@ enum SettingStore : std::uint8_t {
   StoreFormNames = 1 << 3,     // FormStorage2a: form names
   StoreUserPrinters = 1 << 4,  // FormStorage4: the job user's printers
   StoreSelectedForms = 1 << 5, // SelectedFormsStorage
+  // The client viewer's own files, in the user's folder:
+  StoreViewer = 1 << 6,        // its settings file, section [TForm1]
+  StoreViewerDialog = 1 << 7,  // its settings file, section [TForm2] (the PDF Action dialog)
+  StoreViewerScan = 1 << 8,    // its scan template file, a section per template number
 };
+
+// The stores of the main program, whose settings the console's pages show.
+inline constexpr std::uint16_t kConsoleStores =
+    StoreFormLanguage | StoreForm | StoreGlobal | StoreFormNames | StoreUserPrinters | StoreSelectedForms;
 
 enum SettingFlag : std::uint8_t {
   FlagNone = 0,
@@ -35,7 +43,7 @@ enum SettingFlag : std::uint8_t {
 
 struct SettingDeclaration {
   std::string_view name;          // "Control.Property"
-  std::uint8_t stores;            // SettingStore bits
+  std::uint16_t stores;           // SettingStore bits
   SettingType type;
   std::string_view defaultValue;  // as stored text
   std::uint8_t flags;             // SettingFlag bits

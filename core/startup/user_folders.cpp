@@ -6,6 +6,8 @@
 #include "common/name_helpers.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "core/log/job_log.h"
+#include "core/startup/user_folders_access.h"
 
 namespace zorv {
 namespace {
@@ -26,6 +28,13 @@ std::vector<std::string> BuildTree() {
                              names::LinkDocuments, names::PrintFolder, names::AttachmentsFolder})
     folders.emplace_back(f);
   return folders;
+}
+
+// The folder's name is the account it is granted to.
+void CloseFolderToOthers(Runtime& rt, const std::string& folder) {
+  const std::string account = fs::path(folder).filename().string();
+  if (const Outcome closed = CloseUserFolder(folder, account); closed.failed())
+    WriteLog(rt, "Warning: " + closed.Failure, LogNormal);
 }
 
 }  // namespace
@@ -61,6 +70,8 @@ void CreateUserFolderTree(Runtime& rt, const std::string& user) {
   if (!folder) return;
   std::error_code ec;
   fs::create_directories(*folder, ec);
+  // Closed before anything is made in it: the tree inherits the user's access.
+  CloseFolderToOthers(rt, *folder);
   // A folder that cannot be made is not reported; the job goes on.
   for (const auto& sub : UserFolderTreeFolders()) {
     const std::string path = JoinPath(*folder, sub);
@@ -69,7 +80,8 @@ void CreateUserFolderTree(Runtime& rt, const std::string& user) {
 }
 
 void CompleteUserFolderTree(Runtime& rt, const std::string& user) {
-  if (!IsUserFolderTreeComplete(rt, user)) CreateUserFolderTree(rt, user);
+  if (!IsUserFolderTreeComplete(rt, user)) return CreateUserFolderTree(rt, user);
+  if (auto folder = UserFolderPath(rt, user)) CloseFolderToOthers(rt, *folder);
 }
 
 std::optional<std::string> EnsureUserFolder(const Runtime& rt, std::string_view user, std::string_view sub,

@@ -162,13 +162,13 @@ TEST_F(ConsolePrintersTest, TrayListsFollowThePrinterChosen) {
   auto console = Start();
   ConsoleSession& session = *console->session;
   Settings& s = console->rt->settings;
-  const Lines trays = ListPrinterBins(*console->rt, "t2");
+  const Lines trays = ListPrinterBins("t2");
   ASSERT_EQ(trays.size(), 14u);
   EXPECT_EQ(trays[1], "Tray 1 (2)");
   EXPECT_EQ(trays[4], "----- Landscape -----");
   EXPECT_EQ(trays[13], "Manual Feed - Portrait (4)");
-  EXPECT_TRUE(ListPrinterBins(*console->rt, "HP4").empty()) << "a raw queue has no trays";
-  EXPECT_TRUE(ListPrinterBins(*console->rt, "nothing").empty());
+  EXPECT_TRUE(ListPrinterBins("HP4").empty()) << "a raw queue has no trays";
+  EXPECT_TRUE(ListPrinterBins("nothing").empty());
 
   s.set(S::PrinterList1_Text, "T2", SettingOrigin::User);
   ChoosePrinter(session, "PrinterList1");

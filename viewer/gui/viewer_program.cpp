@@ -71,6 +71,11 @@ int RunViewerProgram(int argc, char** argv, Runtime& rt) {
       if (!ok || page < 0 || page >= kViewerPageCount) throw ScriptError("no page " + args.value(0).toStdString());
       window.ShowPage(page);
     });
+    hook->AddCommand("row", [&](const QStringList& args) {
+      bool ok = false;
+      const int row = args.value(0).toInt(&ok);
+      if (!ok || !window.SelectRow(row)) throw ScriptError("no row " + args.value(0).toStdString());
+    });
     hook->AddCommand("tray", [&](const QStringList&) { window.BringUp(); });
     hook->AddCommand("close", [&](const QStringList&) { window.close(); });
     hook->AddCommand("quit", [&](const QStringList&) { window.CloseViewer(); });

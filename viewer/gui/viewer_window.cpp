@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -9,13 +10,23 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/desktop/desktop_windows.h"
+#include "platform/print/destination_list.h"
 #include "viewer/instance_socket.h"
+#include "viewer/viewer_printers.h"
+#include "viewer/viewer_row_opening.h"
 #include "viewer/self_update.h"
 #include "viewer/viewer_lock.h"
 #include "viewer/viewer_startup.h"
 
 namespace zorv {
 namespace {
+
+TextSetting PrinterSetting(std::size_t i) {
+  static const TextSetting printers[] = {S::Printer1_Text, S::Printer2_Text, S::Printer3_Text,
+                                         S::Printer4_Text, S::Printer5_Text, S::Printer6_Text};
+  return printers[i];
+}
 
 QPushButton* AddButton(QLayout* layout, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption));
@@ -63,6 +74,22 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   list->setHeaderLabels({"", "Submitted", "Owner", "Form #", "E-Mail/Fax number/Path/Printer", "Pages", "Subject",
                          "Attn", "Status", "Computer", "FileAttach"});
   pages_->widget(0)->layout()->addWidget(list);
+  // The double click of a user on a row, and one sent to the list itself.
+  connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedRow(); });
+  list->installEventFilter(this);
+  auto* printerBox = new QWidget;
+  auto* printerForm = new QFormLayout(printerBox);
+  for (int n = 1; n <= 6; ++n) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(QString("Printer%1").arg(n));
+    printerForm->addRow(QString("Printer %1").arg(n), combo);
+    printers_.push_back(combo);
+  }
+  pages_->widget(4)->layout()->addWidget(printerBox);
+  RestoreViewerSettings(session_.rt, ViewerFiles(session_));
+  FillPrinterLists(true);
+  for (std::size_t i = 0; i < printers_.size(); ++i)
+    connect(printers_[i], &QComboBox::activated, this, [this, i] { PrinterChosen(i); });
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
@@ -151,6 +178,7 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  SaveSettings();
   timer2_.stop();
   if (tray_) tray_->hide();
   QCoreApplication::quit();
@@ -170,7 +198,12 @@ void ViewerWindow::Tick() {
     session_.Lock = TakeViewerLock(ViewerLockPath(session_.Folder, session_.Edition.ProgramName), session_.Account,
                                    session_.Computer);
   }
+  // The printers are looked at again every 43.2 s (1/2000 of a day).
+  if (std::chrono::steady_clock::now() - lastRefresh_ >= std::chrono::milliseconds(43200)) FillPrinterLists(false);
   const bool records = TakeInUserLog(session_.Folder, session_.Log);
+  // A job rewrites a PDF a reader holds open: its window is asked to close.
+  for (const std::string& title : session_.Log.WindowsToClose) CloseWindowByTitle(title);
+  session_.Log.WindowsToClose.clear();
   DrawLog();
   // Records come in bursts; an idle viewer looks less often, up to every 2.5 s.
   if (records) interval_ = 100;
@@ -197,6 +230,55 @@ void ViewerWindow::DrawLog() {
   for (const auto& [counter, lcd] : digits_) lcd->display(log.Counters.*counter);
   clearLog_->setEnabled(log.List.CanClear);
   statusBar()->showMessage(QString::fromStdString(log.Status));
+}
+
+void ViewerWindow::FillPrinterLists(bool chooseFax) {
+  session_.Printers = ViewerPrinterNames(print::ListDestinations());
+  if (chooseFax) session_.FaxPrinter = ChooseFaxPrinter(session_.Printers);
+  QStringList names;
+  for (const std::string& name : session_.Printers) names << QString::fromStdString(name);
+  for (std::size_t i = 0; i < printers_.size(); ++i) {
+    // The saved choice stays while its printer is away.
+    const QString chosen = QString::fromStdString(session_.rt.settings.text(PrinterSetting(i)));
+    QComboBox* combo = printers_[i];
+    combo->clear();
+    combo->addItems(names);
+    if (!chosen.isEmpty() && combo->findText(chosen) < 0) combo->addItem(chosen);
+    combo->setCurrentIndex(combo->findText(chosen));
+  }
+  lastRefresh_ = std::chrono::steady_clock::now();
+}
+
+void ViewerWindow::PrinterChosen(std::size_t i) {
+  session_.rt.settings.set(PrinterSetting(i), printers_[i]->currentText().toStdString(), SettingOrigin::User);
+  SaveSettings();
+}
+
+void ViewerWindow::SaveSettings() {
+  if (const Outcome saved = SaveViewerSettings(session_.rt, ViewerFiles(session_)); saved.failed())
+    statusBar()->showMessage(QString::fromStdString(saved.Failure));
+}
+
+bool ViewerWindow::SelectRow(int row) {
+  QTreeWidgetItem* item = list_->topLevelItem(row);
+  if (!item) return false;
+  list_->setCurrentItem(item);
+  return true;
+}
+
+void ViewerWindow::OpenSelectedRow() {
+  const int row = list_->indexOfTopLevelItem(list_->currentItem());
+  const auto& rows = session_.Log.List.Rows;
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
+  OpenViewerRow(session_.Folder, rows[static_cast<std::size_t>(row)], session_.shell);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::MouseButtonDblClick) {
+    OpenSelectedRow();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void ViewerWindow::ClearLogAfterAsking() {

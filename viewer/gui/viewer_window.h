@@ -7,10 +7,12 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QComboBox>
 #include <QLCDNumber>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <chrono>
 #include <utility>
 #include <vector>
 #include <QTimer>
@@ -30,6 +32,8 @@ class ViewerWindow : public QMainWindow {
   // Shown at start when asked for, else minimised (or in the tray).
   void Start();
   void ShowPage(int page);
+  // Row `row` of the log list becomes the selected one; false without it.
+  bool SelectRow(int row);
   // The tray icon's click and a later start of the same session.
   void BringUp();
   // The tray menu's "Close": the viewer ends.
@@ -49,6 +53,15 @@ class ViewerWindow : public QMainWindow {
   // The log list, counters and status as the session's log holds them.
   void DrawLog();
   void ClearLogAfterAsking();
+  // Printer1 to Printer6 offer CUPS's printers; at start the fax printer is
+  // chosen among them as well.
+  void FillPrinterLists(bool chooseFax);
+  void PrinterChosen(std::size_t i);
+  // Both settings files written back; a failure shows in the status bar.
+  void SaveSettings();
+  // Opens what belongs to the selected row of the log list.
+  void OpenSelectedRow();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   ViewerSession& session_;
   QTabWidget* pages_ = nullptr;
@@ -59,6 +72,8 @@ class ViewerWindow : public QMainWindow {
   std::unique_ptr<QSystemTrayIcon> tray_;
   QTimer timer2_;
   int interval_ = 500;
+  std::vector<QComboBox*> printers_;
+  std::chrono::steady_clock::time_point lastRefresh_;
   UniqueFd listener_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -120,7 +120,7 @@ TEST_F(ConsoleWindowTest, console_page_shots) {
 TEST_F(ConsoleWindowTest, EveryStoredSettingHasExactlyOneWidget) {
   std::map<std::string, int> missing;
   for (const SettingDeclaration& d : SettingsTable()) {
-    if (d.stores == StoreNone) continue;
+    if (!(d.stores & kConsoleStores)) continue;
     const QString control = QString::fromUtf8(d.name.substr(0, d.name.find('.')).data(),
                                               static_cast<int>(d.name.find('.')));
     const auto found = window_->findChildren<QWidget*>(control);

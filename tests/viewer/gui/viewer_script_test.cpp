@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_lock.h"
+#include "core/startup/branding.h"
 #include "viewer/viewer_lock.h"
 #include "viewer/gui/viewer_script_run.h"
 
@@ -44,7 +45,7 @@ TEST_F(ViewerScriptTest, StartedWithAParameterTheWindowShowsItsTitleAndPages) {
                               {"show"});
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
   const std::string name = fs::path(home_.UserFolder()).filename().string();
-  EXPECT_EQ(r.Output, "Form1.windowTitle=" + kTitle + name + " - Build ?\nForm1.minimized=false\n"
+  EXPECT_EQ(r.Output, "Form1.windowTitle=" + kTitle + name + " - " + BuildNumberText("") + "\nForm1.minimized=false\n"
                       "JvPageControl1.currentIndex=4\nClearLog.visible=false\nClearLog.visible=true\n");
   // The user's folder got the job's tree, and the lock stays behind, free.
   EXPECT_TRUE(fs::is_directory(home_.UserFolder() + "/Output Tray"));
@@ -67,6 +68,34 @@ TEST_F(ViewerScriptTest, ALinkOfAnotherNameStartsThatEdition) {
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
   EXPECT_EQ(r.Output.rfind("Form1.windowTitle=Scrivane PRO\xC2\xAE Client - User : ", 0), 0u) << r.Output;
   EXPECT_TRUE(fs::exists(home_.UserFolder() + "/scrivaneproview.lck"));
+  EXPECT_TRUE(fs::exists(home_.UserFolder() + "/ScrivaneProView.ini"));
+  EXPECT_FALSE(fs::exists(home_.UserFolder() + "/ScrivaneZORVView.ini"));
+}
+
+TEST_F(ViewerScriptTest, APrinterChosenIsKeptWhereJobsReadTheUsersPrinters) {
+  ASSERT_EQ(Run({"quit"}).ExitCode, 0);  // makes the user's folder
+  // A printer CUPS does not list now stays the user's choice.
+  WriteFile(home_.UserFolder() + "/ScrivaneZORVView.ini", "[TForm1]\r\nPrinter2_Text=Away\r\n");
+  const ProcessResult r = Run({"dump Printer2.currentText", "quit"});
+  EXPECT_EQ(r.Output, "Printer2.currentText=Away\n") << r.Errors;
+  EXPECT_NE(ReadFile(home_.UserFolder() + "/ScrivaneZORVView.ini").find("Printer2_Text=Away"), std::string::npos);
+}
+
+TEST_F(ViewerScriptTest, ADoubleClickedRowOpensItsOutputInTheUsersFolderOrWritesAMail) {
+  ASSERT_EQ(Run({"quit"}).ExitCode, 0);
+  const std::string documents = home_.UserFolder() + "/Temporary Documents/";
+  WriteFile(documents + "Invoice.pdf", "%PDF");
+  std::string queue;
+  for (const char* row : {"77\tdate\towner\t01\tC:\\elsewhere\\Invoice.pdf\t1\ts\t\tok\tpc\tInvoice.pdf",
+                          "52\tdate\towner\t01\tanna@example.org\t1\ts\t\tok\tpc\tgone.eml",
+                          "55\tdate\towner\t01\t+31201234567\t1\ts\t\tok\tpc\tgone.tif",
+                          "77\tdate\towner\t01\t/etc/passwd\t1\ts\t\tok\tpc\t"})
+    queue += std::string("3") + row + "\r\n";
+  WriteFile(home_.UserFolder() + "/log.txt", queue);
+  const ProcessResult r = Run({"until ListView1.rowCount=4", "row 0", "dblclick ListView1", "row 1",
+                               "dblclick ListView1", "row 2", "dblclick ListView1", "row 3", "dblclick ListView1",
+                               "quit"});
+  EXPECT_EQ(r.Output, "SHELL open " + documents + "Invoice.pdf\nSHELL open mailto:anna@example.org\n") << r.Errors;
 }
 
 TEST_F(ViewerScriptTest, AnotherSessionsStartAsksAndNoLeavesTheFirstViewerAsItWas) {

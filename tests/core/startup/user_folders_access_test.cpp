@@ -1,0 +1,100 @@
+// Who enters a user's folder: its own account through an ACL, no other
+// account; a name that is no account keeps it to the job account.
+#include <gtest/gtest.h>
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/startup/user_folders.h"
+#include "core/startup/user_folders_access.h"
+#include "core_fixture.h"
+
+namespace zorv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string AclOf(const std::string& path, acl_type_t type) {
+  const std::unique_ptr<void, int (*)(void*)> acl(::acl_get_file(path.c_str(), type), ::acl_free);
+  if (!acl) return "?";
+  const std::unique_ptr<char, int (*)(void*)> text(
+      ::acl_to_any_text(static_cast<acl_t>(acl.get()), nullptr, ',', TEXT_ABBREVIATE), ::acl_free);
+  return text ? text.get() : "?";
+}
+
+// What `account` (by uid) can do: list the folder, remove a file in a
+// subfolder a job made; done by a child that becomes that account.
+bool CanEmpty(uid_t uid, const std::string& folder, const std::string& file) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(uid) != 0) ::_exit(3);
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    ::_exit(!ec && fs::remove(file, ec) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class UserFolderAccessTest : public CoreTest {
+ protected:
+  UserFolderAccessTest() {
+    rt.settings.set(S::UserPath_Text, home.file("userdata"));
+    fs::create_directories(home.file("userdata"));
+    // Every account reaches the root; the user folders decide.
+    fs::permissions(home.path(), fs::perms(0755));
+    fs::permissions(home.file("userdata"), fs::perms(0755));
+  }
+};
+
+TEST_F(UserFolderAccessTest, ALocalAccountsFolderIsItsOwnAndClosedToOthersAlsoForWhatJobsAddLater) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to act as other accounts";
+  CreateUserFolderTree(rt, "daemon");
+  const std::string folder = home.file("userdata/daemon");
+  EXPECT_EQ(AclOf(folder, ACL_TYPE_ACCESS), "u::rwx,u:daemon:rwx,g::---,m::rwx,o::---");
+  EXPECT_EQ(AclOf(folder, ACL_TYPE_DEFAULT), "u::rwx,u:daemon:rwx,g::---,m::rwx,o::---");
+  EXPECT_EQ(AclOf(folder + "/Temporary Documents", ACL_TYPE_ACCESS), "u::rwx,u:daemon:rwx,g::---,m::rwx,o::---");
+
+  // A copy a job writes later, as jobs write: 0644.
+  const std::string copy = folder + "/Temporary Documents/Invoice.pdf";
+  WriteFile(copy, "%PDF");
+  ::chmod(copy.c_str(), 0644);
+  EXPECT_FALSE(CanEmpty(65534, folder, copy)) << "nobody else enters";
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_TRUE(CanEmpty(1, folder, copy)) << "the user's viewer empties its folder";
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST_F(UserFolderAccessTest, AFolderFoundOpenIsClosedAndANameThatIsNoAccountKeepsItToTheJobAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to act as other accounts";
+  // Trees made before: open to everyone.
+  for (const char* name : {"bin", "no such account 7"}) {
+    const std::string folder = home.file(std::string("userdata/") + name);
+    fs::create_directories(folder + "/Output Tray");
+    for (const std::string& f : {folder, folder + "/Output Tray"}) fs::permissions(f, fs::perms(0777));
+    for (const char* sub : {"Paper in Tray 20/Page 1"}) fs::create_directories(folder + "/" + sub);
+    CompleteUserFolderTree(rt, name);
+  }
+  const std::string bin = home.file("userdata/bin"), none = home.file("userdata/no such account 7");
+  EXPECT_EQ(AclOf(bin + "/Output Tray", ACL_TYPE_ACCESS), "u::rwx,u:bin:rwx,g::---,m::rwx,o::---");
+  EXPECT_EQ(AclOf(none, ACL_TYPE_ACCESS), "u::rwx,g::---,o::---");
+  EXPECT_EQ(AclOf(none, ACL_TYPE_DEFAULT), "");
+  EXPECT_EQ(AclOf(none + "/Output Tray", ACL_TYPE_ACCESS), "u::rwx,g::---,o::---");
+  const std::string copy = none + "/Output Tray/Output.pdf";
+  WriteFile(copy, "%PDF");
+  EXPECT_FALSE(CanEmpty(2, none, copy));
+  EXPECT_FALSE(CanEmpty(65534, none, copy));
+}
+
+TEST(CloseUserFolder, AFolderThatIsNotThereFails) {
+  EXPECT_TRUE(CloseUserFolder("/nonexistent/zorv/user", "daemon").failed());
+}
+
+}  // namespace
+}  // namespace zorv::test
