@@ -169,8 +169,10 @@ bool RecoverInterruptedAppend(const std::string& target) {
   return cut;
 }
 
-AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& pages,
-                                 const std::vector<std::pair<std::string, std::string>>& info) {
+namespace {
+
+AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pages,
+                                   const std::vector<std::pair<std::string, std::string>>& info) {
   RecoverInterruptedAppend(target);
   UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
@@ -199,6 +201,22 @@ AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& page
   QPDFObjectHandle kids = root.getKey("/Kids"), count = root.getKey("/Count");
   if (!kids.isArray() || kids.isIndirect() || !count.isInteger() || count.isIndirect())
     return NotSuitable("an unusual page tree");
+  // The root's count must be what its kids hold, and the kids must read
+  // without repair: new pages taken under a count no reader finds would leave
+  // a tray that shows another number of pages than the job logged.
+  long long held = 0;
+  for (int i = 0; i < kids.getArrayNItems(); ++i) {
+    QPDFObjectHandle kid = kids.getArrayItem(i);
+    if (!kid.isIndirect() || !kid.isDictionary()) return NotSuitable("a damaged page tree");
+    QPDFObjectHandle type = kid.getKey("/Type"), kidCount = kid.getKey("/Count");
+    if (type.isNameAndEquals("/Page"))
+      held += 1;
+    else if (type.isNameAndEquals("/Pages") && kidCount.isInteger() && kidCount.getIntValue() >= 0)
+      held += kidCount.getIntValue();
+    else
+      return NotSuitable("a damaged page tree");
+  }
+  if (held != count.getIntValue() || out.anyWarnings()) return NotSuitable("a damaged page tree");
   QPDFObjectHandle size = trailer.getKey("/Size");
   if (!size.isInteger() || size.getIntValue() < 1 || size.getIntValue() > (1LL << 30)) return NotSuitable("no size");
 
@@ -305,6 +323,21 @@ AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& page
   r.Appended = true;
   r.PageCount = static_cast<int>(total);
   return r;
+}
+
+}  // namespace
+
+AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& pages,
+                                 const std::vector<std::pair<std::string, std::string>>& info) {
+  // qpdf reads a file's objects when they are first looked at, so damage
+  // deep in a tray throws from any look; such a tray is written whole, as one
+  // qpdf cannot open at all. Nothing of the update is on disk before the
+  // reading is done.
+  try {
+    return AppendToReadableTray(target, pages, info);
+  } catch (const QPDFExc& e) {
+    return NotSuitable(std::string("unreadable: ") + e.what());
+  }
 }
 
 }  // namespace zorv::pdf

@@ -19,6 +19,12 @@ constexpr const char* kPrefix = "/opt/scrivanezorv";
 
 std::string BuildFolder() { return fs::path(BinPath("scrivanezorv")).parent_path().parent_path().string(); }
 
+// The sanitized build makes only what its suite runs (no console, no
+// viewer): there is nothing whole to install.
+bool BuildHasEveryProgram() {
+  return fs::exists(BinPath("zorvconsole")) && fs::exists(BinPath("ScrivaneZORVView"));
+}
+
 ProcessResult Execute(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
   ProcessRequest request;
   request.Arguments = std::move(arguments);
@@ -34,6 +40,7 @@ const char* const kDataFolders[] = {"zorvtemp", "zorvtempemail", "zorvtempfax", 
                                     "zorvfaxqueue", "zorvoverlays", "zorvattachments", "zorvbackup", "vdd"};
 
 TEST(Installation, TheProgramFolderHoldsTheProgramsTheBackendAndTheUnitsAndTheyRunFromThere) {
+  if (!BuildHasEveryProgram()) GTEST_SKIP() << "this build does not make every program";
   TempFolder scratch;
   const ProcessResult installed = Execute({"cmake", "--install", BuildFolder()}, {"DESTDIR=" + scratch.path()});
   ASSERT_EQ(installed.ExitCode, 0) << installed.Output << installed.Errors;
@@ -79,6 +86,7 @@ TEST(Installation, TheProgramFolderHoldsTheProgramsTheBackendAndTheUnitsAndTheyR
 }
 
 TEST(Installation, TheDebianPackageDependsOnRunTimePackagesAndMakesItsAccountAtInstall) {
+  if (!BuildHasEveryProgram()) GTEST_SKIP() << "this build does not make every program";
   if (Execute({"dpkg-deb", "--version"}).ExitCode != 0) GTEST_SKIP() << "no dpkg-deb";
   TempFolder out;
   const ProcessResult made =

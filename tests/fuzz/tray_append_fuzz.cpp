@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,20 @@ std::string Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Appends the new pages; a tray that took them must keep its earlier bytes
-// and count them.
+// The pages a reader finds in the tray; none when it cannot read them.
+std::optional<int> ReadablePages(const std::string& tray) {
+  try {
+    return zorv::pdf::PageCount({tray, ""});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Appends the new pages; a tray that took them must keep its earlier bytes,
+// and one whose pages a reader found before must count them.
 bool Appended(const std::string& tray) {
   const std::string before = Bytes(tray);
+  const bool readable = ReadablePages(tray).has_value();
   zorv::pdf::AppendOutcome outcome;
   try {
     outcome = zorv::pdf::AppendPagesInPlace(tray, NewPages(), kInfo);
@@ -103,7 +114,7 @@ bool Appended(const std::string& tray) {
   }
   Check(after.size() > before.size() && after.compare(0, before.size(), before) == 0,
         "an update that rewrote the tray's earlier bytes");
-  Check(zorv::pdf::PageCount({tray, ""}) == outcome.PageCount, "a tray that does not hold the pages counted");
+  if (readable) Check(ReadablePages(tray) == outcome.PageCount, "a tray that does not hold the pages counted");
   return true;
 }
 
