@@ -192,6 +192,19 @@ TEST_F(IncrementalAppend, FilesThatDoNotSuitAnUpdateAreLeftAlone) {
   const std::string damaged = temp_.file("damaged.pdf");
   test::WriteFile(damaged, ReadFile(plain).substr(0, fs::file_size(plain) - 40));
   EXPECT_FALSE(AppendPagesInPlace(damaged, {Fixture("Beta"), ""}, kInfo).Appended);
+
+  // A root that counts pages its kids do not hold: new pages under that count
+  // would leave a tray that shows another number than the job logged.
+  std::string miscounted = ReadFile(plain);
+  const std::size_t count = miscounted.find("/Count 2");
+  ASSERT_NE(count, std::string::npos);
+  miscounted[count + 7] = '3';
+  const std::string target = temp_.file("miscounted.pdf");
+  test::WriteFile(target, miscounted);
+  const AppendOutcome r = AppendPagesInPlace(target, {Fixture("Beta"), ""}, kInfo);
+  EXPECT_FALSE(r.Appended);
+  EXPECT_NE(r.Why.find("damaged page tree"), std::string::npos) << r.Why;
+  EXPECT_TRUE(ReadFile(target) == miscounted);
 }
 
 // A kill stops a write only between pages of the file's cache: every
