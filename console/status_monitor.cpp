@@ -144,7 +144,11 @@ void StatusMonitorTick(ConsoleSession& s) {
   TakeColourWords(s);
   // The queue is read and emptied under its lock, so a job appending
   // meanwhile lands either in this drain or in the next, never in both.
-  for (const std::string& line : DrainLogQueue({LogQueueFile(s.rt), HoldLockFile(s.rt)})) {
+  const LogQueueDrain drain = DrainLogQueue({LogQueueFile(s.rt), HoldLockFile(s.rt)});
+  // A queue that cannot be emptied says so in the status line instead of
+  // repeating its jobs' rows at every tick.
+  if (!drain.Failure.empty()) s.rt.StatusText = drain.Failure;
+  for (const std::string& line : drain.Lines) {
     try {
       HandleLogQueueLine(s, line);
     } catch (const std::exception&) {

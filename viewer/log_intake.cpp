@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/file_lock.h"
+#include "core/log/log_queue.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
@@ -52,36 +52,11 @@ std::string DocumentNameFromLogPath(const std::string& info) {
   return info;
 }
 
-std::vector<std::string> DrainUserLog(const std::string& folder, std::string& error) {
-  const std::string logFile = JoinPath(folder, names::LogQueueFileName);
-  const std::string holdFile = JoinPath(folder, names::HoldLockFileName);
-  std::vector<std::string> lines;
-  if (!FileExists(logFile)) return lines;
-  { std::ofstream(holdFile, std::ios::app); }
-  {
-    FileLock lock(logFile, FileLock::Mode::Exclusive, -1, false);
-    if (lock.locked()) {
-      std::ifstream in(logFile, std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-      }
-      if (::unlink(logFile.c_str()) != 0) {
-        error = "Cannot remove " + logFile + ": " + std::strerror(errno);
-        lines.clear();
-      }
-    }
-  }
-  std::error_code ec;
-  fs::remove(holdFile, ec);
-  return lines;
-}
-
 bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
-  std::string error;
-  const std::vector<std::string> lines = DrainUserLog(folder, error);
-  if (!error.empty()) log.Status = error;
+  const LogQueueDrain drain =
+      DrainLogQueue({JoinPath(folder, names::LogQueueFileName), JoinPath(folder, names::HoldLockFileName)});
+  if (!drain.Failure.empty()) log.Status = drain.Failure;
+  const std::vector<std::string>& lines = drain.Lines;
   std::string records;
   for (const std::string& line : lines)
     if (line.size() > 1 && line[0] == '3') records += line.substr(1) + "\r\n";

@@ -25,12 +25,8 @@ struct ViewerLog {
 // as it is.
 std::string DocumentNameFromLogPath(const std::string& info);
 
-// Takes log.txt whole under the hold marker and the writers' lock. When the
-// file cannot be removed after reading, returns nothing and puts the reason
-// in `error`: its lines would come again at every drain.
-std::vector<std::string> DrainUserLog(const std::string& folder, std::string& error);
-
-// One drain: the records go to zorvlog.txt in one append before any line
+// One drain of log.txt (a drain that cannot remove it takes nothing and
+// puts the reason in the status): the records go to zorvlog.txt in one append before any line
 // acts, so a viewer ended meanwhile loses none; then status lines, window
 // closings and rows. True when the queue held records.
 bool TakeInUserLog(const std::string& folder, ViewerLog& log);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,8 +86,8 @@ bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& 
   }
 }
 
-std::vector<std::string> DrainLogQueue(const LogQueuePaths& paths) {
-  std::vector<std::string> out;
+LogQueueDrain DrainLogQueue(const LogQueuePaths& paths) {
+  LogQueueDrain out;
   std::error_code ec;
   if (!fs::exists(paths.LogFile, ec)) return out;
   { std::ofstream(paths.HoldFile, std::ios::app); }
@@ -97,9 +98,12 @@ std::vector<std::string> DrainLogQueue(const LogQueuePaths& paths) {
       std::string line;
       while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
+        out.Lines.push_back(line);
       }
-      fs::remove(paths.LogFile, ec);
+      if (::unlink(paths.LogFile.c_str()) != 0 && errno != ENOENT) {
+        out.Failure = "Cannot remove " + paths.LogFile + ": " + std::strerror(errno);
+        out.Lines.clear();
+      }
     }
   }
   fs::remove(paths.HoldFile, ec);

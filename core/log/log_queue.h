@@ -30,8 +30,15 @@ struct AppendPolicy {
 // would not change that.
 bool AppendLogLines(const LogQueuePaths& paths, const std::vector<std::string>& lines, const AppendPolicy& policy);
 
-// Reads and deletes the queue under the hold marker; the lines without their
-// line ends. An absent file gives no lines.
-std::vector<std::string> DrainLogQueue(const LogQueuePaths& paths);
+// What one drain took: the lines without their line ends, or why none.
+struct LogQueueDrain {
+  std::vector<std::string> Lines;
+  std::string Failure;  // "Cannot remove .../log.txt: ..." for the caller to show or log
+};
+
+// Reads and deletes the queue under the hold marker. An absent file gives no
+// lines. A file that cannot be removed after reading gives no lines and says
+// why: its lines would otherwise come again at every drain.
+LogQueueDrain DrainLogQueue(const LogQueuePaths& paths);
 
 }  // namespace zorv

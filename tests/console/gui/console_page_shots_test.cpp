@@ -28,6 +28,7 @@
 #include "console/gui/console_pages.h"
 #include "console/gui/console_window.h"
 #include "core/startup/branding.h"
+#include "gui_layout_check.h"
 
 namespace zorv::test {
 namespace {
@@ -67,14 +68,6 @@ std::vector<QWidget*> VisibleControls(QWidget* page) {
   return controls;
 }
 
-QRect RectIn(QWidget* w, QWidget* page) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); }
-
-bool Within(QWidget* ancestor, QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget())
-    if (p == ancestor) return true;
-  return false;
-}
-
 // Every page at its size: 820 x 652 for the home page, the whole screen for
 // the others. A tab widget's pages are checked one after the other.
 TEST_F(ConsoleWindowTest, console_page_shots) {
@@ -100,19 +93,9 @@ TEST_F(ConsoleWindowTest, console_page_shots) {
                                .arg(tabs.empty() ? QString() : QString("_%1").arg(round));
       EXPECT_TRUE(window_->grab().save(name)) << name.toStdString();
       QWidget* content = scroll->widget();
-      const std::vector<QWidget*> controls = VisibleControls(content);
-      for (QWidget* c : controls) {
-        const QRect r = RectIn(c, content);
-        EXPECT_TRUE(content->rect().contains(r)) << c->objectName().toStdString() << " leaves page " << page;
-        EXPECT_LE(r.right(), scroll->viewport()->width()) << c->objectName().toStdString() << " on page " << page;
-      }
-      for (std::size_t i = 0; i < controls.size(); ++i)
-        for (std::size_t j = i + 1; j < controls.size(); ++j) {
-          if (Within(controls[i], controls[j]) || Within(controls[j], controls[i])) continue;
-          EXPECT_FALSE(RectIn(controls[i], content).intersects(RectIn(controls[j], content)))
-              << controls[i]->objectName().toStdString() << " overlaps " << controls[j]->objectName().toStdString()
-              << " on page " << page;
-        }
+      for (const std::string& fault : LayoutFaults(content, VisibleControls(content), scroll->viewport()->width(),
+                                                   "page " + std::to_string(page)))
+        ADD_FAILURE() << fault;
     }
   }
 }

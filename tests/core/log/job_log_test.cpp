@@ -272,6 +272,34 @@ TEST_F(LogFixture, UnopenableLogIsNotWaitedFor) {
   EXPECT_FALSE(AppendLogLines({missing + "/log.txt", missing + "/holdit.txt"}, {"1x"}, patient));
 }
 
+// A drain takes the queue once: an absent queue gives nothing, a read queue is
+// gone, and one that cannot be removed gives nothing and says why, so that
+// its lines never come again at the next drain.
+TEST_F(LogFixture, ADrainTakesTheQueueOnceOrSaysWhyNot) {
+  const LogQueuePaths paths{LogQueueFile(rt), HoldLockFile(rt)};
+  fs::create_directories(fs::path(paths.LogFile).parent_path());
+  LogQueueDrain none = DrainLogQueue(paths);
+  EXPECT_TRUE(none.Lines.empty());
+  EXPECT_TRUE(none.Failure.empty());
+
+  ASSERT_TRUE(AppendLogLines(paths, {"1a", "3b"}, AppendPolicy{}));
+  LogQueueDrain taken = DrainLogQueue(paths);
+  EXPECT_EQ(taken.Lines, (std::vector<std::string>{"1a", "3b"}));
+  EXPECT_TRUE(taken.Failure.empty());
+  EXPECT_FALSE(fs::exists(paths.LogFile));
+  EXPECT_FALSE(fs::exists(paths.HoldFile));
+
+  // A folder in place of the queue can be locked and read but not unlinked,
+  // even by root.
+  fs::create_directories(paths.LogFile);
+  for (int tick = 0; tick < 2; ++tick) {
+    LogQueueDrain stuck = DrainLogQueue(paths);
+    EXPECT_TRUE(stuck.Lines.empty());
+    EXPECT_NE(stuck.Failure.find("Cannot remove " + paths.LogFile), std::string::npos) << stuck.Failure;
+    EXPECT_FALSE(fs::exists(paths.HoldFile));
+  }
+}
+
 // Several writer processes and a draining reader: every line arrives once.
 TEST(LogQueue, ConcurrentWritersAndDrainLoseNothing) {
   test::TempFolder home;
@@ -293,7 +321,7 @@ TEST(LogQueue, ConcurrentWritersAndDrainLoseNothing) {
   auto drain = [&] {
     // The console drains every half second; a shorter pause keeps the test quick.
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    for (const auto& l : DrainLogQueue(paths)) seen.insert(l);
+    for (const auto& l : DrainLogQueue(paths).Lines) seen.insert(l);
   };
   bool running = true;
   while (running) {

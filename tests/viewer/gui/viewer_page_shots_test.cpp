@@ -1,0 +1,100 @@
+// The viewer's window in this process: each page drawn (a PNG each in
+// build/screenshots), no control outside its page or on top of another.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "apps/wiring/program_services.h"
+#include "common/prompter.h"
+#include "common/shell.h"
+#include "gui_layout_check.h"
+#include "viewer/gui/viewer_script_run.h"
+#include "viewer/gui/viewer_window.h"
+#include "viewer/viewer_startup.h"
+
+namespace zorv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a user sees and works on: named buttons, fields, lists and digits.
+std::vector<QWidget*> VisibleControls(QWidget* page) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(page)) continue;
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+        qobject_cast<QTreeWidget*>(w) || qobject_cast<QLCDNumber*>(w) || qobject_cast<QLabel*>(w))
+      controls.push_back(w);
+  }
+  return controls;
+}
+
+// A variable set for one test and given back its value after it.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ViewerWindow, viewer_page_shots) {
+  ViewerHome home;
+  TempFolder runtime;
+  const ScopedVariable homeVariable("SCRIVANEZORV_HOME", home.Home()), runtimeVariable("XDG_RUNTIME_DIR", runtime.path()),
+      platform("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "ScrivaneZORVView";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  Runtime rt;
+  WireProgramServices(rt);
+  std::ostringstream said;
+  ScriptedPrompter prompter(said);
+  ScriptedShell shell(said);
+  ViewerSession session(rt, prompter, shell);
+  ASSERT_EQ(StartViewer(session, BinPath("ScrivaneZORVView"), {"show"}), ViewerStart::Running) << said.str();
+  ViewerWindow window(session);
+  window.Start();
+  QApplication::processEvents();
+
+  const std::string folder = ZORV_SCREENSHOT_DIR;
+  fs::create_directories(folder);
+  auto* pages = window.findChild<QTabWidget*>("JvPageControl1");
+  ASSERT_NE(pages, nullptr);
+  for (int page = 0; page < kViewerPageCount; ++page) {
+    window.ShowPage(page);
+    QApplication::processEvents();
+    const QString file = QString("%1/viewer_page_%2.png").arg(QString::fromStdString(folder)).arg(page);
+    EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    QWidget* sheet = pages->widget(page);
+    for (const std::string& fault :
+         LayoutFaults(sheet, VisibleControls(sheet), sheet->width(), "page " + std::to_string(page)))
+      ADD_FAILURE() << fault;
+  }
+  window.CloseViewer();
+}
+
+}  // namespace
+}  // namespace zorv::test
