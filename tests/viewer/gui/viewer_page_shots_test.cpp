@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/wiring/program_services.h"
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "gui_layout_check.h"
@@ -69,7 +68,6 @@ TEST(ViewerWindow, viewer_page_shots) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   Runtime rt;
-  WireProgramServices(rt);
   std::ostringstream said;
   ScriptedPrompter prompter(said);
   ScriptedShell shell(said);
