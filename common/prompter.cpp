@@ -69,10 +69,19 @@ std::string FileChoicePath(const FileChoice& choice) {
 
 std::optional<std::string> ScriptedPrompter::ChooseFile(const FileChoice& choice) {
   out_ << "PROMPT file: " << choice.Title << " " << FileChoicePath(choice) << std::endl;
+  return TakeQueuedText();
+}
+
+std::optional<std::string> ScriptedPrompter::EditConnection(const ConnectionChoice& choice) {
+  out_ << "PROMPT connection: " << choice.Title << std::endl;
+  return TakeQueuedText();
+}
+
+std::optional<std::string> ScriptedPrompter::TakeQueuedText() {
   if (files_.empty()) return std::nullopt;
-  std::string path = std::move(files_.front());
+  std::string text = std::move(files_.front());
   files_.pop_front();
-  return path;
+  return text;
 }
 
 }  // namespace zorv

@@ -32,6 +32,13 @@ struct FileChoice {
   std::string ProposedName;  // the name filled in, without folder
 };
 
+// The connection dialog: a database connection text shown in its fields
+// (driver, server, database, user, password) and given back edited.
+struct ConnectionChoice {
+  std::string Title;
+  std::string Connection;  // "Driver=…;Server=…" or an ADO text
+};
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
@@ -39,6 +46,8 @@ class Prompter {
   // The chosen file's full path; nullopt when the dialog was cancelled.
   // A prompter that shows no dialogs cancels.
   virtual std::optional<std::string> ChooseFile(const FileChoice&) { return std::nullopt; }
+  // The edited connection text; nullopt when the dialog was cancelled.
+  virtual std::optional<std::string> EditConnection(const ConnectionChoice&) { return std::nullopt; }
 
   // An information box with an OK button.
   void Inform(PromptKind kind, std::string text) { Ask(Prompt{kind, std::move(text), {PromptReply::Ok}}); }
@@ -62,7 +71,8 @@ std::string FileChoicePath(const FileChoice& choice);
 // shown as \r and \n) and takes the next queued answer that the prompt
 // offers; without one it gets UnansweredReply. A file dialog is written as
 // "PROMPT file: <title> <folder/proposed name>" and takes the next queued
-// file; without one it is cancelled.
+// file; without one it is cancelled. A connection dialog is written as
+// "PROMPT connection: <title>" and takes the next queued text the same way.
 class ScriptedPrompter : public Prompter {
  public:
   explicit ScriptedPrompter(std::ostream& out) : out_(out) {}
@@ -70,8 +80,10 @@ class ScriptedPrompter : public Prompter {
   void QueueFile(std::string path) { files_.push_back(std::move(path)); }
   PromptReply Ask(const Prompt& prompt) override;
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
+  std::optional<std::string> EditConnection(const ConnectionChoice& choice) override;
 
  private:
+  std::optional<std::string> TakeQueuedText();
   std::ostream& out_;
   std::deque<PromptReply> answers_;
   std::deque<std::string> files_;

@@ -1,6 +1,10 @@
 #include "gui/script_hook.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -18,7 +22,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVariant>
 #include <cstdlib>
 
@@ -40,13 +43,86 @@ QStringList Items(QWidget* w) {
     for (int i = 0; i < tabs->count(); ++i) items << tabs->tabText(i);
   if (auto* bar = qobject_cast<QTabBar*>(w))
     for (int i = 0; i < bar->count(); ++i) items << bar->tabText(i);
-  if (auto* tree = qobject_cast<QTreeWidget*>(w))
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+  // Grids and multi-column lists: a row's cells joined by TAB.
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  if (view && !qobject_cast<QListWidget*>(w) && view->model()) {
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
       QStringList columns;
-      for (int c = 0; c < tree->columnCount(); ++c) columns << tree->topLevelItem(i)->text(c);
+      for (int c = 0; c < model->columnCount(); ++c) columns << model->index(r, c).data().toString();
       items << columns.join('\t');
     }
+  }
   return items;
+}
+
+// A grid cell named "R,C" (row and column from 0) of an item view.
+QModelIndex Cell(QWidget* w, const QString& cell) {
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  if (!view || !view->model()) throw ScriptError(w->objectName().toStdString() + " has no cells");
+  bool rowOk = false, columnOk = false;
+  const int row = cell.section(',', 0, 0).toInt(&rowOk);
+  const int column = cell.section(',', 1, 1).toInt(&columnOk);
+  const QModelIndex index = view->model()->index(row, column);
+  if (!rowOk || !columnOk || !index.isValid()) throw ScriptError("no cell " + cell.toStdString());
+  return index;
+}
+
+bool IsCheckCell(const QModelIndex& index) { return index.flags() & Qt::ItemIsUserCheckable; }
+
+// A click on a cell makes it current; on a check cell it also flips the check.
+void ClickCell(QWidget* w, const QString& cell, bool twice) {
+  const QModelIndex index = Cell(w, cell);
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  view->setFocus();
+  view->setCurrentIndex(index);
+  if (!twice && IsCheckCell(index)) {
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    view->model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+  }
+  emit view->clicked(index);
+  if (twice) emit view->doubleClicked(index);
+}
+
+// Typing into a cell: a check cell takes 1/true or 0/false.
+void SetCell(QWidget* w, const QString& cell, const QString& text) {
+  const QModelIndex index = Cell(w, cell);
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  view->setFocus();
+  view->setCurrentIndex(index);
+  bool stored;
+  if (IsCheckCell(index)) {
+    const bool on = text == "1" || text.compare("true", Qt::CaseInsensitive) == 0;
+    stored = view->model()->setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+  } else {
+    stored = view->model()->setData(index, text, Qt::EditRole);
+  }
+  if (!stored) throw ScriptError("cell " + cell.toStdString() + " of " + w->objectName().toStdString() + " takes no text");
+}
+
+QString CellValue(QWidget* w, const QString& cell) {
+  const QModelIndex index = Cell(w, cell);
+  if (IsCheckCell(index)) return index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "true" : "false";
+  return Escape(index.data().toString());
+}
+
+// Selects grid rows by number ("0,1,2"), the first one current.
+bool SelectRows(QWidget* w, const QString& rows) {
+  auto* view = qobject_cast<QAbstractItemView*>(w);
+  static const QRegularExpression numbers("^\\d+(,\\d+)*$");
+  if (!view || qobject_cast<QListWidget*>(w) || !view->model() || !numbers.match(rows).hasMatch()) return false;
+  QItemSelectionModel* selection = view->selectionModel();
+  selection->clearSelection();
+  bool first = true;
+  for (const QString& number : rows.split(',')) {
+    const QModelIndex index = view->model()->index(number.toInt(), 0);
+    if (!index.isValid()) throw ScriptError("no row " + number.toStdString());
+    const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    if (first) selection->setCurrentIndex(index, flags);
+    else selection->select(index, flags);
+    first = false;
+  }
+  return true;
 }
 
 void Click(QWidget* w, const QString& index) {
@@ -95,6 +171,7 @@ void SetText(QWidget* w, const QString& text) {
 }
 
 void Select(QWidget* w, const QString& item) {
+  if (SelectRows(w, item)) return;
   if (auto* list = qobject_cast<QListWidget*>(w)) {
     const auto found = list->findItems(item, Qt::MatchExactly);
     if (found.isEmpty()) throw ScriptError("no entry " + item.toStdString());
@@ -170,6 +247,7 @@ QWidget* ScriptHook::Find(const QString& name) {
 }
 
 QString ScriptHook::DumpValue(QWidget* w, const QString& property) {
+  if (property.startsWith(':')) return CellValue(w, property.mid(1));
   if (property == "items") return Escape(Items(w).join('|'));
   if (property == "checked") {
     QStringList checked;
@@ -247,16 +325,22 @@ void ScriptHook::Run(const QString& line) {
   const QString object = rest.section(' ', 0, 0);
   const QString text = rest.section(' ', 1);
   if (word == "__unreadable__") throw ScriptError("cannot read the script " + rest.toStdString());
+  const QString cell = object.section(':', 1);
+  const bool isCell = cell.contains(',');
   if (word == "click") {
-    Click(Find(object.section(':', 0, 0)), object.section(':', 1));
+    QWidget* w = Find(object.section(':', 0, 0));
+    if (isCell) ClickCell(w, cell, false);
+    else Click(w, cell);
   } else if (word == "set") {
-    SetText(Find(object), Unescape(text));
+    if (isCell) SetCell(Find(object.section(':', 0, 0)), cell, Unescape(text));
+    else SetText(Find(object), Unescape(text));
   } else if (word == "key") {
     Key(Find(object), text.trimmed());
   } else if (word == "select") {
     Select(Find(object), Unescape(text));
   } else if (word == "dblclick") {
-    DoubleClick(Find(object));
+    if (isCell) ClickCell(Find(object.section(':', 0, 0)), cell, true);
+    else DoubleClick(Find(object));
   } else if (word == "answer") {
     PromptReply reply;
     if (!ParsePromptReply(rest.toStdString(), reply)) throw ScriptError("no reply " + rest.toStdString());
@@ -275,8 +359,10 @@ void ScriptHook::Run(const QString& line) {
     until_ = Until{0, target.section('.', 0, 0), target.section('.', 1), condition.section('=', 1),
                    std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)};
   } else if (word == "dump") {
-    const QString name = rest.section('.', 0, 0);
-    const QString property = rest.section('.', 1);
+    // "OBJ.PROP", or a grid cell "OBJ:R,C"
+    const bool dumpsCell = rest.section('.', 0, 0).contains(':');
+    const QString name = dumpsCell ? rest.section(':', 0, 0) : rest.section('.', 0, 0);
+    const QString property = dumpsCell ? ":" + rest.section(':', 1) : rest.section('.', 1);
     out_ << rest.toStdString() << (property.isEmpty() ? "" : "") << "="
          << DumpValue(Find(name), property).toStdString() << std::endl;
   } else if (word == "shot") {

@@ -7,6 +7,8 @@
 //   until OBJ.PROP=VALUE [MS]   (waits until dump would show VALUE; an
 //                                error after MS, 30000 by default)
 // and the program's own commands (the console: page N, drop PATH…, quit).
+// In grids and multi-column lists a cell is OBJ:R,C (from 0) for click,
+// dblclick, set and dump; "select OBJ 0,2" selects rows by number.
 // dump prints "OBJ.PROP=value"; an unknown object or command prints
 // "SCRIPT ERROR <line>: …" and ends the program with exit code 2.
 #pragma once

@@ -41,6 +41,16 @@ TEST(ScriptedPrompter, FileDialogsTakeTheQueuedFilesAndCancelWithoutOne) {
   EXPECT_EQ(out.str(), "PROMPT file: Save to: /h/zorvbackup/a b.bck\nPROMPT file: Open: /h/\n");
 }
 
+TEST(ScriptedPrompter, ConnectionDialogsTakeTheQueuedTextAndCancelWithoutOne) {
+  std::ostringstream out;
+  ScriptedPrompter prompter(out);
+  prompter.QueueFile("Driver=SQLite3;Database=/h/crm.db");
+  const ConnectionChoice choice{"ODBC Connection Settings", "Driver=SQLite3;Database=/h/old.db"};
+  EXPECT_EQ(prompter.EditConnection(choice), std::optional<std::string>("Driver=SQLite3;Database=/h/crm.db"));
+  EXPECT_EQ(prompter.EditConnection(choice), std::nullopt);
+  EXPECT_EQ(out.str(), "PROMPT connection: ODBC Connection Settings\nPROMPT connection: ODBC Connection Settings\n");
+}
+
 TEST(PromptReply, NamesReadBackInAnyLetterCase) {
   for (PromptReply r : {PromptReply::Ok, PromptReply::Yes, PromptReply::No, PromptReply::Cancel}) {
     PromptReply read = PromptReply::Cancel;
