@@ -363,8 +363,8 @@ void ScriptHook::Run(const QString& line) {
     const bool dumpsCell = rest.section('.', 0, 0).contains(':');
     const QString name = dumpsCell ? rest.section(':', 0, 0) : rest.section('.', 0, 0);
     const QString property = dumpsCell ? ":" + rest.section(':', 1) : rest.section('.', 1);
-    out_ << rest.toStdString() << (property.isEmpty() ? "" : "") << "="
-         << DumpValue(Find(name), property).toStdString() << std::endl;
+    const QString value = DumpValue(Find(name), property);  // an error prints no half line
+    out_ << rest.toStdString() << "=" << value.toStdString() << std::endl;
   } else if (word == "shot") {
     const QStringList words = QProcess::splitCommand(rest);
     if (words.isEmpty()) throw ScriptError("shot needs a file");

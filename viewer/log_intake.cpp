@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "core/log/log_queue.h"
 #include "common/folder_names.h"
@@ -27,7 +28,7 @@ bool InTemporaryDocuments(const std::string& info) {
          info.find("Temporary Documents\\") != std::string::npos;
 }
 
-void AddRow(ViewerLog& log, const std::string& record) {
+void AddRow(ViewerLog& log, std::string_view record) {
   log.List.AddRecord(record);
   JobListRow& row = log.List.Rows.back();
   if (row.Columns.size() > 3 && InTemporaryDocuments(row.Columns[3])) {
@@ -58,8 +59,13 @@ bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
   if (!drain.Failure.empty()) log.Status = drain.Failure;
   const std::vector<std::string>& lines = drain.Lines;
   std::string records;
+  std::size_t size = 0, rows = 0;
   for (const std::string& line : lines)
-    if (line.size() > 1 && line[0] == '3') records += line.substr(1) + "\r\n";
+    if (line.size() > 1 && line[0] == '3') size += line.size() + 1, ++rows;
+  records.reserve(size);
+  for (const std::string& line : lines)
+    if (line.size() > 1 && line[0] == '3') records.append(line, 1).append("\r\n");
+  log.List.Rows.reserve(log.List.Rows.size() + rows);
   if (!records.empty()) {
     UniqueFd out(::open(JoinPath(folder, kViewerLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     // A record that cannot be kept is still shown.
@@ -69,7 +75,7 @@ bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
     if (line.empty()) continue;
     if (line[0] == '1') log.Status = line.substr(1);
     else if (line[0] == '9') log.WindowsToClose.push_back(line.substr(1));
-    else if (line[0] == '3') AddRow(log, line.substr(1));
+    else if (line[0] == '3') AddRow(log, std::string_view(line).substr(1));
   }
   return !records.empty();
 }
@@ -77,11 +83,16 @@ bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
 void LoadViewerLog(const std::string& folder, ViewerLog& log) {
   log.Counters = {};
   log.List.Clear();
-  std::ifstream in(JoinPath(folder, kViewerLogFile), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::optional<std::string> text = ReadWholeFile(JoinPath(folder, kViewerLogFile));
+  if (!text) return;
+  const std::string_view all(*text);
+  for (std::size_t start = 0; start < all.size();) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty()) AddRow(log, line);
+    start = end + 1;
   }
 }
 

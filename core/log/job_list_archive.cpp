@@ -37,15 +37,26 @@ void JobChannelCounters::Count(int code) {
 }
 
 void JobListModel::AddRecord(std::string_view record) {
-  std::string rest(record);
-  const std::string code = SplitFirst(rest, "\t");
+  // Fields end at a TAB; missing ones are empty. Views into the record keep
+  // a long list's load and a burst of records to one copy per field.
+  std::size_t tab = record.find('\t');
+  const std::string_view code = record.substr(0, tab);
   JobListRow row;
   CanClear = true;
   if (IsInteger(code)) {
     row.Icon = static_cast<int>(ToIntDef(code, -1));
     Counters.Count(row.Icon);
   }
-  for (std::size_t i = 0; i < kJobListColumns; ++i) row.Columns.push_back(SplitFirst(rest, "\t"));
+  row.Columns.reserve(kJobListColumns);
+  for (std::size_t i = 0; i < kJobListColumns; ++i) {
+    if (tab == std::string_view::npos) {
+      row.Columns.emplace_back();
+      continue;
+    }
+    const std::size_t start = tab + 1;
+    tab = record.find('\t', start);
+    row.Columns.emplace_back(record.substr(start, tab == std::string_view::npos ? tab : tab - start));
+  }
   Rows.push_back(std::move(row));
 }
 

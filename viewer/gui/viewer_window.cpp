@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/desktop/desktop_windows.h"
@@ -67,15 +66,15 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
     digits_.emplace_back(counter, lcd);
   }
   pages_->widget(0)->layout()->addWidget(counters);
-  auto* list = list_ = new QTreeWidget;
+  auto* list = list_ = new QTreeView;
   list->setObjectName("ListView1");
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
-  list->setHeaderLabels({"", "Submitted", "Owner", "Form #", "E-Mail/Fax number/Path/Printer", "Pages", "Subject",
-                         "Attn", "Status", "Computer", "FileAttach"});
+  listModel_ = new LogListModel(session_.Log, list);
+  list->setModel(listModel_);
   pages_->widget(0)->layout()->addWidget(list);
   // The double click of a user on a row, and one sent to the list itself.
-  connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedRow(); });
+  connect(list, &QTreeView::doubleClicked, this, [this] { OpenSelectedRow(); });
   list->installEventFilter(this);
   auto* printerBox = new QWidget;
   auto* printerForm = new QFormLayout(printerBox);
@@ -213,20 +212,9 @@ void ViewerWindow::Tick() {
 
 void ViewerWindow::DrawLog() {
   const ViewerLog& log = session_.Log;
-  const auto& rows = log.List.Rows;
-  if (static_cast<std::size_t>(list_->topLevelItemCount()) > rows.size()) list_->clear();
-  QList<QTreeWidgetItem*> added;
-  for (std::size_t i = static_cast<std::size_t>(list_->topLevelItemCount()); i < rows.size(); ++i) {
-    QStringList columns{QString::number(rows[i].Icon)};
-    // Ten columns; the company stays out of the list.
-    for (std::size_t c = 0; c + 1 < kJobListColumns && c < rows[i].Columns.size(); ++c)
-      columns << QString::fromStdString(rows[i].Columns[c]);
-    added << new QTreeWidgetItem(columns);
-  }
-  if (!added.isEmpty()) {
-    list_->addTopLevelItems(added);
-    list_->scrollToBottom();
-  }
+  const int shown = listModel_->rowCount();
+  listModel_->Refresh();
+  if (listModel_->rowCount() > shown) list_->scrollToBottom();
   for (const auto& [counter, lcd] : digits_) lcd->display(log.Counters.*counter);
   clearLog_->setEnabled(log.List.CanClear);
   statusBar()->showMessage(QString::fromStdString(log.Status));
@@ -260,14 +248,14 @@ void ViewerWindow::SaveSettings() {
 }
 
 bool ViewerWindow::SelectRow(int row) {
-  QTreeWidgetItem* item = list_->topLevelItem(row);
-  if (!item) return false;
-  list_->setCurrentItem(item);
+  const QModelIndex index = listModel_->index(row, 0);
+  if (!index.isValid()) return false;
+  list_->setCurrentIndex(index);
   return true;
 }
 
 void ViewerWindow::OpenSelectedRow() {
-  const int row = list_->indexOfTopLevelItem(list_->currentItem());
+  const int row = list_->currentIndex().row();
   const auto& rows = session_.Log.List.Rows;
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return;
   OpenViewerRow(session_.Folder, rows[static_cast<std::size_t>(row)], session_.shell);

@@ -11,7 +11,7 @@
 #include <QLCDNumber>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "common/file_lock.h"
+#include "viewer/gui/log_list_model.h"
 #include "viewer/viewer_session.h"
 
 namespace zorv {
@@ -66,7 +67,8 @@ class ViewerWindow : public QMainWindow {
   ViewerSession& session_;
   QTabWidget* pages_ = nullptr;
   QWidget* clearLog_ = nullptr;
-  QTreeWidget* list_ = nullptr;
+  QTreeView* list_ = nullptr;
+  LogListModel* listModel_ = nullptr;  // owned by the list
   std::vector<std::pair<int ViewerCounters::*, QLCDNumber*>> digits_;
   QWidget* scanButton_ = nullptr;
   std::unique_ptr<QSystemTrayIcon> tray_;

@@ -4,8 +4,7 @@
 #include <QEventLoop>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTimer>
-#include <memory>
+#include <chrono>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -35,18 +34,20 @@ struct Grid {
   }
 };
 
-// Runs the lines and returns what the hook printed.
+// Runs the lines and returns what the hook printed. Events are pumped by
+// hand: a script error ends the application's event loops for good.
 std::string RunScript(const QStringList& lines) {
   std::ostringstream out;
   ScriptedPrompter prompter(out);
   ScriptHook hook(prompter, out);
-  QEventLoop loop;
-  hook.AddCommand("done", [&](const QStringList&) { loop.quit(); });
+  bool done = false;
+  hook.AddCommand("done", [&](const QStringList&) { done = true; });
   QStringList script = lines;
   script << "done";
   hook.Start(script);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  loop.exec();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && out.str().find("SCRIPT ERROR") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return out.str();
 }
 
@@ -73,9 +74,9 @@ TEST(ScriptHookCells, SelectsRowsByNumber) {
 
 TEST(ScriptHookCells, CellsOutsideTheGridAreScriptErrors) {
   Grid grid;
-  for (const QString& line : {"set CellGrid:3,0 x", "click CellGrid:0,9", "dump CellGrid:a,1", "select CellGrid 0,7"}) {
+  for (const char* line : {"set CellGrid:3,0 x", "click CellGrid:0,9", "dump CellGrid:a,1", "select CellGrid 0,7"}) {
     const std::string out = RunScript({line});
-    EXPECT_EQ(out.rfind("SCRIPT ERROR 1: ", 0), 0u) << line.toStdString() << ": " << out;
+    EXPECT_EQ(out.rfind("SCRIPT ERROR 1: ", 0), 0u) << line << ": " << out;
   }
 }
 

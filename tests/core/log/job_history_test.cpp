@@ -209,6 +209,29 @@ TEST(ErpDeliveryStatus, RowInTheDboSchema) {
   EXPECT_EQ(c.query("select LogType from dbo.mvt_delstatus").rows.size(), 1u);
 }
 
+TEST(JobListArchive, RecordsSplitIntoElevenColumns) {
+  struct Case {
+    const char* record;
+    int icon;
+    std::vector<std::string> first, last;  // the first three and the last two columns
+  } cases[] = {
+      {"52", 52, {"", "", ""}, {"", ""}},
+      {"52\t", 52, {"", "", ""}, {"", ""}},
+      {"x\ta\t\tc", -1, {"a", "", "c"}, {"", ""}},
+      {"91\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\tACME\textra\tmore", 91, {"1", "2", "3"}, {"10", "ACME"}},
+      {"55\t\t\t\t\t\t\t\t\t\t\t", 55, {"", "", ""}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    JobListModel model;
+    model.AddRecord(c.record);
+    const JobListRow& row = model.Rows.at(0);
+    EXPECT_EQ(row.Icon, c.icon) << c.record;
+    ASSERT_EQ(row.Columns.size(), kJobListColumns) << c.record;
+    EXPECT_EQ(std::vector<std::string>(row.Columns.begin(), row.Columns.begin() + 3), c.first) << c.record;
+    EXPECT_EQ(std::vector<std::string>(row.Columns.end() - 2, row.Columns.end()), c.last) << c.record;
+  }
+}
+
 TEST(JobListArchive, CountersFromTheArchive) {
   TempFolder home;
   const std::string path = home.file("zorvlogall.txt");

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -33,7 +33,7 @@ std::vector<QWidget*> VisibleControls(QWidget* page) {
   for (QWidget* w : page->findChildren<QWidget*>()) {
     if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(page)) continue;
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-        qobject_cast<QTreeWidget*>(w) || qobject_cast<QLCDNumber*>(w) || qobject_cast<QLabel*>(w))
+        qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLCDNumber*>(w) || qobject_cast<QLabel*>(w))
       controls.push_back(w);
   }
   return controls;
