@@ -1,18 +1,21 @@
-// The delivery passes as the delivery channels carry them out.
+// The delivery passes as the delivery channels carry them out: the rows of
+// the pass table, ordered for the job's settings.
 #pragma once
 
-#include "jobengine/delivery_passes.h"
+#include <vector>
+
+#include "delivery/delivery_pass_table.h"
 
 namespace zorv {
 
 class DeliveryChannels final : public DeliveryPasses {
  public:
-  PassResult ArchivePass(Runtime& rt) override;
-  PassResult PrintPass(Runtime& rt) override;
-  PassResult ReducedPrintPass(Runtime& rt) override;
-  PassResult UserPrinterPass(Runtime& rt) override;
-  PassResult EmailPass(Runtime& rt) override;
-  PassResult FaxPass(Runtime& rt) override;
+  DeliveryChannels() : DeliveryChannels(StandardDeliveryPassTable()) {}
+  explicit DeliveryChannels(std::vector<DeliveryPassRow> table) : table_(std::move(table)) {}
+  std::vector<DeliveryPass> PassesInOrder(const Runtime& rt) const override;
+
+ private:
+  std::vector<DeliveryPassRow> table_;
 };
 
 }  // namespace zorv

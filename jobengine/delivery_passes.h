@@ -1,11 +1,15 @@
-// The delivery passes of a run: archive, print, reduced printer output and
-// user printers, e-mail, fax. Each takes the records of its command list and
-// says whether it took one.
+// The delivery passes of a run: each takes the records of its command list
+// and says whether it took one.
 //
-// The job engine calls the passes through this interface only: delivery/
-// implements it and the program hands it to the job, so that the job engine
-// links no delivery code.
+// The job engine runs the passes through this interface only: delivery/
+// holds their table and implements it, and the program hands it to the job,
+// so that the job engine links no delivery code and a new channel is one
+// more row there.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/runtime.h"
 
@@ -16,17 +20,19 @@ struct PassResult {
   bool RecordTaken = false;  // at least one record of its list was delivered
 };
 
+// One pass: the name its stage has in the job log, whether this job's
+// command lists want it (empty: every job), and the pass itself.
+struct DeliveryPass {
+  std::string Name;
+  std::function<bool(const CommandLists&)> Wanted;
+  std::function<PassResult(Runtime&)> Run;
+};
+
 class DeliveryPasses {
  public:
   virtual ~DeliveryPasses() = default;
-
-  virtual PassResult ArchivePass(Runtime& rt) = 0;
-  virtual PassResult PrintPass(Runtime& rt) = 0;
-  virtual PassResult ReducedPrintPass(Runtime& rt) = 0;
-  // The checked entries of the user printer list (PDFStd), also when every list is empty.
-  virtual PassResult UserPrinterPass(Runtime& rt) = 0;
-  virtual PassResult EmailPass(Runtime& rt) = 0;
-  virtual PassResult FaxPass(Runtime& rt) = 0;
+  // This job's passes in the order they run.
+  virtual std::vector<DeliveryPass> PassesInOrder(const Runtime& rt) const = 0;
 };
 
 }  // namespace zorv

@@ -139,23 +139,12 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
 }  // namespace
 
 bool RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes) {
-  const CommandLists& lists = rt.job.lists;
   bool recordTaken = false;
-  auto run = [&](std::string_view pass, PassResult (DeliveryPasses::*call)(Runtime&)) {
-    RunStage(rt, pass, [&] { recordTaken = (passes.*call)(rt).RecordTaken || recordTaken; });
-  };
-  const bool printFirst = rt.settings.checked(S::PrintBeforeArchive_Checked);
-  for (int round = 0; round < 2; ++round) {
-    if ((round == 0) != printFirst) {
-      if (!lists.ArchiveCommandList.empty()) run("Archive pass", &DeliveryPasses::ArchivePass);
-    } else {
-      if (!lists.PrintCommandList.empty()) run("Print pass", &DeliveryPasses::PrintPass);
-      if (!lists.ReducedPrintCommandList.empty()) run("Reduced print pass", &DeliveryPasses::ReducedPrintPass);
-      run("User printer pass", &DeliveryPasses::UserPrinterPass);
-    }
+  for (const DeliveryPass& pass : passes.PassesInOrder(rt)) {
+    // Asked when its turn comes: an earlier pass may have changed the lists.
+    if (pass.Wanted && !pass.Wanted(rt.job.lists)) continue;
+    RunStage(rt, pass.Name, [&] { recordTaken = pass.Run(rt).RecordTaken || recordTaken; });
   }
-  if (!lists.EmailCommandList.empty()) run("E-mail pass", &DeliveryPasses::EmailPass);
-  if (!lists.FaxCommandList.empty()) run("Fax pass", &DeliveryPasses::FaxPass);
   return recordTaken;
 }
 

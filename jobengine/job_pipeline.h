@@ -13,9 +13,8 @@ namespace zorv {
 // to run, and the job always comes to its end.
 void RunJobPipeline(Runtime& rt, DeliveryPasses& passes);
 
-// The passes of the command lists that hold records, archive and print in
-// the order PrintBeforeArchive chooses, then e-mail and fax; the user
-// printer pass always runs. True when any pass took a record.
+// Runs each pass of `passes` that this job's command lists want, in their
+// order. True when any pass took a record.
 bool RunDeliveryPasses(Runtime& rt, DeliveryPasses& passes);
 
 }  // namespace zorv

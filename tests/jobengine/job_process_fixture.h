@@ -19,21 +19,19 @@
 
 namespace zorv::test {
 
-// Delivery passes that take nothing and note which ran, in order.
+// Delivery passes that take nothing and note which ran, in order; every
+// job wants each of them.
 class RecordingPasses final : public DeliveryPasses {
  public:
-  std::vector<std::string> Ran;
-  PassResult ArchivePass(Runtime&) override { return Take("archive"); }
-  PassResult PrintPass(Runtime&) override { return Take("print"); }
-  PassResult ReducedPrintPass(Runtime&) override { return Take("reduced print"); }
-  PassResult UserPrinterPass(Runtime&) override { return Take("user printers"); }
-  PassResult EmailPass(Runtime&) override { return Take("e-mail"); }
-  PassResult FaxPass(Runtime&) override { return Take("fax"); }
-
- private:
-  PassResult Take(const char* pass) {
-    Ran.push_back(pass);
-    return {};
+  mutable std::vector<std::string> Ran;
+  std::vector<DeliveryPass> PassesInOrder(const Runtime&) const override {
+    std::vector<DeliveryPass> passes;
+    for (const char* pass : {"archive", "print", "reduced print", "user printers", "e-mail", "fax"})
+      passes.push_back({pass, {}, [this, pass](Runtime&) {
+                          Ran.push_back(pass);
+                          return PassResult{};
+                        }});
+    return passes;
   }
 };
 

@@ -40,17 +40,20 @@ Rows RowsOf(const std::string& log, const std::string& code) {
 class FailingPasses final : public DeliveryPasses {
  public:
   FailingPasses(std::string failing, std::string taking) : failing_(std::move(failing)), taking_(std::move(taking)) {}
-  std::vector<std::string> Ran;
+  mutable std::vector<std::string> Ran;
 
-  PassResult ArchivePass(Runtime&) override { return Run("archive"); }
-  PassResult PrintPass(Runtime&) override { return Run("print"); }
-  PassResult ReducedPrintPass(Runtime&) override { return Run("reduced print"); }
-  PassResult UserPrinterPass(Runtime&) override { return Run("user printers"); }
-  PassResult EmailPass(Runtime&) override { return Run("e-mail"); }
-  PassResult FaxPass(Runtime&) override { return Run("fax"); }
+  std::vector<DeliveryPass> PassesInOrder(const Runtime&) const override {
+    const std::pair<const char*, const char*> names[] = {
+        {"Archive pass", "archive"},           {"Print pass", "print"}, {"Reduced print pass", "reduced print"},
+        {"User printer pass", "user printers"}, {"E-mail pass", "e-mail"}, {"Fax pass", "fax"}};
+    std::vector<DeliveryPass> passes;
+    for (const auto& [stage, pass] : names)
+      passes.push_back({stage, {}, [this, pass = std::string(pass)](Runtime&) { return Run(pass); }});
+    return passes;
+  }
 
  private:
-  PassResult Run(const std::string& pass) {
+  PassResult Run(const std::string& pass) const {
     Ran.push_back(pass);
     if (pass == failing_) throw std::runtime_error("the " + pass + " server went away");
     return {pass == taking_};
