@@ -196,8 +196,10 @@ void GatewayWindow::Draw() {
   QList<QTreeWidgetItem*> added;
   for (std::size_t i = static_cast<std::size_t>(list_->topLevelItemCount()); i < session_.Rows.size(); ++i) {
     const faxgateway::GatewayLogRow& row = session_.Rows[i];
-    added << new QTreeWidgetItem(QStringList{QString::number(row.Icon), QString::fromStdString(row.Date),
-                                             QString::fromStdString(row.Time), QString::fromStdString(row.Text)});
+    auto* item = new QTreeWidgetItem(QStringList{QString::number(row.Icon), QString::fromStdString(row.Date),
+                                                 QString::fromStdString(row.Time), QString::fromStdString(row.Text)});
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    added << item;
   }
   if (!added.isEmpty()) {
     list_->addTopLevelItems(added);
