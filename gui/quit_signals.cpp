@@ -10,37 +10,36 @@
 
 namespace zorv {
 
-namespace {
-
-sigset_t QuitSignals() {
+void BlockQuitSignals(std::initializer_list<int> extra) {
   sigset_t quitSet;
   sigemptyset(&quitSet);
   sigaddset(&quitSet, SIGTERM);
   sigaddset(&quitSet, SIGINT);
-  return quitSet;
+  for (int signal : extra) sigaddset(&quitSet, signal);
+  pthread_sigmask(SIG_BLOCK, &quitSet, nullptr);
 }
 
-}  // namespace
-
-void BlockQuitSignals() {
-  const sigset_t quitSet = QuitSignals();
-  pthread_sigmask(SIG_BLOCK, &quitSet, nullptr);
+void CallOnSignal(QObject* owner, int signal, std::function<void()> call) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  pthread_sigmask(SIG_BLOCK, &one, nullptr);
+  const int fd = ::signalfd(-1, &one, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd < 0) return;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [fd, call] {
+    signalfd_siginfo info{};
+    bool arrived = false;
+    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) arrived = true;
+    if (arrived) call();
+  });
+  QObject::connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
 }
 
 void QuitOnSignals(QObject* owner, std::function<void()> quit) {
   BlockQuitSignals();
-  const sigset_t quitSet = QuitSignals();
-  const int fd = ::signalfd(-1, &quitSet, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (fd >= 0) {
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [fd, quit] {
-      signalfd_siginfo info{};
-      while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      }
-      quit();
-    });
-    QObject::connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
-  }
+  CallOnSignal(owner, SIGTERM, quit);
+  CallOnSignal(owner, SIGINT, quit);
   if (auto* app = qobject_cast<QGuiApplication*>(QGuiApplication::instance()))
     QObject::connect(app, &QGuiApplication::commitDataRequest, owner, [quit](QSessionManager&) { quit(); });
 }
