@@ -50,6 +50,8 @@ inline constexpr std::string_view CompaniesFileName = "companies.txt";
 // The LPD/LPR server's settings and account table, in the program folder.
 inline constexpr std::string_view LpdSettingsFileName = "ScrivaneLPDLPRStorage.ini";
 inline constexpr std::string_view LpdAccountsFileName = "ScrivaneLPDUsers.txt";
+// The LPD/LPR server's single-instance lock, in zorvtemp.
+inline constexpr std::string_view LpdLockFileName = "ScrivaneLPDLPR.lck";
 // The fax gateway's settings (in zorvdata of the program folder) and its
 // single-instance lock (in zorvtemp).
 inline constexpr std::string_view FaxGatewaySettingsFileName = "ScrivaneT37.ini";

@@ -68,7 +68,8 @@ std::string FileChoicePath(const FileChoice& choice) {
 }
 
 std::optional<std::string> ScriptedPrompter::ChooseFile(const FileChoice& choice) {
-  out_ << "PROMPT file: " << choice.Title << " " << FileChoicePath(choice) << std::endl;
+  out_ << (choice.ChooseFolder ? "PROMPT folder: " : "PROMPT file: ") << choice.Title << " "
+       << (choice.ChooseFolder ? choice.Folder : FileChoicePath(choice)) << std::endl;
   return TakeQueuedText();
 }
 

@@ -30,6 +30,7 @@ struct FileChoice {
   std::string Filter;        // "Text (*.TXT)|*.TXT"
   bool Save = false;
   std::string ProposedName;  // the name filled in, without folder
+  bool ChooseFolder = false; // a folder is chosen, not a file
 };
 
 // The connection dialog: a database connection text shown in its fields
@@ -70,7 +71,8 @@ std::string FileChoicePath(const FileChoice& choice);
 // Script runs: each prompt is written as "PROMPT <kind>: <text>" (CR and LF
 // shown as \r and \n) and takes the next queued answer that the prompt
 // offers; without one it gets UnansweredReply. A file dialog is written as
-// "PROMPT file: <title> <folder/proposed name>" and takes the next queued
+// "PROMPT file: <title> <folder/proposed name>" (a folder dialog as
+// "PROMPT folder: <title> <folder>") and takes the next queued
 // file; without one it is cancelled. A connection dialog is written as
 // "PROMPT connection: <title>" and takes the next queued text the same way.
 class ScriptedPrompter : public Prompter {

@@ -38,6 +38,14 @@ const SettingsFileKey<FaxNumberRules> kNumberKeys[] = {
 
 }  // namespace
 
+std::span<const SettingsFileKey<GatewaySettings>> GatewaySettingsKeys() { return kKeys; }
+std::span<const SettingsFileKey<FaxNumberRules>> GatewayNumberKeys() { return kNumberKeys; }
+
+std::string GatewaySettingsLines(const GatewaySettings& settings) {
+  return SettingsKeysText<GatewaySettings>(kKeys, settings) +
+         SettingsKeysText<FaxNumberRules>(kNumberKeys, settings.Numbers);
+}
+
 GatewaySettings ReadGatewaySettings(const std::string& path) {
   GatewaySettings s;
   const auto bytes = ReadWholeFile(path);

@@ -4,7 +4,10 @@
 // clear one (written by hand) is still read, and scrambled in the file.
 #pragma once
 
+#include <span>
 #include <string>
+
+#include "common/settings_file.h"
 
 #include "delivery/fax/fax_number.h"
 
@@ -26,6 +29,14 @@ struct GatewaySettings {
 // Missing file or keys keep the defaults; a blank country code becomes the
 // locale's.
 GatewaySettings ReadGatewaySettings(const std::string& path);
+
+// The file's keys, in the order it lists them: the gateway's own and the
+// number rules'.
+std::span<const SettingsFileKey<GatewaySettings>> GatewaySettingsKeys();
+std::span<const SettingsFileKey<FaxNumberRules>> GatewayNumberKeys();
+// The section's name, and the key lines of `settings` (password scrambled).
+inline constexpr std::string_view kGatewaySettingsSection = "TForm1";
+std::string GatewaySettingsLines(const GatewaySettings& settings);
 
 // A password stored in the clear is written scrambled, and a file holding a
 // password is made readable by its owner only. The error text, empty when

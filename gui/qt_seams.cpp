@@ -47,6 +47,12 @@ std::optional<std::string> QtPrompter::ChooseFile(const FileChoice& choice) {
   for (int i = 0; i < parts.size(); i += 2) filters << parts[i];
   const QString title = QString::fromStdString(choice.Title);
   const QString start = QString::fromStdString(FileChoicePath(choice));
+  if (choice.ChooseFolder) {
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent_, title, QString::fromStdString(choice.Folder));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+  }
   QFileDialog dialog(parent_, title, start);
   dialog.setNameFilters(filters);
   if (choice.Save) {

@@ -259,6 +259,10 @@ QString ScriptHook::DumpValue(QWidget* w, const QString& property) {
   }
   if (property == "rowCount") return QString::number(Items(w).size());
   if (property == "size") return QString("%1x%2").arg(w->width()).arg(w->height());
+  // A masked field's text never reaches a script's output.
+  if (auto* edit = qobject_cast<QLineEdit*>(w);
+      edit && edit->echoMode() != QLineEdit::Normal && (property.isEmpty() || property == "text" || property == "displayText"))
+    return "***";
   QVariant value;
   if (property.isEmpty()) {
     const QMetaProperty user = w->metaObject()->userProperty();

@@ -258,4 +258,57 @@ bool LpdAccountTable::CountDocument(const std::string& guid) {
   });
 }
 
+std::string QueueIdProblem(const std::string& guid) {
+  if (guid.empty()) return "The Queue ID is empty";
+  for (char c : guid)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return "The Queue ID holds a blank or a control character";
+  return {};
+}
+
+LpdPostResult LpdAccountTable::PostEdit(const std::string& formerGuid, const LpdAccount& edited) {
+  if (!QueueIdProblem(edited.GUID).empty()) return LpdPostResult::InvalidId;
+  LpdPostResult result = LpdPostResult::Posted;
+  const bool written = Update([&](std::vector<LpdAccount>& accounts) {
+    LpdAccount* row = nullptr;
+    for (LpdAccount& a : accounts) {
+      if (!formerGuid.empty() && a.GUID == formerGuid) row = &a;
+      else if (a.GUID == edited.GUID) result = LpdPostResult::DuplicateId;
+    }
+    if (result != LpdPostResult::Posted) return false;
+    if (!formerGuid.empty() && !row) {
+      result = LpdPostResult::Vanished;
+      return false;
+    }
+    if (!row) {
+      accounts.push_back(edited);
+      return true;
+    }
+    row->GUID = edited.GUID;
+    row->DECRYPTIN = edited.DECRYPTIN;
+    row->COMPUTERNAME = edited.COMPUTERNAME;
+    row->USERNAME = edited.USERNAME;
+    row->JOBNAME = edited.JOBNAME;
+    row->IP = edited.IP;
+    row->PRINTER = edited.PRINTER;
+    row->ENCRYPTOUT = edited.ENCRYPTOUT;
+    row->COMPANYNUMBER = edited.COMPANYNUMBER;
+    row->JOURNAL = edited.JOURNAL;
+    row->FORMNUMBER = edited.FORMNUMBER;
+    row->LANGUAGE = edited.LANGUAGE;
+    row->DOCUMENTDIRECTORY = edited.DOCUMENTDIRECTORY;
+    row->COMPANYNAME = edited.COMPANYNAME;
+    return true;
+  });
+  if (result != LpdPostResult::Posted) return result;
+  return written ? LpdPostResult::Posted : LpdPostResult::NotWritten;
+}
+
+bool LpdAccountTable::Remove(const std::string& guid) {
+  return Update([&](std::vector<LpdAccount>& accounts) {
+    const auto before = accounts.size();
+    std::erase_if(accounts, [&](const LpdAccount& a) { return a.GUID == guid; });
+    return accounts.size() != before;
+  });
+}
+
 }  // namespace zorv::lpd

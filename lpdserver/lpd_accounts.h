@@ -35,6 +35,14 @@ LpdAccount NewLpdAccount();
 // (relative to `scanDir`).
 void LookUpAccountFolders(LpdAccount& account, const std::string& scanDir);
 
+// Why `guid` cannot be a queue ID ("" when it can): a queue name ends at
+// its first blank, so a blank or control character would make a queue no
+// client can reach, and an empty one none at all.
+std::string QueueIdProblem(const std::string& guid);
+
+// What a post from the accounts grid did.
+enum class LpdPostResult { Posted, InvalidId, DuplicateId, Vanished, NotWritten };
+
 class LpdAccountTable {
  public:
   explicit LpdAccountTable(std::string path) : path_(std::move(path)) {}
@@ -42,6 +50,12 @@ class LpdAccountTable {
   std::optional<LpdAccount> Find(const std::string& guid) const;
   // Inserts or replaces the row with the account's GUID.
   bool Post(const LpdAccount& account);
+  // The grid's edit of the row that had `formerGuid` ("" for a new row):
+  // only the grid's columns and COMPANYNAME change, on the table as it is
+  // on disk now, so counts and rows written meanwhile stay.
+  LpdPostResult PostEdit(const std::string& formerGuid, const LpdAccount& edited);
+  // Removes the row with `guid`.
+  bool Remove(const std::string& guid);
   // Adds one to the row's DOCUMENTS.
   bool CountDocument(const std::string& guid);
 

@@ -41,6 +41,12 @@ void LpdLog::Line(std::string_view text, bool alert) {
   if (lines_.size() > kMaxLines) lines_.erase(lines_.begin(), lines_.begin() + kDropLines);
   if (journal_) *journal_ << line << std::endl;
   lines_.push_back({std::move(line), alert});
+  if (listener_) listener_(lines_.back());
+}
+
+void LpdLog::Listen(std::function<void(const LpdLogLine&)> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listener_ = std::move(listener);
 }
 
 std::vector<LpdLogLine> LpdLog::Lines() const {

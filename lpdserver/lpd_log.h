@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -29,11 +30,16 @@ class LpdLog {
   // Appends date-time + ": " + the escaped text.
   void Line(std::string_view text, bool alert = false);
   std::vector<LpdLogLine> Lines() const;
+  // Each line also goes to `listener`, in order, on the thread that logs
+  // it; the listener hands it on and returns (a window posts it to its
+  // own thread), it never waits for a window.
+  void Listen(std::function<void(const LpdLogLine&)> listener);
 
  private:
   mutable std::mutex mutex_;
   std::ostream* journal_;
   std::deque<LpdLogLine> lines_;
+  std::function<void(const LpdLogLine&)> listener_;
 };
 
 }  // namespace zorv::lpd

@@ -1,13 +1,16 @@
-// ScrivaneT37: the fax gateway, headless. It mails every due fax of the
-// system's own fax queue to the mail-to-fax service, polling 10 seconds
-// after each poll ends. One instance runs; log rows and status texts go to
-// standard error, dated. SIGTERM or SIGINT end it.
+// ScrivaneT37: the fax gateway. Headless (--headless, or without a desktop)
+// it mails every due fax of the system's own fax queue to the mail-to-fax
+// service, polling 10 seconds after each poll ends; on a desktop it hands
+// over to its window, zorvfaxgateway. One process holds the gateway; log
+// rows and status texts go to standard error, dated. SIGTERM or SIGINT end it.
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "common/file_lock.h"
+#include "common/program_start.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/program_folder.h"
@@ -28,7 +31,12 @@ std::string Dated(const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!RunsHeadless(arguments)) {
+    std::cerr << Dated("ERROR: " + ExecWindowProgram("zorvfaxgateway", argv)) << std::endl;
+    return 1;
+  }
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
@@ -36,12 +44,13 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   const std::string program = ProgramFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(JoinPath(program, names::ZorvTemp), ec);
-  FileLock instance(JoinPath(JoinPath(program, names::ZorvTemp), names::FaxGatewayLockFileName),
-                    FileLock::Mode::Exclusive, 0);
-  if (!instance.locked()) {
-    std::cerr << Dated("The fax gateway is running already") << std::endl;
+  const std::string lockPath = JoinPath(JoinPath(program, names::ZorvTemp), names::FaxGatewayLockFileName);
+  const EngineLock instance = TakeEngineLock(lockPath, EngineMode::Headless);
+  if (!instance.Taken()) {
+    std::cerr << Dated(instance.Result == EngineLock::State::Held
+                           ? EngineHeldText("The fax gateway is running already", instance.Holder)
+                           : EngineLockErrorText(lockPath, instance.Error))
+              << std::endl;
     return 1;
   }
 

@@ -1,4 +1,6 @@
-// ScrivaneZORVVoice: the voice program, headless. Voice jobs left in
+// ScrivaneZORVVoice: the voice program. Headless (--headless, or without a
+// desktop) it runs here; on a desktop it hands over to its window,
+// zorvvoice. Voice jobs left in
 // zorvvoice/ become SIP calls that speak their message; settings come from
 // zorvdata/ZORVVoice.ini. One instance runs; log lines go to standard error,
 // dated. SIGTERM or SIGINT end it: calls are hung up and the account is
@@ -7,8 +9,10 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "common/file_lock.h"
+#include "common/program_start.h"
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/program_folder.h"
@@ -38,7 +42,12 @@ std::string Dated(const VoiceLogLine& line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!RunsHeadless(arguments)) {
+    std::cerr << "ERROR: " << ExecWindowProgram("zorvvoice", argv) << std::endl;
+    return 1;
+  }
   struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigemptyset(&stop.sa_mask);
@@ -47,14 +56,14 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
 
   const std::string program = ProgramFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(JoinPath(program, names::ZorvTemp), ec);
-  FileLock instance(JoinPath(JoinPath(program, names::ZorvTemp), names::VoiceLockFileName),
-                    FileLock::Mode::Exclusive, 0);
+  const std::string lockPath = JoinPath(JoinPath(program, names::ZorvTemp), names::VoiceLockFileName);
+  const EngineLock instance = TakeEngineLock(lockPath, EngineMode::Headless);
   VoiceLog log;
   log.Listen([](const VoiceLogLine& line) { std::cerr << Dated(line) << std::endl; });
-  if (!instance.locked()) {
-    log.Add("The voice program is running already");
+  if (!instance.Taken()) {
+    log.Add(instance.Result == EngineLock::State::Held
+                ? EngineHeldText("The voice program is running already", instance.Holder)
+                : EngineLockErrorText(lockPath, instance.Error));
     return 1;
   }
 

@@ -221,7 +221,7 @@ TEST_F(Gateway, ProgramMailsQueuedFaxesAndRunsOnce) {
 
   ProcessRequest first;
   first.Timeout = std::chrono::seconds(30);
-  first.Arguments = {test::BinPath("ScrivaneT37")};
+  first.Arguments = {test::BinPath("ScrivaneT37"), "--headless"};
   first.Environment = {"SCRIVANEZORV_HOME=" + home.path()};
   std::string error;
   ChildProcess gateway = ChildProcess::Start(first, error);
@@ -274,7 +274,7 @@ TEST_F(Gateway, ProgramKilledWhileTheServerTakesAFaxMailsItOnce) {
 
     ProcessRequest request;
     request.Timeout = std::chrono::seconds(60);
-    request.Arguments = {test::BinPath("ScrivaneT37")};
+    request.Arguments = {test::BinPath("ScrivaneT37"), "--headless"};
     request.Environment = {"SCRIVANEZORV_HOME=" + home.path()};
     std::string error;
     ChildProcess first = ChildProcess::Start(request, error);

@@ -165,7 +165,7 @@ class VoiceProgramCallsTest : public testing::Test {
 
   ChildProcess StartProgram() {
     ProcessRequest request;
-    request.Arguments = {test::BinPath("ScrivaneZORVVoice")};
+    request.Arguments = {test::BinPath("ScrivaneZORVVoice"), "--headless"};
     request.Environment = {"SCRIVANEZORV_HOME=" + folder_.file("home")};
     request.Timeout = 60s;
     std::string error;

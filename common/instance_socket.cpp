@@ -1,4 +1,4 @@
-#include "viewer/instance_socket.h"
+#include "common/instance_socket.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
