@@ -73,6 +73,9 @@ TEST(ViewerWindow, viewer_page_shots) {
   ScriptedShell shell(said);
   ViewerSession session(rt, prompter, shell);
   ASSERT_EQ(StartViewer(session, BinPath("ScrivaneZORVView"), {"show"}), ViewerStart::Running) << said.str();
+  // This process is not the viewer program: a tick that came while the
+  // pages are drawn would take it for a new build and run that instead.
+  session.StartPath.clear();
   ViewerWindow window(session);
   window.Start();
   QApplication::processEvents();
