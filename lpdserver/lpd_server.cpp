@@ -45,6 +45,7 @@ void LpdServer::Stop() {
 }
 
 void LpdServer::RebuildLpdQueues() {
+  if (!listener_) return;  // not started: Start builds them
   LpdPrintHandler handler = [this](const LpdQueue&, LpdControlData& job) {
     HandleLpdJob(LpdJobContext{accounts_, log_, programFolder_, tempFolder_}, job);
   };

@@ -1,6 +1,4 @@
-// ScrivaneZORVVoice: the voice program. Headless (--headless, or without a
-// desktop) it runs here; on a desktop it hands over to its window,
-// zorvvoice. Voice jobs left in
+// ScrivaneZORVVoice: the voice program, headless. Voice jobs left in
 // zorvvoice/ become SIP calls that speak their message; settings come from
 // zorvdata/ZORVVoice.ini. One instance runs; log lines go to standard error,
 // dated. SIGTERM or SIGINT end it: calls are hung up and the account is
@@ -43,11 +41,10 @@ std::string Dated(const VoiceLogLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!RunsHeadless(arguments)) {
-    std::cerr << "ERROR: " << ExecWindowProgram("zorvvoice", argv) << std::endl;
-    return 1;
-  }
+  // No window program yet: it runs here on a desktop too (--headless is
+  // taken and changes nothing).
+  (void)argc;
+  (void)argv;
   struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigemptyset(&stop.sa_mask);

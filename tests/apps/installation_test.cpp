@@ -48,6 +48,7 @@ TEST(Installation, TheProgramFolderHoldsTheProgramsTheBackendAndTheUnitsAndTheyR
 
   for (const char* program : {"scrivanezorv", "zorvconsole", "zorvtool", "zorvspeak", "zorvpcl", "zorvconverter",
                               "scrivanezorvservice", "ScrivaneLPDLPR", "ScrivaneZORVVoice", "ScrivaneT37",
+                              "zorvlpdserver", "zorvfaxgateway",
                               "zorvgs/redrun", "zorvgs/pdfp"}) {
     SCOPED_TRACE(program);
     struct stat st {};
@@ -58,7 +59,8 @@ TEST(Installation, TheProgramFolderHoldsTheProgramsTheBackendAndTheUnitsAndTheyR
     EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u);
   }
   for (const char* file : {"libzorvpdf.so", "libzorvpdftext.so", "libzorvsigning.so",
-                           "systemd/ScrivaneLPDLPR.service", "systemd/ScrivaneZORVVoice.service"})
+                           "systemd/ScrivaneLPDLPR.service", "systemd/ScrivaneZORVVoice.service",
+                           "systemd/ScrivaneT37.service"})
     EXPECT_TRUE(fs::is_regular_file(home + "/" + file)) << file;
 
   // No data folder comes with the programs, so none holds anything to run.
@@ -119,6 +121,46 @@ TEST(Installation, TheDebianPackageDependsOnRunTimePackagesAndMakesItsAccountAtI
   EXPECT_NE(postinst.find("adduser --system"), std::string::npos) << postinst;
   EXPECT_EQ(postinst.find("lpadmin"), std::string::npos) << postinst;
   EXPECT_NE(ReadFile(control.file("prerm")).find("/UNINSTALL"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorv::test
+
+namespace zorv::test {
+namespace {
+
+// The servers' headless programs load no Qt: their windows are programs of
+// their own, started on a desktop.
+TEST(Installation, TheHeadlessServersLoadNoQt) {
+  for (const char* program : {"ScrivaneLPDLPR", "ScrivaneZORVVoice", "ScrivaneT37"}) {
+    ProcessRequest request;
+    request.Arguments = {"ldd", BinPath(program)};
+    const ProcessResult ldd = RunProcess(request);
+    ASSERT_EQ(ldd.ExitCode, 0) << program << ldd.Errors;
+    EXPECT_EQ(ldd.Output.find("libQt6"), std::string::npos) << program << "\n" << ldd.Output;
+  }
+}
+
+// Each server's unit, with its paths in the build, is one systemd takes.
+TEST(Installation, TheServersUnitsPassSystemdsCheck) {
+  ProcessRequest probe;
+  probe.Arguments = {"systemd-analyze", "--version"};
+  if (RunProcess(probe).ExitCode != 0) GTEST_SKIP() << "no systemd-analyze";
+  TempFolder units;
+  for (const char* unit : {"lpdserver/ScrivaneLPDLPR.service", "voice/ScrivaneZORVVoice.service",
+                           "faxgateway/ScrivaneT37.service"}) {
+    std::string text = ReadFile(std::string(ZORV_SOURCE_DIR) + "/apps/" + unit);
+    ASSERT_FALSE(text.empty()) << unit;
+    EXPECT_NE(text.find(" --headless\n"), std::string::npos) << unit << ": systemd has no desktop to hand over to";
+    for (std::size_t at; (at = text.find("/opt/scrivanezorv/")) != std::string::npos;)
+      text.replace(at, 18, std::string(ZORV_BIN_DIR) + "/");
+    const std::string name = fs::path(unit).filename();
+    WriteFile(units.file(name), text);
+    ProcessRequest verify;
+    verify.Arguments = {"systemd-analyze", "verify", units.file(name)};
+    const ProcessResult checked = RunProcess(verify);
+    EXPECT_EQ(checked.ExitCode, 0) << unit << "\n" << checked.Output << checked.Errors;
+  }
 }
 
 }  // namespace
