@@ -343,8 +343,10 @@ void ScriptHook::Run(const QString& line) {
     else DoubleClick(Find(object));
   } else if (word == "answer") {
     PromptReply reply;
-    if (!ParsePromptReply(rest.toStdString(), reply)) throw ScriptError("no reply " + rest.toStdString());
-    prompter_.QueueAnswer(reply);
+    // Anything but a button is a name for a save or printer question.
+    if (ParsePromptReply(rest.toStdString(), reply)) prompter_.QueueAnswer(reply);
+    else if (!rest.trimmed().isEmpty()) prompter_.QueueAnswerText(Unescape(rest).toStdString());
+    else throw ScriptError("no reply");
   } else if (word == "choose") {
     prompter_.QueueFile(Unescape(rest).toStdString());
   } else if (word == "wait") {

@@ -27,7 +27,26 @@ bool InTemporaryDocuments(const std::string& info) {
          info.find("Temporary Documents\\") != std::string::npos;
 }
 
-void AddRow(ViewerLog& log, const std::string& record) {
+// The record's information field names the tray itself.
+bool NamesOutputTray(const std::string& info) {
+  return info == "Output Tray/Output.pdf" || info == "Output Tray\\Output.pdf";
+}
+
+// A record of the intake: one announcing the tray waits for its action.
+void TakeRecord(ViewerLog& log, const std::string& record) {
+  AddViewerRow(log, record);
+  const JobListRow& row = log.List.Rows.back();
+  if (row.Columns.size() <= 4 || !NamesOutputTray(row.Columns[3])) return;
+  TrayRecord tray;
+  tray.Pages = static_cast<int>(ToIntDef(row.Columns[4], 0));
+  for (std::size_t c = 5; c < row.Columns.size(); ++c)
+    if (row.Columns[c].find("(landscape)") != std::string::npos) tray.Orientation = " -landscape ";
+  log.TrayRecords.push_back(tray);
+}
+
+}  // namespace
+
+void AddViewerRow(ViewerLog& log, const std::string& record) {
   log.List.AddRecord(record);
   JobListRow& row = log.List.Rows.back();
   if (row.Columns.size() > 3 && InTemporaryDocuments(row.Columns[3])) {
@@ -38,8 +57,6 @@ void AddRow(ViewerLog& log, const std::string& record) {
   if (row.Icon < 0) row.Icon = 84;
   log.Counters.Count(row.Icon);
 }
-
-}  // namespace
 
 std::string DocumentNameFromLogPath(const std::string& info) {
   int blanks = 0;
@@ -69,7 +86,7 @@ bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
     if (line.empty()) continue;
     if (line[0] == '1') log.Status = line.substr(1);
     else if (line[0] == '9') log.WindowsToClose.push_back(line.substr(1));
-    else if (line[0] == '3') AddRow(log, line.substr(1));
+    else if (line[0] == '3') TakeRecord(log, line.substr(1));
   }
   return !records.empty();
 }
@@ -81,7 +98,7 @@ void LoadViewerLog(const std::string& folder, ViewerLog& log) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) AddRow(log, line);
+    if (!line.empty()) AddViewerRow(log, line);
   }
 }
 

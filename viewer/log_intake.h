@@ -10,6 +10,12 @@
 
 namespace zorv {
 
+// A record saying that a job appended to the user's output tray.
+struct TrayRecord {
+  int Pages = 0;            // the tray's pages after that job
+  std::string Orientation;  // " -landscape " for a landscape job, else empty
+};
+
 struct ViewerLog {
   JobListModel List;  // rows split as the console's job list splits them
   ViewerCounters Counters;
@@ -17,6 +23,7 @@ struct ViewerLog {
   std::vector<std::string> WindowsToClose;  // titles asked for by jobs, not yet closed
   std::string LastTemporaryDocument;  // the latest record's path in Temporary Documents
   std::string TrayDocumentName;       // the name the output tray's PDF is offered under
+  std::vector<TrayRecord> TrayRecords;  // taken in, not yet acted on, oldest first
 };
 
 // A document's name from a record's path, which ends in a date and a time
@@ -30,6 +37,8 @@ std::string DocumentNameFromLogPath(const std::string& info);
 // acts, so a viewer ended meanwhile loses none; then status lines, window
 // closings and rows. True when the queue held records.
 bool TakeInUserLog(const std::string& folder, ViewerLog& log);
+// A row the viewer makes itself (not kept in zorvlog.txt), counted as every row.
+void AddViewerRow(ViewerLog& log, const std::string& record);
 // The list and counters from zorvlog.txt; an unreadable file leaves them empty.
 void LoadViewerLog(const std::string& folder, ViewerLog& log);
 // Removes zorvlog.txt and the copies of mails, exports, faxes and PDFs in
