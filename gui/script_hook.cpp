@@ -68,7 +68,10 @@ QModelIndex Cell(QWidget* w, const QString& cell) {
   return index;
 }
 
-bool IsCheckCell(const QModelIndex& index) { return index.flags() & Qt::ItemIsUserCheckable; }
+// Tree items are checkable by default; only a cell that shows a check box counts.
+bool IsCheckCell(const QModelIndex& index) {
+  return (index.flags() & Qt::ItemIsUserCheckable) && index.data(Qt::CheckStateRole).isValid();
+}
 
 // A click on a cell makes it current; on a check cell it also flips the check.
 void ClickCell(QWidget* w, const QString& cell, bool twice) {

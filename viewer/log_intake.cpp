@@ -100,6 +100,8 @@ void LoadViewerLog(const std::string& folder, ViewerLog& log) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) AddViewerRow(log, line);
   }
+  // Rows of earlier runs name documents long gone from the tray.
+  log.TrayDocumentName.clear();
 }
 
 void ClearViewerLog(const std::string& folder, ViewerLog& log) {

@@ -39,7 +39,8 @@ std::string DocumentNameFromLogPath(const std::string& info);
 bool TakeInUserLog(const std::string& folder, ViewerLog& log);
 // A row the viewer makes itself (not kept in zorvlog.txt), counted as every row.
 void AddViewerRow(ViewerLog& log, const std::string& record);
-// The list and counters from zorvlog.txt; an unreadable file leaves them empty.
+// The list and counters from zorvlog.txt; an unreadable file leaves them
+// empty. The tray's document name is not taken from them.
 void LoadViewerLog(const std::string& folder, ViewerLog& log);
 // Removes zorvlog.txt and the copies of mails, exports, faxes and PDFs in
 // Temporary Documents (extensions in any letter case), and empties the list.

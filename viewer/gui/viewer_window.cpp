@@ -125,6 +125,7 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   timer1_.setInterval(150);
   connect(&timer1_, &QTimer::timeout, this, [this] { Animate(); });
   DrawTray();
+  DrawLetterheads();
 }
 
 void ViewerWindow::BuildWriterPage() {
@@ -270,7 +271,6 @@ void ViewerWindow::BuildWriterPage() {
     lcd->installEventFilter(this);
     trayOpeners_.push_back(lcd);
   }
-  DrawLetterheads();
 }
 
 void ViewerWindow::DrawTray() {
