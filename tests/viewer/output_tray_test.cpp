@@ -401,3 +401,23 @@ TEST_F(OutputTrayTest, TheClearButtonAsksUnlessTheTrayIsOfferedAnyway) {
 
 }  // namespace
 }  // namespace zorv::test
+
+namespace zorv::test {
+namespace {
+
+TEST_F(OutputTrayTest, APrintCupsRefusesSaysWhyInTheStatusAndStillEmptiesTheTray) {
+  TempFolder nowhere;
+  const char* before = std::getenv("CUPS_SERVER");
+  const std::string kept = before ? before : "";
+  ::setenv("CUPS_SERVER", nowhere.file("no-scheduler").c_str(), 1);
+  FillTray({100});
+  prompter_.QueueAnswerText("Office");
+  RunPdfAction(session_, {PdfAction::Print}, 1, "");
+  if (before) ::setenv("CUPS_SERVER", kept.c_str(), 1);
+  else ::unsetenv("CUPS_SERVER");
+  EXPECT_FALSE(session_.Log.Status.empty());
+  EXPECT_FALSE(fs::exists(Tray()));
+}
+
+}  // namespace
+}  // namespace zorv::test

@@ -225,7 +225,7 @@ void ViewerWindow::BuildWriterPage() {
   Animate();
   top->addWidget(stage);
   top->addStretch(1);
-  page->layout()->addItem(top);
+  static_cast<QBoxLayout*>(page->layout())->addLayout(top);
 
   auto* papers = new QGroupBox("Letterheads");
   papers->setObjectName("GroupBox5");
