@@ -174,13 +174,22 @@ TrayEmptied EmptyTrayPages(const std::string& folder, int pages) {
     result.Failure = "The Output Tray could not be rewritten (" + std::string(e.what()) + ")";
     return result;
   }
-  // Jobs go on appending to the file as they found it.
-  struct stat st;
-  if (::stat(tray.c_str(), &st) == 0) ::chmod(rest->c_str(), st.st_mode & 07777);
-  fs::rename(*rest, tray, ec);
-  if (ec) {
-    fs::remove(*rest, ec);
-    result.Failure = "The Output Tray could not be replaced (" + ec.message() + ")";
+  // Jobs go on appending to the file as they found it: a tray of another
+  // account (the jobs') keeps its owner and permissions by being rewritten
+  // in place; the viewer's own is replaced in one step.
+  struct stat st {};
+  const bool own = ::stat(tray.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+  std::string why;
+  if (own) {
+    ::chmod(rest->c_str(), st.st_mode & 07777);
+    fs::rename(*rest, tray, ec);
+    if (ec) why = ec.message();
+  } else if (!CopyPdf(*rest, tray, true, why)) {
+    why = why.empty() ? "not written" : why;
+  }
+  fs::remove(*rest, ec);
+  if (!why.empty()) {
+    result.Failure = "The Output Tray could not be replaced (" + why + ")";
     return result;
   }
   result.Done = true;

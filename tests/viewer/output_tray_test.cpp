@@ -2,6 +2,7 @@
 // told of, emptying that keeps what jobs appended meanwhile, the keep rule
 // after each action, and the mail hand-over of the e-mail step.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -104,6 +105,19 @@ TEST_F(OutputTrayTest, EmptyingRemovesTheShownPagesAndKeepsLaterOnes) {
       ASSERT_EQ(::stat(Tray().c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0660u) << "jobs append to the file as they left it";
     }
+  }
+  // A tray the jobs' account owns stays theirs, so that jobs go on appending.
+  if (::geteuid() == 0) {
+    FillTray({100, 110, 300});
+    ASSERT_EQ(::chown(Tray().c_str(), 65534, 65534), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(Tray().c_str(), &before), 0);
+    EXPECT_TRUE(EmptyTrayPages(folder_.path(), 2).Done);
+    struct stat after;
+    ASSERT_EQ(::stat(Tray().c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(PageWidths(Tray()), std::vector<int>{300});
   }
   // Nothing of the work stays beside the tray.
   for (const auto& entry : fs::directory_iterator(folder_.file("Output Tray")))
