@@ -45,8 +45,8 @@ void CopyPages(const std::string& pdf, int from, int to, const std::string& out)
   pdf::Cat({{pdf, ""}}, {range}, out, pdf::OutputOptions{});
 }
 
-// A reader may hold the file on a desktop that forbids removing it: its
-// window is asked to close, and after a second failure there is a second.
+// A reader may hold the file where the file system forbids removing it:
+// its window is asked to close, and the last try comes a second later.
 bool RemoveTrayFile(const std::string& tray) {
   std::error_code ec;
   for (int attempt = 0; attempt < 3; ++attempt) {
