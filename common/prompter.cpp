@@ -78,6 +78,31 @@ std::optional<std::string> ScriptedPrompter::EditConnection(const ConnectionChoi
   return TakeQueuedText();
 }
 
+std::optional<std::string> ScriptedPrompter::AskSaveName(const FileChoice& choice) {
+  out_ << "PROMPT save: " << FileChoicePath(choice) << std::endl;
+  std::optional<std::string> name = TakeAnswerText();
+  if (name && !name->empty() && name->front() != '/') name = FileChoicePath({"", choice.Folder, "", true, *name});
+  return name;
+}
+
+std::optional<std::string> ScriptedPrompter::AskPrinter(const std::string& queue) {
+  out_ << "PROMPT printer: " << queue << std::endl;
+  return TakeAnswerText();
+}
+
+// A name answered, or a Cancel queued before any name: whichever came first
+// in the script is all the script can say, so a name wins.
+std::optional<std::string> ScriptedPrompter::TakeAnswerText() {
+  if (!texts_.empty()) {
+    std::string text = std::move(texts_.front());
+    texts_.pop_front();
+    return text;
+  }
+  const auto cancel = std::find(answers_.begin(), answers_.end(), PromptReply::Cancel);
+  if (cancel != answers_.end()) answers_.erase(cancel);
+  return std::nullopt;
+}
+
 std::optional<std::string> ScriptedPrompter::TakeQueuedText() {
   if (files_.empty()) return std::nullopt;
   std::string text = std::move(files_.front());

@@ -49,6 +49,11 @@ class Prompter {
   virtual std::optional<std::string> ChooseFile(const FileChoice&) { return std::nullopt; }
   // The edited connection text; nullopt when the dialog was cancelled.
   virtual std::optional<std::string> EditConnection(const ConnectionChoice&) { return std::nullopt; }
+  // A name to save under, the dialog starting at `proposed` (folder/name):
+  // the path chosen, or nullopt when cancelled.
+  virtual std::optional<std::string> AskSaveName(const FileChoice&) { return std::nullopt; }
+  // The printer to print on, `queue` chosen at first; nullopt when cancelled.
+  virtual std::optional<std::string> AskPrinter(const std::string&) { return std::nullopt; }
 
   // An information box with an OK button.
   void Inform(PromptKind kind, std::string text) { Ask(Prompt{kind, std::move(text), {PromptReply::Ok}}); }
@@ -75,20 +80,30 @@ std::string FileChoicePath(const FileChoice& choice);
 // "PROMPT folder: <title> <folder>") and takes the next queued
 // file; without one it is cancelled. A connection dialog is written as
 // "PROMPT connection: <title>" and takes the next queued text the same way.
+// A save name is written as "PROMPT save: <folder>/<proposed name>" and a
+// printer as "PROMPT printer: <queue>"; each takes the next queued answer
+// text (a relative name lies in the proposed folder), and a queued Cancel, or
+// none, cancels it.
 class ScriptedPrompter : public Prompter {
  public:
   explicit ScriptedPrompter(std::ostream& out) : out_(out) {}
   void QueueAnswer(PromptReply reply) { answers_.push_back(reply); }
   void QueueFile(std::string path) { files_.push_back(std::move(path)); }
+  // An answer that is a name, not a button.
+  void QueueAnswerText(std::string text) { texts_.push_back(std::move(text)); }
   PromptReply Ask(const Prompt& prompt) override;
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
   std::optional<std::string> EditConnection(const ConnectionChoice& choice) override;
+  std::optional<std::string> AskSaveName(const FileChoice& choice) override;
+  std::optional<std::string> AskPrinter(const std::string& queue) override;
 
  private:
   std::optional<std::string> TakeQueuedText();
+  std::optional<std::string> TakeAnswerText();
   std::ostream& out_;
   std::deque<PromptReply> answers_;
   std::deque<std::string> files_;
+  std::deque<std::string> texts_;
 };
 
 }  // namespace zorv

@@ -1,14 +1,18 @@
 #include "gui/qt_seams.h"
 
+#include <algorithm>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "platform/print/default_queue.h"
+#include "platform/print/offered_printers.h"
 #include "platform/print/pdf_print.h"
 
 namespace zorv {
@@ -65,6 +69,25 @@ std::optional<std::string> QtPrompter::ChooseFile(const FileChoice& choice) {
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtPrompter::AskSaveName(const FileChoice& choice) {
+  FileChoice save = choice;
+  save.Save = true;
+  return ChooseFile(save);
+}
+
+std::optional<std::string> QtPrompter::AskPrinter(const std::string& queue) {
+  QStringList names;
+  for (const std::string& name : OfferedPrinters(print::ListDestinations(), true)) names << QString::fromStdString(name);
+  if (!queue.empty() && !names.contains(QString::fromStdString(queue))) names.prepend(QString::fromStdString(queue));
+  if (names.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(parent_, "Print", "Printer:", names,
+                                               std::max<qsizetype>(0, names.indexOf(QString::fromStdString(queue))),
+                                               false, &ok);
+  if (!ok) return std::nullopt;
+  return chosen.toStdString();
 }
 
 void QtShell::Open(const std::string& target) {

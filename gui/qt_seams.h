@@ -16,6 +16,8 @@ class QtPrompter : public Prompter {
   void SetParent(QWidget* parent) { parent_ = parent; }
   PromptReply Ask(const Prompt& prompt) override;
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
+  std::optional<std::string> AskSaveName(const FileChoice& choice) override;
+  std::optional<std::string> AskPrinter(const std::string& queue) override;
 
  private:
   QWidget* parent_;

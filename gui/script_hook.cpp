@@ -68,7 +68,10 @@ QModelIndex Cell(QWidget* w, const QString& cell) {
   return index;
 }
 
-bool IsCheckCell(const QModelIndex& index) { return index.flags() & Qt::ItemIsUserCheckable; }
+// Tree items are checkable by default; only a cell that shows a check box counts.
+bool IsCheckCell(const QModelIndex& index) {
+  return (index.flags() & Qt::ItemIsUserCheckable) && index.data(Qt::CheckStateRole).isValid();
+}
 
 // A click on a cell makes it current; on a check cell it also flips the check.
 void ClickCell(QWidget* w, const QString& cell, bool twice) {
@@ -347,8 +350,10 @@ void ScriptHook::Run(const QString& line) {
     else DoubleClick(Find(object));
   } else if (word == "answer") {
     PromptReply reply;
-    if (!ParsePromptReply(rest.toStdString(), reply)) throw ScriptError("no reply " + rest.toStdString());
-    prompter_.QueueAnswer(reply);
+    // Anything but a button is a name for a save or printer question.
+    if (ParsePromptReply(rest.toStdString(), reply)) prompter_.QueueAnswer(reply);
+    else if (!rest.trimmed().isEmpty()) prompter_.QueueAnswerText(Unescape(rest).toStdString());
+    else throw ScriptError("no reply");
   } else if (word == "choose") {
     prompter_.QueueFile(Unescape(rest).toStdString());
   } else if (word == "wait") {

@@ -2,7 +2,8 @@
 // tests and demonstrations: the program's variable (ZORV_CONSOLE_SCRIPT for
 // the console) names a file of commands, one a line:
 //   click OBJ[:N]   set OBJ TEXT   key OBJ KEY   select OBJ ITEM   dblclick OBJ
-//   answer REPLY    choose PATH (the next file dialog's choice)
+//   answer REPLY    (a button, or a name for a save or printer question)
+//   choose PATH     (the next file dialog's choice)
 //   wait MS         dump OBJ[.PROP]   shot [OBJ] FILE.png
 //   until OBJ.PROP=VALUE [MS]   (waits until dump would show VALUE; an
 //                                error after MS, 30000 by default)

@@ -28,7 +28,26 @@ bool InTemporaryDocuments(const std::string& info) {
          info.find("Temporary Documents\\") != std::string::npos;
 }
 
-void AddRow(ViewerLog& log, std::string_view record) {
+// The record's information field names the tray itself.
+bool NamesOutputTray(const std::string& info) {
+  return info == "Output Tray/Output.pdf" || info == "Output Tray\\Output.pdf";
+}
+
+// A record of the intake: one announcing the tray waits for its action.
+void TakeRecord(ViewerLog& log, std::string_view record) {
+  AddViewerRow(log, record);
+  const JobListRow& row = log.List.Rows.back();
+  if (row.Columns.size() <= 4 || !NamesOutputTray(row.Columns[3])) return;
+  TrayRecord tray;
+  tray.Pages = static_cast<int>(ToIntDef(row.Columns[4], 0));
+  for (std::size_t c = 5; c < row.Columns.size(); ++c)
+    if (row.Columns[c].find("(landscape)") != std::string::npos) tray.Orientation = " -landscape ";
+  log.TrayRecords.push_back(tray);
+}
+
+}  // namespace
+
+void AddViewerRow(ViewerLog& log, std::string_view record) {
   log.List.AddRecord(record);
   JobListRow& row = log.List.Rows.back();
   if (row.Columns.size() > 3 && InTemporaryDocuments(row.Columns[3])) {
@@ -39,8 +58,6 @@ void AddRow(ViewerLog& log, std::string_view record) {
   if (row.Icon < 0) row.Icon = 84;
   log.Counters.Count(row.Icon);
 }
-
-}  // namespace
 
 std::string DocumentNameFromLogPath(const std::string& info) {
   int blanks = 0;
@@ -75,7 +92,7 @@ bool TakeInUserLog(const std::string& folder, ViewerLog& log) {
     if (line.empty()) continue;
     if (line[0] == '1') log.Status = line.substr(1);
     else if (line[0] == '9') log.WindowsToClose.push_back(line.substr(1));
-    else if (line[0] == '3') AddRow(log, std::string_view(line).substr(1));
+    else if (line[0] == '3') TakeRecord(log, std::string_view(line).substr(1));
   }
   return !records.empty();
 }
@@ -91,9 +108,11 @@ void LoadViewerLog(const std::string& folder, ViewerLog& log) {
     if (end == std::string_view::npos) end = all.size();
     std::string_view line = all.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty()) AddRow(log, line);
+    if (!line.empty()) AddViewerRow(log, line);
     start = end + 1;
   }
+  // Rows of earlier runs name documents long gone from the tray.
+  log.TrayDocumentName.clear();
 }
 
 void ClearViewerLog(const std::string& folder, ViewerLog& log) {

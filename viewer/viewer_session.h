@@ -2,6 +2,7 @@
 // session lock it holds for its whole life, and the seams to its user.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/runtime.h"
 #include "core/settings/viewer_settings_files.h"
 #include "viewer/log_intake.h"
+#include "viewer/output_tray.h"
 #include "viewer/viewer_edition.h"
 
 namespace zorv {
@@ -36,6 +38,10 @@ struct ViewerSession {
   ViewerLog Log;             // the log list, its counters and the jobs' status
   std::vector<std::string> Printers;  // offered in Printer1 to Printer6
   std::string FaxPrinter;    // what the Fax action prints to; empty when none
+  // A mail job or the e-mail step runs: the intake and the job pump wait.
+  bool MailJobBusy = false;
+  TrayLedger Ledger;         // pages removed from the tray before their records came
+  std::set<std::string> LinkJobsHandled;  // link jobs carried out since the start
 };
 
 // Form1's caption: the edition's prefix, the user and the build.

@@ -36,11 +36,24 @@ FileLock Taken(FileLock lock, const std::string& target) {
   return lock;
 }
 
+std::string FolderOf(const std::string& target) {
+  const fs::path parent = fs::path(target).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
 }  // namespace
 
+std::optional<FileLock> LockOutputFile(const std::string& target, std::chrono::milliseconds wait) {
+  const std::string folder = FolderOf(target);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec) || !CanOpenLockFile(folder)) return FileLock();
+  FileLock lock = LockFolder(folder, static_cast<int>(std::max<long long>(0, wait.count())));
+  if (!lock.locked()) return std::nullopt;
+  return Taken(std::move(lock), target);
+}
+
 std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait) {
-  const fs::path parent = fs::path(target).parent_path();
-  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  const std::string folder = FolderOf(target);
   std::error_code ec;
   // The job's own port folder is locked by the job already: no other writer
   // comes in.

@@ -25,4 +25,10 @@ namespace zorv {
 // nothing can be written), needs no lock (an unlocked FileLock is returned).
 std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait);
 
+// The same lock for a writer outside a job (the client viewer), without log
+// lines: waits at most `wait`; with the lock held the target is cleaned up
+// as above. nullopt when the wait ended without it; unlocked where no lock
+// is needed, as above.
+std::optional<FileLock> LockOutputFile(const std::string& target, std::chrono::milliseconds wait);
+
 }  // namespace zorv

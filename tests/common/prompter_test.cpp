@@ -51,6 +51,27 @@ TEST(ScriptedPrompter, ConnectionDialogsTakeTheQueuedTextAndCancelWithoutOne) {
   EXPECT_EQ(out.str(), "PROMPT connection: ODBC Connection Settings\nPROMPT connection: ODBC Connection Settings\n");
 }
 
+TEST(ScriptedPrompter, SaveAndPrinterQuestionsTakeAnsweredNamesAndCancelOtherwise) {
+  std::ostringstream out;
+  ScriptedPrompter prompter(out);
+  const FileChoice save{"Save PDF", "/h/docs", "Adobe PDF (*.pdf)|*.pdf", true, "Invoice.pdf"};
+  prompter.QueueAnswerText("/x/Invoice.pdf");
+  prompter.QueueAnswerText("Offer.pdf");
+  EXPECT_EQ(prompter.AskSaveName(save), std::optional<std::string>("/x/Invoice.pdf"));
+  // A name alone lies in the folder the dialog shows.
+  EXPECT_EQ(prompter.AskSaveName(save), std::optional<std::string>("/h/docs/Offer.pdf"));
+  prompter.QueueAnswer(PromptReply::Cancel);
+  prompter.QueueAnswerText("Office");
+  EXPECT_EQ(prompter.AskPrinter("HP4"), std::optional<std::string>("Office"));
+  EXPECT_EQ(prompter.AskPrinter("HP4"), std::nullopt);
+  // The Cancel went with the name-less question; none is left for a box.
+  EXPECT_EQ(prompter.Ask(Prompt{PromptKind::Confirm, "?", {PromptReply::Yes, PromptReply::Cancel}}), PromptReply::Cancel);
+  EXPECT_EQ(prompter.AskSaveName(save), std::nullopt);
+  EXPECT_EQ(out.str(),
+            "PROMPT save: /h/docs/Invoice.pdf\nPROMPT save: /h/docs/Invoice.pdf\nPROMPT printer: HP4\n"
+            "PROMPT printer: HP4\nPROMPT confirm: ?\nPROMPT save: /h/docs/Invoice.pdf\n");
+}
+
 TEST(PromptReply, NamesReadBackInAnyLetterCase) {
   for (PromptReply r : {PromptReply::Ok, PromptReply::Yes, PromptReply::No, PromptReply::Cancel}) {
     PromptReply read = PromptReply::Cancel;

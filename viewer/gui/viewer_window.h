@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -20,13 +21,21 @@
 
 #include "common/file_lock.h"
 #include "viewer/gui/log_list_model.h"
+#include "viewer/link_documents.h"
+#include "viewer/tray_actions.h"
 #include "viewer/viewer_session.h"
+
+class QLabel;
+class QRadioButton;
+class QCheckBox;
 
 namespace zorv {
 
 inline constexpr int kViewerPageCount = 7;
 
-class ViewerWindow : public QMainWindow {
+class PdfActionDialog;
+
+class ViewerWindow : public QMainWindow, public TrayWindow {
  public:
   explicit ViewerWindow(ViewerSession& session);
 
@@ -41,9 +50,14 @@ class ViewerWindow : public QMainWindow {
   void CloseViewer();
   // Later starts of this session hand their arguments to `listener`.
   void Listen(UniqueFd listener);
+  // The PDF Action dialog, shown modally while an action waits for the user.
+  PdfActionChoice ShowPdfAction() override;
+  void ShowMainWindow() override { BringUp(); }
+  PdfActionDialog* PdfAction() const { return pdfAction_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* BuildFormBar();
@@ -63,6 +77,20 @@ class ViewerWindow : public QMainWindow {
   // Opens what belongs to the selected row of the log list.
   void OpenSelectedRow();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The PDF Printer page: the action after a PDF, the tray and its papers.
+  void BuildWriterPage();
+  // The tray's counts and the controls that need a tray.
+  void DrawTray();
+  // Every tray record the intake took, one after the other.
+  void ActOnTrayRecords();
+  void ClearTray();
+  void OpenTrayPdf();
+  void ShowTrayFolder();
+  void ShowPaperFolder(const std::string& tray);
+  // The job pump and the letterheads' hints and overview.
+  void PumpJobs();
+  void DrawLetterheads();
+  void Animate();
 
   ViewerSession& session_;
   QTabWidget* pages_ = nullptr;
@@ -78,6 +106,18 @@ class ViewerWindow : public QMainWindow {
   std::chrono::steady_clock::time_point lastRefresh_;
   UniqueFd listener_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  PdfActionDialog* pdfAction_ = nullptr;
+  std::vector<std::pair<QRadioButton*, BoolSetting>> selections_;
+  QCheckBox* keepDocument_ = nullptr;
+  std::vector<QLCDNumber*> trayDigits_;
+  std::vector<QWidget*> trayControls_;   // enabled while the tray holds pages
+  std::vector<QWidget*> trayOpeners_;    // a click opens the tray's PDF
+  QTreeWidget* trays_ = nullptr;
+  std::string trayOverview_;
+  QLabel* printerPicture_ = nullptr;
+  int animationStep_ = 0;
+  QTimer timer1_, timer3_;
+  NoAccountingLinker linker_;
 };
 
 }  // namespace zorv

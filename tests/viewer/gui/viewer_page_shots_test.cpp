@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "gui_layout_check.h"
+#include "viewer/gui/pdf_action_dialog.h"
 #include "viewer/gui/viewer_script_run.h"
 #include "viewer/gui/viewer_window.h"
 #include "viewer/viewer_startup.h"
@@ -94,6 +96,16 @@ TEST(ViewerWindow, viewer_page_shots) {
          LayoutFaults(sheet, VisibleControls(sheet), sheet->width(), "page " + std::to_string(page)))
       ADD_FAILURE() << fault;
   }
+  // The PDF Action dialog, as an action shows it.
+  QDialog* dialog = window.PdfAction();
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  QApplication::processEvents();
+  const QString file = QString("%1/viewer_form2.png").arg(QString::fromStdString(folder));
+  EXPECT_TRUE(dialog->grab().save(file)) << file.toStdString();
+  for (const std::string& fault : LayoutFaults(dialog, VisibleControls(dialog), dialog->width(), "Form2"))
+    ADD_FAILURE() << fault;
+  dialog->hide();
   window.CloseViewer();
 }
 

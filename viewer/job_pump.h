@@ -1,0 +1,21 @@
+// The viewer's job pump: the hand-overs jobs leave in the user's folder for
+// the user's desktop (print jobs, accounting links, mail), carried out one
+// kind after the other every few seconds.
+#pragma once
+
+#include "viewer/viewer_session.h"
+#include "viewer/link_documents.h"
+
+namespace zorv {
+
+// The user's Print/ jobs. Not carried out by the viewer yet: they wait.
+void ProcessPrintJobs(ViewerSession& session);
+// The MapiMail hand-overs; true when it found a job. Not carried out by the
+// viewer yet: they wait.
+bool ProcessMailJobs(ViewerSession& session);
+
+// One pass: print jobs, link jobs, then mail jobs; nothing while a mail job
+// runs. The next pass's delay in ms: 1000 after a mail job, else 5000.
+int RunJobPump(ViewerSession& session, AccountingLinker& linker);
+
+}  // namespace zorv
