@@ -92,6 +92,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
   backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
+  formPages_ = new FormPages(session_, this, pages, [this] { Redraw(); });
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -333,6 +334,7 @@ void ConsoleWindow::Redraw() {
   ApplyView();
   if (logPage_) logPage_->Redraw();
   if (backupPage_) backupPage_->Redraw();
+  if (formPages_) formPages_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {
@@ -461,10 +463,8 @@ void ConsoleWindow::FitPreviewsAndGrids() {
                                                    session_.rt.SwitchInProgress);
   for (const char* name : {"WB1", "WB2", "WB3"})
     if (auto* preview = findChild<QWidget*>(name)) preview->resize(layout.PreviewWidth, layout.PreviewHeight);
-  if (auto* html = findChild<QWidget*>("WebBrowser1"); html && message && layout.HtmlPreview) {
-    const PaneRect& r = *layout.HtmlPreview;
-    html->setGeometry(r.Left, r.Top, r.Width, r.Height);
-  }
+  // The mail body's preview takes the message text's place in its own
+  // panel (one of the two at a time), so it needs no placing here.
   const auto columns = [this](const char* grid, std::initializer_list<std::pair<int, int>> widths) {
     auto* view = findChild<QTableView*>(grid);
     if (!view) return;
