@@ -235,20 +235,10 @@ void FormPages::BuildMailBody() {
   QFormLayout::ItemRole role;
   form->getWidgetPosition(message, &row, &role);
   if (row < 0) return;
-  const QFormLayout::TakeRowResult taken = form->takeRow(row);
-  QWidget* label = taken.labelItem ? taken.labelItem->widget() : nullptr;
-  delete taken.labelItem;
-  delete taken.fieldItem;
-
+  messageForm_ = form;
   messagePanel_ = new QWidget;
   messagePanel_->setObjectName("MessagePanel");
-  auto* column = new QVBoxLayout(messagePanel_);
-  column->setContentsMargins(0, 0, 0, 0);
-  auto* stackHost = new QWidget;
-  auto* stack = new QStackedLayout(stackHost);
-  message->setMinimumHeight(64);
-  message->setMaximumHeight(QWIDGETSIZE_MAX);
-  stack->addWidget(message);
+  auto* stack = new QStackedLayout(messagePanel_);
   browser_ = new QTextBrowser;
   browser_->setObjectName("WebBrowser1");
   browser_->setOpenLinks(false);
@@ -292,11 +282,10 @@ void FormPages::BuildMailBody() {
   barRow->addWidget(upDown);
   editorColumn->addWidget(bar);
   stack->addWidget(editorPanel);
-  stackHost->setMinimumHeight(220);
-  column->addWidget(stackHost, 1);
+  messagePanel_->setMinimumHeight(260);
   QPushButton* toggle = Button("JvXPButton7", "Text/HTML");
-  column->addWidget(toggle, 0, Qt::AlignLeft);
-  form->insertRow(row, label, messagePanel_);
+  form->insertRow(row + 1, "Body file", messagePanel_);
+  form->insertRow(row + 2, toggle);
 
   const auto searchOnce = [this, search](bool forward) {
     const QTextCursor cursor = editor_->textCursor();
@@ -545,12 +534,14 @@ void FormPages::DrawMailBody() {
     cursor.setPosition(v.SelectionStart + v.SelectionLength, QTextCursor::KeepAnchor);
     editor_->setTextCursor(cursor);
   }
-  // One of the three at a time: the editor, the preview while the body file
-  // exists, else the message text.
-  auto* stack = static_cast<QStackedLayout*>(editor_->parentWidget()->parentWidget()->layout());
-  const int shown = v.EditorVisible ? 2 : v.BodyFileExists ? 1 : 0;
-  if (stack && stack->currentIndex() != shown) stack->setCurrentIndex(shown);
-  if (auto* bar = window_->findChild<QWidget*>("Panel19")) bar->setVisible(v.EditorVisible);
+  // One at a time: the editor, the preview while the body file exists, else
+  // the message text.
+  auto* stack = static_cast<QStackedLayout*>(messagePanel_->layout());
+  const int shown = v.EditorVisible ? 1 : 0;
+  if (stack->currentIndex() != shown) stack->setCurrentIndex(shown);
+  const bool html = v.EditorVisible || v.BodyFileExists;
+  if (auto* message = window_->findChild<QWidget*>("MessageText")) messageForm_->setRowVisible(message, !html);
+  messageForm_->setRowVisible(messagePanel_, html);
 }
 
 void FormPages::Redraw() {

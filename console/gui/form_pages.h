@@ -15,6 +15,7 @@
 
 #include "console/console_session.h"
 
+class QFormLayout;
 class QLabel;
 class QMainWindow;
 class QPlainTextEdit;
@@ -70,6 +71,7 @@ class FormPages : public QObject {
   QTextBrowser* browser_ = nullptr;
   QPlainTextEdit* editor_ = nullptr;
   QWidget* messagePanel_ = nullptr;
+  QFormLayout* messageForm_ = nullptr;
   int browserLoads_ = -1;
   int editorLoads_ = -1;
   int selectionLoads_ = -1;

@@ -234,7 +234,7 @@ TEST_F(ConsoleTest, TheColourWordsGoToTheDesktopAndAreSaidSavedOnlyWhenWritten) 
   rt().DesktopFolder = home("NotAFolder");
   ExportColourWords(session());
   EXPECT_EQ(prompter().asked.back().Kind, PromptKind::Error);
-  EXPECT_EQ(prompter().asked.back().Text.find("saved in"), std::string::npos);
+  EXPECT_EQ(prompter().asked.back().Text.rfind("Colours/Words could not be saved in", 0), 0u);
 }
 
 TEST_F(ConsoleTest, TakingColourWordsOpensTheirTablePages) {

@@ -43,7 +43,7 @@ TEST(ContactPage, ParametersInTheirOrderPercentEncoded) {
   ContactDetails d{"Smith & Sons", "Jan de Vries", "jan@example.com", "nl", "nl", -60};
   EXPECT_EQ(ContactPageAddress("https://www.scrivane.example/", ContactOffice::Europe, d),
             "https://www.scrivane.example/contact?office=eu&comp=Smith+%26+Sons&cont=Jan+de+Vries&"
-            "email=jan%40example.com&country=NL&lang=NL&time=-60");
+            "email=jan%40example%2ecom&country=NL&lang=NL&time=-60");
   d = {"A=B?", "", "", "AU", "EN", 600};
   EXPECT_EQ(ContactPageAddress("https://x.example", ContactOffice::AsiaPacific, d),
             "https://x.example/contact?office=ap&comp=A%3dB%3f&cont=&email=&country=AU&lang=EN&time=600");

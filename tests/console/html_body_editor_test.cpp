@@ -56,6 +56,10 @@ TEST(EditorSearch, FindsInCharactersIgnoringCaseBothWays) {
 }
 
 struct HtmlBodyTest : ConsoleTest {
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    settings().set(S::Form_Text, "01. Invoices");
+  }
   HtmlBodyView& view() { return session().view.Forms.Html; }
 };
 
