@@ -1,6 +1,7 @@
 #include "console/gui/form_pages.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -35,6 +36,7 @@
 #include "console/letterhead_previews.h"
 #include "console/letterhead_render.h"
 #include "console/window_layout.h"
+#include "delivery/phone/speech_to_mp3.h"
 #include "platform/tts/text_to_speech.h"
 
 namespace zorv {
@@ -317,6 +319,18 @@ void FormPages::BuildVoiceTest() {
     if (speech_) speechTimer_.start();
     redraw_();
   });
+  // The installed voices join the list when the voice tab first shows.
+  if (auto* tabs = window_->findChild<QTabWidget*>("JvPageControl1"))
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int tab) {
+      auto* voices = window_->findChild<QComboBox*>("VoiceLanguageBox");
+      if (!voices || tabs->tabText(tab) != "Voice Text" || voices->count() > 1) return;
+      VoiceLists lists;
+      if (FillVoiceLists(session_.rt, lists).failed()) return;
+      const QSignalBlocker block(voices);
+      const QString current = voices->currentText();
+      for (const std::string& name : lists.Voices) voices->addItem(QString::fromStdString(name));
+      voices->setCurrentText(current);
+    });
   QPushButton* direction = Button("SpeedButton2", "Right to left");
   direction->setCheckable(true);
   if (auto* message = window_->findChild<QWidget*>("EmailSubject"))
@@ -363,7 +377,7 @@ void FormPages::BuildInvoiceHelpers(QWidget* page) {
   normalised->setObjectName("Edit4");
   normalised->setReadOnly(true);
   auto* logo = Label("BilvaneLogo", "E-invoice");
-  logo->setMinimumSize(100, 24);
+  logo->setFixedSize(500, 96);  // the hot spot lies at its right edge
   logo->installEventFilter(this);
   form->addRow(docs);
   form->addRow(check);
