@@ -1,6 +1,7 @@
 #include "console/console_navigation.h"
 
 #include "console/form_selection.h"
+#include "console/letterhead_previews.h"
 
 namespace zorv {
 namespace {
@@ -34,6 +35,7 @@ void OpenPage(ConsoleSession& s, int page) {
   v.HelpBtnVisible = !v.FormBarVisible;
   v.ApplyVisible = !(page == PageHome || page == PageHelp || page == PageInvoice);
   ShowSelectedFormLanguage(s);
+  if (page == PagePaper) RefreshPdfPreviews(s);
 }
 
 void OpenHomePage(ConsoleSession& s) { OpenFromBar(s, PageHome); }

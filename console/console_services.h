@@ -15,8 +15,6 @@ void DeleteVirtualPrinters(Runtime& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Runtime& rt);
 void UpdateClientViewers(Runtime& rt);
-void RefreshPdfPreviews(Runtime& rt);
-void ShowMailBodyHtml(Runtime& rt);
 void StoreCertificatePassword(Runtime& rt);
 void BackUpSettings(Runtime& rt);
 void RestoreSettingsBackup(Runtime& rt);

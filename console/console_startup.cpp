@@ -15,6 +15,8 @@
 #include "common/whole_file.h"
 #include "console/console_navigation.h"
 #include "console/form_selection.h"
+#include "console/html_body_editor.h"
+#include "console/letterhead_previews.h"
 #include "console/printer_installation.h"
 #include "console/service_control.h"
 #include "console/settings_editing.h"
@@ -144,6 +146,8 @@ void FinishConsoleStartup(ConsoleSession& s) {
   WarnWhenRunAsUserDiffers(s);
   TestProgramFolderAccess(s);
   RefreshEditingView(s);
+  RefreshPdfPreviews(s);
+  ShowMailBodyHtml(s);
 }
 
 void SelectFirstForm(ConsoleSession& s) {

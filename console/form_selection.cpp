@@ -8,6 +8,8 @@
 #include "common/text_helpers.h"
 #include "console/console_navigation.h"
 #include "console/console_startup.h"
+#include "console/html_body_editor.h"
+#include "console/letterhead_previews.h"
 #include "console/settings_editing.h"
 #include "core/runtime.h"
 #include "core/settings/settings_store_files.h"
@@ -70,6 +72,8 @@ void SwitchToForm(ConsoleSession& s, int index) {
   if (!name.empty()) rt.settings.set(S::Form_Text, name);
   ShowSelectedFormLanguage(s);
   RefreshEditingView(s);
+  RefreshPdfPreviews(s);
+  ShowMailBodyHtml(s);
 }
 
 void SwitchToChosenForm(ConsoleSession& s, int index) {

@@ -31,6 +31,9 @@ struct LogPageView {
   std::vector<ColourWordRow> ColourWords;
   int ColourWordsGeneration = 0;
   bool ColourWordButtonsEnabled = false;
+  // A tab of PageControl2 a handler brings forward (the window shows it and
+  // sets this back to -1).
+  int ShowTab = -1;
 };
 
 }  // namespace zorv

@@ -3,6 +3,7 @@
 #include "common/folder_names.h"
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
+#include "console/form_page_edits.h"
 #include "console/form_selection.h"
 #include "core/runtime.h"
 #include "core/tables/command_table.h"
@@ -67,6 +68,7 @@ void SettingEdited(ConsoleSession& s, std::string_view control) {
   MarkSettingsDirty(s);
   if (control == "Debugging") s.view.ApplyVisible = true;
   if (control == "DefaultLanguage") ShowDefaultLanguageFirst(s);
+  FormPagesSettingEdited(s, control);
 }
 
 void DefaultOverruleFields(Runtime& rt) {

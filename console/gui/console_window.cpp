@@ -106,6 +106,8 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   layout->addLayout(buttons);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
+  // The form pages find their fields in the window, so they come once it holds the pages.
+  formPages_ = new FormPages(session_, this, pages, [this] { Redraw(); });
 
   connect(apply, &QPushButton::clicked, this, [this] { Handle(ApplyConsoleSettings); });
   connect(cancel, &QPushButton::clicked, this, [this] { Handle(DiscardSettingEdits); });
@@ -333,6 +335,7 @@ void ConsoleWindow::Redraw() {
   ApplyView();
   if (logPage_) logPage_->Redraw();
   if (backupPage_) backupPage_->Redraw();
+  if (formPages_) formPages_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {
@@ -461,10 +464,8 @@ void ConsoleWindow::FitPreviewsAndGrids() {
                                                    session_.rt.SwitchInProgress);
   for (const char* name : {"WB1", "WB2", "WB3"})
     if (auto* preview = findChild<QWidget*>(name)) preview->resize(layout.PreviewWidth, layout.PreviewHeight);
-  if (auto* html = findChild<QWidget*>("WebBrowser1"); html && message && layout.HtmlPreview) {
-    const PaneRect& r = *layout.HtmlPreview;
-    html->setGeometry(r.Left, r.Top, r.Width, r.Height);
-  }
+  // The mail body's preview takes the message text's place in its own
+  // panel (one of the two at a time), so it needs no placing here.
   const auto columns = [this](const char* grid, std::initializer_list<std::pair<int, int>> widths) {
     auto* view = findChild<QTableView*>(grid);
     if (!view) return;

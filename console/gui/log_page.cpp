@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "console/colour_tables.h"
 #include "console/job_list_order.h"
 #include "console/log_clearing.h"
 #include "console/logged_output.h"
@@ -101,6 +102,29 @@ LogPage::LogPage(ConsoleSession& session, QGridLayout* page, std::function<void(
   wordsLayout->addWidget(toTrans, 1, 1);
   wordsLayout->addWidget(margins, 1, 2);
   tabs->addTab(words, "Colours / words ");
+  tabs_ = tabs;
+  listView2_->header()->setSectionsClickable(true);
+  const auto selectedWords = [this] {
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : listView2_->selectedItems()) rows.push_back(listView2_->indexOfTopLevelItem(item));
+    return rows;
+  };
+  connect(listView2_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    SortColourWords(session_, column);
+    redraw_();
+  });
+  connect(listView2_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    ExportColourWords(session_);
+    redraw_();
+  });
+  connect(toVar, &QPushButton::clicked, this, [this, selectedWords] {
+    TakeColourWordsToVariables(session_, selectedWords());
+    redraw_();
+  });
+  connect(toTrans, &QPushButton::clicked, this, [this, selectedWords] {
+    TakeColourWordsToTranslations(session_, selectedWords());
+    redraw_();
+  });
   page->addWidget(tabs, 0, 0, 1, 2);
 
   auto* counters = new QGroupBox("Counters");
@@ -229,6 +253,10 @@ void LogPage::Redraw() {
       items << item;
     }
     listView2_->addTopLevelItems(items);
+  }
+  if (const int tab = log.ShowTab; tab >= 0) {
+    session_.view.Log.ShowTab = -1;
+    tabs_->setCurrentIndex(tab);
   }
   QWidget* window = listView1_->window();
   for (const char* name : {"ToVarBtn", "toTransBtn", "Label454"})

@@ -11,6 +11,7 @@
 
 class QGridLayout;
 class QPlainTextEdit;
+class QTabWidget;
 class QTreeWidget;
 
 namespace zorv {
@@ -46,6 +47,7 @@ class LogPage : public QObject {
   QTreeWidget* listView1_ = nullptr;
   QTreeWidget* homeList_ = nullptr;
   QTreeWidget* listView2_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
   QPlainTextEdit* logMemo_ = nullptr;
   // What the widgets show of the view, so that a tick adds only new rows.
   ShownRows jobRows_;

@@ -61,6 +61,9 @@ class Settings {
 
   bool dirty() const { return dirty_; }
   void clearDirty() { dirty_ = false; }
+  // An edit held outside the settings (a table row the console edits):
+  // unsaved work as much as a setting the user changed.
+  void markDirty() { dirty_ = true; }
 
  private:
   std::string& slot(std::string_view name);

@@ -6,6 +6,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
 #include "core/tables/colour_table.h"
 #include "core/tables/company_table.h"
 #include "core/tables/configuration_xml.h"
@@ -175,9 +176,10 @@ Outcome SaveCommandTable(Runtime& rt) {
     }
     return SaveTableXml(rt, CommandFile(rt, true), items);
   }
-  std::ofstream out(CommandFile(rt, false), std::ios::binary | std::ios::trunc);
-  for (const CommandRow& r : t.Rows) out << CommandTableLine(r) << "\r\n";
-  if (!out) return Outcome::Failed("Cannot write " + CommandFile(rt, false));
+  std::string text;
+  for (const CommandRow& r : t.Rows) text += CommandTableLine(r) + "\r\n";
+  // Replaced in one step: a job starting meanwhile reads a whole table.
+  if (!WriteWholeFile(CommandFile(rt, false), text)) return Outcome::Failed("Cannot write " + CommandFile(rt, false));
   return {};
 }
 

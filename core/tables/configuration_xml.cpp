@@ -8,6 +8,7 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
 #include "common/xml_text.h"
 #include "core/settings/derived_settings.h"
 #include "core/settings/secret_stores.h"
@@ -112,12 +113,15 @@ Outcome SaveTableXml(Runtime& rt, const std::string& path, const std::vector<Con
     if (!stored.failed()) MoveToBackupFolder(path);
   } else {
     // Tables such as the users table hold passwords: never readable by others.
-    PrepareSecretStore(path, rt.folders.ProgramFolder);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    KeepSecretStore(path, rt.folders.ProgramFolder);
-    if (!out) stored = Outcome::Failed("Cannot write " + path);
+    // Written whole and renamed: a job starting meanwhile reads the old
+    // table or the new one, never half of it.
+    const bool created = PrepareSecretStore(path, rt.folders.ProgramFolder);
+    if (WriteWholeFile(path, text)) {
+      KeepSecretStore(path, rt.folders.ProgramFolder);
+    } else {
+      if (created) RemoveFile(path);
+      stored = Outcome::Failed("Cannot write " + path);
+    }
   }
   if (path.size() > 4) MoveToBackupFolder(path.substr(0, path.size() - 4) + ".txt");
   return stored;

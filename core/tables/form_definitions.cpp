@@ -7,6 +7,7 @@
 #include "common/scoped_flag.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
 #include "core/tables/colour_table.h"
 #include "core/tables/configuration_xml.h"
 #include "core/log/job_log.h"
@@ -209,10 +210,8 @@ Outcome SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
   if (t.Rows.empty()) return {};
   std::string text;
   for (const ColorRow& row : t.Rows) text += ColourTableLine(row) + "\r\n";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) return Outcome::Failed("Cannot write " + path);
+  // Replaced in one step: a job starting meanwhile reads a whole table.
+  if (!WriteWholeFile(path, text)) return Outcome::Failed("Cannot write " + path);
   return {};
 }
 

@@ -17,6 +17,15 @@ struct GreyImage {
   bool empty() const { return Width <= 0 || Height <= 0; }
 };
 
+// Packed rows of RGB pixels, three bytes a pixel, top row first.
+struct PageImage {
+  int Width = 0;
+  int Height = 0;
+  double Dpi = 0;
+  std::vector<unsigned char> Pixels;
+  bool empty() const { return Width <= 0 || Height <= 0; }
+};
+
 class PageRenderer {
  public:
   // PdfTextError when the file cannot be opened.
@@ -30,6 +39,8 @@ class PageRenderer {
   // `dpi` in both directions, anti-aliased. PdfTextError when the page
   // cannot be drawn.
   GreyImage Render(int index, double dpi) const;
+  // The same in colour (previews).
+  PageImage RenderColour(int index, double dpi) const;
 
  private:
   struct Document;

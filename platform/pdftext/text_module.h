@@ -32,6 +32,7 @@ struct TextModule {
   void (*CloseRenderer)(PageRenderer* renderer) = nullptr;
   int (*RendererPageCount)(const PageRenderer* renderer) = nullptr;
   GreyImage (*RenderPage)(const PageRenderer* renderer, int index, double dpi) = nullptr;
+  PageImage (*RenderPageColour)(const PageRenderer* renderer, int index, double dpi) = nullptr;
 };
 
 inline constexpr const char* kTextModuleFileName = "libzorvpdftext.so";
@@ -64,6 +65,7 @@ class ModulePageRenderer {
 
   int pageCount() const;
   GreyImage Render(int index, double dpi) const;
+  PageImage RenderColour(int index, double dpi) const;
 
  private:
   const TextModule& module_;

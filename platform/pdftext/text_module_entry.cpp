@@ -17,6 +17,9 @@ void CloseRenderer(PageRenderer* renderer) { std::unique_ptr<PageRenderer>{rende
 int RendererPageCount(const PageRenderer* renderer) { return renderer->pageCount(); }
 
 GreyImage RenderPage(const PageRenderer* renderer, int index, double dpi) { return renderer->Render(index, dpi); }
+PageImage RenderPageColour(const PageRenderer* renderer, int index, double dpi) {
+  return renderer->RenderColour(index, dpi);
+}
 
 }  // namespace
 }  // namespace zorv::pdftext
@@ -25,6 +28,6 @@ extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
   using namespace zorv::pdftext;
   static const TextModule module{UseHost,          ExtractTextRecords, ExtractPlainText,  RunTextExtractor,
                                  RunPdfToText,     WarmPageReaders,    OpenRenderer,      CloseRenderer,
-                                 RendererPageCount, RenderPage};
+                                 RendererPageCount, RenderPage,      RenderPageColour};
   return &module;
 }

@@ -30,5 +30,8 @@ ModulePageRenderer::~ModulePageRenderer() { module_.CloseRenderer(renderer_); }
 int ModulePageRenderer::pageCount() const { return module_.RendererPageCount(renderer_); }
 
 GreyImage ModulePageRenderer::Render(int index, double dpi) const { return module_.RenderPage(renderer_, index, dpi); }
+PageImage ModulePageRenderer::RenderColour(int index, double dpi) const {
+  return module_.RenderPageColour(renderer_, index, dpi);
+}
 
 }  // namespace zorv::pdftext
