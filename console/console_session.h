@@ -82,6 +82,8 @@ struct ConsoleView {
   LogPageView Log;
   // The setup's "Backup" page.
   BackupPageView Backup;
+  // The download state of the update check (Downloadlabel).
+  std::string DownloadLabelText;
 };
 
 struct ConsoleSession {

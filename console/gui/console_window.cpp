@@ -92,6 +92,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
   backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
+  maintenance_ = new MaintenanceControls(session_, this, pages, [this] { Redraw(); }, [this] { close(); });
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -333,6 +334,7 @@ void ConsoleWindow::Redraw() {
   ApplyView();
   if (logPage_) logPage_->Redraw();
   if (backupPage_) backupPage_->Redraw();
+  if (maintenance_) maintenance_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {

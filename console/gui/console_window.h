@@ -10,6 +10,7 @@
 #include "console/console_session.h"
 #include "console/gui/backup_page.h"
 #include "console/gui/log_page.h"
+#include "console/gui/maintenance_controls.h"
 #include "gui/setting_binder.h"
 
 namespace zorv {
@@ -48,6 +49,7 @@ class ConsoleWindow : public QMainWindow {
   QTabWidget* pageControl_ = nullptr;
   LogPage* logPage_ = nullptr;
   BackupPage* backupPage_ = nullptr;
+  MaintenanceControls* maintenance_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };
