@@ -92,7 +92,6 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
   backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
-  maintenance_ = new MaintenanceControls(session_, this, pages, [this] { Redraw(); }, [this] { close(); });
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -107,6 +106,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   layout->addLayout(buttons);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
+  maintenance_ = new MaintenanceControls(session_, this, pages, [this] { Redraw(); }, [this] { close(); });
 
   connect(apply, &QPushButton::clicked, this, [this] { Handle(ApplyConsoleSettings); });
   connect(cancel, &QPushButton::clicked, this, [this] { Handle(DiscardSettingEdits); });
