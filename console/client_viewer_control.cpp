@@ -63,17 +63,14 @@ void UpdateClientViewers(Runtime& rt) {
   if (!root.empty()) CreateNetShare(ComputerName(), root, "UserData", false, "", "");
   const std::string viewer = InstalledViewerPath(rt);
   struct stat st {};
-  bool installed = ::stat(viewer.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (installed) {
-    std::string error;
-    if (!WriteViewerAutostartEntry(AutostartFolder(), viewer, error)) {
-      WriteLog(rt, "Could not update the Client Viewer's autostart entry: " + error, LogNormal);
-      installed = false;
-    }
-  }
+  const bool installed = ::stat(viewer.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Only root writes the system's autostart folder; running viewers are
+  // asked to restart all the same, and their next start is the new build.
+  std::string error;
+  if (installed && !WriteViewerAutostartEntry(AutostartFolder(), viewer, error))
+    WriteLog(rt, "Could not update the Client Viewer's autostart entry: " + error, LogNormal);
   if (root.empty()) return;
   for (const UserFolderEntry& folder : ListUserFolders(root, true)) {
-    std::string error;
     const bool updated =
         installed && (!ViewerLockHeldIn(folder.Path, ViewerLockName()) || WriteTerminateMarker(folder.Path, error));
     WriteLog(rt, std::string(updated ? "" : "Failed: ") + "Update Client Viewer for " + folder.Path, LogDebug3);

@@ -121,6 +121,16 @@ TEST_F(ClientViewerMaintenance, WithoutAnInstalledViewerEveryFolderLogsTheFailur
   EXPECT_FALSE(fs::exists(entry()));
 }
 
+TEST_F(ClientViewerMaintenance, AnAutostartFolderOutOfReachStillRestartsRunningViewers) {
+  WriteFile(autostart_.file("blocker"), "a file where the folder would be");
+  const ScopedVariable unreachable("SCRIVANEZORV_AUTOSTART_FOLDER", autostart_.file("blocker/autostart"));
+  UpdateClientViewers(rt());
+  const std::string log = LogText(home_.path());
+  EXPECT_NE(log.find("Could not update the Client Viewer's autostart entry: "), std::string::npos) << log;
+  EXPECT_TRUE(Logged(log, "Update Client Viewer for " + users("alice"))) << log;
+  EXPECT_EQ(ReadFile(users("alice/terminate")), " ");
+}
+
 TEST_F(ClientViewerMaintenance, AMarkerLeftAsALinkOrSecondNameIsNotWrittenThrough) {
   WriteFile(outside_.file("victim"), "keep me");
   struct Case {
