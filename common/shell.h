@@ -1,11 +1,12 @@
 // The one way a program hands something to the desktop: open a file or an
 // address with its program, show a file in the file manager, print a file on
-// the default printer. The window's shell does it; a script run writes a
-// line instead; a test records it.
+// the default printer, start a program without waiting. The window's shell
+// does it; a script run writes a line instead; a test records it.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace zorv {
 
@@ -18,9 +19,14 @@ class Shell {
   virtual void ShowInFolder(const std::string& path) = 0;
   // The file on the default print queue; false when it was not printed.
   virtual bool Print(const std::string& path) = 0;
+  // `program` started with `arguments` in `folder` ("": ours), not waited
+  // for; false when it could not be started.
+  virtual bool Start(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& folder);
 };
 
-// Script runs: "SHELL <open|show|print> <path>" on standard output, nothing done.
+// Script runs: "SHELL <open|show|print> <path>" and "SHELL start <program>
+// <arguments>" on standard output, nothing done.
 class ScriptedShell : public Shell {
  public:
   explicit ScriptedShell(std::ostream& out) : out_(out) {}
@@ -30,6 +36,8 @@ class ScriptedShell : public Shell {
     out_ << "SHELL print " << path << std::endl;
     return true;
   }
+  bool Start(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& folder) override;
 
  private:
   std::ostream& out_;

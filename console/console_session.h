@@ -86,6 +86,8 @@ struct ConsoleView {
   // The variables, translations, letterhead and mail body pages, and the
   // variables help window.
   FormPagesView Forms;
+  // The download state of the update check (Downloadlabel).
+  std::string DownloadLabelText;
 };
 
 struct ConsoleSession {

@@ -14,6 +14,7 @@
 #include "common/text_helpers.h"
 #include "common/whole_file.h"
 #include "console/console_navigation.h"
+#include "console/console_services.h"
 #include "console/form_selection.h"
 #include "console/html_body_editor.h"
 #include "console/letterhead_previews.h"
@@ -162,9 +163,11 @@ void RunActivationChecks(ConsoleSession& session) {
   const ScopedFlag busy(session.Activating);
   Runtime& rt = session.rt;
   UpdateServiceProgram(session);
-  // A new build: the version label follows it, and the stores keep it.
+  // A new build: running viewers restart from it, the version label follows
+  // it, and the stores keep it.
   const std::string build = BuildNumberText(rt.brand.ExecutablePath);
   if (rt.settings.text(S::VersionLabel_Caption) != build) {
+    UpdateClientViewers(rt);
     rt.settings.set(S::VersionLabel_Caption, build);
     SaveGlobalSettings(rt);
     SaveFormNames(rt);

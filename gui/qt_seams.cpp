@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "common/detached_start.h"
 #include "platform/print/default_queue.h"
 #include "platform/print/offered_printers.h"
 #include "platform/print/pdf_print.h"
@@ -111,6 +112,15 @@ bool QtShell::Print(const std::string& path) {
   job.PdfFile = path;
   job.Title = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
   return print::PrintPdf(job).Succeeded;
+}
+
+bool QtShell::Start(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& folder) {
+  std::string error;
+  if (StartDetached(program, arguments, folder, error)) return true;
+  QMessageBox::warning(nullptr, QFileInfo(QString::fromStdString(program)).fileName(),
+                       QString::fromStdString("Cannot start " + program + ":\n" + error));
+  return false;
 }
 
 }  // namespace zorv

@@ -28,6 +28,9 @@ class QtShell : public Shell {
   void Open(const std::string& target) override;
   void ShowInFolder(const std::string& path) override;
   bool Print(const std::string& path) override;
+  // A program that cannot be started is reported in a box of the shell's own.
+  bool Start(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& folder) override;
 };
 
 }  // namespace zorv

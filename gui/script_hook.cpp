@@ -1,6 +1,7 @@
 #include "gui/script_hook.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -140,9 +141,18 @@ void Click(QWidget* w, const QString& index) {
     if (bar) bar->setCurrentIndex(i);
     return;
   }
-  auto* button = qobject_cast<QAbstractButton*>(w);
-  if (!button) throw ScriptError(w->objectName().toStdString() + " is no button");
-  button->click();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->click();
+    return;
+  }
+  // Anything else (a label) gets the mouse's press and release.
+  const QPointF centre = QRectF(w->rect()).center();
+  const QPointF global = w->mapToGlobal(centre);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, centre, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  }
 }
 
 void SetText(QWidget* w, const QString& text) {
@@ -193,6 +203,19 @@ void Select(QWidget* w, const QString& item) {
   }
 }
 
+// The text a key types, as a keyboard gives it: "u" types u, "Shift+U" and
+// "U" type U; with Ctrl, Alt or Meta, or a key that types nothing (F10,
+// Escape), none.
+QString KeyText(const QString& written, QKeyCombination combination) {
+  if (written.size() == 1) return written;
+  const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+  const int key = combination.key();
+  if (key < Qt::Key_Space || key > Qt::Key_AsciiTilde) return {};
+  const QChar c(key);
+  return (modifiers & Qt::ShiftModifier) ? c.toUpper() : c.toLower();
+}
+
 void Key(QWidget* w, const QString& key) {
   const QKeySequence sequence = QKeySequence::fromString(key);
   if (sequence.isEmpty()) throw ScriptError("no key " + key.toStdString());
@@ -200,9 +223,13 @@ void Key(QWidget* w, const QString& key) {
   w->window()->activateWindow();
   QApplication::setActiveWindow(w->window());
   w->setFocus();
-  const QKeyCombination combination = sequence[0];
-  QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-  QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+  QKeyCombination combination = sequence[0];
+  // A capital letter is typed with Shift.
+  if (key.size() == 1 && key[0].isUpper())
+    combination = QKeyCombination(combination.keyboardModifiers() | Qt::ShiftModifier, combination.key());
+  const QString text = KeyText(key, combination);
+  QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
+  QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
   QApplication::sendEvent(w, &press);
   QApplication::sendEvent(w, &release);
 }
@@ -247,6 +274,16 @@ QWidget* ScriptHook::Find(const QString& name) {
     if (auto* w = top->findChild<QWidget*>(name)) return w;
   }
   throw ScriptError("unknown object " + name.toStdString());
+}
+
+QAction* ScriptHook::FindAction(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == name) return nullptr;  // a window, not an entry
+    if (top->findChild<QWidget*>(name)) return nullptr;
+  }
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* action = top->findChild<QAction*>(name)) return action;
+  return nullptr;
 }
 
 QString ScriptHook::DumpValue(QWidget* w, const QString& property) {
@@ -334,7 +371,10 @@ void ScriptHook::Run(const QString& line) {
   if (word == "__unreadable__") throw ScriptError("cannot read the script " + rest.toStdString());
   const QString cell = object.section(':', 1);
   const bool isCell = cell.contains(',');
-  if (word == "click") {
+  if (word == "click" && !isCell && cell.isEmpty() && FindAction(object)) {
+    // A menu entry: triggered as a click on it would.
+    FindAction(object)->trigger();
+  } else if (word == "click") {
     QWidget* w = Find(object.section(':', 0, 0));
     if (isCell) ClickCell(w, cell, false);
     else Click(w, cell);

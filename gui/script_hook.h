@@ -2,6 +2,9 @@
 // tests and demonstrations: the program's variable (ZORV_CONSOLE_SCRIPT for
 // the console) names a file of commands, one a line:
 //   click OBJ[:N]   set OBJ TEXT   key OBJ KEY   select OBJ ITEM   dblclick OBJ
+// (click also triggers a menu entry by its name and presses the mouse on a
+// control that is no button; key sends the text the key types: "u" types u,
+// "Shift+U" or "U" types U)
 //   answer REPLY    (a button, or a name for a save or printer question)
 //   choose PATH     (the next file dialog's choice)
 //   wait MS         dump OBJ[.PROP]   shot [OBJ] FILE.png
@@ -14,6 +17,7 @@
 // "SCRIPT ERROR <line>: …" and ends the program with exit code 2.
 #pragma once
 
+#include <QAction>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,6 +56,8 @@ class ScriptHook : public QObject {
 
   // The widget named `name` in any top-level window; throws ScriptError.
   static QWidget* Find(const QString& name);
+  // The menu entry named `name` when no widget has that name; else nullptr.
+  static QAction* FindAction(const QString& name);
   // How dump shows a value.
   static QString DumpValue(QWidget* widget, const QString& property);
 

@@ -94,17 +94,62 @@ void ArchiveInput::Skip(std::size_t count, int failure) {
   ::lseek(fd_.get(), here + static_cast<off_t>(count), SEEK_SET);
 }
 
+namespace {
+
+// One compressor and one decompressor per thread, reset for every block: a
+// fresh stream's state of some 270 KB, allocated and freed for each 16 KB
+// block, costs more than the block's compression.
+struct Deflater {
+  z_stream z{};
+  int level = 0;
+  bool ready = false;
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+  z_stream& For(int zlibLevel) {
+    if (ready && level == zlibLevel) {
+      deflateReset(&z);
+      return z;
+    }
+    if (ready) deflateEnd(&z);
+    z = z_stream{};
+    ready = deflateInit(&z, zlibLevel) == Z_OK;
+    if (!ready) throw ArchiveFailure{CompressionError};
+    level = zlibLevel;
+    return z;
+  }
+};
+
+struct Inflater {
+  z_stream z{};
+  bool ready = false;
+  ~Inflater() {
+    if (ready) inflateEnd(&z);
+  }
+  z_stream& Get() {
+    if (ready) {
+      inflateReset(&z);
+      return z;
+    }
+    z = z_stream{};
+    ready = inflateInit(&z) == Z_OK;
+    if (!ready) throw ArchiveFailure{InvalidArchiveType};
+    return z;
+  }
+};
+
+}  // namespace
+
 std::string EncodeBlock(std::string_view data, int zlibLevel, std::int32_t& length) {
   std::string out(kBlockSize, '\0');
-  z_stream z{};
-  if (deflateInit(&z, zlibLevel) != Z_OK) throw ArchiveFailure{CompressionError};
+  thread_local Deflater deflater;
+  z_stream& z = deflater.For(zlibLevel);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
   const int result = deflate(&z, Z_FINISH);
   const std::size_t produced = z.total_out;
-  deflateEnd(&z);
   if (result == Z_STREAM_END) {
     out.resize(produced);
     length = static_cast<std::int32_t>(produced);
@@ -120,15 +165,14 @@ std::string EncodeBlock(std::string_view data, int zlibLevel, std::int32_t& leng
 std::string DecodeBlock(std::int32_t length, const std::string& stored) {
   if (length < 0) return stored;
   std::string out(kBlockSize, '\0');
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw ArchiveFailure{InvalidArchiveType};
+  thread_local Inflater inflater;
+  z_stream& z = inflater.Get();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
   z.avail_in = static_cast<uInt>(stored.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
   const int result = inflate(&z, Z_FINISH);
   const std::size_t produced = z.total_out;
-  inflateEnd(&z);
   // A block never holds more than 16384 bytes of content.
   if (result != Z_STREAM_END) throw ArchiveFailure{InvalidArchiveType};
   out.resize(produced);

@@ -108,6 +108,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   statusBar()->setObjectName("StatusBar1");
   // The form pages find their fields in the window, so they come once it holds the pages.
   formPages_ = new FormPages(session_, this, pages, [this] { Redraw(); });
+  maintenance_ = new MaintenanceControls(session_, this, pages, [this] { Redraw(); }, [this] { close(); });
 
   connect(apply, &QPushButton::clicked, this, [this] { Handle(ApplyConsoleSettings); });
   connect(cancel, &QPushButton::clicked, this, [this] { Handle(DiscardSettingEdits); });
@@ -336,6 +337,7 @@ void ConsoleWindow::Redraw() {
   if (logPage_) logPage_->Redraw();
   if (backupPage_) backupPage_->Redraw();
   if (formPages_) formPages_->Redraw();
+  if (maintenance_) maintenance_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {

@@ -11,6 +11,7 @@
 #include "console/gui/backup_page.h"
 #include "console/gui/form_pages.h"
 #include "console/gui/log_page.h"
+#include "console/gui/maintenance_controls.h"
 #include "gui/setting_binder.h"
 
 namespace zorv {
@@ -50,6 +51,7 @@ class ConsoleWindow : public QMainWindow {
   LogPage* logPage_ = nullptr;
   BackupPage* backupPage_ = nullptr;
   FormPages* formPages_ = nullptr;
+  MaintenanceControls* maintenance_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };

@@ -110,9 +110,6 @@ FormPages::FormPages(ConsoleSession& session, QMainWindow* window, const std::ve
   BuildInvoiceHelpers(pages[PageInvoice]);
   BindFileFields();
   help_ = new FormVariablesWindow(session_, window_);
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window_);
-  f1->setObjectName("FormVariablesKey");
-  connect(f1, &QShortcut::activated, this, [this] { Handle(ShowFormVariables); });
   speechTimer_.setInterval(100);
   connect(&speechTimer_, &QTimer::timeout, this, [this] {
     // The speech reports while it runs; once it is done it is let go.

@@ -48,7 +48,14 @@ class RecordingShell : public Shell {
     printed.push_back(path);
     return true;
   }
-  std::vector<std::string> opened, shown, printed;
+  bool Start(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& folder) override {
+    std::string line = program;
+    for (const std::string& argument : arguments) line += " " + argument;
+    started.push_back(line + " (in " + folder + ")");
+    return true;
+  }
+  std::vector<std::string> opened, shown, printed, started;
 };
 
 // A console started on `home` as a program started by `executable` would be.

@@ -96,6 +96,24 @@ FileServerPeer::FileServerPeer(FileServerKind kind, const std::string& root, con
       port_);
 }
 
+FileServerPeer::FileServerPeer(const std::string& root, const std::string& cert, const std::string& key) {
+  static constexpr const char* kHttpsServer =
+      "import functools, http.server, ssl, sys\n"
+      "root, port, cert, key = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]\n"
+      "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)\n"
+      "server = http.server.ThreadingHTTPServer(('127.0.0.1', port), handler)\n"
+      "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+      "context.load_cert_chain(cert, key)\n"
+      "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+      "server.serve_forever()\n";
+  failure_ = Start(
+      process_,
+      [&](int port) {
+        return std::vector<std::string>{"/usr/bin/python3", "-c", kHttpsServer, root, std::to_string(port), cert, key};
+      },
+      port_);
+}
+
 SmsGatewayPeer::SmsGatewayPeer(const std::string& folder, const std::string& cert, const std::string& key)
     : folder_(folder) {
   failure_ = Start(

@@ -12,11 +12,12 @@ namespace zorv::test {
 enum class FileServerKind { Ftp, Http };
 
 // FTP: `user` with `password` may write below `root`; HTTP serves `root`
-// to anyone (no user).
+// to anyone (no user); HTTPS serves it over TLS with `cert` and `key`.
 class FileServerPeer {
  public:
   FileServerPeer(FileServerKind kind, const std::string& root, const std::string& user = {},
                  const std::string& password = {});
+  FileServerPeer(const std::string& root, const std::string& cert, const std::string& key);
   FileServerPeer(const FileServerPeer&) = delete;
   FileServerPeer& operator=(const FileServerPeer&) = delete;
   // Empty when the server listens; else why not.

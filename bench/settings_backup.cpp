@@ -1,0 +1,113 @@
+// The settings backup's own cost, both sides measured in this run: a data
+// set folder of 2,000 files (50 MB of settings text) backed up into one
+// archive and restored into a fresh folder, against `tar -c` and `tar -x`
+// of the same folder (target: at most 1.5x each). Prints the medians of
+// five rounds and the ratios.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/process_runner.h"
+#include "console/backup/backup_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kFiles = 2000;
+constexpr std::size_t kFileBytes = 50u * 1000 * 1000 / kFiles;
+
+using Clock = std::chrono::steady_clock;
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    char name[] = "/tmp/zorv-bench-backup-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Settings as the stores write them: sections of control properties.
+void WriteDataSet(const fs::path& folder) {
+  fs::create_directories(folder);
+  unsigned seed = 12345;
+  for (int f = 0; f < kFiles; ++f) {
+    std::string text = "[TForm1]\r\n";
+    for (int line = 0; text.size() < kFileBytes; ++line) {
+      seed = seed * 1103515245 + 12345;
+      text += "Control" + std::to_string(line) + "_Text=" + std::to_string(seed % 1000003) + " value of form " +
+              std::to_string(f) + "\r\n";
+    }
+    text.resize(kFileBytes);
+    char name[64];
+    std::snprintf(name, sizeof name, "scrivanezorvform%04d.ini", f);
+    std::ofstream(folder / name, std::ios::binary) << text;
+  }
+}
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double Tar(const std::vector<std::string>& arguments) {
+  zorv::ProcessRequest request;
+  request.Arguments = arguments;
+  const auto start = Clock::now();
+  const zorv::ProcessResult r = zorv::RunProcess(request);
+  const double seconds = Seconds(start);
+  if (r.ExitCode != 0) std::fprintf(stderr, "tar failed: %s\n", r.Errors.c_str());
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  Folder work;
+  const fs::path data = work.path / "zorvdata";
+  WriteDataSet(data);
+  std::vector<double> backup, restore, tarCreate, tarExtract;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path archive = work.path / "b.bck", tarFile = work.path / "b.tar";
+    const fs::path restored = work.path / "restored", extracted = work.path / "extracted";
+    fs::create_directories(restored);
+    fs::create_directories(extracted);
+
+    zorv::backup::BackupFile writer;
+    auto start = Clock::now();
+    if (!writer.BackupFiles({(data / "*.*").string()}, archive.string())) std::fprintf(stderr, "backup failed\n");
+    backup.push_back(Seconds(start));
+
+    zorv::backup::BackupFile reader;
+    start = Clock::now();
+    if (!reader.RestoreFiles(archive.string(), restored.string())) std::fprintf(stderr, "restore failed\n");
+    restore.push_back(Seconds(start));
+
+    tarCreate.push_back(Tar({"tar", "-cf", tarFile.string(), "-C", data.string(), "."}));
+    tarExtract.push_back(Tar({"tar", "-xf", tarFile.string(), "-C", extracted.string()}));
+
+    std::error_code ec;
+    for (const fs::path& p : {archive, tarFile, restored, extracted}) fs::remove_all(p, ec);
+  }
+  const double b = Median(backup), r = Median(restore), tc = Median(tarCreate), tx = Median(tarExtract);
+  std::printf("backup  of %d files (%zu MB): %.3f s   tar -c: %.3f s   ratio %.2fx (target <= 1.5x)\n", kFiles,
+              kFiles * kFileBytes / 1000000, b, tc, b / tc);
+  std::printf("restore of %d files (%zu MB): %.3f s   tar -x: %.3f s   ratio %.2fx (target <= 1.5x)\n", kFiles,
+              kFiles * kFileBytes / 1000000, r, tx, r / tx);
+  return 0;
+}
