@@ -15,6 +15,7 @@
 #include "common/shell.h"
 #include "console/log_page_view.h"
 #include "console/settings_backup_view.h"
+#include "console/users_page_view.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -82,6 +83,10 @@ struct ConsoleView {
   LogPageView Log;
   // The setup's "Backup" page.
   BackupPageView Backup;
+  // The caption of the setup's tab shown ("E-mail", "SMS", "Fax", …).
+  std::string SetupTab;
+  // The setup's "Users" page.
+  UsersPageView Users;
 };
 
 struct ConsoleSession {

@@ -9,7 +9,9 @@
 
 #include "console/console_session.h"
 #include "console/gui/backup_page.h"
+#include "console/gui/delivery_setup_controls.h"
 #include "console/gui/log_page.h"
+#include "console/gui/users_tab.h"
 #include "gui/setting_binder.h"
 
 namespace zorv {
@@ -48,6 +50,8 @@ class ConsoleWindow : public QMainWindow {
   QTabWidget* pageControl_ = nullptr;
   LogPage* logPage_ = nullptr;
   BackupPage* backupPage_ = nullptr;
+  DeliverySetupControls* deliverySetup_ = nullptr;
+  UsersTab* usersTab_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };
