@@ -14,18 +14,13 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <set>
 
 #include "common/scoped_flag.h"
 #include "console/users_page.h"
 #include "core/tables/users_table.h"
 
 namespace zorv {
-namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
-}  // namespace
-
 UsersTab::UsersTab(ConsoleSession& session, QWidget* root, std::function<void()> redraw, QObject* parent)
     : QObject(parent), session_(session), redraw_(std::move(redraw)) {
   QWidget* tab = root->findChild<QWidget*>("SetupControl_Users");
@@ -36,20 +31,23 @@ UsersTab::UsersTab(ConsoleSession& session, QWidget* root, std::function<void()>
 
   auto* box = new QGroupBox("Users");
   box->setObjectName("UsersGroup");
-  auto* column = new QVBoxLayout(box);
+  // One form, so that each box keeps its caption beside it.
+  auto* form = new QFormLayout(box);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
   grid_ = new QTableWidget;
   grid_->setObjectName(erp ? "UserGridMervolt" : "UserGrid");
-  QStringList headers;
-  for (std::string_view c : UserColumns()) headers << Q(c);
+  const QStringList headers = {"User name",  "Full name",  "Company",    "Department", "Office location", "Title",
+                               "E-mail address", "Fax number", "Office phone", "Home phone", "Address", "Remarks",
+                               "Printer",    "Tray",       "Printer 2",  "Tray 2",     "Printer 3",  "Tray 3",
+                               "Printer 4",  "Tray 4",     "User code",  "Password",   "Domain"};
   grid_->setColumnCount(static_cast<int>(headers.size()));
   grid_->setHorizontalHeaderLabels(headers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setFixedHeight(240);
-  column->addWidget(grid_);
+  form->addRow(grid_);
 
-  auto* form = new QFormLayout;
   lookUp_ = new QComboBox;
   lookUp_->setObjectName("UserLookUp");
   form->addRow("Find user", lookUp_);
@@ -70,7 +68,6 @@ UsersTab::UsersTab(ConsoleSession& session, QWidget* root, std::function<void()>
     email_->setObjectName("DBEmailaddress");
     form->addRow("E-mail address", email_);
   }
-  column->addLayout(form);
 
   auto* buttons = new QHBoxLayout;
   auto* add = new QPushButton("+");
@@ -94,7 +91,8 @@ UsersTab::UsersTab(ConsoleSession& session, QWidget* root, std::function<void()>
   buttons->addWidget(navigator);
   buttons->addWidget(copy);
   buttons->addStretch(1);
-  column->addLayout(buttons);
+  form->addRow(buttons);
+  box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   grid->addWidget(box, 0, 0, 1, 2);
 
   connect(add, &QPushButton::clicked, this, [this] {
@@ -158,8 +156,14 @@ void UsersTab::Run(const std::function<void()>& step) {
 bool UsersTab::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    // Moving about is no change of the name.
-    const bool typing = !key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+    // Moving about and copying are no change of the name.
+    static const std::set<int> kMoves = {Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,      Qt::Key_Down,     Qt::Key_Home,
+                                         Qt::Key_End,    Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_PageUp,   Qt::Key_PageDown,
+                                         Qt::Key_Shift,  Qt::Key_Control, Qt::Key_Alt,   Qt::Key_Meta,     Qt::Key_Escape,
+                                         Qt::Key_Return, Qt::Key_Enter};
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    const bool typing = !kMoves.count(key->key()) &&
+                        (!control || key->key() == Qt::Key_V || key->key() == Qt::Key_X);
     if (typing && UserNameKeyRefused(session_)) {
       redraw_();
       return true;
@@ -209,7 +213,8 @@ void UsersTab::Redraw() {
     if (name_->currentText() != QString::fromStdString(current.UserName))
       name_->setEditText(QString::fromStdString(current.UserName));
   }
-  name_->setEnabled(v.NameEditable);
+  // Read-only rather than disabled: a key typed there is told why the name
+  // cannot change.
   name_->lineEdit()->setReadOnly(!v.NameEditable);
   if (email_ && email_->text() != QString::fromStdString(current.EmailAddress)) {
     const QSignalBlocker block(email_);
