@@ -9,6 +9,9 @@
 #include "console/users_page.h"
 #include "console_fixture.h"
 #include "core/tables/users_table.h"
+#include "peers/postgres_server.h"
+#include "platform/db/connection_string.h"
+#include "platform/db/odbc_connection.h"
 
 namespace zorv::test {
 namespace {
@@ -196,6 +199,37 @@ TEST_F(UsersPageTest, ThePasswordShowsOnlyAsStars) {
   EXPECT_EQ(UserCellText(row, "UserName"), "X");
   row.password.clear();
   EXPECT_EQ(UserCellText(row, "password"), "");
+}
+
+// The first brand mode: the chosen ERP user's columns fill the row's fields
+// of those names from a real database (SQLite over ODBC).
+TEST_F(UsersPageTest, TheChosenErpUserCompletesTheRow) {
+  UsePrivateOdbcConfig();
+  const std::string connection = "Provider=SQLite;Data Source=" + home("erp.db");
+  {
+    db::Connection db;
+    db.open(db::OdbcConnectionString(connection));
+    db.execute("CREATE TABLE OUSR (USER_CODE varchar(20), Department varchar(40), OfficePhone varchar(20), "
+               "Shoe varchar(5))");
+    db.execute("INSERT INTO OUSR VALUES ('manager', 'Finance', '+31 20 555', '44')");
+    db.execute("INSERT INTO OUSR VALUES ('clerk', 'Sales', '+31 20 666', '41')");
+  }
+  rt().brand.BrandMode = BrandKind::Erp;
+  settings().set(S::ConnectionString_Text, connection);
+  settings().setLines(S::UserQueryLines_Lines, {"select USER_CODE, Department, OfficePhone, Shoe from OUSR",
+                                                "where USER_CODE='%sapuser%'"});
+  Add("jsmith", "j@example.com");
+  ChooseErpUser(session(), "manager");
+  const UserRow* row = Row("JSMITH");
+  ASSERT_NE(row, nullptr) << "the row is stored at once";
+  EXPECT_EQ(row->Domain, "manager");
+  EXPECT_EQ(row->Department, "Finance");
+  EXPECT_EQ(row->OfficePhone, "+31 20 555");
+  EXPECT_EQ(row->user_code, "manager");
+  EXPECT_EQ(session().view.Users.LastError, "Field 'shoe' not found") << "a column without a field is passed over";
+
+  ChooseErpUser(session(), "clerk");
+  EXPECT_EQ(Row("JSMITH")->Department, "Sales");
 }
 
 }  // namespace
