@@ -8,7 +8,7 @@ namespace {
 
 constexpr WidgetKind LineEdit = WidgetKind::LineEdit, Password = WidgetKind::Password, FileEdit = WidgetKind::FileEdit,
                      ReadOnly = WidgetKind::ReadOnly, EditCombo = WidgetKind::EditCombo, Combo = WidgetKind::Combo,
-                     CheckBox = WidgetKind::CheckBox, Choice = WidgetKind::Choice, Toggle = WidgetKind::Toggle, SpinBox = WidgetKind::SpinBox,
+                     CheckBox = WidgetKind::CheckBox, Choice = WidgetKind::Choice, Radio = WidgetKind::Radio, Toggle = WidgetKind::Toggle, SpinBox = WidgetKind::SpinBox,
                      Slider = WidgetKind::Slider, Memo = WidgetKind::Memo, CheckList = WidgetKind::CheckList,
                      Label = WidgetKind::Label, FormSelector = WidgetKind::FormSelector, Hidden = WidgetKind::Hidden,
                      WindowBuilt = WidgetKind::WindowBuilt;

@@ -23,6 +23,8 @@ enum class WidgetKind {
   CheckBox,
   Choice,     // one of a set of buttons that exclude each other (the set
               // is named by the entries column); each keeps its own setting
+  Radio,      // one of a set of delivery methods (the set named by the
+              // entries column): checking one clears the others' settings
   Toggle,     // a button that stays down
   SpinBox,
   Slider,

@@ -16,6 +16,7 @@
 #include "console/form_pages_view.h"
 #include "console/log_page_view.h"
 #include "console/settings_backup_view.h"
+#include "console/users_page_view.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -88,6 +89,10 @@ struct ConsoleView {
   FormPagesView Forms;
   // The download state of the update check (Downloadlabel).
   std::string DownloadLabelText;
+  // The caption of the setup's tab shown ("E-mail", "SMS", "Fax", …).
+  std::string SetupTab;
+  // The setup's "Users" page.
+  UsersPageView Users;
 };
 
 struct ConsoleSession {

@@ -4,7 +4,9 @@
 #include "common/path_rules.h"
 #include "common/text_helpers.h"
 #include "console/form_page_edits.h"
+#include "console/delivery_setup.h"
 #include "console/form_selection.h"
+#include "console/users_page.h"
 #include "core/runtime.h"
 #include "core/tables/command_table.h"
 #include "core/tables/company_table.h"
@@ -63,9 +65,11 @@ void RefreshEditingView(ConsoleSession& s) {
 void SettingEdited(ConsoleSession& s, std::string_view control) {
   RefreshEditingView(s);
   if (s.rt.SwitchInProgress) return;
+  DeliverySetupEdited(s, control);
+  RefreshEditingView(s);
   // Every signal of a widget is a user edit: the binder writes widgets with
   // their signals blocked.
-  MarkSettingsDirty(s);
+  if (!IsUnsavedTestInput(control)) MarkSettingsDirty(s);
   if (control == "Debugging") s.view.ApplyVisible = true;
   if (control == "DefaultLanguage") ShowDefaultLanguageFirst(s);
   FormPagesSettingEdited(s, control);
@@ -99,6 +103,9 @@ void HandConsoleFilesToOwner(const Runtime& rt) { HandProgramFilesToJobAccount(r
 void ApplyConsoleSettings(ConsoleSession& s) {
   Runtime& rt = s.rt;
   Settings& set = rt.settings;
+  // The users row being edited is stored first; a row that cannot be
+  // stored keeps everything unsaved until it is mended.
+  if (!StorePendingUserRow(s)) return;
   if (IsConsoleProcess(rt)) {
     RewriteSetupUserFile(rt.folders.ProgramFolder, set.text(S::RunAsUserUserName_Text),
                          set.text(S::RunAsUserPassword_Text), set.text(S::RunAsUserDomain_Text));
@@ -126,7 +133,9 @@ void DiscardSettingEdits(ConsoleSession& s) {
   Runtime& rt = s.rt;
   rt.users.UsersTableKey.clear();
   rt.commands.LoadKey.clear();
+  CancelUserEdit(s);
   LoadUsers(rt, "");
+  ShowUsersPage(s);
   LoadCommands(rt);
   for (StoreId id : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames, StoreId::UserPrinters})
     rt.stores.Cache[static_cast<int>(id)].clear();

@@ -77,7 +77,8 @@ QWidget* MakeWidget(const ConsoleControl& c) {
     case WidgetKind::EditCombo: return MakeCombo(c, true);
     case WidgetKind::Combo: return MakeCombo(c, false);
     case WidgetKind::CheckBox: return new QCheckBox(Q(c.Caption));
-    case WidgetKind::Choice: {
+    case WidgetKind::Choice:
+    case WidgetKind::Radio: {
       auto* button = new ChoiceButton(Q(c.Caption));
       button->setAutoExclusive(false);
       return button;
@@ -217,7 +218,8 @@ std::vector<QWidget*> BuildConsolePages(QTabWidget* pageControl, SettingBinder& 
       host = &found->second;
     }
     QFormLayout* form = GroupLayout(*host, path.last());
-    if (c.Kind == WidgetKind::CheckBox || c.Kind == WidgetKind::Toggle || c.Kind == WidgetKind::Choice)
+    if (c.Kind == WidgetKind::CheckBox || c.Kind == WidgetKind::Toggle || c.Kind == WidgetKind::Choice ||
+        c.Kind == WidgetKind::Radio)
       form->addRow(widget);
     else form->addRow(Q(c.Caption), widget);
     binder.Bind(widget);

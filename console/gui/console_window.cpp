@@ -92,6 +92,8 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
   backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
+  deliverySetup_ = new DeliverySetupControls(session_, pageControl_, [this] { Redraw(); }, this);
+  usersTab_ = new UsersTab(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -338,6 +340,8 @@ void ConsoleWindow::Redraw() {
   if (backupPage_) backupPage_->Redraw();
   if (formPages_) formPages_->Redraw();
   if (maintenance_) maintenance_->Redraw();
+  if (deliverySetup_) deliverySetup_->Redraw();
+  if (usersTab_) usersTab_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {

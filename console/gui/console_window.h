@@ -9,9 +9,11 @@
 
 #include "console/console_session.h"
 #include "console/gui/backup_page.h"
+#include "console/gui/delivery_setup_controls.h"
 #include "console/gui/form_pages.h"
 #include "console/gui/log_page.h"
 #include "console/gui/maintenance_controls.h"
+#include "console/gui/users_tab.h"
 #include "gui/setting_binder.h"
 
 namespace zorv {
@@ -52,6 +54,8 @@ class ConsoleWindow : public QMainWindow {
   BackupPage* backupPage_ = nullptr;
   FormPages* formPages_ = nullptr;
   MaintenanceControls* maintenance_ = nullptr;
+  DeliverySetupControls* deliverySetup_ = nullptr;
+  UsersTab* usersTab_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };

@@ -13,6 +13,7 @@
 #include "common/system_info.h"
 #include "common/text_helpers.h"
 #include "common/utf8_text.h"
+#include "common/whole_file.h"
 #include "core/tables/configuration_xml.h"
 #include "core/log/job_log.h"
 #include "core/settings/secret_stores.h"
@@ -264,16 +265,20 @@ Outcome SaveUsers(Runtime& rt) {
   if (t.Rows.empty()) return {};  // an empty table never replaces the file
   // The table holds the users' passwords: never readable by others.
   const std::string file = UsersFile(rt, false);
-  PrepareSecretStore(file, rt.folders.ProgramFolder);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::string text;
   for (const UserRow& row : t.Rows) {
     CompleteUserFolderTree(rt, row.UserName);
-    out << UserLine(row) << "\r\n";
+    text += UserLine(row) + "\r\n";
   }
   t.Current = 0;
-  out.close();
+  // Replaced in one step: a job reading the table meanwhile finds the old
+  // rows or the new ones, never an empty or half-written file.
+  const bool created = PrepareSecretStore(file, rt.folders.ProgramFolder);
+  if (!WriteWholeFile(file, text)) {
+    if (created) RemoveFile(file);
+    return Outcome::Failed("Cannot write " + file);
+  }
   KeepSecretStore(file, rt.folders.ProgramFolder);
-  if (!out) return Outcome::Failed("Cannot write " + file);
   return {};
 }
 

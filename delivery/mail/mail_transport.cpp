@@ -1,5 +1,8 @@
 #include "delivery/mail/mail_transport.h"
 
+#include <chrono>
+#include <thread>
+
 #include "common/text_helpers.h"
 #include "delivery/mail/mime_header.h"
 #include "platform/net/curl_library.h"
@@ -54,33 +57,104 @@ SmtpProfile TlsProfileForPort(int port) {
   return port == 465 || port == 466 ? SmtpProfile::ImplicitTls : SmtpProfile::StartTls;
 }
 
-std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envelopeFrom,
-                            const std::vector<std::string>& recipients, const std::string& bytes,
-                            const net::TraceSink& trace, const net::UploadProgress& progress) {
+namespace {
+
+// The session's URL, time limits, TLS and login as every SMTP session of
+// the account has them; false with `error` set.
+bool ConfigureSmtpSession(const SmtpAccount& account, net::CurlSession& session, std::string& error) {
   const std::string host = Trim(account.Host);
-  if (host.empty()) return "No SMTP host";
-  if (!IsHostName(host)) return "Invalid SMTP host " + host;
-  if (recipients.empty()) return "No recipient";
+  if (host.empty()) {
+    error = "No SMTP host";
+    return false;
+  }
+  if (!IsHostName(host)) {
+    error = "Invalid SMTP host " + host;
+    return false;
+  }
   const char* scheme = account.Profile == SmtpProfile::ImplicitTls ? "smtps://" : "smtp://";
   const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
   const std::string url =
       scheme + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(account.Port > 0 ? account.Port : 25);
-
-  net::CurlSession session;
   net::TransferOptions options;
   options.Limits = account.Limits;
   options.Tls = account.Tls;
   options.Proxy.Url = std::string();  // mail goes to the server directly
   options.User = Trim(account.User);
   options.Password = account.Password;
-  std::string error;
-  if (!session.Configure(url, options, error)) return error;
+  if (!session.Configure(url, options, error)) return false;
   CURL* h = session.handle();
   const net::CurlLibrary& curl = session.library();
   if (account.Profile == SmtpProfile::StartTls) curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (account.Profile == SmtpProfile::StartTlsWhenOffered)
     curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   if (!options.User.empty()) curl.curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, kLoginMechanisms);
+  return true;
+}
+
+std::string SessionError(const net::TransferResult& result, const LoginReplies& replies) {
+  if (result.Code == CURLE_USE_SSL_FAILED) return "TLS not available";
+  if (result.Code == CURLE_LOGIN_DENIED) return replies.Reason(result.Error);
+  return result.Error;
+}
+
+// Says goodbye on a connect-only session and waits briefly for the reply;
+// the session is over either way.
+void SendQuit(net::CurlSession& session) {
+  const net::CurlLibrary& curl = session.library();
+  CURL* h = session.handle();
+  constexpr std::string_view quit = "QUIT\r\n";
+  std::size_t sent = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (sent < quit.size() && std::chrono::steady_clock::now() < deadline) {
+    std::size_t n = 0;
+    const CURLcode code = curl.curl_easy_send(h, quit.data() + sent, quit.size() - sent, &n);
+    if (code == CURLE_AGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (code != CURLE_OK) return;
+    sent += n;
+  }
+  char reply[256];
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::size_t n = 0;
+    const CURLcode code = curl.curl_easy_recv(h, reply, sizeof reply, &n);
+    if (code == CURLE_AGAIN) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    return;  // the reply, the end of the connection or an error
+  }
+}
+
+}  // namespace
+
+std::string ProbeSmtpServer(const SmtpAccount& account, const net::TraceSink& trace) {
+  net::CurlSession session;
+  std::string error;
+  if (!ConfigureSmtpSession(account, session, error)) return error;
+  const net::CurlLibrary& curl = session.library();
+  curl.curl_easy_setopt(session.handle(), CURLOPT_CONNECT_ONLY, 1L);
+  LoginReplies replies;
+  session.SetTrace([&replies, &trace](const std::string& line) {
+    replies.Hear(line);
+    if (trace) trace(line);
+  });
+  const net::TransferResult result = session.Perform();
+  if (!result.ok()) return SessionError(result, replies);
+  SendQuit(session);
+  return {};
+}
+
+std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envelopeFrom,
+                            const std::vector<std::string>& recipients, const std::string& bytes,
+                            const net::TraceSink& trace, const net::UploadProgress& progress) {
+  net::CurlSession session;
+  std::string error;
+  if (!ConfigureSmtpSession(account, session, error)) return error;
+  if (recipients.empty()) return "No recipient";
+  CURL* h = session.handle();
+  const net::CurlLibrary& curl = session.library();
   const std::string from = EnvelopeAddress(envelopeFrom);
   curl.curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
   net::CurlList rcpt(nullptr, {&curl});
@@ -102,9 +176,7 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
   if (progress) session.SetUploadProgress(progress);
   net::TransferResult result = session.Perform();
   if (result.ok()) return {};
-  if (result.Code == CURLE_USE_SSL_FAILED) return "TLS not available";
-  if (result.Code == CURLE_LOGIN_DENIED) return replies.Reason(result.Error);
-  return result.Error;
+  return SessionError(result, replies);
 }
 
 }  // namespace zorv

@@ -35,4 +35,9 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
                             const std::vector<std::string>& recipients, const std::string& bytes,
                             const net::TraceSink& trace = {}, const net::UploadProgress& progress = {});
 
+// Opens a session with the server as a send would (greeting, EHLO or HELO,
+// TLS as the profile says, the login when a user is set) and ends it with
+// QUIT, sending nothing; the error text, empty when all of it succeeded.
+std::string ProbeSmtpServer(const SmtpAccount& account, const net::TraceSink& trace = {});
+
 }  // namespace zorv

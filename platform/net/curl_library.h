@@ -15,7 +15,7 @@ namespace zorv::net {
 #define ZORV_CURL_FUNCTIONS(F)                                                                                    \
   F(curl_global_init) F(curl_easy_init) F(curl_easy_cleanup) F(curl_easy_setopt) F(curl_easy_perform)            \
   F(curl_easy_getinfo) F(curl_easy_strerror) F(curl_easy_escape) F(curl_free) F(curl_slist_append)               \
-  F(curl_slist_free_all)
+  F(curl_slist_free_all) F(curl_easy_send) F(curl_easy_recv)
 
 struct CurlLibrary {
   ZORV_CURL_FUNCTIONS(ZORV_TABLE_FUNCTION)

@@ -59,7 +59,8 @@ class ConsoleWindowTest : public ::testing::Test {
 // own buttons and tabs, as far as they are visible.
 std::vector<QWidget*> VisibleControls(QWidget* page) {
   std::set<QString> names{"Taal", "taal1", "QuickStartBtn", "ReferenceBtn", "BilvaneSaveInstallation", "Label125",
-                          "JvXPButton8"};
+                          "JvXPButton8", "TestConnectionButton", "TestConnectionPembrillBtn", "SMSTestConnectionBtn",
+                          "TestFax", "fxscover", "UserLookUp", "dbusername", "DBEmailaddress"};
   for (const ConsoleControl& c : ConsoleControls())
     names.insert(QString::fromUtf8(c.Control.data(), static_cast<int>(c.Control.size())));
   std::vector<QWidget*> controls;
