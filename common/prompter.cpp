@@ -77,6 +77,11 @@ std::optional<std::string> ScriptedPrompter::EditConnection(const ConnectionChoi
   return TakeQueuedText();
 }
 
+std::optional<std::string> ScriptedPrompter::ChoosePrinter(const std::string& queue) {
+  out_ << "PROMPT printer: " << queue << std::endl;
+  return TakeQueuedText();
+}
+
 std::optional<std::string> ScriptedPrompter::TakeQueuedText() {
   if (files_.empty()) return std::nullopt;
   std::string text = std::move(files_.front());

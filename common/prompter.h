@@ -48,6 +48,9 @@ class Prompter {
   virtual std::optional<std::string> ChooseFile(const FileChoice&) { return std::nullopt; }
   // The edited connection text; nullopt when the dialog was cancelled.
   virtual std::optional<std::string> EditConnection(const ConnectionChoice&) { return std::nullopt; }
+  // The printer chosen in a printer dialog that starts at `queue`; nullopt
+  // when it was cancelled. A prompter that shows no dialogs cancels.
+  virtual std::optional<std::string> ChoosePrinter(const std::string& /*queue*/) { return std::nullopt; }
 
   // An information box with an OK button.
   void Inform(PromptKind kind, std::string text) { Ask(Prompt{kind, std::move(text), {PromptReply::Ok}}); }
@@ -72,7 +75,8 @@ std::string FileChoicePath(const FileChoice& choice);
 // offers; without one it gets UnansweredReply. A file dialog is written as
 // "PROMPT file: <title> <folder/proposed name>" and takes the next queued
 // file; without one it is cancelled. A connection dialog is written as
-// "PROMPT connection: <title>" and takes the next queued text the same way.
+// "PROMPT connection: <title>" and takes the next queued text the same way;
+// a printer dialog likewise as "PROMPT printer: <queue>".
 class ScriptedPrompter : public Prompter {
  public:
   explicit ScriptedPrompter(std::ostream& out) : out_(out) {}
@@ -81,6 +85,7 @@ class ScriptedPrompter : public Prompter {
   PromptReply Ask(const Prompt& prompt) override;
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
   std::optional<std::string> EditConnection(const ConnectionChoice& choice) override;
+  std::optional<std::string> ChoosePrinter(const std::string& queue) override;
 
  private:
   std::optional<std::string> TakeQueuedText();

@@ -6,8 +6,21 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace zorv {
+
+// A new mail shown in the user's mail program for the user to finish.
+struct MailDraft {
+  std::vector<std::string> To, Cc, Bcc;  // plain addresses
+  std::string Subject;
+  std::string Body;                      // plain text
+  std::vector<std::string> Attachments;  // absolute paths
+};
+
+// xdg-email's arguments for a draft, without the program: options first,
+// the To addresses last.
+std::vector<std::string> ComposeMailArguments(const MailDraft& draft);
 
 class Shell {
  public:
@@ -18,9 +31,14 @@ class Shell {
   virtual void ShowInFolder(const std::string& path) = 0;
   // The file on the default print queue; false when it was not printed.
   virtual bool Print(const std::string& path) = 0;
+  // The draft in the user's mail program; empty when it was handed over,
+  // else why not. A shell without a desktop has no mail program.
+  virtual std::string ComposeMail(const MailDraft&) { return "No mail program"; }
 };
 
-// Script runs: "SHELL <open|show|print> <path>" on standard output, nothing done.
+// Script runs: "SHELL <open|show|print> <path>" on standard output, nothing
+// done; a draft as "SHELL compose <xdg-email's arguments>" (line breaks of
+// the body as \n).
 class ScriptedShell : public Shell {
  public:
   explicit ScriptedShell(std::ostream& out) : out_(out) {}
@@ -30,6 +48,7 @@ class ScriptedShell : public Shell {
     out_ << "SHELL print " << path << std::endl;
     return true;
   }
+  std::string ComposeMail(const MailDraft& draft) override;
 
  private:
   std::ostream& out_;
