@@ -32,4 +32,12 @@ std::string ComposeInMailProgram(const MailDraft& draft, std::chrono::millisecon
   return {};
 }
 
+std::string DefaultMailProgram() {
+  ProcessRequest request;
+  request.Arguments = {"xdg-mime", "query", "default", "x-scheme-handler/mailto"};
+  request.Timeout = std::chrono::seconds(10);
+  const ProcessResult result = RunProcess(request);
+  return result.ExitCode == 0 ? Trim(result.Output) : std::string();
+}
+
 }  // namespace zorv

@@ -15,4 +15,8 @@ namespace zorv {
 std::string ComposeInMailProgram(const MailDraft& draft,
                                  std::chrono::milliseconds wait = std::chrono::seconds(5));
 
+// The desktop entry the user's desktop opens mailto: addresses with
+// (xdg-mime); empty when there is none.
+std::string DefaultMailProgram();
+
 }  // namespace zorv
