@@ -22,7 +22,9 @@ std::string ComposeInMailProgram(const MailDraft& draft, std::chrono::millisecon
   while (std::chrono::steady_clock::now() < deadline) {
     if (std::optional<ProcessResult> done = child.TryWait()) {
       if (done->ExitCode == 0) return {};
-      const std::string why = Trim(done->Errors);
+      // Its last line says why; the lines before list the programs it tried.
+      std::string why = Trim(done->Errors);
+      if (const std::size_t line = why.rfind('\n'); line != std::string::npos) why = Trim(why.substr(line + 1));
       if (done->Signal != 0) return "xdg-email ended by signal " + std::to_string(done->Signal);
       return "xdg-email: exit " + std::to_string(done->ExitCode) + (why.empty() ? "" : ": " + why);
     }
