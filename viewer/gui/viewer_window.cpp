@@ -11,7 +11,11 @@
 
 #include "platform/desktop/desktop_windows.h"
 #include "platform/print/destination_list.h"
+#include "viewer/gui/mapi_page.h"
+#include "viewer/gui/printer_page.h"
 #include "viewer/instance_socket.h"
+#include "viewer/mail_jobs.h"
+#include "viewer/print_jobs.h"
 #include "viewer/viewer_printers.h"
 #include "viewer/viewer_row_opening.h"
 #include "viewer/self_update.h"
@@ -76,19 +80,15 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   // The double click of a user on a row, and one sent to the list itself.
   connect(list, &QTreeView::doubleClicked, this, [this] { OpenSelectedRow(); });
   list->installEventFilter(this);
-  auto* printerBox = new QWidget;
-  auto* printerForm = new QFormLayout(printerBox);
-  for (int n = 1; n <= 6; ++n) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(QString("Printer%1").arg(n));
-    printerForm->addRow(QString("Printer %1").arg(n), combo);
-    printers_.push_back(combo);
-  }
-  pages_->widget(4)->layout()->addWidget(printerBox);
   RestoreViewerSettings(session_.rt, ViewerFiles(session_));
+  printerPage_ = new PrinterPage(session_, binder_, [this] { SaveSettings(); });
+  printers_ = printerPage_->Printers();
+  pages_->widget(4)->layout()->addWidget(printerPage_);
+  pages_->widget(4)->layout()->addWidget(new MapiPage(session_, binder_, [this] { SaveSettings(); }));
   FillPrinterLists(true);
+  printerPage_->FillTrayLists();
   for (std::size_t i = 0; i < printers_.size(); ++i)
-    connect(printers_[i], &QComboBox::activated, this, [this, i] { PrinterChosen(i); });
+    connect(printers_[i], &QComboBox::activated, this, [this, i] { printerPage_->PrinterChosen(i); });
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
@@ -101,6 +101,19 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   BuildTray();
   timer2_.setSingleShot(true);
   connect(&timer2_, &QTimer::timeout, this, [this] { Tick(); });
+  jobPump_.setSingleShot(true);
+  connect(&jobPump_, &QTimer::timeout, this, [this] { PumpJobs(); });
+}
+
+void ViewerWindow::PumpJobs() {
+  // A mail may ask the user something; no second job starts meanwhile.
+  if (jobBusy_) return;
+  jobBusy_ = true;
+  ProcessPrintJobs(session_);
+  const bool mail = ProcessMailJobs(session_);
+  jobBusy_ = false;
+  DrawLog();
+  jobPump_.start(mail ? 1000 : 2000);
 }
 
 QWidget* ViewerWindow::BuildFormBar() {
@@ -138,6 +151,7 @@ void ViewerWindow::Start() {
   if (session_.ShowWindow) show();
   else if (!tray_) showMinimized();
   timer2_.start(interval_);
+  jobPump_.start(1000);
 }
 
 void ViewerWindow::ShowPage(int page) { pages_->setCurrentIndex(page); }
@@ -179,6 +193,7 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   SaveSettings();
   timer2_.stop();
+  jobPump_.stop();
   if (tray_) tray_->hide();
   QCoreApplication::quit();
 }
@@ -237,11 +252,6 @@ void ViewerWindow::FillPrinterLists(bool chooseFax) {
   lastRefresh_ = std::chrono::steady_clock::now();
 }
 
-void ViewerWindow::PrinterChosen(std::size_t i) {
-  session_.rt.settings.set(PrinterSetting(i), printers_[i]->currentText().toStdString(), SettingOrigin::User);
-  SaveSettings();
-}
-
 void ViewerWindow::SaveSettings() {
   if (const Outcome saved = SaveViewerSettings(session_.rt, ViewerFiles(session_)); saved.failed())
     statusBar()->showMessage(QString::fromStdString(saved.Failure));
@@ -272,6 +282,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 void ViewerWindow::ClearLogAfterAsking() {
   if (!session_.prompter.Confirm("Really clear the log?")) return;
   ClearViewerLog(session_.Folder, session_.Log);
+  RemoveComposedMailFolders(session_.Folder);
   DrawLog();
 }
 

@@ -19,6 +19,8 @@
 #include <memory>
 
 #include "common/file_lock.h"
+#include "gui/setting_binder.h"
+#include "viewer/gui/printer_page.h"
 #include "viewer/gui/log_list_model.h"
 #include "viewer/viewer_session.h"
 
@@ -57,7 +59,8 @@ class ViewerWindow : public QMainWindow {
   // Printer1 to Printer6 offer CUPS's printers; at start the fax printer is
   // chosen among them as well.
   void FillPrinterLists(bool chooseFax);
-  void PrinterChosen(std::size_t i);
+  // Prints and mails the work jobs handed over, one mail at a time.
+  void PumpJobs();
   // Both settings files written back; a failure shows in the status bar.
   void SaveSettings();
   // Opens what belongs to the selected row of the log list.
@@ -75,6 +78,10 @@ class ViewerWindow : public QMainWindow {
   QTimer timer2_;
   int interval_ = 500;
   std::vector<QComboBox*> printers_;
+  SettingBinder binder_{session_.rt.settings, this};
+  PrinterPage* printerPage_ = nullptr;  // owned by its page
+  QTimer jobPump_;
+  bool jobBusy_ = false;
   std::chrono::steady_clock::time_point lastRefresh_;
   UniqueFd listener_;
   std::unique_ptr<QSocketNotifier> notifier_;
