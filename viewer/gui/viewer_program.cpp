@@ -1,6 +1,8 @@
 #include "viewer/gui/viewer_program.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <algorithm>
 #include <clocale>
 #include <iostream>
 #include <memory>
@@ -8,6 +10,8 @@
 #include "gui/qt_seams.h"
 #include "gui/script_hook.h"
 #include "platform/desktop/mail_composer.h"
+#include "platform/print/destination_list.h"
+#include "viewer/viewer_printers.h"
 #include "viewer/gui/viewer_window.h"
 #include "viewer/instance_socket.h"
 #include "viewer/viewer_startup.h"
@@ -35,6 +39,22 @@ class ViewerShell : public QtShell {
   std::string ComposeMail(const MailDraft& draft) override { return ComposeInMailProgram(draft); }
 };
 
+// The window's prompter, with the printer dialog of a rich-text print.
+class ViewerPrompter : public QtPrompter {
+ public:
+  std::optional<std::string> ChoosePrinter(const std::string& queue) override {
+    QStringList names;
+    for (const std::string& name : ViewerPrinterNames(print::ListDestinations())) names << QString::fromStdString(name);
+    if (names.isEmpty()) return std::nullopt;
+    const int current = std::max<int>(0, static_cast<int>(names.indexOf(QString::fromStdString(queue))));
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(QApplication::activeWindow(), "Print", "Printer", names, current, false, &ok);
+    if (!ok) return std::nullopt;
+    return chosen.toStdString();
+  }
+};
+
 int RunViewerProgram(int argc, char** argv, Runtime& rt) {
   const std::string executable = argc > 0 ? argv[0] : "scrivanezorvview";
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -55,7 +75,7 @@ int RunViewerProgram(int argc, char** argv, Runtime& rt) {
     prompter = std::move(owned);
     shell = std::make_unique<ScriptedShell>(std::cout);
   } else {
-    auto owned = std::make_unique<QtPrompter>();
+    auto owned = std::make_unique<ViewerPrompter>();
     windowPrompter = owned.get();
     prompter = std::move(owned);
     shell = std::make_unique<ViewerShell>();
