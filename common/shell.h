@@ -10,6 +10,18 @@
 
 namespace zorv {
 
+// A new mail shown in the user's mail program for the user to finish.
+struct MailDraft {
+  std::vector<std::string> To, Cc, Bcc;  // plain addresses
+  std::string Subject;
+  std::string Body;                      // plain text
+  std::vector<std::string> Attachments;  // absolute paths
+};
+
+// xdg-email's arguments for a draft, without the program: options first,
+// the To addresses last.
+std::vector<std::string> ComposeMailArguments(const MailDraft& draft);
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -23,10 +35,14 @@ class Shell {
   // for; false when it could not be started.
   virtual bool Start(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& folder);
+  // The draft in the user's mail program; empty when it was handed over,
+  // else why not. A shell without a desktop has no mail program.
+  virtual std::string ComposeMail(const MailDraft&) { return "No mail program"; }
 };
 
 // Script runs: "SHELL <open|show|print> <path>" and "SHELL start <program>
-// <arguments>" on standard output, nothing done.
+// <arguments>" on standard output, nothing done; a draft as "SHELL compose <xdg-email's arguments>" (line breaks of
+// the body as \n).
 class ScriptedShell : public Shell {
  public:
   explicit ScriptedShell(std::ostream& out) : out_(out) {}
@@ -38,6 +54,7 @@ class ScriptedShell : public Shell {
   }
   bool Start(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& folder) override;
+  std::string ComposeMail(const MailDraft& draft) override;
 
  private:
   std::ostream& out_;

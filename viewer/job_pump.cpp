@@ -4,10 +4,6 @@
 
 namespace zorv {
 
-void ProcessPrintJobs(ViewerSession&) {}
-
-bool ProcessMailJobs(ViewerSession&) { return false; }
-
 int RunJobPump(ViewerSession& session, AccountingLinker& linker) {
   if (session.MailJobBusy) return 5000;
   ProcessPrintJobs(session);

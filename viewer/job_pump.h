@@ -3,16 +3,12 @@
 // kind after the other every few seconds.
 #pragma once
 
-#include "viewer/viewer_session.h"
 #include "viewer/link_documents.h"
+#include "viewer/mail_jobs.h"
+#include "viewer/print_jobs.h"
+#include "viewer/viewer_session.h"
 
 namespace zorv {
-
-// The user's Print/ jobs. Not carried out by the viewer yet: they wait.
-void ProcessPrintJobs(ViewerSession& session);
-// The MapiMail hand-overs; true when it found a job. Not carried out by the
-// viewer yet: they wait.
-bool ProcessMailJobs(ViewerSession& session);
 
 // One pass: print jobs, link jobs, then mail jobs; nothing while a mail job
 // runs. The next pass's delay in ms: 1000 after a mail job, else 5000.

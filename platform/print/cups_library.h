@@ -18,7 +18,7 @@ namespace zorv::print {
   F(cupsAddOption) F(cupsCancelJob2) F(cupsCreateJob) F(cupsEncryption) F(cupsFinishDocument) F(cupsFreeDests)      \
   F(cupsFreeOptions) F(cupsGetDest) F(cupsGetDests2) F(cupsGetOption) F(cupsGetPPD2) F(cupsLastErrorString)        \
   F(cupsPrintFile) F(cupsServer) F(cupsStartDocument) F(cupsWriteRequestData) F(httpClose) F(httpConnect2)          \
-  F(ippPort) F(ppdClose) F(ppdFindOption) F(ppdOpenFile)
+  F(ippPort) F(ppdClose) F(ppdFindOption) F(ppdMarkDefaults) F(ppdOpenFile) F(ppdPageSize)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"

@@ -24,4 +24,21 @@ std::vector<PaperSource> QueuePaperSources(const std::string& queue) {
   return sources;
 }
 
+std::optional<PaperSize> QueueDefaultPaper(const std::string& queue) {
+  const CupsLibrary* cups = Cups();
+  if (!cups) return std::nullopt;
+  const char* file = cups->cupsGetPPD2(CUPS_HTTP_DEFAULT, queue.c_str());
+  if (!file) return std::nullopt;
+  const std::string path = file;
+  std::optional<PaperSize> size;
+  if (ppd_file_t* ppd = cups->ppdOpenFile(path.c_str())) {
+    cups->ppdMarkDefaults(ppd);
+    if (const ppd_size_t* page = cups->ppdPageSize(ppd, nullptr); page && page->width > 0 && page->length > 0)
+      size = PaperSize{page->width, page->length};
+    cups->ppdClose(ppd);
+  }
+  ::unlink(path.c_str());
+  return size;
+}
+
 }  // namespace zorv::print

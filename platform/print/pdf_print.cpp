@@ -88,6 +88,20 @@ PrintOutcome PrintPdf(const PdfPrintJob& job) {
     outcome.Messages = "no printer \"" + job.Printer + "\"\n";
     return outcome;
   }
+  return PrintPdfOnQueue(job, queue);
+}
+
+PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue) {
+  PrintOutcome outcome;
+  if (::access(job.PdfFile.c_str(), R_OK) != 0) {
+    outcome.Messages = "cannot read " + job.PdfFile + "\n";
+    return outcome;
+  }
+  const CupsLibrary* cups = Cups();
+  if (!cups) {
+    outcome.Messages = "libcups cannot be loaded\n";
+    return outcome;
+  }
   Options options{*cups};
   options.add("copies", std::to_string(job.Copies));
   options.add("print-color-mode", job.Color ? "color" : "monochrome");

@@ -34,6 +34,9 @@ struct PrintOutcome {
 };
 
 PrintOutcome PrintPdf(const PdfPrintJob& job);
+// The same on a queue found already (QueueForPrinter), for callers that
+// print many jobs on one look at the scheduler's list.
+PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue);
 
 // The queue's paper sources (InputSlot choices of its driver) in order;
 // empty for a queue without them (raw queues).

@@ -1,12 +1,16 @@
 #include "viewer/gui/viewer_program.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <clocale>
 #include <iostream>
 #include <memory>
 
 #include "gui/qt_seams.h"
 #include "gui/script_hook.h"
+#include "platform/desktop/mail_composer.h"
+#include "platform/print/destination_list.h"
+#include "viewer/viewer_printers.h"
 #include "viewer/gui/viewer_window.h"
 #include "viewer/instance_socket.h"
 #include "viewer/viewer_startup.h"
@@ -27,6 +31,12 @@ void QueueLeadingAnswers(QStringList& lines, ScriptedPrompter& prompter) {
 }
 
 }  // namespace
+
+// The desktop's shell, with new mails in the user's mail program.
+class ViewerShell : public QtShell {
+ public:
+  std::string ComposeMail(const MailDraft& draft) override { return ComposeInMailProgram(draft); }
+};
 
 int RunViewerProgram(int argc, char** argv, Runtime& rt) {
   const std::string executable = argc > 0 ? argv[0] : "scrivanezorvview";
@@ -51,7 +61,7 @@ int RunViewerProgram(int argc, char** argv, Runtime& rt) {
     auto owned = std::make_unique<QtPrompter>();
     windowPrompter = owned.get();
     prompter = std::move(owned);
-    shell = std::make_unique<QtShell>();
+    shell = std::make_unique<ViewerShell>();
   }
 
   ViewerSession session(rt, *prompter, *shell);

@@ -26,7 +26,11 @@
 #include "viewer/job_pump.h"
 #include "viewer/printer_animation.h"
 #include "viewer/tray_letterheads.h"
+#include "viewer/gui/mapi_page.h"
+#include "viewer/gui/printer_page.h"
 #include "viewer/instance_socket.h"
+#include "viewer/mail_jobs.h"
+#include "viewer/print_jobs.h"
 #include "viewer/viewer_printers.h"
 #include "viewer/viewer_row_opening.h"
 #include "viewer/self_update.h"
@@ -91,22 +95,18 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   // The double click of a user on a row, and one sent to the list itself.
   connect(list, &QTreeView::doubleClicked, this, [this] { OpenSelectedRow(); });
   list->installEventFilter(this);
-  auto* printerBox = new QWidget;
-  auto* printerForm = new QFormLayout(printerBox);
-  for (int n = 1; n <= 6; ++n) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(QString("Printer%1").arg(n));
-    printerForm->addRow(QString("Printer %1").arg(n), combo);
-    printers_.push_back(combo);
-  }
-  pages_->widget(4)->layout()->addWidget(printerBox);
   RestoreViewerSettings(session_.rt, ViewerFiles(session_));
+  printerPage_ = new PrinterPage(session_, binder_, [this] { SaveSettings(); });
+  printers_ = printerPage_->Printers();
+  pages_->widget(4)->layout()->addWidget(printerPage_);
+  pages_->widget(4)->layout()->addWidget(new MapiPage(session_, binder_, [this] { SaveSettings(); }));
   FillPrinterLists(true);
   BuildWriterPage();
   // Made after the fax printer was chosen: its Fax controls depend on it.
   pdfAction_ = new PdfActionDialog(session_, [this] { SaveSettings(); }, this);
+  printerPage_->FillTrayLists();
   for (std::size_t i = 0; i < printers_.size(); ++i)
-    connect(printers_[i], &QComboBox::activated, this, [this, i] { PrinterChosen(i); });
+    connect(printers_[i], &QComboBox::activated, this, [this, i] { printerPage_->PrinterChosen(i); });
   layout->addWidget(pages_, 1);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar1");
@@ -508,11 +508,6 @@ void ViewerWindow::FillPrinterLists(bool chooseFax) {
   lastRefresh_ = std::chrono::steady_clock::now();
 }
 
-void ViewerWindow::PrinterChosen(std::size_t i) {
-  session_.rt.settings.set(PrinterSetting(i), printers_[i]->currentText().toStdString(), SettingOrigin::User);
-  SaveSettings();
-}
-
 void ViewerWindow::SaveSettings() {
   if (const Outcome saved = SaveViewerSettings(session_.rt, ViewerFiles(session_)); saved.failed())
     statusBar()->showMessage(QString::fromStdString(saved.Failure));
@@ -555,6 +550,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 void ViewerWindow::ClearLogAfterAsking() {
   if (!session_.prompter.Confirm("Really clear the log?")) return;
   ClearViewerLog(session_.Folder, session_.Log);
+  RemoveComposedMailFolders(session_.Folder);
   DrawLog();
 }
 

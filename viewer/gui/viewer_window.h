@@ -20,6 +20,8 @@
 #include <memory>
 
 #include "common/file_lock.h"
+#include "gui/setting_binder.h"
+#include "viewer/gui/printer_page.h"
 #include "viewer/gui/log_list_model.h"
 #include "viewer/link_documents.h"
 #include "viewer/tray_actions.h"
@@ -71,7 +73,6 @@ class ViewerWindow : public QMainWindow, public TrayWindow {
   // Printer1 to Printer6 offer CUPS's printers; at start the fax printer is
   // chosen among them as well.
   void FillPrinterLists(bool chooseFax);
-  void PrinterChosen(std::size_t i);
   // Both settings files written back; a failure shows in the status bar.
   void SaveSettings();
   // Opens what belongs to the selected row of the log list.
@@ -103,6 +104,8 @@ class ViewerWindow : public QMainWindow, public TrayWindow {
   QTimer timer2_;
   int interval_ = 500;
   std::vector<QComboBox*> printers_;
+  SettingBinder binder_{session_.rt.settings, this};
+  PrinterPage* printerPage_ = nullptr;  // owned by its page
   std::chrono::steady_clock::time_point lastRefresh_;
   UniqueFd listener_;
   std::unique_ptr<QSocketNotifier> notifier_;
