@@ -13,6 +13,7 @@
 #include "common/file_lock.h"
 #include "common/prompter.h"
 #include "common/shell.h"
+#include "console/database_pages_view.h"
 #include "console/log_page_view.h"
 #include "console/settings_backup_view.h"
 #include "core/runtime.h"
@@ -82,6 +83,8 @@ struct ConsoleView {
   LogPageView Log;
   // The setup's "Backup" page.
   BackupPageView Backup;
+  // Reverse look-ups, the Query Editor and the trigger table.
+  DatabasePagesView Database;
 };
 
 struct ConsoleSession {

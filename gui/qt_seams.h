@@ -16,6 +16,9 @@ class QtPrompter : public Prompter {
   void SetParent(QWidget* parent) { parent_ = parent; }
   PromptReply Ask(const Prompt& prompt) override;
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
+  // "ODBC Connection Settings": driver, server, database, user and a
+  // password field that stays empty (left empty, the password stays).
+  std::optional<std::string> EditConnection(const ConnectionChoice& choice) override;
 
  private:
   QWidget* parent_;
