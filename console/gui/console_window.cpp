@@ -92,6 +92,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   logPage_->ShowJobListOn(static_cast<QGridLayout*>(pages[PageHome]->layout()));
   new PrinterCombos(session_, pageControl_, [this] { Redraw(); }, this);
   backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
+  databaseControls_ = new DatabaseControls(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -333,6 +334,7 @@ void ConsoleWindow::Redraw() {
   ApplyView();
   if (logPage_) logPage_->Redraw();
   if (backupPage_) backupPage_->Redraw();
+  if (databaseControls_) databaseControls_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {

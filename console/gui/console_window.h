@@ -9,6 +9,7 @@
 
 #include "console/console_session.h"
 #include "console/gui/backup_page.h"
+#include "console/gui/database_controls.h"
 #include "console/gui/log_page.h"
 #include "gui/setting_binder.h"
 
@@ -48,6 +49,7 @@ class ConsoleWindow : public QMainWindow {
   QTabWidget* pageControl_ = nullptr;
   LogPage* logPage_ = nullptr;
   BackupPage* backupPage_ = nullptr;
+  DatabaseControls* databaseControls_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };
