@@ -9,6 +9,7 @@
 #include "console/lookup/reverse_lookup.h"
 #include "console/tasks/task_page.h"
 #include "console/tasks/trigger_table.h"
+#include "core/job/sql_filler.h"
 #include "console_fixture.h"
 #include "peers/postgres_server.h"
 #include "platform/db/odbc_connection.h"
