@@ -107,11 +107,9 @@ DatabaseControls::DatabaseControls(ConsoleSession& session, QWidget* root, std::
   for (const auto& c : connections) {
     QFormLayout* form = GroupForm(root, c.group);
     if (!form) continue;
-    auto* row = new QHBoxLayout;
-    row->addWidget(MaskedField(c.field), 1);
+    form->addRow(c.caption, MaskedField(c.field));
     QPushButton* button = Button(c.button, c.text);
-    row->addWidget(button);
-    form->addRow(c.caption, row);
+    form->addRow(button);
     connect(button, &QPushButton::clicked, this, [this, handler = c.handler] { Run(handler); });
   }
   if (QFormLayout* form = GroupForm(root, "TriggertableGroup")) {
