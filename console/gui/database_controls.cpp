@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -229,6 +230,11 @@ void DatabaseControls::Run(void (*handler)(ConsoleSession&)) {
 }
 
 bool DatabaseControls::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    editor_->close();  // through the close below, which saves the query
+    return true;
+  }
   if (watched == editor_ && event->type() == QEvent::Close && session_.view.Database.Editor.Open) {
     // Closing saves the query; a query that cannot be saved keeps it open.
     if (!CloseQueryEditor(session_)) {
