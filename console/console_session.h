@@ -14,6 +14,7 @@
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "console/form_pages_view.h"
+#include "console/database_pages_view.h"
 #include "console/log_page_view.h"
 #include "console/settings_backup_view.h"
 #include "console/users_page_view.h"
@@ -93,6 +94,8 @@ struct ConsoleView {
   std::string SetupTab;
   // The setup's "Users" page.
   UsersPageView Users;
+  // Reverse look-ups, the Query Editor and the trigger table.
+  DatabasePagesView Database;
 };
 
 struct ConsoleSession {

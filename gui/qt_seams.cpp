@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QDBusConnection>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -12,6 +17,7 @@
 #include <QUrl>
 
 #include "common/detached_start.h"
+#include "platform/db/connection_string.h"
 #include "platform/print/default_queue.h"
 #include "platform/print/offered_printers.h"
 #include "platform/print/pdf_print.h"
@@ -89,6 +95,43 @@ std::optional<std::string> QtPrompter::AskPrinter(const std::string& queue) {
                                                false, &ok);
   if (!ok) return std::nullopt;
   return chosen.toStdString();
+std::optional<std::string> QtPrompter::EditConnection(const ConnectionChoice& choice) {
+  const db::ConnectionFields fields = db::ReadConnectionFields(choice.Connection);
+  QDialog dialog(parent_);
+  dialog.setObjectName("ConnectionDialog");
+  dialog.setWindowTitle(QString::fromStdString(choice.Title));
+  auto* form = new QFormLayout(&dialog);
+  auto* driver = new QComboBox;
+  driver->setObjectName("ConnectionDriver");
+  driver->setEditable(true);
+  for (std::string_view known : {db::kSqliteDriver, db::kPostgresDriver, db::kSqlServerDriver})
+    driver->addItem(QString::fromUtf8(known.data(), static_cast<int>(known.size())));
+  driver->setCurrentText(QString::fromStdString(fields.Driver));
+  auto line = [&](const char* name, const std::string& text) {
+    auto* edit = new QLineEdit(QString::fromStdString(text));
+    edit->setObjectName(name);
+    return edit;
+  };
+  QLineEdit* server = line("ConnectionServer", fields.Server);
+  QLineEdit* database = line("ConnectionDatabase", fields.Database);
+  QLineEdit* user = line("ConnectionUser", fields.User);
+  QLineEdit* password = line("ConnectionPassword", "");
+  password->setEchoMode(QLineEdit::Password);
+  if (!fields.Password.empty()) password->setPlaceholderText("(unchanged)");
+  form->addRow("Driver", driver);
+  form->addRow("Server", server);
+  form->addRow("Database", database);
+  form->addRow("User", user);
+  form->addRow("Password", password);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const db::ConnectionFields edited{driver->currentText().toStdString(), server->text().toStdString(),
+                                    database->text().toStdString(), user->text().toStdString(),
+                                    password->text().toStdString()};
+  return db::WriteConnectionFields(edited, choice.Connection);
 }
 
 void QtShell::Open(const std::string& target) {

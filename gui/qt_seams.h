@@ -18,6 +18,9 @@ class QtPrompter : public Prompter {
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
   std::optional<std::string> AskSaveName(const FileChoice& choice) override;
   std::optional<std::string> AskPrinter(const std::string& queue) override;
+  // "ODBC Connection Settings": driver, server, database, user and a
+  // password field that stays empty (left empty, the password stays).
+  std::optional<std::string> EditConnection(const ConnectionChoice& choice) override;
 
  private:
   QWidget* parent_;

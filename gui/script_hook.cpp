@@ -269,6 +269,11 @@ void ScriptHook::Start(const QStringList& lines) {
 }
 
 QWidget* ScriptHook::Find(const QString& name) {
+  // A modal window shares names with the window below it: it is looked in first.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (modal->objectName() == name) return modal;
+    if (auto* w = modal->findChild<QWidget*>(name)) return w;
+  }
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() == name) return top;
     if (auto* w = top->findChild<QWidget*>(name)) return w;

@@ -14,7 +14,11 @@
 #include "core/startup/port_environment.h"
 #include "core/startup/spool_handover.h"
 #include "core/job/variable_engine.h"
+#include "common/whole_file.h"
+#include "jobengine/conversion/conversion.h"
+#include "jobengine/output/default_output.h"
 #include "jobengine/output/form_templates.h"
+#include "core/stage_guard.h"
 #include "jobengine/job_pipeline.h"
 
 namespace zorv {
@@ -24,7 +28,8 @@ namespace fs = std::filesystem;
 
 // A scheduled task: company, machine, user and language from the command line,
 // the document named after the form, and a database task when one is set.
-void StartTask(Runtime& rt, const TaskCommandLine& task) {
+// False when the database task made no PDF: there is nothing to deliver.
+bool StartTask(Runtime& rt, const TaskCommandLine& task) {
   JobIdentity& job = rt.job.identity;
   const Settings& s = rt.settings;
   job.RoutedCompany = task.Company;
@@ -56,11 +61,14 @@ void StartTask(Runtime& rt, const TaskCommandLine& task) {
     job.GuidPortJob = true;
     SetPortTempFolders(rt);
     job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
+    RemoveFile(JobPdfPath(rt));
     rt.services.RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), selectQuery, template1,
                                                  LocalPath(rt, s.text(S::TaskRTFTemplate2_Text)),
                                                  LocalPath(rt, s.text(S::TaskUpdateQuery_Text)),
                                                  s.text(S::TaskJobName_Text), task.Variables, false});
+    return FileExists(JobPdfPath(rt));
   }
+  return true;
 }
 
 }  // namespace
@@ -105,7 +113,10 @@ void StartJob(Runtime& rt, DeliveryPasses& passes) {
 }
 
 void RunJob(Runtime& rt, DeliveryPasses& passes) {
-  if (auto task = ParseTaskCommandLine(CommandLine{rt.Parameters})) StartTask(rt, *task);
+  if (auto task = ParseTaskCommandLine(CommandLine{rt.Parameters}); task && !StartTask(rt, *task)) {
+    RunStage(rt, "End of job", [&] { EndOfJob(rt); });
+    return;
+  }
   StartJob(rt, passes);
 }
 

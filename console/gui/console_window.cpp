@@ -94,6 +94,7 @@ ConsoleWindow::ConsoleWindow(ConsoleSession& session) : session_(session), binde
   backupPage_ = new BackupPage(session_, pageControl_, [this] { Redraw(); }, this);
   deliverySetup_ = new DeliverySetupControls(session_, pageControl_, [this] { Redraw(); }, this);
   usersTab_ = new UsersTab(session_, pageControl_, [this] { Redraw(); }, this);
+  databaseControls_ = new DatabaseControls(session_, pageControl_, [this] { Redraw(); }, this);
 
   auto* buttons = new QHBoxLayout;
   auto* apply = Button("SaveInstallation", "&Apply");
@@ -342,6 +343,7 @@ void ConsoleWindow::Redraw() {
   if (maintenance_) maintenance_->Redraw();
   if (deliverySetup_) deliverySetup_->Redraw();
   if (usersTab_) usersTab_->Redraw();
+  if (databaseControls_) databaseControls_->Redraw();
 }
 
 void ConsoleWindow::ApplyView() {

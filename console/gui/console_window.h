@@ -11,6 +11,7 @@
 #include "console/gui/backup_page.h"
 #include "console/gui/delivery_setup_controls.h"
 #include "console/gui/form_pages.h"
+#include "console/gui/database_controls.h"
 #include "console/gui/log_page.h"
 #include "console/gui/maintenance_controls.h"
 #include "console/gui/users_tab.h"
@@ -56,6 +57,7 @@ class ConsoleWindow : public QMainWindow {
   MaintenanceControls* maintenance_ = nullptr;
   DeliverySetupControls* deliverySetup_ = nullptr;
   UsersTab* usersTab_ = nullptr;
+  DatabaseControls* databaseControls_ = nullptr;
   bool redrawPending_ = false;
   bool closed_ = false;
 };

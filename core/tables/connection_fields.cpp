@@ -9,16 +9,28 @@ std::string ConnectionStringField(std::string_view connection, std::string_view 
   return std::string(rest.substr(0, rest.find(';')));
 }
 
+namespace {
+
+// ADO strings name them Initial Catalog and Data Source, ODBC strings
+// Database and Server.
+std::string FirstField(std::string_view connection, std::string_view ado, std::string_view odbc) {
+  std::string value = ConnectionStringField(connection, ado);
+  if (value.empty()) value = ConnectionStringField(connection, odbc);
+  return value;
+}
+
+}  // namespace
+
 void ShowConnectionDatabase(Runtime& rt) {
   const std::string connection = rt.settings.text(S::ConnectionString_Text);
-  rt.settings.set(S::databasename_Text, ConnectionStringField(connection, "Initial Catalog="));
-  rt.settings.set(S::servername_Text, ConnectionStringField(connection, "Data Source="));
+  rt.settings.set(S::databasename_Text, FirstField(connection, "Initial Catalog=", "Database="));
+  rt.settings.set(S::servername_Text, FirstField(connection, "Data Source=", "Server="));
 }
 
 void ShowTriggerConnectionDatabase(Runtime& rt) {
   const std::string connection = rt.settings.text(S::TriggerConnectionString_Text);
-  rt.settings.set(S::TriggerDatabaseName_Text, ConnectionStringField(connection, "Initial Catalog="));
-  rt.settings.set(S::TriggerServerName_Text, ConnectionStringField(connection, "Data Source="));
+  rt.settings.set(S::TriggerDatabaseName_Text, FirstField(connection, "Initial Catalog=", "Database="));
+  rt.settings.set(S::TriggerServerName_Text, FirstField(connection, "Data Source=", "Server="));
 }
 
 }  // namespace zorv

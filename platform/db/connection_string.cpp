@@ -198,4 +198,48 @@ std::string ScrubSecrets(std::string text, const std::vector<std::string>& secre
   return text;
 }
 
+namespace {
+
+ConnectionPairs OdbcPairs(std::string_view text) {
+  try {
+    return ParseConnectionString(OdbcConnectionString(text));
+  } catch (const DbError&) {
+    return ParseConnectionString(text);
+  }
+}
+
+bool IsFieldKey(const std::string& key) {
+  return key == "driver" || key == "server" || key == "database" || key == "uid" || key == "pwd";
+}
+
+}  // namespace
+
+ConnectionFields ReadConnectionFields(std::string_view connectionString) {
+  ConnectionFields f;
+  for (const auto& [rawKey, value] : OdbcPairs(connectionString)) {
+    const std::string key = LowerKey(rawKey);
+    if (key == "driver") f.Driver = value;
+    else if (key == "server") f.Server = value;
+    else if (key == "database") f.Database = value;
+    else if (key == "uid") f.User = value;
+    else if (key == "pwd") f.Password = value;
+  }
+  return f;
+}
+
+std::string WriteConnectionFields(const ConnectionFields& fields, std::string_view original) {
+  const ConnectionPairs before = Trim(original).empty() ? ConnectionPairs{} : OdbcPairs(original);
+  const std::string password = fields.Password.empty() ? ReadConnectionFields(original).Password : fields.Password;
+  ConnectionPairs out;
+  for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"Driver", &fields.Driver},
+                                   {"Server", &fields.Server},
+                                   {"Database", &fields.Database},
+                                   {"UID", &fields.User},
+                                   {"PWD", &password}})
+    if (!value->empty()) out.emplace_back(key, *value);
+  for (const auto& pair : before)
+    if (!IsFieldKey(LowerKey(pair.first))) out.push_back(pair);
+  return Join(out);
+}
+
 }  // namespace zorv::db

@@ -36,6 +36,23 @@ std::string OdbcConnectionString(std::string_view adoOrOdbc);
 // be scrubbed of them.
 std::vector<std::string> ConnectionSecrets(std::string_view connectionString);
 
+// What the connection dialog shows of a connection string.
+struct ConnectionFields {
+  std::string Driver;
+  std::string Server;
+  std::string Database;
+  std::string User;
+  std::string Password;
+};
+
+// The fields of an ADO or ODBC connection string (read in its ODBC form).
+ConnectionFields ReadConnectionFields(std::string_view connectionString);
+
+// The ODBC connection string of the fields; the other keys of `original`
+// (Port, options) stay. An empty password keeps the original's, so that a
+// dialog need never show it.
+std::string WriteConnectionFields(const ConnectionFields& fields, std::string_view original);
+
 // The text with every secret replaced by "***".
 std::string ScrubSecrets(std::string text, const std::vector<std::string>& secrets);
 

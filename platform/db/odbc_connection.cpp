@@ -129,6 +129,11 @@ struct Connection::Handles {
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;
   bool open = false;
+  // A transaction begun and ended by statements of its own (SQLite's
+  // immediate transactions), not by the driver.
+  bool statementTransaction = false;
+  // The isolation to set back when the transaction ends.
+  bool isolationSet = false;
   std::vector<std::string> secrets;
 
   ~Handles() {
@@ -142,6 +147,39 @@ struct Connection::Handles {
     throw DbError(ScrubSecrets(diag.empty() ? what : what + ": " + diag, secrets));
   }
 };
+
+namespace {
+
+// The rows of an executed statement's result set; none when it has none.
+template <typename Failer>
+DbResult ReadResult(const OdbcLibrary& odbc, SQLHSTMT stmt, const Failer& h) {
+  DbResult result;
+  SQLSMALLINT columns = 0;
+  odbc.SQLNumResultCols(stmt, &columns);
+  if (columns <= 0) return result;  // no result set (an insert or an update)
+  std::vector<bool> binary;
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    odbc.SQLDescribeCol(stmt, c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable);
+    result.columns.emplace_back(reinterpret_cast<char*>(name));
+    binary.push_back(IsBinaryType(type));
+  }
+  while (true) {
+    const SQLRETURN rc = odbc.SQLFetch(stmt);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) h.fail("Cannot read the rows", SQL_HANDLE_STMT, stmt);
+    std::vector<DbValue> row;
+    row.reserve(columns);
+    for (SQLSMALLINT c = 1; c <= columns; ++c)
+      row.push_back(ReadColumn(odbc, stmt, static_cast<SQLUSMALLINT>(c), binary[c - 1]));
+    result.rows.push_back(std::move(row));
+  }
+  return result;
+}
+
+}  // namespace
 
 Connection::Connection() : Connection(Odbc()) {}
 
@@ -218,9 +256,25 @@ long long Connection::execute(std::string_view sql, const std::vector<DbParam>& 
   return rows;
 }
 
-void Connection::begin() {
+void Connection::begin(Isolation isolation) {
   if (!isOpen()) throw DbError("The database connection is not open");
   const OdbcLibrary& odbc = h_->odbc;
+  if (isolation == Isolation::FirstReadOnly) {
+    const Dialect d = dialect();
+    if (d == Dialect::Sqlite) {
+      // Deferred, SQLite's transaction would let another writer in between
+      // the first read and the first write.
+      execute("BEGIN IMMEDIATE");
+      h_->statementTransaction = true;
+      return;
+    }
+    if (d == Dialect::PostgreSql || d == Dialect::SqlServer) {
+      const SQLULEN level = d == Dialect::PostgreSql ? SQL_TXN_REPEATABLE_READ : SQL_TXN_SERIALIZABLE;
+      if (!SQL_SUCCEEDED(odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(level), 0)))
+        h_->fail("Cannot set the transaction's isolation", SQL_HANDLE_DBC, h_->dbc);
+      h_->isolationSet = true;
+    }
+  }
   if (!SQL_SUCCEEDED(odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
     h_->fail("Cannot begin a transaction", SQL_HANDLE_DBC, h_->dbc);
 }
@@ -234,9 +288,18 @@ void Connection::rollback() {
 void Connection::endTransaction(bool commit) {
   if (!isOpen()) throw DbError("The database connection is not open");
   const OdbcLibrary& odbc = h_->odbc;
+  if (h_->statementTransaction) {
+    h_->statementTransaction = false;
+    execute(commit ? "COMMIT" : "ROLLBACK");
+    return;
+  }
   const SQLRETURN rc = odbc.SQLEndTran(SQL_HANDLE_DBC, h_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
   const std::string diag = SQL_SUCCEEDED(rc) ? std::string() : Diagnostics(odbc, SQL_HANDLE_DBC, h_->dbc);
   odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  if (h_->isolationSet) {
+    h_->isolationSet = false;
+    odbc.SQLSetConnectAttr(h_->dbc, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0);
+  }
   if (!SQL_SUCCEEDED(rc))
     throw DbError(ScrubSecrets((commit ? "Cannot commit the transaction: " : "Cannot roll back the transaction: ") + diag,
                                h_->secrets));
@@ -252,31 +315,72 @@ DbResult Connection::query(std::string_view sql, const std::vector<DbParam>& par
   BoundParams bound;
   Bind(odbc, stmt.get(), params, bound);
   SQLRETURN rc = odbc.SQLExecute(stmt.get());
-  DbResult result;
-  if (rc == SQL_NO_DATA) return result;
-  if (!SQL_SUCCEEDED(rc)) h_->fail("The query failed", SQL_HANDLE_STMT, stmt.get());
-  SQLSMALLINT columns = 0;
-  odbc.SQLNumResultCols(stmt.get(), &columns);
-  if (columns <= 0) return result;  // no result set (an insert or an update)
-  std::vector<bool> binary;
-  for (SQLSMALLINT c = 1; c <= columns; ++c) {
-    SQLCHAR name[256] = {};
-    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    odbc.SQLDescribeCol(stmt.get(), c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable);
-    result.columns.emplace_back(reinterpret_cast<char*>(name));
-    binary.push_back(IsBinaryType(type));
+  DbResult none;
+  if (rc == SQL_NO_DATA) {
+    none.RowsAffected = 0;
+    return none;
   }
-  while (true) {
-    rc = odbc.SQLFetch(stmt.get());
-    if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) h_->fail("Cannot read the rows", SQL_HANDLE_STMT, stmt.get());
-    std::vector<DbValue> row;
-    row.reserve(columns);
-    for (SQLSMALLINT c = 1; c <= columns; ++c) row.push_back(ReadColumn(odbc, stmt.get(), static_cast<SQLUSMALLINT>(c), binary[c - 1]));
-    result.rows.push_back(std::move(row));
+  if (!SQL_SUCCEEDED(rc)) h_->fail("The query failed", SQL_HANDLE_STMT, stmt.get());
+  DbResult result = ReadResult(odbc, stmt.get(), *h_);
+  if (result.columns.empty()) {
+    SQLLEN rows = -1;
+    if (SQL_SUCCEEDED(odbc.SQLRowCount(stmt.get(), &rows))) result.RowsAffected = rows;
   }
   return result;
+}
+
+std::vector<std::vector<DbValue>> Connection::catalogRows(bool columns, std::string_view table) {
+  if (!isOpen()) throw DbError("The database connection is not open");
+  const OdbcLibrary& odbc = h_->odbc;
+  Statement stmt(odbc, h_->dbc);
+  SQLRETURN rc;
+  if (columns) {
+    // The name is a search pattern: its "_" and "%" stand for themselves.
+    SQLCHAR escape[8] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(odbc.SQLGetInfo(h_->dbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof(escape), &length)) ||
+        !escape[0])
+      escape[0] = '\\';
+    const std::string esc(reinterpret_cast<char*>(escape));
+    std::string pattern;
+    for (char c : table) {
+      if (c == '_' || c == '%' || esc.find(c) == 0) pattern += esc;
+      pattern += c;
+    }
+    rc = odbc.SQLColumns(stmt.get(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(pattern.data()), SQL_NTS,
+                         nullptr, 0);
+  } else {
+    SQLCHAR type[] = "TABLE";
+    rc = odbc.SQLTables(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0, type, SQL_NTS);
+  }
+  if (!SQL_SUCCEEDED(rc)) h_->fail("Cannot read the database's catalogue", SQL_HANDLE_STMT, stmt.get());
+  return ReadResult(odbc, stmt.get(), *h_).rows;
+}
+
+std::vector<std::string> Connection::tables() {
+  std::vector<std::string> names;
+  for (const auto& row : catalogRows(false, {})) {
+    if (row.size() < 3 || !row[2]) continue;
+    if (StartsWith(ToLower(*row[2]), "sqlite_")) continue;  // SQLite's own
+    names.push_back(*row[2]);
+  }
+  return names;
+}
+
+std::vector<std::string> Connection::columns(std::string_view table) {
+  // Drivers differ in the letter case they expect (psqlODBC finds a table
+  // stored in lower case only by that name): ask by the listed name.
+  std::string listed;
+  for (const std::string& name : tables())
+    if (ToLower(name) == ToLower(std::string(table))) {
+      listed = name;
+      if (name == table) break;
+    }
+  std::vector<std::string> names;
+  if (listed.empty()) return names;
+  for (const auto& row : catalogRows(true, listed))
+    if (row.size() >= 4 && row[2] && *row[2] == listed && row[3]) names.push_back(*row[3]);
+  return names;
 }
 
 }  // namespace zorv::db

@@ -34,10 +34,22 @@ struct DbResult {
   // Empty when the statement returned no result set (an insert, an update).
   std::vector<std::string> columns;
   std::vector<std::vector<DbValue>> rows;
+  // Without a result set: the rows the statement changed (-1 when the
+  // driver cannot tell).
+  long long RowsAffected = -1;
 };
 
 // The database kinds whose SQL differs.
 enum class Dialect { SqlServer, PostgreSql, Sqlite, Other };
+
+// How much of other sessions' work a transaction sees.
+enum class Isolation {
+  Default,
+  // Every statement sees only what the first one saw, and rows it read are
+  // not changed under it: REPEATABLE READ on PostgreSQL, SERIALIZABLE on
+  // SQL Server, an immediate (write-locked) transaction on SQLite.
+  FirstReadOnly,
+};
 
 struct OdbcLibrary;
 
@@ -68,13 +80,21 @@ class Connection {
   // Runs a query and returns all its rows.
   DbResult query(std::string_view sql, const std::vector<DbParam>& params = {});
 
+  // The user tables of the database (the driver's own, such as SQLite's
+  // sqlite_sequence, left out), as the driver lists them.
+  std::vector<std::string> tables();
+  // The column names of the table named `table` (letter case ignored: the
+  // listed table it names), in their order; empty when there is no such table.
+  std::vector<std::string> columns(std::string_view table);
+
   // Statements between begin and commit take effect together or not at all.
-  void begin();
+  void begin(Isolation isolation = Isolation::Default);
   void commit();
   void rollback();
 
  private:
   void endTransaction(bool commit);
+  std::vector<std::vector<DbValue>> catalogRows(bool columns, std::string_view table);
   struct Handles;
   const OdbcLibrary* odbc_;
   std::unique_ptr<Handles> h_;
@@ -83,7 +103,7 @@ class Connection {
 // Begins a transaction that is rolled back unless committed.
 class Transaction {
  public:
-  explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+  explicit Transaction(Connection& c, Isolation isolation = Isolation::Default) : c_(c) { c_.begin(isolation); }
   ~Transaction() {
     if (open_) {
       try {

@@ -11,9 +11,9 @@
 namespace zorv::db {
 
 #define ZORV_ODBC_FUNCTIONS(F)                                                                                      \
-  F(SQLAllocHandle) F(SQLBindParameter) F(SQLDescribeCol) F(SQLDisconnect) F(SQLDriverConnect) F(SQLEndTran)      \
+  F(SQLAllocHandle) F(SQLBindParameter) F(SQLColumns) F(SQLDescribeCol) F(SQLDisconnect) F(SQLDriverConnect) F(SQLEndTran)      \
   F(SQLExecute) F(SQLFetch) F(SQLFreeHandle) F(SQLGetData) F(SQLGetDiagRec) F(SQLGetInfo) F(SQLNumResultCols)     \
-  F(SQLPrepare) F(SQLRowCount) F(SQLSetConnectAttr) F(SQLSetEnvAttr) F(SQLSetStmtAttr)
+  F(SQLPrepare) F(SQLRowCount) F(SQLSetConnectAttr) F(SQLSetEnvAttr) F(SQLSetStmtAttr) F(SQLTables)
 
 struct OdbcLibrary {
   ZORV_ODBC_FUNCTIONS(ZORV_TABLE_FUNCTION)

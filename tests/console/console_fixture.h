@@ -34,8 +34,17 @@ class RecordingPrompter : public Prompter {
     files.pop_front();
     return path;
   }
+  std::optional<std::string> EditConnection(const ConnectionChoice& choice) override {
+    connections.push_back(choice);
+    if (connectionTexts.empty()) return std::nullopt;
+    std::string text = connectionTexts.front();
+    connectionTexts.pop_front();
+    return text;
+  }
   std::vector<Prompt> asked;
   std::deque<PromptReply> answers;
+  std::vector<ConnectionChoice> connections;
+  std::deque<std::string> connectionTexts;
   std::vector<FileChoice> chosen;
   std::deque<std::string> files;
 };
