@@ -6,8 +6,8 @@
 #include "common/text_helpers.h"
 #include "common/whole_file.h"
 #include "platform/db/connection_string.h"
-#include "platform/mailbox/address_books.h"
-#include "platform/mailbox/imap_folder.h"
+#include "platform/net/address_books.h"
+#include "platform/net/imap_folder.h"
 #include "platform/mailbox/mime_message.h"
 #include "platform/mailbox/vcard.h"
 #include "viewer/erp_mail_tables.h"
@@ -67,9 +67,9 @@ MailSyncReport SynchroniseMail(const MailSyncJob& job) {
   fs::create_directories(attachments, ec);
   SyncXmlTexts xml;
 
-  mailbox::ImapFolder folder(job.Account.ImapUrl, Transfer(job.Account));
+  net::ImapFolder folder(job.Account.ImapUrl, Transfer(job.Account));
   std::string error;
-  std::vector<mailbox::ImapArrival> arrivals;
+  std::vector<net::ImapArrival> arrivals;
   if (!folder.Open(error) || !folder.Arrivals(lastUpdate > 0 ? TimeOfDayNumber(lastUpdate) : 0, arrivals, error)) {
     report.Failure = "Cannot read the mail folder: " + error;
     report.Log.push_back(report.Failure);
@@ -79,7 +79,7 @@ MailSyncReport SynchroniseMail(const MailSyncJob& job) {
   db::Connection connection;
   std::unique_ptr<ErpMailTables> tables;
   try {
-    for (const mailbox::ImapArrival& arrival : arrivals) {
+    for (const net::ImapArrival& arrival : arrivals) {
       const double received = DayNumberOf(arrival.InternalDate);
       if (!(received > lastUpdate)) continue;
       std::string bytes;
@@ -171,16 +171,16 @@ ContactSyncReport SynchroniseContacts(const MailAccount& account, const std::str
       report.Log.push_back("No ERP user has the address \"" + address + "\": the contacts are left as they are.");
       return report;
     }
-    std::vector<mailbox::AddressBook> books;
+    std::vector<net::AddressBook> books;
     std::string error;
-    if (!mailbox::ReadAddressBooks(account.CardDavUrl, Transfer(account), books, error)) {
+    if (!net::ReadAddressBooks(account.CardDavUrl, Transfer(account), books, error)) {
       report.Failure = "Cannot read the address books: " + error;
       report.Log.push_back(report.Failure);
       return report;
     }
     std::vector<ErpContactRow> rows;
     report.Containers.emplace_back("Addressbook", 0);
-    for (const mailbox::AddressBook& book : books) {
+    for (const net::AddressBook& book : books) {
       report.Containers.emplace_back(book.Name, static_cast<int>(book.Cards.size()));
       // In the order of their UIDs, whatever order the server sends: an
       // unchanged address book keeps its codes from run to run.

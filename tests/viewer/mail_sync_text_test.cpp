@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mailbox/imap_folder.h"
+#include "platform/net/imap_folder.h"
 #include "platform/mailbox/mime_message.h"
 #include "platform/mailbox/vcard.h"
 #include "test_support.h"
@@ -88,9 +88,9 @@ TEST(LastUpdateTest, ReadAsANumber) {
 }
 
 TEST(ImapTextTest, DatesAndArrivals) {
-  EXPECT_EQ(mailbox::ParseInternalDate("15-Dec-2026 10:00:00 +0100"), mailbox::ParseInternalDate("15-Dec-2026 09:00:00 +0000"));
-  EXPECT_EQ(mailbox::ParseInternalDate("nonsense"), -1);
-  const auto arrivals = mailbox::ParseArrivals(
+  EXPECT_EQ(net::ParseInternalDate("15-Dec-2026 10:00:00 +0100"), net::ParseInternalDate("15-Dec-2026 09:00:00 +0000"));
+  EXPECT_EQ(net::ParseInternalDate("nonsense"), -1);
+  const auto arrivals = net::ParseArrivals(
       "* 1 FETCH (UID 7 INTERNALDATE \"01-Jan-2026 00:00:00 +0000\")\r\n"
       "* 2 FETCH (FLAGS (\\Seen) INTERNALDATE \"02-Jan-2026 00:00:00 +0000\" UID 9)\r\n");
   ASSERT_EQ(arrivals.size(), 2u);

@@ -1,5 +1,7 @@
 #include "viewer/gui/viewer_window.h"
 
+#include "viewer/gui/mail_sync_page.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -85,6 +87,8 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
     printers_.push_back(combo);
   }
   pages_->widget(4)->layout()->addWidget(printerBox);
+  pages_->widget(6)->layout()->addWidget(
+      new MailSyncPage(session_, [this](int page) { ShowPage(page); }, [this] { DrawLog(); }));
   RestoreViewerSettings(session_.rt, ViewerFiles(session_));
   FillPrinterLists(true);
   for (std::size_t i = 0; i < printers_.size(); ++i)

@@ -7,7 +7,7 @@
 
 #include "platform/net/curl_session.h"
 
-namespace zorv::mailbox {
+namespace zorv::net {
 
 struct AddressBook {
   std::string Url;
@@ -18,7 +18,7 @@ struct AddressBook {
 // Every address-book collection of `homeUrl` (PROPFIND, depth 1) with its
 // cards (REPORT addressbook-query). False with `error` set when a request
 // fails or the server answers with an error status.
-bool ReadAddressBooks(const std::string& homeUrl, const net::TransferOptions& options,
+bool ReadAddressBooks(const std::string& homeUrl, const TransferOptions& options,
                       std::vector<AddressBook>& books, std::string& error);
 
 // The collections a PROPFIND reply lists (hrefs made absolute against `base`).
@@ -26,4 +26,4 @@ std::vector<AddressBook> ParseCollections(const std::string& multistatus, const 
 // The address data of a REPORT reply, in its order.
 std::vector<std::string> ParseCards(const std::string& multistatus);
 
-}  // namespace zorv::mailbox
+}  // namespace zorv::net

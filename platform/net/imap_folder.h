@@ -9,7 +9,7 @@
 
 #include "platform/net/curl_session.h"
 
-namespace zorv::mailbox {
+namespace zorv::net {
 
 struct ImapArrival {
   unsigned long Uid = 0;
@@ -21,7 +21,7 @@ class ImapFolder {
  public:
   // `url` names the folder ("imaps://host:993/INBOX"); the credentials and
   // TLS checks come with `options`.
-  ImapFolder(std::string url, net::TransferOptions options);
+  ImapFolder(std::string url, TransferOptions options);
 
   // The folder's UIDVALIDITY; false with `error` set when the server cannot
   // be reached or refuses the login.
@@ -37,8 +37,8 @@ class ImapFolder {
   bool Run(const std::string& url, const std::string& command, std::string& reply, std::string& error);
 
   std::string url_;
-  net::TransferOptions options_;
-  net::CurlSession session_;  // one connection for the whole run
+  TransferOptions options_;
+  CurlSession session_;  // one connection for the whole run
   unsigned long uidValidity_ = 0;
 };
 
@@ -49,4 +49,4 @@ std::time_t ParseInternalDate(const std::string& text);
 // The untagged FETCH lines of a reply: UID and INTERNALDATE of each.
 std::vector<ImapArrival> ParseArrivals(const std::string& reply);
 
-}  // namespace zorv::mailbox
+}  // namespace zorv::net

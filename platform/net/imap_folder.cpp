@@ -1,4 +1,4 @@
-#include "platform/mailbox/imap_folder.h"
+#include "platform/net/imap_folder.h"
 
 #include <strings.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/net/curl_library.h"
 
-namespace zorv::mailbox {
+namespace zorv::net {
 namespace {
 
 constexpr std::size_t kReplyLimit = 256u << 20;  // a message with large attachments
@@ -49,15 +49,15 @@ std::string FolderUrl(const std::string& url) {
 
 }  // namespace
 
-ImapFolder::ImapFolder(std::string url, net::TransferOptions options)
+ImapFolder::ImapFolder(std::string url, TransferOptions options)
     : url_(FolderUrl(url)), options_(std::move(options)) {}
 
 bool ImapFolder::Run(const std::string& url, const std::string& command, std::string& reply, std::string& error) {
   if (!session_.Configure(url, options_, error)) return false;
-  const net::CurlLibrary& curl = session_.library();
+  const CurlLibrary& curl = session_.library();
   curl.curl_easy_setopt(session_.handle(), CURLOPT_CUSTOMREQUEST, command.c_str());
   session_.CollectDownload(kReplyLimit);
-  const net::TransferResult result = session_.Perform();
+  const TransferResult result = session_.Perform();
   curl.curl_easy_setopt(session_.handle(), CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
   if (!result.ok()) {
     error = result.Error;
@@ -121,7 +121,7 @@ bool ImapFolder::Fetch(const ImapArrival& arrival, std::string& message, std::st
   // user had not read is marked unread again.
   if (!session_.Configure(url_ + ";UID=" + std::to_string(arrival.Uid), options_, error)) return false;
   session_.CollectDownload(kReplyLimit);
-  const net::TransferResult result = session_.Perform();
+  const TransferResult result = session_.Perform();
   if (!result.ok()) {
     error = result.Error;
     return false;
@@ -186,4 +186,4 @@ std::vector<ImapArrival> ParseArrivals(const std::string& reply) {
   return out;
 }
 
-}  // namespace zorv::mailbox
+}  // namespace zorv::net

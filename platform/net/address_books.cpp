@@ -1,4 +1,4 @@
-#include "platform/mailbox/address_books.h"
+#include "platform/net/address_books.h"
 
 #include <pugixml.hpp>
 
@@ -6,7 +6,7 @@
 
 #include "platform/net/curl_library.h"
 
-namespace zorv::mailbox {
+namespace zorv::net {
 namespace {
 
 constexpr std::size_t kReplyLimit = 64u << 20;
@@ -58,21 +58,21 @@ std::string PathOf(const std::string& url) {
   return slash == std::string::npos ? "/" : url.substr(slash);
 }
 
-bool Send(const std::string& url, const char* method, const char* body, const net::TransferOptions& options,
+bool Send(const std::string& url, const char* method, const char* body, const TransferOptions& options,
           std::string& reply, std::string& error) {
-  net::CurlSession session;
+  CurlSession session;
   if (!session.Configure(url, options, error)) return false;
-  const net::CurlLibrary& curl = session.library();
+  const CurlLibrary& curl = session.library();
   CURL* h = session.handle();
   curl_slist* list = curl.curl_slist_append(nullptr, "Depth: 1");
   if (curl_slist* grown = curl.curl_slist_append(list, "Content-Type: application/xml; charset=utf-8")) list = grown;
-  const net::CurlList headers(list, {&curl});
+  const CurlList headers(list, {&curl});
   curl.curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl.curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method);
   curl.curl_easy_setopt(h, CURLOPT_POSTFIELDS, body);
   curl.curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::strlen(body)));
   session.CollectDownload(kReplyLimit);
-  const net::TransferResult result = session.Perform();
+  const TransferResult result = session.Perform();
   if (!result.ok()) {
     error = result.Error;
     return false;
@@ -123,7 +123,7 @@ std::vector<std::string> ParseCards(const std::string& multistatus) {
   return cards;
 }
 
-bool ReadAddressBooks(const std::string& homeUrl, const net::TransferOptions& options,
+bool ReadAddressBooks(const std::string& homeUrl, const TransferOptions& options,
                       std::vector<AddressBook>& books, std::string& error) {
   std::string reply;
   if (!Send(homeUrl, "PROPFIND", kPropfind, options, reply, error)) return false;
@@ -135,4 +135,4 @@ bool ReadAddressBooks(const std::string& homeUrl, const net::TransferOptions& op
   return true;
 }
 
-}  // namespace zorv::mailbox
+}  // namespace zorv::net
