@@ -94,7 +94,7 @@ bool CurlSession::Configure(const std::string& url, const TransferOptions& optio
   curl.curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.Limits.Connect));
   curl.curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(options.Limits.Overall));
   // Only the protocols this system speaks, also across redirects.
-  curl.curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "smtp,smtps,http,https,ftp,ftps");
+  curl.curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "smtp,smtps,http,https,ftp,ftps,imap,imaps");
   curl.curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 
   const TlsOptions& tls = options.Tls;

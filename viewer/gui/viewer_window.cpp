@@ -1,5 +1,7 @@
 #include "viewer/gui/viewer_window.h"
 
+#include "viewer/gui/mail_sync_page.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -95,6 +97,8 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   // The double click of a user on a row, and one sent to the list itself.
   connect(list, &QTreeView::doubleClicked, this, [this] { OpenSelectedRow(); });
   list->installEventFilter(this);
+  pages_->widget(6)->layout()->addWidget(
+      new MailSyncPage(session_, [this](int page) { ShowPage(page); }, [this] { DrawLog(); }));
   RestoreViewerSettings(session_.rt, ViewerFiles(session_));
   printerPage_ = new PrinterPage(session_, binder_, [this] { SaveSettings(); });
   printers_ = printerPage_->Printers();

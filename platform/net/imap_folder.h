@@ -1,0 +1,52 @@
+// One IMAP folder of the user's account (imaps://host/INBOX), read over one
+// connection: which messages arrived since a day, when each arrived, and a
+// message's bytes. Nothing is changed on the server (BODY.PEEK).
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/net/curl_session.h"
+
+namespace zorv::net {
+
+struct ImapArrival {
+  unsigned long Uid = 0;
+  std::time_t InternalDate = 0;  // the server's arrival time (INTERNALDATE)
+  bool Seen = false;             // the user has read it
+};
+
+class ImapFolder {
+ public:
+  // `url` names the folder ("imaps://host:993/INBOX"); the credentials and
+  // TLS checks come with `options`.
+  ImapFolder(std::string url, TransferOptions options);
+
+  // The folder's UIDVALIDITY; false with `error` set when the server cannot
+  // be reached or refuses the login.
+  bool Open(std::string& error);
+  unsigned long UidValidity() const { return uidValidity_; }
+  // Messages that arrived on or after the day of `since` (0: all), with
+  // their arrival times, in UID order.
+  bool Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error);
+  // The whole message (RFC 822 bytes); its read state is kept.
+  bool Fetch(const ImapArrival& arrival, std::string& message, std::string& error);
+
+ private:
+  bool Run(const std::string& url, const std::string& command, std::string& reply, std::string& error);
+
+  std::string url_;
+  TransferOptions options_;
+  CurlSession session_;  // one connection for the whole run
+  unsigned long uidValidity_ = 0;
+};
+
+// IMAP's date for SEARCH SINCE ("5-Mar-2026") of a local time.
+std::string ImapSearchDate(std::time_t when);
+// An INTERNALDATE ("15-Dec-2026 10:00:00 +0100"); -1 when unreadable.
+std::time_t ParseInternalDate(const std::string& text);
+// The untagged FETCH lines of a reply: UID and INTERNALDATE of each.
+std::vector<ImapArrival> ParseArrivals(const std::string& reply);
+
+}  // namespace zorv::net
