@@ -199,3 +199,11 @@ std::string ScrubSecrets(std::string text, const std::vector<std::string>& secre
 }
 
 }  // namespace zorv::db
+
+namespace zorv {
+
+std::string MaskConnectionText(std::string_view connectionText) {
+  return db::ScrubSecrets(std::string(connectionText), db::ConnectionSecrets(connectionText));
+}
+
+}  // namespace zorv

@@ -40,3 +40,11 @@ std::vector<std::string> ConnectionSecrets(std::string_view connectionString);
 std::string ScrubSecrets(std::string text, const std::vector<std::string>& secrets);
 
 }  // namespace zorv::db
+
+namespace zorv {
+
+// A connection text with its secrets (passwords) masked, for logs, rows
+// and the windows that show one.
+std::string MaskConnectionText(std::string_view connectionText);
+
+}  // namespace zorv
