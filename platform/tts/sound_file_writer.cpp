@@ -60,7 +60,8 @@ void WriteSoundFile(SoundFileKind kind, const std::vector<std::int16_t>& samples
   if (!file) throw TtsError("Cannot write " + path + ": " + sf->sf_strerror(nullptr));
   const auto frames = static_cast<sf_count_t>(samples.size());
   const sf_count_t written = frames ? sf->sf_write_short(file, samples.data(), frames) : 0;
-  const std::string problem = written == frames ? std::string() : sf->sf_strerror(file);
+  // (VOX counts an odd number of samples rounded up to whole bytes.)
+  const std::string problem = written >= frames ? std::string() : sf->sf_strerror(file);
   if (sf->sf_close(file) != 0 && problem.empty()) throw TtsError("Cannot finish " + path);
   if (!problem.empty()) throw TtsError("Cannot write " + path + ": " + problem);
 }

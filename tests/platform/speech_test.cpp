@@ -286,9 +286,6 @@ TEST_F(AloudSpeech, AMissingHelperIsNamed) {
   }
 }
 
-}  // namespace
-}  // namespace zorv::test
-
 TEST_F(Speech, EveryFileTypeOfTheSpeechSheetHasItsKind) {
   TextToSpeech speech;
   speech.SelectFormat(kTelephoneFormatIndex);
@@ -353,3 +350,6 @@ TEST_F(Speech, AWmaEncoderThatIsMissingFailsOrHangsIsReported) {
     }
   }
 }
+
+}  // namespace
+}  // namespace zorv::test
