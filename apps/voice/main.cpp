@@ -1,8 +1,8 @@
 // ScrivaneZORVVoice: the voice program. Headless (--headless, or without a
 // desktop) voice jobs left in zorvvoice/ become SIP calls that speak their
 // message; settings come from zorvdata/ZORVVoice.ini. On a desktop it hands
-// over to its window, zorvvoice. One process holds the engine; log lines go
-// to standard error, dated. SIGTERM or SIGINT end it: calls are hung up and
+// over to its window, zorvvoicewindow. One process holds the engine; log
+// lines go to standard error, dated. SIGTERM or SIGINT end it: calls are hung up and
 // the account is un-registered first.
 #include <csignal>
 #include <ctime>
@@ -44,7 +44,7 @@ std::string Dated(const VoiceLogLine& line) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!RunsHeadless(arguments)) {
-    std::cerr << ExecWindowProgram("zorvvoice", argv) << std::endl;
+    std::cerr << ExecWindowProgram("zorvvoicewindow", argv) << std::endl;
     return 1;
   }
   struct sigaction stop {};

@@ -43,7 +43,7 @@ int RunVoiceProgram(int argc, char** argv) {
 
   const std::string program = ProgramFolder();
   WindowStart start = StartWindowProgram(JoinPath(JoinPath(program, names::ZorvTemp), names::VoiceLockFileName),
-                                         "zorvvoice", program, "The voice program is running already", std::cerr);
+                                         "zorvvoicewindow", program, "The voice program is running already", std::cerr);
   if (!start.Run) return start.ExitCode;
 
   std::unique_ptr<Prompter> prompter;

@@ -1,4 +1,5 @@
-// zorvvoice: the voice program with its window, on the same engine as the
+// zorvvoicewindow (not "zorvvoice": that is the voice jobs' folder beside
+// it): the voice program with its window, on the same engine as the
 // headless ScrivaneZORVVoice, which hands over to it on a desktop.
 #pragma once
 

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/instance_socket.h"
 
 namespace zorv {
@@ -222,7 +224,10 @@ QWidget* VoiceWindow::BuildSip() {
 QWidget* VoiceWindow::BuildSpeech() {
   auto* page = new QWidget;
   page->setObjectName("TabSheet4");
-  auto* form = new QFormLayout(page);
+  auto* outer = new QVBoxLayout(page);
+  auto* form = new QFormLayout;
+  outer->addLayout(form);
+  outer->addStretch(1);
   QStringList voices;
   for (const tts::Voice& v : session_.Program.Voices()) voices << QString::fromStdString(v.Name);
   AddList(form, "cbVoices", "Voice", voices);
@@ -281,7 +286,10 @@ QWidget* VoiceWindow::BuildSpeech() {
 QWidget* VoiceWindow::BuildSms() {
   auto* page = new QWidget;
   page->setObjectName("TabSheet5");
-  auto* form = new QFormLayout(page);
+  auto* outer = new QVBoxLayout(page);
+  auto* form = new QFormLayout;
+  outer->addLayout(form);
+  outer->addStretch(1);
   AddEdit(form, "SMShttp", "SMS request (%smsnumber%, %smstext%)");
   AddEdit(form, "SMSStatusOK", "Reply line meaning success");
   auto* text = new QPlainTextEdit;
@@ -360,7 +368,11 @@ void VoiceWindow::Start() {
   // window's starting point: loading never enables Save.
   session_.SaveEnabled = false;
   voice::VoiceSettings& settings = session_.Program.Settings();
-  formats_->addItems(ToList(voice::SpeechFormatNames(settings.FileFormat)));
+  const std::vector<std::string> formats = voice::SpeechFormatNames(settings.FileFormat);
+  formats_->addItems(ToList(formats));
+  // As the file type's list is filled: the stored format when offered, else the first.
+  if (std::find(formats.begin(), formats.end(), settings.WaveFormatName) == formats.end() && !formats.empty())
+    settings.WaveFormatName = formats.front();
   binder_ = new SettingsFileBinder(this);
   std::vector<SettingsFileKey<voice::VoiceSettings>> keys;
   for (const auto& key : voice::VoiceSettingsKeys())

@@ -1,4 +1,4 @@
-// zorvvoice: the voice program's window. ScrivaneZORVVoice started on a
+// zorvvoicewindow: the voice program's window. ScrivaneZORVVoice started on a
 // desktop runs it under its own name; the headless program never loads Qt.
 #include <clocale>
 

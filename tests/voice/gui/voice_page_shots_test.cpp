@@ -41,7 +41,7 @@ TEST(VoiceWindow, voice_page_shots) {
   ::setenv("SCRIVANEZORV_HOME", home.path().c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int argc = 1;
-  char name[] = "zorvvoice";
+  char name[] = "zorvvoicewindow";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   std::ostringstream said;

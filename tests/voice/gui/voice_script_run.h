@@ -18,7 +18,7 @@ class VoiceHome {
   std::string Home() const { return fixedHome_.empty() ? home_.path() : fixedHome_; }
   std::string File(const std::string& name) const { return Home() + "/" + name; }
 
-  // `program` (zorvvoice, or ScrivaneZORVVoice with its arguments) running `lines`.
+  // `program` (zorvvoicewindow, or ScrivaneZORVVoice with its arguments) running `lines`.
   ProcessRequest Request(const std::vector<std::string>& lines, std::vector<std::string> program = {}) {
     static int count = 0;
     const std::string script = scripts_.file("script" + std::to_string(++count) + ".txt");
@@ -26,7 +26,7 @@ class VoiceHome {
     for (const std::string& line : lines) text += line + "\n";
     WriteFile(script, text);
     ProcessRequest request;
-    request.Arguments = program.empty() ? std::vector<std::string>{BinPath("zorvvoice")} : program;
+    request.Arguments = program.empty() ? std::vector<std::string>{BinPath("zorvvoicewindow")} : program;
     request.Environment = {"SCRIVANEZORV_HOME=" + Home(), "QT_QPA_PLATFORM=offscreen",
                            "ZORV_VOICE_SCRIPT=" + script, "XDG_RUNTIME_DIR=" + runtime_.path()};
     request.Timeout = std::chrono::seconds(60);
