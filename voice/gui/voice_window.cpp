@@ -246,6 +246,7 @@ QWidget* VoiceWindow::BuildSpeech() {
   form->addRow("Message", message);
   auto* number = new QLineEdit;
   number->setObjectName("Edit1");
+  number_ = number;
   auto* call = new QPushButton("&Call");
   call->setObjectName("SpeedButton1");
   auto* numberRow = new QHBoxLayout;
@@ -437,6 +438,16 @@ void VoiceWindow::closeEvent(QCloseEvent* event) {
 void VoiceWindow::Tick() {
   if (pump_) pump_();
   voice::PollSheetSpeech(session_);
+  // A voice job puts its number and message on the speech sheet.
+  const voice::VoiceProgram& program = session_.Program;
+  if (program.NumberToDial != shownNumber_) {
+    shownNumber_ = program.NumberToDial;
+    number_->setText(QString::fromStdString(shownNumber_));
+  }
+  if (binder_ && session_.Program.Settings().MessageText != shownMessage_) {
+    shownMessage_ = session_.Program.Settings().MessageText;
+    binder_->Refresh();
+  }
   Draw();
 }
 

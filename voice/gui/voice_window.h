@@ -80,6 +80,8 @@ class VoiceWindow : public QMainWindow {
   QProgressBar* gauge_ = nullptr;
   QPushButton* speak_ = nullptr;
   QLineEdit* connection_ = nullptr;
+  QLineEdit* number_ = nullptr;
+  std::string shownMessage_, shownNumber_;  // what a voice job last put on the sheet
   QLabel* databaseName_ = nullptr;
   QLabel* serverName_ = nullptr;
   QPushButton* save_ = nullptr;

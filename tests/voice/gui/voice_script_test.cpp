@@ -88,6 +88,20 @@ TEST(VoiceWindow, OneProcessHoldsTheVoiceProgramWindowOrHeadless) {
       << after.Output << after.Errors;
 }
 
+TEST(VoiceWindow, SigtermEndsTheProgramAfterSavingItsSettings) {
+  VoiceHome home;
+  std::string error;
+  ChildProcess window =
+      ChildProcess::Start(home.Request({"set UserEdit someone", "dump UserEdit.text", "wait 60000"}), error);
+  ASSERT_TRUE(window.started()) << error;
+  ASSERT_NE(VoiceOutputUntil(window, "UserEdit.text=someone").find("UserEdit.text=someone"), std::string::npos);
+  ::kill(window.pid(), SIGTERM);
+  const ProcessResult ended = window.Wait();
+  EXPECT_EQ(ended.ExitCode, 0) << ended.Errors;
+  EXPECT_NE(ended.Errors.find("Voice program stopped"), std::string::npos) << ended.Errors;
+  EXPECT_NE(ReadFile(home.File("zorvdata/ZORVVoice.ini")).find("UserEdit_Text=someone\r\n"), std::string::npos);
+}
+
 TEST(VoiceWindow, SpeechIsSavedAsTheChosenFileTypeOrTheFailureIsSaid) {
   VoiceHome home;
   struct Case {
