@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "common/instance_socket.h"
+#include "voice/media/sound_devices.h"
 
 namespace zorv {
 namespace {
@@ -179,10 +180,11 @@ QWidget* VoiceWindow::BuildSip() {
   port->setRange(1, 65535);
   left->addRow("Local SIP port", port);
   AddList(left, "MaxNoOfLines", "Lines for voice jobs", {"1", "2", "3", "4", "5", "6", "7", "8"});
-  const QStringList devices = {"Default"};
-  AddList(left, "waveInDevice", "Microphone", devices);
-  AddList(left, "waveOutDevice", "Loudspeaker", devices);
-  AddList(left, "waveRingDevice", "Ring device", devices);
+  const QStringList inputs = ToList(voice::SoundInputDeviceNames());  // "Default" first
+  const QStringList outputs = ToList(voice::SoundOutputDeviceNames());
+  AddList(left, "waveInDevice", "Microphone", inputs);
+  AddList(left, "waveOutDevice", "Loudspeaker", outputs);
+  AddList(left, "waveRingDevice", "Ring device", outputs);
   label15_ = PlainLabel("Label15");
   AddSlider(left, "SilenceThresHold", "Silence threshold", 0, 5000, label15_);
   label16_ = PlainLabel("Label16");
