@@ -1,8 +1,9 @@
-// ScrivaneZORVVoice: the voice program, headless. Voice jobs left in
-// zorvvoice/ become SIP calls that speak their message; settings come from
-// zorvdata/ZORVVoice.ini. One instance runs; log lines go to standard error,
-// dated. SIGTERM or SIGINT end it: calls are hung up and the account is
-// un-registered first.
+// ScrivaneZORVVoice: the voice program. Headless (--headless, or without a
+// desktop) voice jobs left in zorvvoice/ become SIP calls that speak their
+// message; settings come from zorvdata/ZORVVoice.ini. On a desktop it hands
+// over to its window, zorvvoicewindow. One process holds the engine; log
+// lines go to standard error, dated. SIGTERM or SIGINT end it: calls are hung up and
+// the account is un-registered first.
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -41,10 +42,11 @@ std::string Dated(const VoiceLogLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No window program yet: it runs here on a desktop too (--headless is
-  // taken and changes nothing).
-  (void)argc;
-  (void)argv;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!RunsHeadless(arguments)) {
+    std::cerr << ExecWindowProgram("zorvvoicewindow", argv) << std::endl;
+    return 1;
+  }
   struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigemptyset(&stop.sa_mask);

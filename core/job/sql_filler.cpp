@@ -246,8 +246,4 @@ std::string FillConnectionText(std::string_view text, const SqlResolver& resolve
   });
 }
 
-std::string MaskConnectionText(std::string_view connectionText) {
-  return db::ScrubSecrets(std::string(connectionText), db::ConnectionSecrets(connectionText));
-}
-
 }  // namespace zorv

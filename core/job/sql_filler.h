@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "platform/db/connection_string.h"
 #include "platform/db/odbc_connection.h"
 
 namespace zorv {
@@ -66,7 +67,5 @@ std::string FillTextPlaceholders(std::string_view text, const SqlResolver& resol
 // refused (std::runtime_error).
 std::string FillConnectionText(std::string_view text, const SqlResolver& resolve);
 
-// A connection text with its secrets (passwords) masked, for logs and rows.
-std::string MaskConnectionText(std::string_view connectionText);
 
 }  // namespace zorv

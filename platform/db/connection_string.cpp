@@ -243,3 +243,11 @@ std::string WriteConnectionFields(const ConnectionFields& fields, std::string_vi
 }
 
 }  // namespace zorv::db
+
+namespace zorv {
+
+std::string MaskConnectionText(std::string_view connectionText) {
+  return db::ScrubSecrets(std::string(connectionText), db::ConnectionSecrets(connectionText));
+}
+
+}  // namespace zorv

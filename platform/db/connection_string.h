@@ -57,3 +57,11 @@ std::string WriteConnectionFields(const ConnectionFields& fields, std::string_vi
 std::string ScrubSecrets(std::string text, const std::vector<std::string>& secrets);
 
 }  // namespace zorv::db
+
+namespace zorv {
+
+// A connection text with its secrets (passwords) masked, for logs, rows
+// and the windows that show one.
+std::string MaskConnectionText(std::string_view connectionText);
+
+}  // namespace zorv

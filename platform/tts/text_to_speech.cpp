@@ -21,7 +21,7 @@ void TextToSpeech::SelectVoice(int index) {
 }
 
 void TextToSpeech::SelectFileType(int index) {
-  if (index != static_cast<int>(FileType::Wav) && index != static_cast<int>(FileType::Mp3)) {
+  if (index < 0 || index >= kFileTypeCount) {
     throw TtsError("There is no file type " + std::to_string(index));
   }
   fileType_ = static_cast<FileType>(index);
@@ -42,9 +42,20 @@ void TextToSpeech::SpeakToFile(const std::string& text, const std::string& path)
   RenderedSpeech speech = RenderSpeech(text, VoiceIdentifier(), ToEspeak(parameters_));
   const AudioFormat& format = SelectedFormat();
   const std::vector<std::int16_t> samples = ToFormat(speech.Samples, speech.SampleRate, format);
-  const std::string bytes = fileType_ == FileType::Mp3 ? EncodeMp3(samples, format.SampleRate, format.Channels)
-                                                       : WavFileBytes(samples, format.SampleRate, format.Channels);
-  if (!WriteWholeFile(path, bytes)) throw TtsError("The sound file " + path + " cannot be written");
+  switch (fileType_) {
+    case FileType::Wav:
+    case FileType::Mp3: {
+      const std::string bytes = fileType_ == FileType::Mp3 ? EncodeMp3(samples, format.SampleRate, format.Channels)
+                                                           : WavFileBytes(samples, format.SampleRate, format.Channels);
+      if (!WriteWholeFile(path, bytes)) throw TtsError("The sound file " + path + " cannot be written");
+      break;
+    }
+    case FileType::Wma: WriteWmaFile(samples, format.SampleRate, format.Channels, path, wma_); break;
+    case FileType::Ogg: WriteSoundFile(SoundFileKind::Ogg, samples, format.SampleRate, format.Channels, path); break;
+    case FileType::Vox: WriteSoundFile(SoundFileKind::Vox, samples, format.SampleRate, format.Channels, path); break;
+    case FileType::Au: WriteSoundFile(SoundFileKind::Au, samples, format.SampleRate, format.Channels, path); break;
+    case FileType::Aiff: WriteSoundFile(SoundFileKind::Aiff, samples, format.SampleRate, format.Channels, path); break;
+  }
   if (handler_) {
     for (const SpeechEvent& e : speech.Events) handler_(e);
   }

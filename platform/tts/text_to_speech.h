@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/tts/audio_formats.h"
+#include "platform/tts/sound_file_writer.h"
 #include "platform/tts/espeak_engine.h"
 #include "platform/tts/speech_events.h"
 #include "platform/tts/speech_parameters.h"
@@ -23,7 +24,8 @@ namespace zorv::tts {
 class AloudSpeech;
 
 // File types, by the index the programs select them with.
-enum class FileType { Wav = 0, Mp3 = 1 };
+enum class FileType { Wav = 0, Mp3 = 1, Wma = 2, Ogg = 3, Vox = 4, Au = 5, Aiff = 6 };
+inline constexpr int kFileTypeCount = 7;
 
 class TextToSpeech {
  public:
@@ -66,6 +68,8 @@ class TextToSpeech {
   // The helper program that speaks aloud (default: "zorvspeak" beside this
   // program).
   void SetAloudProgram(std::string program) { aloudProgram_ = std::move(program); }
+  // The program and time limit WMA files are encoded with.
+  void SetWmaEncoder(WmaEncoder encoder) { wma_ = std::move(encoder); }
 
  private:
   std::string VoiceIdentifier() const;
@@ -77,6 +81,7 @@ class TextToSpeech {
   SpeechEventHandler handler_;
   std::string aloudProgram_;
   std::unique_ptr<AloudSpeech> aloud_;
+  WmaEncoder wma_;
 };
 
 }  // namespace zorv::tts

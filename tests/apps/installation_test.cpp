@@ -48,7 +48,7 @@ TEST(Installation, TheProgramFolderHoldsTheProgramsTheBackendAndTheUnitsAndTheyR
 
   for (const char* program : {"scrivanezorv", "zorvconsole", "zorvtool", "zorvspeak", "zorvpcl", "zorvconverter",
                               "scrivanezorvservice", "ScrivaneLPDLPR", "ScrivaneZORVVoice", "ScrivaneT37",
-                              "zorvlpdserver", "zorvfaxgateway",
+                              "zorvlpdserver", "zorvfaxgateway", "zorvvoicewindow",
                               "zorvgs/redrun", "zorvgs/pdfp"}) {
     SCOPED_TRACE(program);
     struct stat st {};

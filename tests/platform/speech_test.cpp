@@ -133,7 +133,8 @@ TEST_F(Speech, VoicesAreEspeakVoicesFoundByAnyPartOfTheirNameInAnyCase) {
   for (const char* none : {"DEFAULT", "", "Microsoft Anna", "dutch-mbrola-1"}) EXPECT_EQ(FindVoice(voices, none), -1) << none;
   EXPECT_THROW(speech.SelectVoice(static_cast<int>(voices.size())), TtsError);
   EXPECT_THROW(speech.SelectFormat(static_cast<int>(speech.Formats().size())), TtsError);
-  EXPECT_THROW(speech.SelectFileType(2), TtsError);
+  EXPECT_THROW(speech.SelectFileType(kFileTypeCount), TtsError);
+  EXPECT_THROW(speech.SelectFileType(-1), TtsError);
 }
 
 TEST_F(Speech, AWavFileInTheTelephoneFormat) {
@@ -282,6 +283,71 @@ TEST_F(AloudSpeech, AMissingHelperIsNamed) {
     FAIL();
   } catch (const TtsError& e) {
     EXPECT_NE(std::string(e.what()).find("nothing-here"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(Speech, EveryFileTypeOfTheSpeechSheetHasItsKind) {
+  TextToSpeech speech;
+  speech.SelectFormat(kTelephoneFormatIndex);
+  struct Case {
+    FileType Type;
+    const char* Extension;
+    const char* Kind;  // what file(1) says; empty for a headerless one
+  };
+  const Case cases[] = {
+      {FileType::Wav, "wav", "WAVE audio"},    {FileType::Mp3, "mp3", "MPEG ADTS, layer III"},
+      {FileType::Ogg, "ogg", "Ogg data, Vorbis audio"}, {FileType::Au, "au", "Sun/NeXT audio data"},
+      {FileType::Aiff, "aiff", "AIFF audio"},  {FileType::Wma, "wma", "Microsoft ASF"},
+      {FileType::Vox, "vox", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Extension);
+    if (c.Type == FileType::Wma && !ProgramExists("ffmpeg")) continue;
+    speech.SelectFileType(static_cast<int>(c.Type));
+    const std::string out = dir.file(std::string("spoken.") + c.Extension);
+    speech.SpeakToFile("Hallo wereld", out);
+    const std::string bytes = ReadFile(out);
+    ASSERT_GT(bytes.size(), 1000u);
+    if (*c.Kind) {
+      const std::string kind = RunTool({"file", "-b", out});
+      EXPECT_NE(kind.find(c.Kind), std::string::npos) << kind;
+    } else {
+      // Dialogic ADPCM: four bits a sample, no header.
+      const double seconds = static_cast<double>(bytes.size()) * 2 / 8000.0;
+      EXPECT_GT(seconds, 0.4);
+      EXPECT_LT(seconds, 3.0);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::directory_iterator(dir.path()) != std::filesystem::directory_iterator());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().string().find(".wav.") , std::string::npos) << "left behind: " << entry.path();
+  }
+}
+
+TEST_F(Speech, AWmaEncoderThatIsMissingFailsOrHangsIsReported) {
+  TextToSpeech speech;
+  speech.SelectFileType(static_cast<int>(FileType::Wma));
+  const std::string hanging = dir.file("slow-encoder");
+  WriteFile(hanging, "#!/bin/sh\nexec sleep 30\n");
+  std::filesystem::permissions(hanging, std::filesystem::perms::owner_all);
+  const std::string failing = dir.file("bad-encoder");
+  WriteFile(failing, "#!/bin/sh\necho 'Unknown encoder wmav2' >&2\nexit 1\n");
+  std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+  struct Case {
+    std::string Program;
+    const char* Reason;
+  } cases[] = {{dir.file("no-such-ffmpeg"), "not installed"},
+               {failing, "Unknown encoder wmav2"},
+               {hanging, "did not finish"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Program);
+    speech.SetWmaEncoder({c.Program, std::chrono::milliseconds(500)});
+    try {
+      speech.SpeakToFile("Hallo", dir.file("x.wma"));
+      ADD_FAILURE() << "no error";
+    } catch (const TtsError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
+    }
   }
 }
 

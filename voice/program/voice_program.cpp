@@ -8,6 +8,7 @@
 
 #include "common/folder_names.h"
 #include "common/path_rules.h"
+#include "common/settings_file_update.h"
 #include "common/text_helpers.h"
 #include "common/voice_job_file.h"
 #include "common/whole_file.h"
@@ -59,8 +60,7 @@ std::int64_t VoiceProgram::TickMs() const {
 void VoiceProgram::Start() {
   settings_ = ReadVoiceSettings(settingsFile_);
   // A password written by hand in the clear is stored scrambled at once.
-  if (VoiceSettingsNeedProtection(settingsFile_) && !WriteVoiceSettings(settingsFile_, settings_))
-    Log("Cannot protect " + settingsFile_);
+  if (VoiceSettingsNeedProtection(settingsFile_) && !SaveSettings()) Log("Cannot protect " + settingsFile_);
   if (options_.LocaleDialCode) {
     if (Trim(settings_.VoiceCountryCode).empty()) settings_.VoiceCountryCode = options_.LocaleDialCode();
     if (Trim(settings_.SmsCountryCode).empty()) settings_.SmsCountryCode = options_.LocaleDialCode();
@@ -99,7 +99,10 @@ void VoiceProgram::Start() {
   nextRefresh_ = now + kTimerInterval;
 }
 
-bool VoiceProgram::SaveSettings() { return WriteVoiceSettings(settingsFile_, settings_); }
+bool VoiceProgram::SaveSettings() {
+  // Keys of others (a later version's, an administrator's) stay in the file.
+  return UpdateSettingsFile(settingsFile_, kVoiceSettingsSection, VoiceSettingsLines(settings_)).empty();
+}
 
 void VoiceProgram::GoOnline() {
   try {

@@ -12,7 +12,7 @@
 namespace zorv::voice {
 namespace {
 
-constexpr std::string_view kSection = "TForm1";
+constexpr std::string_view kSection = kVoiceSettingsSection;
 constexpr std::string_view kPasswordKey = "PasswordEdit_Text";
 
 using Key = SettingsFileKey<VoiceSettings>;
@@ -59,6 +59,10 @@ const Key kKeys[] = {
 };
 
 }  // namespace
+
+std::span<const SettingsFileKey<VoiceSettings>> VoiceSettingsKeys() { return kKeys; }
+
+std::string VoiceSettingsLines(const VoiceSettings& s) { return SettingsKeysText<VoiceSettings>(kKeys, s); }
 
 VoiceSettings ReadVoiceSettings(const std::string& path) {
   VoiceSettings s;

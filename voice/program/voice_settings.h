@@ -5,7 +5,11 @@
 // and the file is readable by its owner only.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "common/settings_file.h"
 
 namespace zorv::voice {
 
@@ -59,5 +63,12 @@ bool WriteVoiceSettings(const std::string& path, const VoiceSettings& settings);
 bool VoiceSettingsNeedProtection(const std::string& path);
 // The file's text.
 std::string VoiceSettingsText(const VoiceSettings& settings);
+
+// The file's keys, in the order it lists them; its section; and the key
+// lines of `settings` (password scrambled), for a writer that keeps the
+// keys it does not know.
+std::span<const SettingsFileKey<VoiceSettings>> VoiceSettingsKeys();
+inline constexpr std::string_view kVoiceSettingsSection = "TForm1";
+std::string VoiceSettingsLines(const VoiceSettings& settings);
 
 }  // namespace zorv::voice
