@@ -95,6 +95,8 @@ std::optional<std::string> QtPrompter::AskPrinter(const std::string& queue) {
                                                false, &ok);
   if (!ok) return std::nullopt;
   return chosen.toStdString();
+}
+
 std::optional<std::string> QtPrompter::EditConnection(const ConnectionChoice& choice) {
   const db::ConnectionFields fields = db::ReadConnectionFields(choice.Connection);
   QDialog dialog(parent_);
