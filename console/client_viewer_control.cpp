@@ -50,7 +50,6 @@ void TerminateClientViewers(Runtime& rt) {
       WriteLog(rt, "Warning: cannot write " + JoinPath(folder.Path, names::TerminateMarkerName) + ": " + error,
                LogNormal);
   }
-  WriteLog(rt, " ", LogNormal);
 }
 
 // The viewer is installed once and started from there, so an update copies

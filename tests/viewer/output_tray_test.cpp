@@ -36,6 +36,13 @@ class OutputTrayTest : public ::testing::Test {
   std::string Tray() const { return TrayPdfPath(folder_.path()); }
   void FillTray(const std::vector<int>& widths) { WriteFile(Tray(), PagesPdf(widths)); }
   // What was asked and done, and forgotten.
+  // The job folders whose mail went to the mail program.
+  std::vector<fs::path> ComposedJobs() {
+    std::vector<fs::path> jobs;
+    for (const auto& entry : fs::directory_iterator(folder_.file("Temporary Documents")))
+      if (entry.is_directory()) jobs.push_back(entry.path());
+    return jobs;
+  }
   std::string Said() {
     std::string text = said_.str();
     said_.str("");
@@ -349,13 +356,15 @@ TEST_F(OutputTrayTest, SaveAndMailTogetherAttachTheSavedNameInANewJobFolder) {
   choice.Save = choice.Email = true;
   prompter_.QueueAnswerText(folder_.file("home/Offer"));
   RunPdfAction(session_, choice, 2, "");
-  EXPECT_EQ(Said(), "PROMPT save: " + folder_.file("home/Invoice.pdf") + "\n");
-  std::vector<fs::path> jobs;
-  for (const auto& entry : fs::directory_iterator(folder_.file("MapiMail"))) jobs.push_back(entry.path());
+  // The hand-over goes on to the mail program at once, its attachment kept
+  // in Temporary Documents under the job folder's name.
+  const std::vector<fs::path> jobs = ComposedJobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].filename().string().size(), 13u);
-  EXPECT_EQ(ReadFile((jobs[0] / "MapiMail.txt").string()), MapiMailText("Offer.pdf"));
-  EXPECT_FALSE(fs::exists(jobs[0] / "MapiMail.tmp"));
+  const std::string said = Said();
+  EXPECT_EQ(said.rfind("PROMPT save: " + folder_.file("home/Invoice.pdf") + "\nSHELL compose ", 0), 0u) << said;
+  EXPECT_NE(said.find("--attach " + (jobs[0] / "Offer.pdf").string()), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_empty(folder_.file("MapiMail")));
   EXPECT_EQ(PageWidths((jobs[0] / "Offer.pdf").string()), (std::vector<int>{100, 110}));
   EXPECT_EQ(PageWidths(folder_.file("home/Offer.pdf")), (std::vector<int>{100, 110}));
   // The final keep rule emptied the tray.
@@ -366,8 +375,7 @@ TEST_F(OutputTrayTest, AMailAttachmentNamedWithAPathStillLandsInItsJobFolder) {
   FillTray({100});
   prompter_.QueueAnswerText("../../../Escaped.pdf");
   RunPdfAction(session_, {PdfAction::Email}, 1, "");
-  std::vector<fs::path> jobs;
-  for (const auto& entry : fs::directory_iterator(folder_.file("MapiMail"))) jobs.push_back(entry.path());
+  const std::vector<fs::path> jobs = ComposedJobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_TRUE(fs::exists(jobs[0] / "Escaped.pdf"));
   EXPECT_FALSE(fs::exists(folder_.file("Escaped.pdf")));

@@ -122,17 +122,23 @@ TEST_F(ViewerOutputTrayTest, EmailHandsTheAttachmentOverInAJobFolderAndCancelLea
   ProcessResult r = Run({"until Form2.visible=true", "answer Offer.pdf", "click EmailBtn",
                          "until Form2.visible=false", "quit"});
   EXPECT_EQ(r.ExitCode, 0) << r.Errors;
-  std::vector<std::string> jobs = MailJobs();
+  // The hand-over goes on to the mail program at once; its attachment is
+  // kept in Temporary Documents under the job folder's name.
+  EXPECT_TRUE(MailJobs().empty());
+  std::vector<fs::path> jobs;
+  for (const auto& entry : fs::directory_iterator(User() + "/Temporary Documents"))
+    if (entry.is_directory()) jobs.push_back(entry.path());
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(fs::path(jobs[0]).filename().string().size(), 13u);
-  EXPECT_EQ(ReadFile(jobs[0] + "/MapiMail.txt"), "[too]\r\n[subject]\r\n[attach]\r\nOffer.pdf\r\n[store]");
-  EXPECT_EQ(PageWidths(jobs[0] + "/Offer.pdf"), (std::vector<int>{100, 110}));
+  EXPECT_EQ(jobs[0].filename().string().size(), 13u);
+  EXPECT_NE(r.Output.find("SHELL compose "), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("--attach " + (jobs[0] / "Offer.pdf").string()), std::string::npos) << r.Output;
+  EXPECT_EQ(PageWidths((jobs[0] / "Offer.pdf").string()), (std::vector<int>{100, 110}));
   EXPECT_FALSE(fs::exists(Tray()));
 
-  fs::remove_all(jobs[0]);
   Job({100, 110}, Records("Offer", 2));
   r = Run({"until Form2.visible=true", "answer Cancel", "click EmailBtn", "until Form2.visible=false", "quit"});
   EXPECT_TRUE(MailJobs().empty());
+  EXPECT_EQ(r.Output.find("SHELL compose "), std::string::npos) << r.Output;
 }
 
 TEST_F(ViewerOutputTrayTest, LeftInTheTrayItIsClearedOnlyAfterAsking) {
