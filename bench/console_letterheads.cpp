@@ -34,24 +34,8 @@ constexpr int kPaneWidth = 400, kPaneHeight = 420;
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-struct Folder {
-  fs::path path;
-  Folder() {
-    char name[] = "/tmp/zorv-bench-letterheads-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-};
+using Folder = zorv::bench::TempFolder;
+using zorv::bench::Median;
 
 // An A4 letterhead: a coloured band, a frame and a few lines of text.
 std::string LetterheadPdf(int n) {

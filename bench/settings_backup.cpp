@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/process_runner.h"
 #include "console/backup/backup_file.h"
 
@@ -26,24 +27,8 @@ constexpr std::size_t kFileBytes = 50u * 1000 * 1000 / kFiles;
 
 using Clock = std::chrono::steady_clock;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    char name[] = "/tmp/zorv-bench-backup-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using Folder = zorv::bench::TempFolder;
+using zorv::bench::Median;
 
 // Settings as the stores write them: sections of control properties.
 void WriteDataSet(const fs::path& folder) {

@@ -32,24 +32,8 @@ constexpr int kTickRecords = 2000;
 
 using Clock = std::chrono::steady_clock;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    char name[] = "/tmp/zorv-bench-viewer-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using Folder = zorv::bench::TempFolder;
+using zorv::bench::Median;
 
 std::string Record(int i) {
   return "52\t15.12.2026 10:" + std::to_string(i % 60) + "\towner\t01/EN\tTemporary Documents/Invoice " +
