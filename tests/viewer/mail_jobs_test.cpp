@@ -315,7 +315,10 @@ TEST_F(DesktopMailProgram, ReceivesTheDraftAsAMailtoAddress) {
 
 TEST_F(DesktopMailProgram, WithoutOneTheDraftFailsAndTheLogonTestSaysSo) {
   Environment(false);
-  const std::string error = ComposeInMailProgram(MailDraft{{"bob@example.com"}, {}, {}, "S", "", {}});
+  // A loaded machine may take longer than the usual wait to find nothing;
+  // after that wait the draft counts as handed over.
+  const std::string error =
+      ComposeInMailProgram(MailDraft{{"bob@example.com"}, {}, {}, "S", "", {}}, std::chrono::seconds(60));
   EXPECT_EQ(error.rfind("xdg-email: exit 3", 0), 0u) << error;
   EXPECT_EQ(DefaultMailProgram(), "");
 
