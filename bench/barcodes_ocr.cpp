@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "jobengine/analysis/barcode_reading.h"
 #include "jobengine/analysis/ocr_document.h"
 #include "platform/ocr/ocr_engine.h"

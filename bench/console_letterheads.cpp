@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "common/process_runner.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/files/whole_file.h"
 #include "console/console_session.h"
-#include "console/console_startup.h"
-#include "console/letterhead_previews.h"
-#include "console/letterhead_render.h"
+#include "console/startup/console_startup.h"
+#include "console/forms/letterhead_previews.h"
+#include "console/forms/letterhead_render.h"
 #include "platform/pdftext/text_module.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/files/whole_file.h"
 #include "console/tasks/database_task.h"
 #include "console/tasks/task_pages.h"
 #include "console/tasks/task_rendering.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/files/whole_file.h"
 #include "core/runtime.h"
 #include "delivery/print/extra_documents.h"
 

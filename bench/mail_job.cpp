@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/files/whole_file.h"
 #include "platform/signing/pdf_signing.h"
 
 namespace {

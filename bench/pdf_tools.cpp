@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/pdf/pdftk_request.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"

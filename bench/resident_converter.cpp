@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/gsresident/resident_client.h"
 #include "platform/gsresident/resident_socket.h"
 

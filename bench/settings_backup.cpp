@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "console/backup/backup_file.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/pdftext/page_workers.h"
 #include "platform/pdftext/text_records.h"
 #include "platform/pdftext/text_tools.h"

@@ -15,10 +15,10 @@
 
 #include "bench_support.h"
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/process_runner.h"
-#include "common/system_info.h"
-#include "common/whole_file.h"
+#include "common/text/name_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/process/system_info.h"
+#include "common/files/whole_file.h"
 #include "core/log/log_queue.h"
 #include "viewer/log_intake.h"
 

@@ -16,7 +16,7 @@
 
 #include "common/prompter.h"
 #include "common/shell.h"
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "peers/private_cupsd.h"
 #include "viewer/print_jobs.h"
 

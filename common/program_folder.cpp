@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 
 namespace zorv {
 

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/instance_socket.h"
+#include "common/process/instance_socket.h"
 #include "common/program_folder.h"
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 
 namespace zorv {
 

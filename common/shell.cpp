@@ -1,6 +1,6 @@
 #include "common/shell.h"
 
-#include "common/detached_start.h"
+#include "common/process/detached_start.h"
 
 namespace zorv {
 

@@ -1,7 +1,7 @@
 #include "console/console_navigation.h"
 
-#include "console/form_selection.h"
-#include "console/letterhead_previews.h"
+#include "console/forms/form_selection.h"
+#include "console/forms/letterhead_previews.h"
 
 namespace zorv {
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/prompter.h"
 #include "common/shell.h"
-#include "console/form_pages_view.h"
+#include "console/forms/form_pages_view.h"
 #include "console/database_pages_view.h"
-#include "console/log_page_view.h"
-#include "console/settings_backup_view.h"
-#include "console/users_page_view.h"
+#include "console/log/log_page_view.h"
+#include "console/settings/settings_backup_view.h"
+#include "console/users/users_page_view.h"
 #include "core/runtime.h"
 
 namespace zorv {

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/log/job_log.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/spool_handover.h"

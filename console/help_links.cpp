@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "common/text_helpers.h"
-#include "common/url_text.h"
+#include "common/text/text_helpers.h"
+#include "common/text/url_text.h"
 #include "core/settings/settings_stores.h"
 
 namespace zorv {

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/log/job_log.h"
 #include "core/runtime.h"
 

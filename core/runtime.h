@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
-#include "common/port_handover.h"
+#include "common/files/file_lock.h"
+#include "common/handover/port_handover.h"
 #include "common/program_folder.h"
 #include "core/startup/branding.h"
 #include "core/job/job_state.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "faxgateway/email_address.h"
 #include "faxgateway/fax_job_due.h"
 #include "faxgateway/fax_job_mail.h"

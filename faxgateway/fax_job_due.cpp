@@ -3,7 +3,7 @@
 #include <ctime>
 #include <optional>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv::faxgateway {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/mail/mime_writer.h"
 
 namespace zorv::faxgateway {

@@ -1,7 +1,7 @@
 #include "faxgateway/gateway_poller.h"
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "faxgateway/fax_gateway.h"
 
 namespace zorv::faxgateway {

@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/settings_file_update.h"
+#include "common/files/path_rules.h"
+#include "common/files/settings_file_update.h"
 #include "delivery/fax/fax_number.h"
 
 namespace zorv::faxgateway {

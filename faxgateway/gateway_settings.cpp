@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "common/settings_file.h"
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
-#include "common/whole_file.h"
+#include "common/files/settings_file.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
+#include "common/files/whole_file.h"
 #include "faxgateway/locale_country_code.h"
 
 namespace zorv::faxgateway {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "common/settings_file.h"
+#include "common/files/settings_file.h"
 
 #include "delivery/fax/fax_number.h"
 

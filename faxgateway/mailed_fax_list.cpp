@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "common/file_lock.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 
 namespace zorv::faxgateway {
 namespace {

@@ -16,7 +16,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "common/detached_start.h"
+#include "common/process/detached_start.h"
 #include "platform/db/connection_string.h"
 #include "platform/print/default_queue.h"
 #include "platform/print/offered_printers.h"

@@ -11,7 +11,7 @@
 #include <QSpinBox>
 
 #include "core/settings/settings_table.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

@@ -1,5 +1,5 @@
 // Ties widgets to a program's settings value, through the key table of its
-// settings file (common/settings_file.h), on the rules of SettingBinder: a
+// settings file (common/files/settings_file.h), on the rules of SettingBinder: a
 // widget's objectName is the key's control ("T37SMTPHost" of
 // "T37SMTPHost_Text"), only the binder writes bound widgets, with their
 // signals blocked, so loading never counts as an edit, and every signal a
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings_file.h"
+#include "common/files/settings_file.h"
 
 namespace zorv {
 

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "common/folder_names.h"
-#include "common/huge_page_heap.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/tuning_switch.h"
-#include "common/worker_threads.h"
+#include "common/process/huge_page_heap.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/process/tuning_switch.h"
+#include "common/process/worker_threads.h"
 #include "core/tables/command_table.h"
 #include "core/tables/company_table.h"
 #include "core/log/job_log.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/command_line.h"
 #include "core/startup/company_switch.h"
 #include "core/log/job_log.h"
@@ -14,7 +14,7 @@
 #include "core/startup/port_environment.h"
 #include "core/startup/spool_handover.h"
 #include "core/job/variable_engine.h"
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "jobengine/conversion/conversion.h"
 #include "jobengine/output/default_output.h"
 #include "jobengine/output/form_templates.h"

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 
 namespace zorv::lpd {
 

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "common/file_lock.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "console/backup/backup_file.h"
 #include "lpdserver/file_cipher.h"
 

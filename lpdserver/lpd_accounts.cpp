@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <variant>
 
-#include "common/file_lock.h"
-#include "common/path_rules.h"
-#include "common/temporary_files.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/files/path_rules.h"
+#include "common/files/temporary_files.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "console/backup/dos_masks.h"
 
 namespace zorv::lpd {

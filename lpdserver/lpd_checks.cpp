@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv::lpd {
 

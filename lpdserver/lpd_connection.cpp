@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/file_lock.h"
-#include "common/path_rules.h"
+#include "common/files/file_lock.h"
+#include "common/files/path_rules.h"
 
 namespace zorv::lpd {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "lpdserver/forward_payload.h"
 #include "lpdserver/lpd_checks.h"
 #include "lpdserver/lpd_printing.h"

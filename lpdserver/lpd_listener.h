@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "lpdserver/lpd_connection.h"
 
 namespace zorv::lpd {

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 
 namespace zorv::lpd {
 

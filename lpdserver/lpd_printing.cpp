@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "common/file_lock.h"
-#include "common/text_helpers.h"
+#include "common/files/file_lock.h"
+#include "common/text/text_helpers.h"
 #include "platform/portmonitor/port_program.h"
 #include "platform/print/queue_info.h"
 #include "platform/print/raw_print.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "lpdserver/lpd_job_handler.h"
 
 namespace zorv::lpd {

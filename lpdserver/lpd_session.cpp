@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/settings_file.h"
-#include "common/settings_file_update.h"
+#include "common/files/path_rules.h"
+#include "common/files/settings_file.h"
+#include "common/files/settings_file_update.h"
 
 namespace zorv::lpd {
 

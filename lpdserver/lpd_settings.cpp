@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "common/settings_file.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/settings_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 
 namespace zorv::lpd {
 

@@ -3,7 +3,7 @@
 # copy of anything defined in zorv_common. Such a copy would be a second
 # worker pool, a second reading of the tuning switch, a second set of
 # helpers: the libraries take what they need from their program instead
-# (common/module_host.h).
+# (common/process/module_host.h).
 #   cmake -DNM=<nm> -DCOMMON=<libzorv_common.a> "-DLIBRARIES=<a.so;b.so>" -P module_common_check.cmake
 execute_process(COMMAND ${NM} --defined-only ${COMMON} OUTPUT_VARIABLE archive RESULT_VARIABLE failed ERROR_QUIET)
 if(failed)

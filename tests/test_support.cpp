@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "common/file_lock.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/files/whole_file.h"
 
 namespace zorv::test {
 

@@ -1,6 +1,6 @@
 #include "viewer/erp_mail_tables.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 

@@ -1,7 +1,7 @@
 #include "viewer/html_to_text.h"
 
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 
 namespace zorv {
 

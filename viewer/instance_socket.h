@@ -1,4 +1,4 @@
 // The viewer's one-per-session socket is the one every window program uses.
 #pragma once
 
-#include "common/instance_socket.h"
+#include "common/process/instance_socket.h"

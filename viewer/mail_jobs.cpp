@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/tables/recipient_addresses.h"
 #include "core/tables/users_table.h"
 #include "delivery/mail/mime_writer.h"

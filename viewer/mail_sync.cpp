@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "platform/db/connection_string.h"
 #include "platform/net/address_books.h"
 #include "platform/net/imap_folder.h"

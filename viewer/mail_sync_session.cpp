@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/installation_files.h"
 #include "viewer/mail_sync.h"
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/file_lock.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/files/whole_file.h"
 #include "viewer/html_to_text.h"
 
 namespace zorv {

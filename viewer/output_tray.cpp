@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "jobengine/output/output_target_lock.h"
 #include "platform/desktop/desktop_windows.h"
 #include "platform/pdf/pdf_operations.h"

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "platform/print/default_queue.h"
 #include "platform/print/paper_sources.h"
 #include "platform/print/raw_print.h"

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/scoped_flag.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "platform/desktop/desktop_windows.h"
 #include "platform/print/default_queue.h"
 #include "platform/print/pdf_print.h"

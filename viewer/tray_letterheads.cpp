@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "jobengine/paths/file_masks.h"
 
 namespace zorv {

@@ -1,6 +1,6 @@
 #include "viewer/viewer_edition.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 

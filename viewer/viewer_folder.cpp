@@ -1,10 +1,10 @@
 #include "viewer/viewer_folder.h"
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/startup/installation_files.h"
 #include "core/startup/run_as.h"
 #include "core/startup/user_folders.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 
 namespace zorv {
 

@@ -1,6 +1,6 @@
 #include "viewer/viewer_printers.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/print/offered_printers.h"
 
 namespace zorv {

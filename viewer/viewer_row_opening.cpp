@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "jobengine/paths/openable_output.h"
 
 namespace zorv {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/prompter.h"
 #include "common/shell.h"
 #include "core/runtime.h"

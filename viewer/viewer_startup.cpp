@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/startup/branding.h"
 #include "core/startup/user_folders.h"
 #include "viewer/instance_socket.h"

@@ -12,7 +12,7 @@
 
 #include "common/program_start.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
 #include "faxgateway/fax_gateway.h"
 

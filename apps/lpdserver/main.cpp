@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
 #include "common/program_start.h"
 #include "lpdserver/lpd_server.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "apps/wiring/program_services.h"
-#include "common/huge_page_heap.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "console/command_line_install.h"
+#include "common/process/huge_page_heap.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "console/startup/command_line_install.h"
 #include "core/startup/command_line.h"
 #include "core/startup/installation_files.h"
 #include "core/startup/run_as.h"

@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 #include "core/tools/service_print_jobs.h"
 
 namespace {

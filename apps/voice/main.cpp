@@ -13,9 +13,9 @@
 
 #include "common/program_start.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 #include "voice/media/message_speech.h"
 #include "voice/sip/sip_client.h"
 #include "voice/sip/sip_client_phone.h"

@@ -3,7 +3,7 @@
 // untrusted print data is never interpreted inside the job process. Besides
 // its messages on standard error it reports on standard output how many
 // pages it made and whether the page limit cut the job
-// (common/converter_reports.h); data without a page leaves no PDF.
+// (common/handover/converter_reports.h); data without a page leaves no PDF.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/converter_reports.h"
+#include "common/handover/converter_reports.h"
 #include "platform/pcl/pcl_command_line.h"
 #include "platform/pcl/pcl_renderer.h"
 

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/command_table.h"
 #include "core/tables/company_table.h"
 #include "core/settings/derived_settings.h"

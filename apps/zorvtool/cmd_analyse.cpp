@@ -6,7 +6,7 @@
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/command_record_text.h"
 #include "jobengine/analysis/document_analysis.h"
 #include "jobengine/analysis/page_text_records.h"

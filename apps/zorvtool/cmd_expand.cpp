@@ -6,9 +6,9 @@
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/company_table.h"
 #include "core/tables/users_table.h"
 #include "core/job/variable_engine.h"

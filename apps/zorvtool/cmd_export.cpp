@@ -6,7 +6,7 @@
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/archive/xml_form_export.h"
 
 namespace zorv::tool {

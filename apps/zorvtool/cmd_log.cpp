@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 
 namespace zorv::tool {

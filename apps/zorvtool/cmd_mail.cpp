@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/company_table.h"
 #include "core/settings/settings_stores.h"
 #include "core/tables/users_table.h"

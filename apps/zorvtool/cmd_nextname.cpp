@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "delivery/archive/output_sequence_counters.h"
 
 namespace zorv::tool {

@@ -4,7 +4,7 @@
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "jobengine/output/form_templates.h"
 #include "jobengine/analysis/ocr_document.h"
 

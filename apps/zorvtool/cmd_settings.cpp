@@ -5,8 +5,8 @@
 
 #include "apps/zorvtool/tool_commands.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_store_ini.h"
 #include "core/settings/settings_stores.h"

@@ -6,7 +6,7 @@
 
 #include "apps/zorvtool/analysed_job.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/settings_stores.h"
 #include "core/tables/users_table.h"
 #include "delivery/signing/document_signing.h"

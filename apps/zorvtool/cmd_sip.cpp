@@ -9,7 +9,7 @@
 #include <string>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "voice/sip/sip_engine.h"
 #include "voice/sip/sip_message.h"
 

@@ -2,10 +2,10 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/name_helpers.h"
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
-#include "common/xml_text.h"
+#include "common/text/name_helpers.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
+#include "common/text/xml_text.h"
 
 namespace zorv::tool {
 namespace {

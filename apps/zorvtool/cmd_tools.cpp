@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "core/tools/pdf_tools.h"
 #include "core/tools/tool_runner.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/tts/text_to_speech.h"
 #include "platform/tts/voice_choice.h"
 

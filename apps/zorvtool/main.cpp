@@ -5,7 +5,7 @@
 
 #include "apps/wiring/program_services.h"
 #include "apps/zorvtool/tool_commands.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "core/startup/installation_files.h"
 #include "core/startup/run_as.h"
 #include "core/settings/settings_store_files.h"

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "console/backup/archive_format.h"
 #include "console/backup/backup_file.h"
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/scoped_flag.h"
-#include "console/settings_backup.h"
+#include "console/settings/settings_backup.h"
 
 namespace zorv {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "console/console_navigation.h"
-#include "console/console_startup.h"
+#include "console/startup/console_startup.h"
 #include "console/gui/console_window.h"
-#include "console/settings_editing.h"
+#include "console/settings/settings_editing.h"
 #include "gui/qt_seams.h"
 #include "gui/script_hook.h"
 

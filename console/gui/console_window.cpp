@@ -20,19 +20,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "console/console_controls.h"
 #include "console/console_navigation.h"
-#include "console/console_shutdown.h"
-#include "console/console_startup.h"
+#include "console/startup/console_shutdown.h"
+#include "console/startup/console_startup.h"
 #include "console/dropped_files.h"
-#include "console/form_selection.h"
-#include "console/log_clearing.h"
+#include "console/forms/form_selection.h"
+#include "console/log/log_clearing.h"
 #include "console/gui/console_pages.h"
-#include "console/printer_installation.h"
+#include "console/printer/printer_installation.h"
 #include "console/gui/printer_combos.h"
-#include "console/service_control.h"
-#include "console/settings_editing.h"
+#include "console/printer/service_control.h"
+#include "console/settings/settings_editing.h"
 #include "console/window_layout.h"
 
 namespace zorv {

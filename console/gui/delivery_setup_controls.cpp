@@ -13,10 +13,10 @@
 #include <QTabWidget>
 
 #include "console/console_controls.h"
-#include "console/delivery_setup.h"
-#include "console/fax_setup.h"
-#include "console/mail_connection_test.h"
-#include "console/settings_editing.h"
+#include "console/delivery_setup/delivery_setup.h"
+#include "console/delivery_setup/fax_setup.h"
+#include "console/delivery_setup/mail_connection_test.h"
+#include "console/settings/settings_editing.h"
 
 namespace zorv {
 namespace {

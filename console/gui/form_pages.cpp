@@ -25,16 +25,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "console/colour_tables.h"
-#include "console/form_page_edits.h"
-#include "console/form_variables_help.h"
+#include "console/forms/colour_tables.h"
+#include "console/forms/form_page_edits.h"
+#include "console/forms/form_variables_help.h"
 #include "console/gui/form_table_models.h"
 #include "console/gui/form_variables_window.h"
 #include "console/gui/html_highlighter.h"
 #include "console/help_links.h"
-#include "console/html_body_editor.h"
-#include "console/letterhead_previews.h"
-#include "console/letterhead_render.h"
+#include "console/forms/html_body_editor.h"
+#include "console/forms/letterhead_previews.h"
+#include "console/forms/letterhead_render.h"
 #include "console/window_layout.h"
 #include "delivery/phone/speech_to_mp3.h"
 #include "platform/tts/text_to_speech.h"

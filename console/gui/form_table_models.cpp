@@ -1,6 +1,6 @@
 #include "console/gui/form_table_models.h"
 
-#include "console/colour_tables.h"
+#include "console/forms/colour_tables.h"
 
 namespace zorv {
 namespace {

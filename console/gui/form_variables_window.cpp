@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "console/form_variables_help.h"
+#include "console/forms/form_variables_help.h"
 
 namespace zorv {
 namespace {

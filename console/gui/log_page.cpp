@@ -11,11 +11,11 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "console/colour_tables.h"
-#include "console/job_list_order.h"
-#include "console/log_clearing.h"
-#include "console/logged_output.h"
-#include "console/status_monitor.h"
+#include "console/forms/colour_tables.h"
+#include "console/log/job_list_order.h"
+#include "console/log/log_clearing.h"
+#include "console/log/logged_output.h"
+#include "console/log/status_monitor.h"
 
 namespace zorv {
 namespace {

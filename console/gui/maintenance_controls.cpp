@@ -15,10 +15,10 @@
 #include <QToolButton>
 
 #include "build_number.h"
-#include "console/client_viewer_control.h"
-#include "console/form_variables_help.h"
-#include "console/output_shortcuts.h"
-#include "console/update_check.h"
+#include "console/viewers/client_viewer_control.h"
+#include "console/forms/form_variables_help.h"
+#include "console/viewers/output_shortcuts.h"
+#include "console/viewers/update_check.h"
 
 namespace zorv {
 namespace {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "console/printer_lists.h"
+#include "console/printer/printer_lists.h"
 
 namespace zorv {
 

@@ -17,7 +17,7 @@
 #include <set>
 
 #include "common/scoped_flag.h"
-#include "console/users_page.h"
+#include "console/users/users_page.h"
 #include "core/tables/users_table.h"
 
 namespace zorv {

@@ -2,7 +2,7 @@
 // name list, the user-name box, the e-mail edit (or, in the first brand
 // mode, the ERP user box), the navigator and the two buttons. What they
 // show comes from the table and the session's view; the handlers are in
-// console/users_page.h.
+// console/users/users_page.h.
 #pragma once
 
 #include <QObject>

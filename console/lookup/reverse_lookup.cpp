@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/temporary_files.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/files/temporary_files.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "console/tasks/database_task.h"
 #include "core/job/sql_filler.h"
 #include "core/path_map.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "console/console_services.h"
 #include "console/tasks/task_pages.h"
 #include "console/tasks/task_rendering.h"

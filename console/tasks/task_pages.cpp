@@ -1,7 +1,7 @@
 #include "console/tasks/task_pages.h"
 
-#include "common/rtf_text.h"
-#include "common/text_helpers.h"
+#include "common/text/rtf_text.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

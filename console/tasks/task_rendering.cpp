@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
 #include "platform/pdf/pdf_operations.h"

@@ -1,9 +1,9 @@
 #include "console/tasks/trigger_table.h"
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "console/settings_editing.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "console/settings/settings_editing.h"
 #include "core/job/sql_filler.h"
 #include "core/settings/secret_stores.h"
 #include "core/tables/connection_fields.h"

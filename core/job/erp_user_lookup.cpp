@@ -2,7 +2,7 @@
 // placeholders, or the list of every ERP user fills the console's list.
 #include <algorithm>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/lookup_query.h"
 #include "core/tables/users_table.h"
 #include "core/job/variable_engine.h"

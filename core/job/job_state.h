@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
-#include "common/folder_listings.h"
+#include "common/files/file_lock.h"
+#include "common/files/folder_listings.h"
 #include "core/job/analysis_state.h"
 #include "core/job/command_records.h"
 #include "core/job/job_identity.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/odbc_connection.h"

@@ -1,6 +1,6 @@
 #include "core/job/sql_filler.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/variable_engine.h"
 #include "platform/db/connection_string.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <ctime>
 
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/tables/date_names.h"
 #include "core/startup/user_folders.h"
 #include "core/tables/users_table.h"

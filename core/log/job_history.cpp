@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/job/lookup_query.h"
 #include "core/startup/user_folders.h"
 #include "core/tables/users_table.h"

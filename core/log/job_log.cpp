@@ -1,16 +1,16 @@
 #include "core/log/job_log.h"
 
-#include "common/xml_text.h"
+#include "common/text/xml_text.h"
 
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/log/job_history.h"
 #include "core/log/log_queue.h"
 #include "core/startup/user_folders.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/file_lock.h"
-#include "common/system_info.h"
+#include "common/files/file_lock.h"
+#include "common/process/system_info.h"
 
 namespace zorv {
 namespace {

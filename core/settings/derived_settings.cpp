@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 

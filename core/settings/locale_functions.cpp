@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/file_lock.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/file_lock.h"
 #include "core/log/job_log.h"
 
 namespace zorv {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "common/folder_names.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/db/connection_string.h"
 
 namespace zorv {

@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/settings_stores.h"
 #include "core/settings/viewer_settings_files.h"
 #include "core/startup/user_folders.h"

@@ -1,6 +1,6 @@
 // What the stores' restore and save handlers derive from the loaded values.
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
 #include "core/tables/connection_fields.h"
 #include "core/tables/form_definitions.h"
 #include "core/settings/settings_stores.h"

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/settings/secret_stores.h"
 #include "core/settings/settings_store_files.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ini_values.h"
+#include "common/text/ini_values.h"
 #include "common/outcome.h"
 #include "core/runtime.h"
 

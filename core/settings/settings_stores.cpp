@@ -1,6 +1,6 @@
 #include "core/settings/settings_stores.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/settings/locale_functions.h"
 #include "core/settings/settings_store_files.h"

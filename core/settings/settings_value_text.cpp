@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
 
 namespace zorv {
 namespace {

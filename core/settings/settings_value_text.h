@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text_scrambler.h"  // kScrambledMarker
+#include "common/text/text_scrambler.h"  // kScrambledMarker
 #include "core/settings/settings.h"
 
 namespace zorv {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/settings_store_ini.h"
 
 namespace zorv {

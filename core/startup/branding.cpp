@@ -7,8 +7,8 @@
 #include "build_number.h"
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/folder_names.h"
 #include "common/scoped_flag.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/command_table.h"
 #include "core/tables/company_table.h"
 #include "core/tables/form_definitions.h"

@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
-#include "common/utf8_text.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
+#include "common/text/utf8_text.h"
 #include "core/path_map.h"
 
 namespace zorv {

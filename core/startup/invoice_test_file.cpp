@@ -1,9 +1,9 @@
 #include "core/startup/invoice_test_file.h"
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 
 namespace zorv {
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/file_lock.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/files/file_lock.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/log/job_log.h"
 #include "core/startup/job_user.h"
 

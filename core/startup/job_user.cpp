@@ -1,9 +1,9 @@
 #include "core/startup/job_user.h"
 
 #include "common/folder_names.h"
-#include "common/port_handover.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/handover/port_handover.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/command_line.h"
 #include "core/log/job_log.h"
 

@@ -1,8 +1,8 @@
 #include "core/startup/port_environment.h"
 
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 
 namespace zorv {
 namespace {

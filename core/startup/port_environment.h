@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/port_handover.h"
+#include "common/handover/port_handover.h"
 #include "core/job/job_identity.h"
 
 namespace zorv {

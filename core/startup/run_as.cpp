@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/startup/installation_files.h"
 #include "core/startup/port_environment.h"

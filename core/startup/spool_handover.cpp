@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/port_handover.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/text/name_helpers.h"
+#include "common/handover/port_handover.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 
 namespace zorv {

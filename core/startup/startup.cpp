@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/job_process_retry.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/handover/job_process_retry.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/brand_selection.h"
 #include "core/startup/command_line.h"
 #include "core/startup/company_switch.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/run_as.h"
 #include "core/startup/spool_handover.h"
 #include "core/tables/tables.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/locale_functions.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_stores.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders_access.h"
 

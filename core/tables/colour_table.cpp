@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
 #include "core/tables/colour_table.h"
 #include "core/tables/company_table.h"
 #include "core/tables/configuration_xml.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/tables/configuration_xml.h"
 #include "core/log/job_log.h"
 

@@ -5,11 +5,11 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
-#include "common/xml_text.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
+#include "common/text/xml_text.h"
 #include "core/settings/derived_settings.h"
 #include "core/settings/secret_stores.h"
 #include "core/settings/settings_database.h"

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "common/scoped_flag.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
 #include "core/tables/colour_table.h"
 #include "core/tables/configuration_xml.h"
 #include "core/log/job_log.h"

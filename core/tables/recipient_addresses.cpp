@@ -1,6 +1,6 @@
 #include "core/tables/recipient_addresses.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
 #include "core/tables/configuration_xml.h"
 #include "core/log/job_log.h"
 #include "core/settings/secret_stores.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/path_rules.h"
-#include "common/temporary_files.h"
+#include "common/files/path_rules.h"
+#include "common/files/temporary_files.h"
 
 namespace zorv {
 namespace {

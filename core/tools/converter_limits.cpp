@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/converter_reports.h"
-#include "common/path_rules.h"
-#include "common/postscript_text.h"
+#include "common/handover/converter_reports.h"
+#include "common/files/path_rules.h"
+#include "common/text/postscript_text.h"
 
 namespace zorv {
 namespace {

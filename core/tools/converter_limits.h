@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "core/runtime.h"
 
 namespace zorv {
@@ -50,7 +50,7 @@ class ConverterTempFolder {
 std::vector<std::string> ConverterEnvironment(const std::string& tempFolder);
 
 // Ghostscript code run after the document that reports how many pages it
-// made (common/converter_reports.h). pdfwrite writes a blank page for a
+// made (common/handover/converter_reports.h). pdfwrite writes a blank page for a
 // document that made none, so the output alone cannot tell. A document that
 // ends Ghostscript itself leaves no report.
 std::vector<std::string> PageCountQuery();

@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/tuning_switch.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/process/tuning_switch.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/tool_mapping.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <vector>
 
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "platform/gsresident/resident_client.h"
 
 extern char** environ;

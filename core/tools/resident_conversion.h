@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "core/tools/converter_limits.h"
 #include "core/runtime.h"
 

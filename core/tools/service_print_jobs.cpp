@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "platform/print/pdf_print.h"
 
 namespace zorv {

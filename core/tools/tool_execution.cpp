@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/converter_reports.h"
-#include "common/path_rules.h"
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
+#include "common/handover/converter_reports.h"
+#include "common/files/path_rules.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
 #include "core/tools/byte_replace.h"
 #include "core/tools/converter_limits.h"
 #include "core/tools/resident_conversion.h"

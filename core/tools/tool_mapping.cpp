@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tools/tool_names.h"
 
 namespace zorv {

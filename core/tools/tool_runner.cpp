@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/whole_file.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/windows_arguments.h"
+#include "common/files/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/windows_arguments.h"
 #include "core/log/job_log.h"
 #include "core/tools/print_request.h"
 #include "core/tools/tool_execution.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "delivery/archive/xml_from_query.h"

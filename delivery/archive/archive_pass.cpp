@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"

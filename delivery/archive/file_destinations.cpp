@@ -1,8 +1,8 @@
 // Print-tool commands whose printer is a PDF file destination.
 #include <filesystem>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "delivery/archive/file_destinations.h"

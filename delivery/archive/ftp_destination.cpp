@@ -1,5 +1,5 @@
 // Uploads of archive files and PDF destinations to FTP servers.
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "delivery/archive/ftp_destination.h"
 #include "jobengine/output/ftp_staging.h"

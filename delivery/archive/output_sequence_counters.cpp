@@ -7,11 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/counter_file.h"
-#include "common/file_lock.h"
+#include "common/files/counter_file.h"
+#include "common/files/file_lock.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders.h"
 

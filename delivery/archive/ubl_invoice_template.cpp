@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
-#include "common/xml_text.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
+#include "common/text/xml_text.h"
 #include "jobengine/analysis/normalise_amount.h"
 #include "jobengine/analysis/normalise_date.h"
 

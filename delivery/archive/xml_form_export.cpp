@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/path_rules.h"
-#include "common/temporary_files.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
-#include "common/xml_text.h"
+#include "common/files/path_rules.h"
+#include "common/files/temporary_files.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
+#include "common/text/xml_text.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "core/job/variable_engine.h"

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/xml_text.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/xml_text.h"
 #include "core/log/job_log.h"
 #include "core/job/lookup_query.h"
 #include "core/path_map.h"

@@ -1,5 +1,5 @@
 // The company register's page for a business number, over HTTP.
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/variable_engine.h"
 #include "delivery/database/business_number.h"
 #include "platform/net/http_get.h"

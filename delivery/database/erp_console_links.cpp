@@ -1,7 +1,7 @@
 // The console's operations around the accounting packages: marking the
 // ERP's print layouts, the help of a document-package link field, and the
 // automation test this platform cannot run.
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/lookup_query.h"
 #include "delivery/database/erp_links.h"
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

@@ -1,6 +1,6 @@
 #include "delivery/fax/fax_server_commands.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/fax/fax_schedule.h"
 
 namespace zorv {

@@ -1,6 +1,6 @@
 #include "delivery/mail/invoice_mail_presets.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/invoice_test_file.h"
 
 namespace zorv {

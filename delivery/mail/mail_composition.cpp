@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"

@@ -1,6 +1,6 @@
 #include "delivery/mail/mail_recipients.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"

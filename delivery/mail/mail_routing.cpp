@@ -1,6 +1,6 @@
 // Which transport carries a job's mail, and the small text rules the mail
 // senders share.
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/variable_engine.h"
 #include "delivery/mail/mail_routing.h"
 

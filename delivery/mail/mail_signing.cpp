@@ -1,6 +1,6 @@
 #include "delivery/mail/mail_signing.h"
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "delivery/signing/document_signing.h"
 #include "delivery/mail/embedded_attachments.h"
 #include "delivery/signing/signing_settings.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/mail/mime_header.h"
 #include "platform/net/curl_library.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"
 #include "delivery/mail/html_mail_body.h"

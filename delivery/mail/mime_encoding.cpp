@@ -2,8 +2,8 @@
 
 #include <iconv.h>
 
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 
 namespace zorv {
 

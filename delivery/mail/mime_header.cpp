@@ -1,6 +1,6 @@
 #include "delivery/mail/mime_header.h"
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "delivery/mail/mime_encoding.h"
 
 namespace zorv {

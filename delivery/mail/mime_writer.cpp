@@ -4,9 +4,9 @@
 #include <ctime>
 #include <optional>
 
-#include "common/system_info.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "delivery/mail/mime_encoding.h"
 #include "delivery/mail/mime_header.h"
 

@@ -1,6 +1,6 @@
 #include "delivery/mail/smtp_login_check.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/net/curl_library.h"
 
 namespace zorv {

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"

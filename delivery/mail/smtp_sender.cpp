@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "common/counter_file.h"
+#include "common/files/counter_file.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders.h"
 #include "core/job/variable_engine.h"

@@ -1,8 +1,8 @@
 #include "delivery/phone/pdf_text_placeholder.h"
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/tools/pdf_tools.h"
 
 namespace zorv {

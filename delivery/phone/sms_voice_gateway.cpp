@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/url_text.h"
-#include "common/voice_job_file.h"
-#include "common/whole_file.h"
-#include "common/xml_text.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/url_text.h"
+#include "common/handover/voice_job_file.h"
+#include "common/files/whole_file.h"
+#include "common/text/xml_text.h"
 #include "core/log/job_log.h"
 #include "core/job/variable_engine.h"
 #include "delivery/archive/output_sequence_counters.h"

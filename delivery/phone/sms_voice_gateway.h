@@ -1,7 +1,7 @@
 // SMS and voice calls instead of a mail server: an SMS is one HTTP(S)
 // request to the provider's gateway, whose URL and body are templates of
 // the settings (SMShttp, SMSPostData); a voice call is a job file for the
-// voice program (common/voice_job_file.h). The first recipient of the
+// voice program (common/handover/voice_job_file.h). The first recipient of the
 // prepared message decides: "<number>@voice" (any case) is a voice call,
 // "<number>@<anything else>" an SMS.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/sms_gateway_text.h"
+#include "common/handover/sms_gateway_text.h"
 #include "core/runtime.h"
 #include "delivery/mail/mail_message.h"
 

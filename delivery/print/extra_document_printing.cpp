@@ -6,11 +6,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "core/tools/tool_names.h"

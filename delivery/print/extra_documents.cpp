@@ -11,8 +11,8 @@
 
 #include <pugixml.hpp>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "delivery/print/extra_document_pages.h"

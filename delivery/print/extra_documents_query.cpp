@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/database/query_records.h"
 
 namespace zorv {

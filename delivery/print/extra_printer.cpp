@@ -1,5 +1,5 @@
 #include "core/settings/setting_handles.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/print/extra_printer.h"
 
 namespace zorv {

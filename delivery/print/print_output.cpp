@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"

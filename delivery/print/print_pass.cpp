@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/variable_engine.h"
 #include "jobengine/analysis/captured_variables.h"
 #include "jobengine/output/form_templates.h"

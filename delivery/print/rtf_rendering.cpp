@@ -1,8 +1,8 @@
 #include <stdexcept>
 
-#include "common/path_rules.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/tools/pdf_tools.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/tables/users_table.h"
 #include "delivery/print/print_output.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/settings/derived_settings.h"
 
 namespace zorv {

@@ -1,7 +1,7 @@
 #include "delivery/print/working_template.h"
 
-#include "common/rtf_text.h"
-#include "common/text_helpers.h"
+#include "common/text/rtf_text.h"
+#include "common/text/text_helpers.h"
 #include "core/job/variable_engine.h"
 
 namespace zorv {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/file_lock.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/job/variable_engine.h"
 #include "delivery/signing/document_signing.h"

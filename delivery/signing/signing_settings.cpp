@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "core/job/variable_engine.h"

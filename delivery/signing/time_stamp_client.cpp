@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "platform/net/http_post.h"
 

@@ -2,7 +2,7 @@
 // an enveloped signature made with the certificate of the settings.
 #include <stdexcept>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "delivery/signing/document_signing.h"
 #include "delivery/signing/signing_error_row.h"

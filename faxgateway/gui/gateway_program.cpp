@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
 #include "common/program_start.h"
 #include "faxgateway/gui/gateway_window.h"

@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "common/instance_socket.h"
+#include "common/process/instance_socket.h"
 
 namespace zorv {
 namespace {

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "faxgateway/gateway_poller.h"
 #include "faxgateway/gateway_session.h"
 #include "gui/settings_file_binder.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "jobengine/conversion/conversion.h"

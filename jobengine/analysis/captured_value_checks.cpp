@@ -1,7 +1,7 @@
 // The type checks of captured values and the page values they leave.
 #include <climits>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "jobengine/analysis/captured_variables.h"
 #include "jobengine/analysis/normalise_amount.h"
 

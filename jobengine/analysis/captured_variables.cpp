@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/colour_table.h"
 #include "core/log/job_log.h"
 #include "core/job/variable_engine.h"

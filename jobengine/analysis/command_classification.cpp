@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/company_switch.h"
 #include "core/log/job_log.h"
 #include "jobengine/output/form_templates.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/colour_table.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "jobengine/output/attachment_helpers.h"
 #include "jobengine/analysis/page_text_records.h"
 

@@ -2,9 +2,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/path_map.h"
 #include "core/job/variable_engine.h"
 #include "jobengine/paths/allowed_folders.h"

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/tuning_switch.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/process/tuning_switch.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"
@@ -28,7 +28,7 @@
 #include "jobengine/analysis/target_lists.h"
 #include "jobengine/analysis/translation_rules.h"
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 
 namespace zorv {
 namespace {

@@ -1,5 +1,5 @@
 // The mail-to-fax gateway's addresses among a page's e-mail recipients.
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/derived_settings.h"
 #include "jobengine/analysis/mail_to_fax_addresses.h"
 

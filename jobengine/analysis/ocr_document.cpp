@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"
 #include "jobengine/analysis/ocr_rules.h"

@@ -2,7 +2,7 @@
 // command lists; and the form and language a page starts with.
 #include <algorithm>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/job/variable_engine.h"
 #include "jobengine/analysis/command_classification.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/invoice_test_file.h"
 #include "jobengine/analysis/mail_to_fax_addresses.h"
 #include "jobengine/analysis/route_by_channels.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/job/lookup_query.h"
 #include "core/job/sql_filler.h"

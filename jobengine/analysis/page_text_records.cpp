@@ -11,12 +11,12 @@
 #include <unordered_set>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
-#include "common/worker_threads.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
+#include "common/process/worker_threads.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"

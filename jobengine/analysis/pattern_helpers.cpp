@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 
 namespace zorv {
 namespace {

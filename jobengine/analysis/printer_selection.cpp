@@ -1,6 +1,6 @@
 #include "jobengine/analysis/printer_selection.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "jobengine/analysis/user_printer_placeholders.h"
 
 namespace zorv {

@@ -1,6 +1,6 @@
 #include "jobengine/analysis/recipient_checks.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"
 #include "core/job/variable_engine.h"

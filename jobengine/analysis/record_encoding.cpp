@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
-#include "common/whole_file.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
+#include "common/files/whole_file.h"
 
 namespace zorv {
 namespace {

@@ -2,7 +2,7 @@
 // letter (E e-mail, S SMS, F fax, P print) and the page's lists follow.
 #include <functional>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "jobengine/analysis/mail_to_fax_addresses.h"
 #include "jobengine/analysis/route_by_channels.h"
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/windows_arguments.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/windows_arguments.h"
 #include "core/path_map.h"
 #include "core/tools/pdf_tools.h"
 #include "core/startup/user_folders.h"

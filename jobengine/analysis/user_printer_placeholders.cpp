@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/users_table.h"
 
 namespace zorv {

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "common/converter_reports.h"
+#include "common/handover/converter_reports.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/text/windows_arguments.h"
 #include "core/startup/command_line.h"
 #include "core/tools/converter_limits.h"
 #include "core/settings/derived_settings.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/file_lock.h"
-#include "common/process_runner.h"
-#include "common/whole_file.h"
+#include "common/files/file_lock.h"
+#include "common/process/process_runner.h"
+#include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"
 #include "jobengine/analysis/page_text_records.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/name_helpers.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/name_helpers.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/startup/command_line.h"
 #include "core/startup/company_switch.h"
 #include "core/log/job_log.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

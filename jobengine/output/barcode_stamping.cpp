@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "core/job/command_record_text.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "common/folder_names.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/unique_names.h"
-#include "common/windows_arguments.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/unique_names.h"
+#include "common/text/windows_arguments.h"
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"

@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/windows_arguments.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/windows_arguments.h"
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"

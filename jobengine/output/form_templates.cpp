@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/scoped_flag.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"
 #include "core/settings/settings_stores.h"

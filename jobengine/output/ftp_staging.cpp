@@ -1,8 +1,8 @@
 #include "jobengine/output/ftp_staging.h"
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

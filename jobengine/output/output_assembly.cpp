@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/name_helpers.h"
-#include "common/whole_file.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/windows_arguments.h"
+#include "common/text/name_helpers.h"
+#include "common/files/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/windows_arguments.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
 #include "core/tools/pdf_tools.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include <string_view>
 
 #include "core/runtime.h"

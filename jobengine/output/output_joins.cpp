@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"

@@ -1,6 +1,6 @@
 // The last steps of the assembly: the security options, page turning and
 // the target written with its document information.
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "jobengine/analysis/page_orientations.h"
 #include "jobengine/output/output_assembly_steps.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/output_folder_lock.h"
-#include "common/temporary_files.h"
+#include "common/files/output_folder_lock.h"
+#include "common/files/temporary_files.h"
 #include "core/log/job_log.h"
 #include "platform/pdf/incremental_append.h"
 

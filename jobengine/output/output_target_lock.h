@@ -1,10 +1,10 @@
 // Writers of an output file hold the lock of the folder that holds it
-// (common/output_folder_lock.h), from reading the old file to replacing it,
+// (common/files/output_folder_lock.h), from reading the old file to replacing it,
 // so that jobs appending to one file (a user's Output Tray/Output.pdf) never
 // lose each other's pages, on one server or on several sharing the folder.
 // The client viewer takes the same lock before it empties or replaces the
 // output tray's PDF. Taking the lock removes the target's temporaries left by
-// writers that have ended (common/temporary_files.h) and cuts off an update
+// writers that have ended (common/files/temporary_files.h) and cuts off an update
 // a killed writer left unfinished.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "core/runtime.h"
 
 namespace zorv {

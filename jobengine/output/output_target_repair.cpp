@@ -3,7 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "common/unique_names.h"
+#include "common/files/unique_names.h"
 #include "core/log/job_log.h"
 #include "platform/pdf/pdf_operations.h"
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "common/counter_file.h"
+#include "common/files/counter_file.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/tools/pdf_tools.h"
 #include "core/startup/user_folders.h"
 

@@ -1,8 +1,8 @@
 #include "jobengine/paths/allowed_folders.h"
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders.h"
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/path_map.h"
 #include "core/job/variable_engine.h"
 

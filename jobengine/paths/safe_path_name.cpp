@@ -1,7 +1,7 @@
 // Paths written the Windows way ('\') come out with the native separator.
 #include "jobengine/paths/safe_path_name.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
 #include "common/program_start.h"
 #include "gui/qt_seams.h"

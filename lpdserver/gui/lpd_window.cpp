@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/instance_socket.h"
+#include "common/process/instance_socket.h"
 #include "platform/print/destination_list.h"
 
 namespace zorv {

@@ -13,7 +13,7 @@
 #include <QTextEdit>
 #include <memory>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "lpdserver/lpd_session.h"
 
 namespace zorv {

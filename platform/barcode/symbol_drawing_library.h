@@ -6,7 +6,7 @@
 
 #include <cairo.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::barcode {
 

@@ -1,6 +1,6 @@
 #include "platform/barcode/zbar_library.h"
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::barcode {
 

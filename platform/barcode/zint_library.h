@@ -5,7 +5,7 @@
 
 #include <zint.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::barcode {
 

@@ -7,7 +7,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::canvas {
 

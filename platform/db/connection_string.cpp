@@ -1,6 +1,6 @@
 #include "platform/db/connection_string.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/db/odbc_connection.h"
 
 namespace zorv::db {

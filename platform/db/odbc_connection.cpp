@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/odbc_library.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

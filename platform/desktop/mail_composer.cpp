@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 

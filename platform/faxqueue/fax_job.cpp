@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "common/ini_values.h"
-#include "common/text_helpers.h"
+#include "common/text/ini_values.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv::faxqueue {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/counter_file.h"
-#include "common/ini_values.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/files/counter_file.h"
+#include "common/text/ini_values.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 
 namespace zorv::faxqueue {
 namespace {

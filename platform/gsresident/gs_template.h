@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/resident_protocol.h"
 #include "platform/gsresident/resident_setup.h"

@@ -22,9 +22,9 @@
 #include <fstream>
 #include <vector>
 
-#include "common/file_lock.h"
-#include "common/postscript_text.h"
-#include "common/process_runner.h"
+#include "common/files/file_lock.h"
+#include "common/text/postscript_text.h"
+#include "common/process/process_runner.h"
 
 namespace zorv::gsresident {
 namespace {

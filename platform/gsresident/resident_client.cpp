@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/gsresident/resident_socket.h"
 
 namespace zorv::gsresident {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/file_lock.h"
-#include "common/tuning_switch.h"
+#include "common/files/file_lock.h"
+#include "common/process/tuning_switch.h"
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/gs_template.h"
 #include "platform/gsresident/resident_protocol.h"

@@ -33,7 +33,7 @@ std::string ServerSetup::Fingerprint() const {
 }
 
 std::vector<std::string> ResidentEnvironment(char** environment) {
-  // With the tuning switch (common/tuning_switch.h): a converter started
+  // With the tuning switch (common/process/tuning_switch.h): a converter started
   // with it otherwise is replaced.
   static constexpr std::string_view kNames[] = {"PATH=", "LANG=", "LANGUAGE=", "TZ=", "SOURCE_DATE_EPOCH=",
                                                 "ZORV_TUNING="};

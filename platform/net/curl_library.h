@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::net {
 

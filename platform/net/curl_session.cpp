@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "platform/net/curl_library.h"
 
 namespace zorv::net {

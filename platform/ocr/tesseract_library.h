@@ -6,7 +6,7 @@
 
 #include <tesseract/capi.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::ocr {
 

@@ -1,4 +1,4 @@
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "platform/pcl/pcl_pdf_writer.h"
 
 #include <cairo-pdf.h>

@@ -1,8 +1,8 @@
 // The calls this library takes from the program that loads it
-// (common/module_host.h): the library links nothing of common.
+// (common/process/module_host.h): the library links nothing of common.
 #pragma once
 
-#include "common/module_host.h"
+#include "common/process/module_host.h"
 
 namespace zorv::pdf {
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <string_view>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "platform/pdf/host.h"
 #include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/module_host.h"
+#include "common/process/module_host.h"
 #include "platform/pdf/incremental_append.h"
 #include "platform/pdf/page_geometry.h"
 #include "platform/pdf/pdf_operations.h"

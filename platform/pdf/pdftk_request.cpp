@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "platform/pdf/output_files.h"
 
 namespace zorv::pdf {

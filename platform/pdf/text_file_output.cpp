@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/temporary_files.h"
+#include "common/files/temporary_files.h"
 #include "platform/pdf/pdf_operations.h"
 
 namespace zorv::pdf {

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <string>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 
 namespace zorv::pdf {
 

@@ -1,9 +1,9 @@
 // The calls this library takes from the program that loads it
-// (common/module_host.h): the library links nothing of common, so its pages
+// (common/process/module_host.h): the library links nothing of common, so its pages
 // are shared out on the program's one worker pool.
 #pragma once
 
-#include "common/module_host.h"
+#include "common/process/module_host.h"
 
 namespace zorv::pdftext {
 

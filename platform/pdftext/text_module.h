@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/module_host.h"
+#include "common/process/module_host.h"
 #include "platform/pdftext/page_images.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"

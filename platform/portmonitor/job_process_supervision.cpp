@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 
 namespace zorv {
 namespace {

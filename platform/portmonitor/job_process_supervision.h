@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/portmonitor/stop_signals.h"
 
 namespace zorv {

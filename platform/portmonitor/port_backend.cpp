@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/folder_names.h"
-#include "common/job_process_retry.h"
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/process_runner.h"
-#include "common/port_handover.h"
+#include "common/handover/job_process_retry.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/process/process_runner.h"
+#include "common/handover/port_handover.h"
 #include "common/program_folder.h"
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 #include "platform/portmonitor/job_process_supervision.h"
 #include "platform/portmonitor/port_program.h"
 #include "platform/portmonitor/port_slots.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv {
 namespace {

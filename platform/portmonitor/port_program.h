@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/port_handover.h"
+#include "common/handover/port_handover.h"
 
 namespace zorv {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/path_rules.h"
-#include "common/port_handover.h"
+#include "common/files/path_rules.h"
+#include "common/handover/port_handover.h"
 #include "platform/portmonitor/port_program.h"
 
 namespace zorv {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 
 namespace zorv {
 

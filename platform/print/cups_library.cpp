@@ -1,7 +1,7 @@
 #include "platform/print/cups_library.h"
 
-#include "common/run_time_library.h"
-#include "common/utf8_text.h"
+#include "common/process/run_time_library.h"
+#include "common/text/utf8_text.h"
 
 namespace zorv::print {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::print {
 

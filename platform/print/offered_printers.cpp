@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/print/queue_info.h"
 
 namespace zorv {

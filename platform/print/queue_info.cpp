@@ -1,6 +1,6 @@
 #include "platform/print/queue_info.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "platform/print/cups_destinations.h"
 
 namespace zorv::print {

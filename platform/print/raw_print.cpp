@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "platform/print/cups_library.h"
 
 namespace zorv {

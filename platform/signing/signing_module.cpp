@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::signing {
 

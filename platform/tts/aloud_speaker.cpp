@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "common/text_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/text_helpers.h"
+#include "common/text/utf8_text.h"
 #include "platform/tts/espeak_engine.h"
 #include "platform/tts/espeak_library.h"
 #include "platform/tts/tts_error.h"

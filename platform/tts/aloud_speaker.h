@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/tts/speech_events.h"
 #include "platform/tts/speech_parameters.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "platform/tts/espeak_library.h"
 #include "platform/tts/tts_error.h"
 

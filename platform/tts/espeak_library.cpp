@@ -1,6 +1,6 @@
 #include "platform/tts/espeak_library.h"
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 #include "platform/tts/tts_error.h"
 
 namespace zorv::tts {

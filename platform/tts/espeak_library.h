@@ -4,7 +4,7 @@
 
 #include <espeak-ng/espeak_ng.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::tts {
 

@@ -5,7 +5,7 @@
 
 #include <samplerate.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::tts {
 

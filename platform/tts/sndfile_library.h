@@ -4,7 +4,7 @@
 
 #include <sndfile.h>
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::tts {
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
+#include "common/files/whole_file.h"
 #include "platform/tts/sndfile_library.h"
 #include "platform/tts/tts_error.h"
 #include "platform/tts/wav_writer.h"

@@ -1,7 +1,7 @@
 #include "platform/tts/text_to_speech.h"
 
 #include "common/program_folder.h"
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "platform/tts/aloud_speaker.h"
 #include "platform/tts/audio_conversion.h"
 #include "platform/tts/mp3_encoder.h"

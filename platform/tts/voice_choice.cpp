@@ -1,6 +1,6 @@
 #include "platform/tts/voice_choice.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv::tts {
 

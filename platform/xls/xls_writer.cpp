@@ -7,7 +7,7 @@
 #include <langinfo.h>
 #include <unordered_map>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "platform/xls/compound_document.h"
 
 namespace zorv::xls {

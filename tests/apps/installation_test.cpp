@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 
 namespace zorv::test {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/process_runner.h"
-#include "common/whole_file.h"
+#include "common/process/process_runner.h"
+#include "common/files/whole_file.h"
 #include "test_support.h"
 
 namespace zorv::test {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 
 namespace zorv {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
 #include "peers/mail_parser.h"
 #include "peers/smtp_peer.h"
 #include "test_support.h"

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
 #include "pdf_fixtures.h"
 #include "signing_checks.h"
 #include "signing_fixtures.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <thread>
 
-#include "common/name_helpers.h"
-#include "common/path_rules.h"
-#include "common/xml_text.h"
+#include "common/text/name_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/xml_text.h"
 #include "test_support.h"
 
 namespace zorv {

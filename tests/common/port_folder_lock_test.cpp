@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/port_handover.h"
+#include "common/handover/port_handover.h"
 #include "test_support.h"
 
 namespace zorv {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "common/program_start.h"
-#include "common/settings_file_update.h"
-#include "common/system_info.h"
+#include "common/files/settings_file_update.h"
+#include "common/process/system_info.h"
 #include "test_support.h"
 
 namespace zorv {

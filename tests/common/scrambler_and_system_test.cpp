@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "common/system_info.h"
-#include "common/text_scrambler.h"
+#include "common/process/system_info.h"
+#include "common/text/text_scrambler.h"
 
 namespace zorv {
 namespace {

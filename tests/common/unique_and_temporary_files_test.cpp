@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <set>
 
-#include "common/temporary_files.h"
-#include "common/unique_names.h"
+#include "common/files/temporary_files.h"
+#include "common/files/unique_names.h"
 #include "test_support.h"
 
 namespace zorv {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "common/url_text.h"
-#include "common/voice_job_file.h"
+#include "common/text/url_text.h"
+#include "common/handover/voice_job_file.h"
 #include "test_support.h"
 
 namespace zorv {

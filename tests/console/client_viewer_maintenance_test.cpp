@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/file_lock.h"
-#include "common/process_runner.h"
-#include "console/client_viewer_control.h"
+#include "common/files/file_lock.h"
+#include "common/process/process_runner.h"
+#include "console/viewers/client_viewer_control.h"
 #include "console/console_services.h"
-#include "console/user_folder_entries.h"
-#include "console/viewer_autostart.h"
+#include "console/viewers/user_folder_entries.h"
+#include "console/viewers/viewer_autostart.h"
 #include "console_fixture.h"
 
 namespace zorv::test {

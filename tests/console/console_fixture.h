@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console_session.h"
-#include "console/console_startup.h"
-#include "console/settings_editing.h"
+#include "console/startup/console_startup.h"
+#include "console/settings/settings_editing.h"
 #include "test_support.h"
 
 namespace zorv::test {

@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "console/console_navigation.h"
-#include "console/form_selection.h"
+#include "console/forms/form_selection.h"
 #include "console_fixture.h"
 
 namespace zorv::test {

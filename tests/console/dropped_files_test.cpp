@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "common/name_helpers.h"
-#include "common/system_info.h"
+#include "common/text/name_helpers.h"
+#include "common/process/system_info.h"
 #include "console/console_navigation.h"
 #include "console/dropped_files.h"
 #include "console_fixture.h"

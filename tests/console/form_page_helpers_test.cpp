@@ -1,5 +1,5 @@
-#include "console/form_page_edits.h"
-#include "console/form_variables_help.h"
+#include "console/forms/form_page_edits.h"
+#include "console/forms/form_variables_help.h"
 #include "console/help_links.h"
 #include "console_fixture.h"
 

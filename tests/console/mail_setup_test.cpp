@@ -2,8 +2,8 @@
 // loopback, the account they choose, and the edits of those tabs.
 #include <filesystem>
 
-#include "console/delivery_setup.h"
-#include "console/mail_connection_test.h"
+#include "console/delivery_setup/delivery_setup.h"
+#include "console/delivery_setup/mail_connection_test.h"
 #include "console_fixture.h"
 #include "core/settings/settings_store_files.h"
 #include "peers/file_server_peers.h"

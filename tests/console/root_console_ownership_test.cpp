@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
-#include "console/console_shutdown.h"
+#include "common/process/process_runner.h"
+#include "console/startup/console_shutdown.h"
 #include "console_fixture.h"
 
 namespace zorv::test {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/runtime.h"
 #include "core/settings/settings_store_files.h"
 #include "core/settings/settings_store_ini.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/startup.h"
 #include "delivery/delivery_channels.h"
 #include "jobengine/job_process_fixture.h"

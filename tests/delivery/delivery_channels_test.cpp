@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/port_handover.h"
+#include "common/handover/port_handover.h"
 #include "core/startup/startup.h"
 #include "jobengine/job_process_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "core/tables/users_table.h"
 #include "peers/mail_parser.h"

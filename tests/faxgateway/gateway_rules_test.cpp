@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "faxgateway/email_address.h"
 #include "faxgateway/fax_job_due.h"
 #include "faxgateway/fax_job_mail.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "fuzz_runtime.h"
 #include "jobengine/paths/allowed_folders.h"
 #include "jobengine/analysis/command_classification.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "delivery/mail/html_mail_body.h"
 #include "delivery/mail/mime_writer.h"
 #include "fuzz_support.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "core/startup/job_sniffing.h"
 #include "core/settings/settings.h"
 #include "fuzz_runtime.h"

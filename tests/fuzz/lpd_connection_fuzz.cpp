@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "fuzz_support.h"
 #include "lpdserver/lpd_connection.h"
 #include "lpdserver/lpd_log.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8_text.h"
+#include "common/text/utf8_text.h"
 #include "fuzz_support.h"
 #include "platform/pdf/pdftk_request.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "fuzz_support.h"
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/resident_protocol.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/job/command_record_text.h"
 #include "core/core_fixture.h"
 #include "core/settings/settings_store_files.h"

@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "analysis_fixture.h"
-#include "common/job_process_retry.h"
-#include "common/port_handover.h"
-#include "common/process_runner.h"
+#include "common/handover/job_process_retry.h"
+#include "common/handover/port_handover.h"
+#include "common/process/process_runner.h"
 #include "hostile_documents.h"
 #include "test_support.h"
 

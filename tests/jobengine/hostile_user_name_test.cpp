@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "analysis_fixture.h"
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 
 namespace zorv {

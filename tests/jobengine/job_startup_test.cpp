@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/job_process_retry.h"
-#include "common/name_helpers.h"
-#include "common/process_runner.h"
-#include "common/system_info.h"
-#include "common/utf8_text.h"
+#include "common/handover/job_process_retry.h"
+#include "common/text/name_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/process/system_info.h"
+#include "common/text/utf8_text.h"
 #include "core/log/job_log.h"
 #include "core/startup/startup.h"
 #include "job_process_fixture.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "lpdserver/file_cipher.h"
 #include "lpdserver/forward_payload.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "lpdserver/lpd_listener.h"
 #include "lpdserver/lpd_test_client.h"
 #include "test_support.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "common/folder_names.h"
 #include "lpdserver/lpd_printing.h"
 #include "lpdserver/lpd_routing.h"

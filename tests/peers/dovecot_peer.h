@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 
 namespace zorv::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 
 namespace zorv::test {

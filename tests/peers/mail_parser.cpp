@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
 #include "test_support.h"
 
 namespace zorv::test {

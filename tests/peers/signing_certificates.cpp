@@ -2,7 +2,7 @@
 #include <fstream>
 #include <random>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "signing_fixtures.h"
 #include "test_support.h"
 

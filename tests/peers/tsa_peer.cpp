@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "peers/smtp_peer.h"
 
 namespace zorv::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 
 namespace zorv::test {
 

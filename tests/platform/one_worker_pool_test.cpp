@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/process_runner.h"
-#include "common/worker_threads.h"
+#include "common/process/process_runner.h"
+#include "common/process/worker_threads.h"
 #include "pdf_fixtures.h"
 #include "platform/pdftext/text_module.h"
 #include "test_support.h"

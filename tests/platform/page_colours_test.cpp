@@ -2,7 +2,7 @@
 // grey, its colours kept.
 #include <gtest/gtest.h>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "pdf_fixtures.h"
 #include "platform/pdftext/page_images.h"
 #include "platform/pdftext/text_module.h"

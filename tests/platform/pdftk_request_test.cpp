@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/windows_arguments.h"
+#include "common/text/windows_arguments.h"
 #include "pdf_fixtures.h"
 #include "platform/pdf/pdftk_request.h"
 #include "test_support.h"

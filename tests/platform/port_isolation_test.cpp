@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"
 

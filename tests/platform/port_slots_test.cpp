@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/port_handover.h"
+#include "common/handover/port_handover.h"
 #include "platform/portmonitor/port_program.h"
 #include "test_support.h"
 

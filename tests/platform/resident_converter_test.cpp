@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "common/postscript_text.h"
-#include "common/process_runner.h"
+#include "common/text/postscript_text.h"
+#include "common/process/process_runner.h"
 #include "pdf_fixtures.h"
 #include "platform/gsresident/resident_client.h"
 #include "test_support.h"

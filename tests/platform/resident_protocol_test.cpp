@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/resident_protocol.h"
 #include "platform/gsresident/resident_setup.h"

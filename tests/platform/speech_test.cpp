@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "platform/tts/audio_conversion.h"
 #include "platform/tts/mp3_encoder.h"
 #include "platform/tts/text_to_speech.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/windows_arguments.h"
+#include "common/text/windows_arguments.h"
 #include "pdf_fixtures.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/text_records.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 #include "core/log/log_queue.h"
 #include "test_support.h"
 #include "viewer/log_intake.h"

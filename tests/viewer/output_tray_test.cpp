@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "jobengine/output/output_target_lock.h"
 #include "tray_fixtures.h"
 #include "viewer/output_tray.h"

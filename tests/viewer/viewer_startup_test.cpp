@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "test_support.h"
 #include "viewer/viewer_edition.h"
 #include "viewer/viewer_lock.h"

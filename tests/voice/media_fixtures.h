@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 #include "voice/media/media_call.h"
 

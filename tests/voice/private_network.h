@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "common/file_lock.h"
-#include "common/process_runner.h"
+#include "common/files/file_lock.h"
+#include "common/process/process_runner.h"
 #include "test_support.h"
 
 namespace zorv::voice::testing_network {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 
 namespace zorv::voice::testing_oracle {
 

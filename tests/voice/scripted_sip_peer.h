@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "voice/sip/network_helpers.h"
 #include "voice/sip/sip_message.h"
 

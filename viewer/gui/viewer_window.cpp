@@ -21,8 +21,8 @@
 
 #include "platform/desktop/desktop_windows.h"
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/files/whole_file.h"
 #include "platform/print/destination_list.h"
 #include "viewer/gui/pdf_action_dialog.h"
 #include "viewer/job_pump.h"

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "gui/setting_binder.h"
 #include "viewer/gui/printer_page.h"
 #include "viewer/gui/log_list_model.h"

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "common/program_folder.h"
 #include "common/program_start.h"
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 #include "gui/qt_seams.h"
 #include "gui/quit_signals.h"
 #include "gui/script_hook.h"

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "common/instance_socket.h"
+#include "common/process/instance_socket.h"
 #include "voice/media/sound_devices.h"
 
 namespace zorv {

@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "gui/settings_file_binder.h"
 #include "voice/program/voice_session.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "voice/media/media_call.h"
 
 namespace zorv::voice {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "voice/media/audio_codec.h"
 #include "voice/media/media_call.h"
 #include "voice/media/sound_devices.h"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <exception>
 
-#include "common/sms_gateway_text.h"
-#include "common/text_helpers.h"
-#include "common/url_text.h"
+#include "common/handover/sms_gateway_text.h"
+#include "common/text/text_helpers.h"
+#include "common/text/url_text.h"
 #include "platform/net/http_request.h"
 #include "voice/program/voice_numbers.h"
 

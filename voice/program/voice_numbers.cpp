@@ -1,6 +1,6 @@
 #include "voice/program/voice_numbers.h"
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 
 namespace zorv::voice {
 namespace {

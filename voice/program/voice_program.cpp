@@ -7,11 +7,11 @@
 #include <random>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
-#include "common/settings_file_update.h"
-#include "common/text_helpers.h"
-#include "common/voice_job_file.h"
-#include "common/whole_file.h"
+#include "common/files/path_rules.h"
+#include "common/files/settings_file_update.h"
+#include "common/text/text_helpers.h"
+#include "common/handover/voice_job_file.h"
+#include "common/files/whole_file.h"
 #include "platform/tts/voice_choice.h"
 #include "voice/program/sms_via_http.h"
 #include "voice/program/voice_numbers.h"

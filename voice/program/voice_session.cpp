@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/settings_file_update.h"
-#include "common/text_helpers.h"
+#include "common/files/settings_file_update.h"
+#include "common/text/text_helpers.h"
 #include "platform/db/connection_string.h"
 
 namespace zorv::voice {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "common/settings_file.h"
-#include "common/whole_file.h"
+#include "common/files/settings_file.h"
+#include "common/files/whole_file.h"
 
 namespace zorv::voice {
 namespace {

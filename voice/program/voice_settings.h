@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/settings_file.h"
+#include "common/files/settings_file.h"
 
 namespace zorv::voice {
 

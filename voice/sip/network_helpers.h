@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 
 namespace zorv::voice {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "voice/sip/network_helpers.h"
 #include "voice/sip/sip_id.h"
 

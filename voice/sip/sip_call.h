@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "voice/media/call_media.h"
 #include "voice/media/media_call.h"
 #include "voice/sip/sip_account_fields.h"

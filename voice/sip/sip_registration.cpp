@@ -1,6 +1,6 @@
 // The engine's registration: STUN, REGISTER and un-REGISTER with their
 // digest retries, and the responses that move an account between states.
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "voice/sip/account_request_texts.h"
 #include "voice/sip/network_helpers.h"
 #include "voice/sip/sip_engine.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "voice/sip/network_helpers.h"
 
 namespace zorv::voice {

@@ -1,6 +1,6 @@
 #include "platform/pdf/pdf_module.h"
 
-#include "common/run_time_library.h"
+#include "common/process/run_time_library.h"
 
 namespace zorv::pdf {
 

@@ -1,7 +1,7 @@
 // Compiled into every program that links the text library instead of
 // loading it (the library's INTERFACE source): the library gets the
 // program's calls as the program starts, as the loader would give them.
-#include "common/module_host.h"
+#include "common/process/module_host.h"
 #include "platform/pdftext/host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "console/backup/archive_format.h"
 #include "console/backup/backup_file.h"
 #include "console/backup/dos_masks.h"

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_lock.h"
-#include "common/name_helpers.h"
-#include "common/process_runner.h"
-#include "common/system_info.h"
+#include "common/files/file_lock.h"
+#include "common/text/name_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/process/system_info.h"
 #include "console/gui/console_script_run.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "console/gui/console_script_run.h"
 #include "pdf_fixtures.h"
 #include "peers/postgres_server.h"

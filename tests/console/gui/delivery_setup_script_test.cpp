@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "console/gui/console_script_run.h"
 #include "core/tables/users_table.h"
 #include "peers/smtp_peer.h"

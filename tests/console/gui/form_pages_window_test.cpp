@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "../console_fixture.h"
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "console/console_navigation.h"
-#include "console/form_variables_help.h"
+#include "console/forms/form_variables_help.h"
 #include "console/gui/console_window.h"
 #include "pdf_fixtures.h"
 

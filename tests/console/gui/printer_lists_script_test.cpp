@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "peers/private_cupsd.h"
 #include "console/gui/console_script_run.h"
 #include "test_support.h"

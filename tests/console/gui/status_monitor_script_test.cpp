@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "core/log/log_queue.h"
 #include "console/gui/console_script_run.h"
 #include "test_support.h"

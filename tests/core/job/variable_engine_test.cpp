@@ -2,8 +2,8 @@
 // and every modifier, for one fixed job.
 #include <gtest/gtest.h>
 
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/job/variable_engine.h"
 #include "core_fixture.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "common/name_helpers.h"
-#include "common/utf8_text.h"
+#include "common/text/name_helpers.h"
+#include "common/text/utf8_text.h"
 #include "core/log/log_queue.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // The readers' caches, the form defaults and what the restore handlers derive.
 #include <gtest/gtest.h>
 
-#include "common/text_scrambler.h"
+#include "common/text/text_scrambler.h"
 #include "core/settings/derived_settings.h"
 #include "core/settings/locale_functions.h"
 #include "settings_fixture.h"

@@ -1,7 +1,7 @@
 // The INI form of the settings stores.
 #include <gtest/gtest.h>
 
-#include "common/text_scrambler.h"
+#include "common/text/text_scrambler.h"
 #include "settings_fixture.h"
 
 namespace zorv::test {

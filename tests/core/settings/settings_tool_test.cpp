@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "common/text_scrambler.h"
+#include "common/text/text_scrambler.h"
 #include "peers/postgres_server.h"
 #include "settings_fixture.h"
 

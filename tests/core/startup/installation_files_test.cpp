@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/text_scrambler.h"
+#include "common/text/text_scrambler.h"
 #include "test_support.h"
 
 namespace zorv {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "common/system_info.h"
+#include "common/process/system_info.h"
 #include "core/startup/port_environment.h"
 #include "core/startup/run_as.h"
 #include "core/startup/shutdown.h"

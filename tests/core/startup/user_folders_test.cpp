@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "core/startup/user_folders.h"
 #include "core_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/system_info.h"
-#include "common/text_helpers.h"
+#include "common/process/system_info.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/user_folders.h"
 #include "core/tables/users_table.h"
 #include "core_fixture.h"

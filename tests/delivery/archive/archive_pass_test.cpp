@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "archive_job_fixture.h"
-#include "common/output_folder_lock.h"
-#include "common/process_runner.h"
+#include "common/files/output_folder_lock.h"
+#include "common/process/process_runner.h"
 #include "core/tools/pdf_tools.h"
 #include "pdf_fixtures.h"
 #include "peers/file_server_peers.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "peers/xlrd_reader.h"
 

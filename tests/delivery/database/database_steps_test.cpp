@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
-#include "common/text_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "core/job/query_records.h"
 #include "delivery/database/query_records.h"

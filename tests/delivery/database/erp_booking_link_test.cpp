@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "core/runtime.h"
 #include "delivery/database/erp_booking_link.h"

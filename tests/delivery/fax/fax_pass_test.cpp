@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "archive_job_fixture.h"
-#include "common/process_runner.h"
-#include "common/utf8_text.h"
+#include "common/process/process_runner.h"
+#include "common/text/utf8_text.h"
 #include "pdf_fixtures.h"
 #include "peers/private_cupsd.h"
 #include "platform/faxqueue/fax_queue.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/fax/fax_schedule.h"
 #include "test_support.h"
 

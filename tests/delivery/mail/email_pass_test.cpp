@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "email_job_fixture.h"
 #include "pdf_fixtures.h"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "delivery/mail/html_mail_body.h"
 #include "test_support.h"
 

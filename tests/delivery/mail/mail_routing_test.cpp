@@ -3,7 +3,7 @@
 // record's file name.
 #include <gtest/gtest.h>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "core/tables/users_table.h"
 #include "delivery/mail/email_pass.h"

@@ -4,7 +4,7 @@
 // and file parts with their exact bytes.
 #include <gtest/gtest.h>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "delivery/mail/mail_composition.h"
 #include "delivery/mail/mime_encoding.h"
 #include "delivery/mail/mime_header.h"

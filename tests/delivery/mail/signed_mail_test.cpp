@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "delivery/mail/mail_request.h"
 #include "delivery/mail/smtp_mail_job.h"
 #include "mail_job_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "email_job_fixture.h"
 #include "pdf_fixtures.h"
 #include "peers/file_server_peers.h"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "core/core_fixture.h"
 
 namespace zorv::test {

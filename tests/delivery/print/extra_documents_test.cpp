@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "core/core_fixture.h"
 #include "delivery/print/extra_document_parameters.h"
 #include "delivery/print/extra_documents.h"

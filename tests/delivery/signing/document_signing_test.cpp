@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
-#include "common/text_scrambler.h"
+#include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
 #include "core/core_fixture.h"
 #include "core/tables/users_table.h"
 #include "delivery/signing/document_signing.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "delivery/signing/signing_handover.h"
 #include "mail_job_fixture.h"
 

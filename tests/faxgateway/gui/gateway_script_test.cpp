@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "faxgateway/gui/gateway_script_run.h"
 #include "peers/smtp_peer.h"
 #include "platform/faxqueue/fax_queue.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/folder_names.h"
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/tables/command_table.h"
 #include "core/core_fixture.h"
 #include "jobengine/analysis/document_analysis.h"

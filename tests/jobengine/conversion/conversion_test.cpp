@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "hostile_documents.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"

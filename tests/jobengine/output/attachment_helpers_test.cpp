@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "jobengine/paths/allowed_folders.h"
 #include "jobengine/paths/file_masks.h"
 #include "jobengine/analysis/page_lists.h"

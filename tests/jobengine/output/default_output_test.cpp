@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "common/file_lock.h"
-#include "common/name_helpers.h"
-#include "common/output_folder_lock.h"
-#include "common/path_rules.h"
+#include "common/files/file_lock.h"
+#include "common/text/name_helpers.h"
+#include "common/files/output_folder_lock.h"
+#include "common/files/path_rules.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders.h"
 #include "jobengine/output/form_overlays.h"

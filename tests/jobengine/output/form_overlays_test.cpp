@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/folder_names.h"
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "output_fixture.h"
 
 namespace zorv {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/text_helpers.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "jobengine/output/form_templates.h"
 

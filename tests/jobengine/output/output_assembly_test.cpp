@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "common/folder_names.h"
-#include "common/output_folder_lock.h"
-#include "common/path_rules.h"
-#include "common/text_helpers.h"
+#include "common/files/output_folder_lock.h"
+#include "common/files/path_rules.h"
+#include "common/text/text_helpers.h"
 #include "core/startup/branding.h"
 #include "jobengine/analysis/page_orientations.h"
 #include "output_fixture.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/path_rules.h"
+#include "common/files/path_rules.h"
 #include "jobengine/output/default_output.h"
 #include "output_fixture.h"
 #include "platform/pdf/pdf_operations.h"

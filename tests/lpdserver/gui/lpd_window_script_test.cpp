@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "lpdserver/lpd_test_client.h"
 #include "test_support.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/name_helpers.h"
-#include "common/process_runner.h"
-#include "common/system_info.h"
+#include "common/text/name_helpers.h"
+#include "common/process/process_runner.h"
+#include "common/process/system_info.h"
 #include "test_support.h"
 
 namespace zorv::test {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_lock.h"
+#include "common/files/file_lock.h"
 #include "core/startup/branding.h"
 #include "viewer/viewer_lock.h"
 #include "viewer/gui/viewer_script_run.h"

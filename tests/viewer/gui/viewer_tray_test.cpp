@@ -2,7 +2,7 @@
 // a private bus, a watcher of the test's own and a real X server.
 #include <gtest/gtest.h>
 
-#include "common/whole_file.h"
+#include "common/files/whole_file.h"
 #include "peers/xvfb_server.h"
 #include "viewer/gui/viewer_script_run.h"
 

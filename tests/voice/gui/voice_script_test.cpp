@@ -10,7 +10,7 @@
 #include <regex>
 #include <thread>
 
-#include "common/voice_job_file.h"
+#include "common/handover/voice_job_file.h"
 #include "peers/file_server_peers.h"
 #include "voice/gui/voice_script_run.h"
 #include "voice/private_network.h"

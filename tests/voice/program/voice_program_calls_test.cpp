@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/voice_job_file.h"
+#include "common/handover/voice_job_file.h"
 #include "private_network.h"
 #include "test_support.h"
 #include "voice/media/message_speech.h"

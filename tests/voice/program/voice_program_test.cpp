@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "common/voice_job_file.h"
+#include "common/handover/voice_job_file.h"
 #include "fake_voice_phone.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/process_runner.h"
+#include "common/process/process_runner.h"
 #include "fake_voice_phone.h"
 #include "test_support.h"
 
