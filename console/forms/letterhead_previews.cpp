@@ -34,6 +34,7 @@ FieldInfo Info(FileField field) {
     case FileField::TaskRTFTemplate2: return {S::TaskRTFTemplate2_Text, S::TaskRTFTemplate2_FileName, "Select the second task template", "All files (*)|*"};
     case FileField::TaskSelectQuery: return {S::TaskSelectQuery_Text, S::TaskSelectQuery_FileName, "Select the task's select query", "All files (*)|*"};
     case FileField::TaskUpdateQuery: return {S::TaskUpdateQuery_Text, S::TaskUpdateQuery_FileName, "Select the task's update query", "All files (*)|*"};
+    case FileField::XMLEmailTemplate: return {S::XMLEmailTemplate_Text, S::XMLEmailTemplate_FileName, "Select the invoice template", "XML File (*.xml *.XML)|*.xml;*.XML|All files (*)|*"};
   }
   return {S::Watermark1_Text, S::Watermark1_FileName, "", kPdfFilter};
 }
@@ -113,8 +114,9 @@ void PickLetterheadFile(ConsoleSession& s, FileField field) {
   choice.Filter = info.Filter;
   const auto chosen = s.prompter.ChooseFile(choice);
   if (!chosen) return;
-  s.rt.settings.set(info.FileName, *chosen, SettingOrigin::User);
-  s.rt.settings.set(info.Text, *chosen, SettingOrigin::User);
+  const std::string name = field == FileField::XMLEmailTemplate ? WithoutQuotes(*chosen) : *chosen;
+  s.rt.settings.set(info.FileName, name, SettingOrigin::User);
+  s.rt.settings.set(info.Text, name, SettingOrigin::User);
   if (field == FileField::Watermark1 || field == FileField::Watermark2 || field == FileField::Watermark3)
     RefreshPdfPreviews(s);
 }

@@ -19,14 +19,16 @@ std::string LetterheadFile(Runtime& rt, const std::string& fieldText);
 // that is no PDF shows a blank pane.
 void RefreshPdfPreviews(ConsoleSession& session);
 
-// The file fields with a picker: Watermark1-3, Copy1-3 and the tasks' four
-// file edits (TaskRTFTemplate1/2, TaskSelectQuery, TaskUpdateQuery).
+// The file fields with a picker: Watermark1-3, Copy1-3, the tasks' four
+// file edits (TaskRTFTemplate1/2, TaskSelectQuery, TaskUpdateQuery) and the
+// invoice template of the XML export (XMLEmailTemplate).
 enum class FileField {
   Watermark1, Watermark2, Watermark3, Copy1, Copy2, Copy3,
-  TaskRTFTemplate1, TaskRTFTemplate2, TaskSelectQuery, TaskUpdateQuery
+  TaskRTFTemplate1, TaskRTFTemplate2, TaskSelectQuery, TaskUpdateQuery, XMLEmailTemplate
 };
 // A click on the field: its picker opens in the folder of the name it holds;
-// the chosen file becomes its text.
+// the chosen file becomes its text (the invoice template's without double
+// quotes, which the mail job strips before it looks for the file).
 void PickLetterheadFile(ConsoleSession& session, FileField field);
 // A double click: the named file opened with its program, when it exists.
 void OpenLetterheadFile(ConsoleSession& session, FileField field);

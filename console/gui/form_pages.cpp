@@ -75,7 +75,8 @@ constexpr FileFieldName kPickedFields[] = {
     {"Watermark3", FileField::Watermark3},         {"Copy1", FileField::Copy1},
     {"Copy2", FileField::Copy2},                   {"Copy3", FileField::Copy3},
     {"TaskRTFTemplate1", FileField::TaskRTFTemplate1}, {"TaskRTFTemplate2", FileField::TaskRTFTemplate2},
-    {"TaskSelectQuery", FileField::TaskSelectQuery},   {"TaskUpdateQuery", FileField::TaskUpdateQuery}};
+    {"TaskSelectQuery", FileField::TaskSelectQuery},   {"TaskUpdateQuery", FileField::TaskUpdateQuery},
+    {"XMLEmailTemplate", FileField::XMLEmailTemplate}};
 
 struct OpenedFieldName {
   const char* Name;

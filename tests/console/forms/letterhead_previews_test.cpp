@@ -115,6 +115,18 @@ TEST_F(LetterheadTest, PickersStartInTheFieldsFolderAndOpenersOpenOnlyWhatExists
   EXPECT_EQ(shell().opened, std::vector<std::string>{home("letter.pdf")});
 }
 
+TEST_F(LetterheadTest, TheInvoiceTemplateIsStoredWithoutDoubleQuotes) {
+  // A chosen name holding quotes would never be found: the mail job strips
+  // them from the setting before it looks for the file.
+  prompter().files.push_back("\"" + home("ubl \"1\".xml") + "\"");
+  PickLetterheadFile(session(), FileField::XMLEmailTemplate);
+  ASSERT_EQ(prompter().chosen.size(), 1u);
+  EXPECT_NE(prompter().chosen[0].Filter.find("*.xml"), std::string::npos);
+  EXPECT_EQ(settings().text(S::XMLEmailTemplate_Text), home("ubl 1.xml"));
+  EXPECT_EQ(settings().text(S::XMLEmailTemplate_FileName), home("ubl 1.xml"));
+  EXPECT_TRUE(settings().dirty());
+}
+
 TEST_F(LetterheadTest, PdfStandardsExcludeEachOtherAndPasswordPairsMustDiffer) {
   settings().setChecked(S::pdfxx_Checked, true, SettingOrigin::User);
   settings().setChecked(S::pdfax_Checked, true, SettingOrigin::User);
