@@ -320,7 +320,8 @@ TEST_F(AloudSpeech, RetuningTheHelperOnTheNullDeviceGoesOnToTheEnd) {
   UseSoundConfiguration("pcm.!default { type null }\n");
   TextToSpeech speech;
   std::string text;
-  for (int i = 0; i < 40; ++i) text += "Word number " + std::to_string(i) + ". ";
+  for (int i = 0; i < 40; ++i) text += "The quick brown fox. ";
+  text += "The end.";
   std::vector<SpeechEvent> words;
   bool ended = false;
   speech.OnEvent([&](const SpeechEvent& e) {
@@ -339,7 +340,7 @@ TEST_F(AloudSpeech, RetuningTheHelperOnTheNullDeviceGoesOnToTheEnd) {
   EXPECT_TRUE(ended);
   // Every word reported lies in the text, and the last word is the text's last.
   for (const SpeechEvent& e : words) EXPECT_LE(e.Position + e.Length, static_cast<int>(text.size()));
-  EXPECT_EQ(text.substr(words.back().Position, 2), "39");
+  EXPECT_EQ(text.substr(words.back().Position, 3), "end");
 }
 
 TEST_F(AloudSpeech, AMissingHelperIsNamed) {
