@@ -65,6 +65,9 @@ std::vector<std::string> ViewerSpeechFormats(const std::string& type) {
 int ViewerVoiceIndex(const std::vector<tts::Voice>& voices, const std::string& stored) {
   for (std::size_t i = 0; i < voices.size(); ++i)
     if (voices[i].Name == stored) return static_cast<int>(i);
+  // espeak-ng's own default is English ("en"), as the welcome sentence is.
+  for (std::size_t i = 0; i < voices.size(); ++i)
+    if (voices[i].Language == "en") return static_cast<int>(i);
   if (const int english = tts::FindVoice(voices, "English"); english >= 0) return english;
   return voices.empty() ? -1 : 0;
 }

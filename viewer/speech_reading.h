@@ -30,8 +30,9 @@ const std::vector<std::string>& ViewerSpeechFileTypes();
 int ViewerSpeechFileTypeIndex(const std::string& type);
 // The audio formats of a file type (VOX holds one channel only).
 std::vector<std::string> ViewerSpeechFormats(const std::string& type);
-// The voice a stored name means: that voice, else the first English one,
-// else the first; -1 when there is none.
+// The voice a stored name means: that voice, else the first of the
+// language "en", else the first naming English, else the first; -1 when
+// there is none.
 int ViewerVoiceIndex(const std::vector<tts::Voice>& voices, const std::string& stored);
 
 // The engine, made on first use with the page's event handler; nullptr

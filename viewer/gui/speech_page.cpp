@@ -43,6 +43,8 @@ QSlider* AddSlider(QGridLayout* grid, int column, const char* name, const char* 
   auto* slider = new QSlider(Qt::Vertical);
   slider->setObjectName(name);
   slider->setRange(low, high);
+  // The lowest position stands at the top: the loudest, fastest, highest.
+  slider->setInvertedAppearance(true);
   slider->setMinimumHeight(90);
   auto* label = new QLabel(caption);
   label->setBuddy(slider);
@@ -63,7 +65,7 @@ SpeechPage::SpeechPage(ViewerSession& session, std::function<void(const QString&
   edit_->setObjectName("Edit1");
   // Drops on the text go to the page, which reads what was dropped.
   edit_->setAcceptDrops(false);
-  layout->addWidget(edit_, 1);
+  layout->addWidget(edit_, 3);
 
   auto* side = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -112,7 +114,7 @@ SpeechPage::SpeechPage(ViewerSession& session, std::function<void(const QString&
   gauge_->setValue(0);
   side->addWidget(gauge_);
   side->addStretch(1);
-  layout->addLayout(side);
+  layout->addLayout(side, 2);
 
   // The lists: voices of the engine, the file types and their formats.
   page_.Events = [this](const tts::SpeechEvent& e) { Event(e); };
