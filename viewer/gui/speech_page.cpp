@@ -137,7 +137,10 @@ SpeechPage::SpeechPage(ViewerSession& session, std::function<void(const QString&
   Choose(formats_, S::WaveFormatName_Text);
   Choose(language, S::OCRLanguage_Text);
   Choose(confidence, S::Confidence_Text);
-  connect(types_, &QComboBox::activated, this, [this] { FillFormats(); });
+  connect(types_, &QComboBox::activated, this, [this] {
+    FillFormats();
+    save_();
+  });
   connect(target, &QLineEdit::editingFinished, this, [this, target] {
     session_.rt.settings.set(S::MP3File_Text, target->text().toStdString(), SettingOrigin::User);
     save_();

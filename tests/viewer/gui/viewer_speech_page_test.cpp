@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -36,6 +37,7 @@ class ViewerSpeechPage : public ::testing::Test {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("HOME", sound_.path().c_str(), 1);
     ::setenv("PULSE_SERVER", ("unix:" + sound_.file("no-pulse")).c_str(), 1);
+    app_ = std::make_unique<QApplication>(argc_, argv_);  // on the offscreen platform set above
   }
   // Starts the viewer's session; `commute` makes the folder first.
   void Start(bool commute) {
@@ -48,6 +50,8 @@ class ViewerSpeechPage : public ::testing::Test {
   }
   void TearDown() override {
     if (window_) window_->CloseViewer();
+    window_.reset();
+    app_.reset();
   }
 
   ViewerHome home_;
@@ -55,7 +59,7 @@ class ViewerSpeechPage : public ::testing::Test {
   int argc_ = 1;
   char name_[17] = "ScrivaneZORVView";
   char* argv_[2] = {name_, nullptr};
-  QApplication app_{argc_, argv_};
+  std::unique_ptr<QApplication> app_;
   Runtime rt_;
   std::ostringstream said_;
   ScriptedPrompter prompter_{said_};
