@@ -30,8 +30,8 @@ std::optional<std::pair<int, int>> Checked(long width, long height) {
   return std::pair<int, int>(static_cast<int>(width), static_cast<int>(height));
 }
 
-// The resolution a picture is drawn at to come out `pixels` wide, from a
-// drawing at 72 dpi that measured its width in points.
+// A drawing at 72 dpi is as many pixels wide as the picture's page is
+// points: the measure for the resolution of the drawing recognised.
 constexpr double kProbeDpi = 72.0;
 // The resolution the recognition is told, as pictures are read here.
 constexpr int kOcrDpi = 150;

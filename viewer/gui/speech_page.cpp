@@ -98,7 +98,7 @@ SpeechPage::SpeechPage(ViewerSession& session, std::function<void(const QString&
   side->addLayout(sliders);
 
   auto* buttons = new QHBoxLayout;
-  auto* play = new QPushButton("Play");
+  auto* play = play_ = new QPushButton("Play");
   play->setObjectName("SpeakBtn");
   auto* saveButton = new QPushButton("Save");
   saveButton->setObjectName("SaveMP3Btn");
@@ -167,6 +167,7 @@ SpeechPage::SpeechPage(ViewerSession& session, std::function<void(const QString&
     if (!page_.Speaking) {
       poll_.stop();
       gauge_->setValue(0);
+      play_->setText("Play");
     }
   });
 }
@@ -229,19 +230,19 @@ void SpeechPage::Event(const tts::SpeechEvent& e) {
 
 void SpeechPage::Speak() {
   Show(SpeakOrStop(session_, page_, Shown()));
-  if (page_.Speaking) poll_.start();
-  else gauge_->setValue(0);
+  Speaking();
 }
 
 void SpeechPage::SaveAudio() {
   const std::string shown = Shown();
   SaveSpeechFiles(session_, page_, shown, [this](const std::string& text, const std::string& file) {
+    // Drawn now, without taking input: a second Save would run inside this one.
     Show(text);
     status_(QString::fromStdString(file));
-    QApplication::processEvents();
+    edit_->repaint();
   });
   Show(shown);
-  gauge_->setValue(0);
+  Speaking();
 }
 
 void SpeechPage::ReadScanTray() {
@@ -250,7 +251,14 @@ void SpeechPage::ReadScanTray() {
   const std::string shown = ReadScanTrayAloud(session_, page_);
   QApplication::restoreOverrideCursor();
   Show(shown);
+  Speaking();
+}
+
+void SpeechPage::Speaking() {
+  // While the text is spoken Play stops it.
+  play_->setText(page_.Speaking ? "Stop" : "Play");
   if (page_.Speaking) poll_.start();
+  else gauge_->setValue(0);
 }
 
 void SpeechPage::Drop(const QMimeData& data) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +44,8 @@ class SpeechPage : public QWidget {
   std::string Shown() const;
   void Choose(QComboBox* list, TextSetting setting);
   void Event(const tts::SpeechEvent& event);
+  // Play's caption and the polling follow the speaking flag.
+  void Speaking();
 
   ViewerSession& session_;
   std::function<void(const QString&)> status_;
@@ -51,6 +54,7 @@ class SpeechPage : public QWidget {
   QPlainTextEdit* edit_ = nullptr;
   QComboBox *voices_ = nullptr, *types_ = nullptr, *formats_ = nullptr;
   QProgressBar* gauge_ = nullptr;
+  QPushButton* play_ = nullptr;
   QTimer poll_, retune_;
   int total_ = 0;  // characters of the text being spoken
 };

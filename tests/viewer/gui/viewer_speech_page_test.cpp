@@ -91,10 +91,13 @@ TEST_F(ViewerSpeechPage, ADroppedPictureIsReadIntoTheTextAndSpoken) {
   // again stops it.
   auto* edit = window_->findChild<QPlainTextEdit*>("Edit1");
   ASSERT_NE(edit, nullptr);
-  window_->findChild<QPushButton*>("SpeakBtn")->click();
+  auto* play = window_->findChild<QPushButton*>("SpeakBtn");
+  play->click();
   EXPECT_EQ(edit->toPlainText().toStdString(),
             "Hello, Welcome to Scrivane Z.O.R.V., the most versatile document delivery solution in the world.");
-  window_->findChild<QPushButton*>("SpeakBtn")->click();
+  EXPECT_EQ(play->text(), "Stop");
+  play->click();
+  EXPECT_EQ(play->text(), "Play");
 
   WriteFile(pictures_.file("page.ps"),
             "%!PS\n<< /PageSize [400 100] >> setpagedevice\n/Helvetica findfont 28 scalefont setfont\n"
