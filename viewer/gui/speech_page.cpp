@@ -289,4 +289,46 @@ void SpeechPage::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
+namespace {
+
+class CommuteWatch : public QObject {
+ public:
+  CommuteWatch(ViewerSession& session, QWidget& window, QWidget& button, QWidget& sheet,
+               std::function<void(const QString&)> status, std::function<void()> save)
+      : QObject(&window), session_(session), button_(button), sheet_(sheet), status_(std::move(status)),
+        save_(std::move(save)) {
+    Look();
+    window.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) Look();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Look() {
+    const bool commute = CommuteFolderExists(session_.Folder);
+    button_.setVisible(commute);
+    if (commute && !page_) {
+      page_ = new SpeechPage(session_, status_, save_);
+      sheet_.layout()->addWidget(page_);
+    }
+  }
+
+  ViewerSession& session_;
+  QWidget& button_;
+  QWidget& sheet_;
+  std::function<void(const QString&)> status_;
+  std::function<void()> save_;
+  SpeechPage* page_ = nullptr;  // owned by the sheet
+};
+
+}  // namespace
+
+void WatchCommuteFolder(ViewerSession& session, QWidget& window, QWidget& button, QWidget& sheet,
+                        std::function<void(const QString&)> status, std::function<void()> save) {
+  new CommuteWatch(session, window, button, sheet, std::move(status), std::move(save));  // owned by the window
+}
+
 }  // namespace zorv

@@ -59,4 +59,10 @@ class SpeechPage : public QWidget {
   int total_ = 0;  // characters of the text being spoken
 };
 
+// The Commute button shown while the user's folder holds "commute", looked
+// at now and at every activation of `window`; the page is made in `sheet`
+// the first time the folder is there.
+void WatchCommuteFolder(ViewerSession& session, QWidget& window, QWidget& button, QWidget& sheet,
+                        std::function<void(const QString&)> status, std::function<void()> save);
+
 }  // namespace zorv

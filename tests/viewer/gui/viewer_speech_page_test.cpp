@@ -68,12 +68,18 @@ class ViewerSpeechPage : public ::testing::Test {
   std::unique_ptr<ViewerWindow> window_;
 };
 
-TEST_F(ViewerSpeechPage, WithoutACommuteFolderTheButtonIsHiddenAndThePageEmpty) {
+TEST_F(ViewerSpeechPage, WithoutACommuteFolderTheButtonIsHiddenAndThePageEmptyUntilItComes) {
   Start(false);
   auto* button = window_->findChild<QPushButton*>("SpeechButton");
   ASSERT_NE(button, nullptr);
   EXPECT_FALSE(button->isVisibleTo(window_.get()));
   EXPECT_EQ(window_->findChild<QWidget*>("DropComboTarget1"), nullptr);
+  // A folder made later counts from the window's next activation.
+  fs::create_directories(session_.Folder + "/commute");
+  QEvent activated(QEvent::WindowActivate);
+  QApplication::sendEvent(window_.get(), &activated);
+  EXPECT_TRUE(button->isVisibleTo(window_.get()));
+  EXPECT_NE(window_->findChild<QWidget*>("DropComboTarget1"), nullptr);
 }
 
 TEST_F(ViewerSpeechPage, ADroppedPictureIsReadIntoTheTextAndSpoken) {
