@@ -37,6 +37,13 @@ std::string Digits(std::string_view text) {
   return digits;
 }
 
+// The track bars stand upside down: their top is the loudest, fastest, highest.
+void TuneVoice(const Settings& set, tts::TextToSpeech& speech) {
+  speech.SetVolume(100 - static_cast<int>(set.value(S::MP3Volume_Position)));
+  speech.SetRate(-static_cast<int>(set.value(S::MP3Rate_Position)));
+  speech.SetPitch(-static_cast<int>(set.value(S::MP3Pitch_Position)));
+}
+
 }  // namespace
 
 void FormPagesSettingEdited(ConsoleSession& s, std::string_view control) {
@@ -114,14 +121,23 @@ std::unique_ptr<tts::TextToSpeech> StartVoiceTest(ConsoleSession& s, std::unique
         speech->SelectVoice(static_cast<int>(i));
         break;
       }
-    speech->SetVolume(100 - static_cast<int>(set.value(S::MP3Volume_Position)));
-    speech->SetRate(-static_cast<int>(set.value(S::MP3Rate_Position)));
-    speech->SetPitch(-static_cast<int>(set.value(S::MP3Pitch_Position)));
+    TuneVoice(set, *speech);
     speech->Speak(text);
     return speech;
   } catch (const std::exception& e) {
     WriteLog(rt, std::string("The voice text could not be spoken: ") + e.what(), LogDetail);
     return nullptr;
+  }
+}
+
+bool RetuneVoiceTest(ConsoleSession& s, tts::TextToSpeech& speech) {
+  TuneVoice(s.rt.settings, speech);
+  try {
+    speech.Retune();
+    return !speech.DeliverEvents();
+  } catch (const std::exception& e) {
+    WriteLog(s.rt, std::string("The voice text could not be spoken: ") + e.what(), LogDetail);
+    return false;
   }
 }
 

@@ -46,5 +46,10 @@ void LogoPressed(ConsoleSession& session, BrandLogo logo, int x, int y, bool ctr
 // one line and expanded, is spoken by a new speech that the caller keeps
 // and polls (nullptr when nothing could be spoken; the reason is logged).
 std::unique_ptr<tts::TextToSpeech> StartVoiceTest(ConsoleSession& session, std::unique_ptr<tts::TextToSpeech> previous);
+// A track bar of the voice page moved: a voice test still speaking takes the
+// volume (100 - MP3Volume), rate (-MP3Rate) and pitch (-MP3Pitch) now set
+// and goes on from the word being spoken. False when the speech ended or
+// failed (the reason is logged): the caller lets it go.
+bool RetuneVoiceTest(ConsoleSession& session, tts::TextToSpeech& speech);
 
 }  // namespace zorv

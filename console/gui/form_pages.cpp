@@ -1,5 +1,6 @@
 #include "console/gui/form_pages.h"
 
+#include <QAbstractSlider>
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
@@ -317,6 +318,18 @@ void FormPages::BuildVoiceTest() {
     if (speech_) speechTimer_.start();
     redraw_();
   });
+  // A track bar moved while the test speaks: the speech goes on with the new
+  // values from its current word, without holding up the window.
+  retuneTimer_.setSingleShot(true);
+  retuneTimer_.setInterval(150);
+  connect(&retuneTimer_, &QTimer::timeout, this, [this] {
+    if (speech_ && !RetuneVoiceTest(session_, *speech_)) speech_.reset();
+  });
+  for (const char* name : {"MP3Volume", "MP3Rate", "MP3Pitch"})
+    if (auto* bar = window_->findChild<QAbstractSlider*>(name))
+      connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+        if (speech_) retuneTimer_.start();
+      });
   // The installed voices join the list when the voice tab first shows.
   if (auto* tabs = window_->findChild<QTabWidget*>("JvPageControl1"))
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int tab) {

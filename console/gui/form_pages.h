@@ -79,6 +79,7 @@ class FormPages : public QObject {
   FormVariablesWindow* help_ = nullptr;
   std::unique_ptr<tts::TextToSpeech> speech_;
   QTimer speechTimer_;
+  QTimer retuneTimer_;  // a dragged track bar retunes the speech once it rests
 };
 
 }  // namespace zorv

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -119,11 +120,14 @@ int RunAloudSpeaker(const std::vector<std::string>& args) {
 }
 
 AloudSpeech::AloudSpeech(const std::string& program, const std::string& text, const std::string& voiceIdentifier,
-                         const EspeakParameters& parameters)
+                         const EspeakParameters& parameters, int from)
     : text_(CodePoints(StoredTextToUtf8(text))) {
   if (!ProgramExists(program)) throw TtsError("The speech program " + program + " is missing");
+  from_ = currentWord_ = std::clamp(from, 0, static_cast<int>(text_.size()));
+  std::string rest;
+  for (std::size_t i = static_cast<std::size_t>(from_); i < text_.size(); ++i) AppendUtf8(rest, text_[i]);
   ProcessRequest request;
-  request.Arguments = AloudSpeakerArguments(program, text, voiceIdentifier, parameters);
+  request.Arguments = AloudSpeakerArguments(program, rest, voiceIdentifier, parameters);
   request.Timeout = std::chrono::hours(24);  // a long text is spoken as long as it takes
   std::string error;
   helper_ = ChildProcess::Start(request, error);
@@ -144,7 +148,10 @@ bool AloudSpeech::Deliver(const SpeechEventHandler& handler, std::chrono::millis
       int position = 0, length = 0;
       numbers >> position >> length;
       const auto kind = line[0] == 'W' ? SpeechEvent::Kind::Word : SpeechEvent::Kind::Sentence;
-      if (handler) handler(FromEspeak(kind, position, length, text_));
+      SpeechEvent event = FromEspeak(kind, position, length, std::u32string_view(text_).substr(from_));
+      event.Position += from_;
+      if (kind == SpeechEvent::Kind::Word) currentWord_ = event.Position;
+      if (handler) handler(event);
     } else if (line.size() > 2 && line[0] == '!') {
       failure_ = line.substr(2);
     }

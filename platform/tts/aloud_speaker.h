@@ -30,9 +30,10 @@ int RunAloudSpeaker(const std::vector<std::string>& args);
 // One text being spoken by a helper.
 class AloudSpeech {
  public:
-  // Starts the helper; throws TtsError when it cannot start.
+  // Starts the helper on the text from character `from` on (events still
+  // count from the text's start); throws TtsError when it cannot start.
   AloudSpeech(const std::string& program, const std::string& text, const std::string& voiceIdentifier,
-              const EspeakParameters& parameters);
+              const EspeakParameters& parameters, int from = 0);
   // Reads what the helper reported within `wait` and passes it to `handler`
   // on this thread. True once the text has been spoken (End delivered);
   // throws TtsError with the helper's reason when speaking failed.
@@ -40,10 +41,15 @@ class AloudSpeech {
   // Ends the helper and its sound now.
   void Stop();
   bool finished() const { return finished_; }
+  // Where the word last reported begins (where speaking began before the
+  // first one).
+  int currentWord() const { return currentWord_; }
 
  private:
   ChildProcess helper_;
   std::u32string text_;
+  int from_ = 0;
+  int currentWord_ = 0;
   std::string pending_;  // a line not yet complete
   std::string failure_;
   bool finished_ = false;

@@ -64,6 +64,7 @@ void TextToSpeech::SpeakToFile(const std::string& text, const std::string& path)
 void TextToSpeech::Speak(const std::string& text) {
   Stop();
   aloud_ = std::make_unique<AloudSpeech>(aloudProgram_, text, VoiceIdentifier(), ToEspeak(parameters_));
+  aloudText_ = text;
   if (handler_) handler_({SpeechEvent::Kind::Start, 0, static_cast<int>(CodePoints(text).size())});
 }
 
@@ -87,6 +88,19 @@ void TextToSpeech::WaitUntilDone() {
     throw;
   }
   aloud_.reset();
+}
+
+void TextToSpeech::Retune() {
+  if (!aloud_) return;
+  // The words reported so far first, so the restart misses none of them.
+  if (DeliverEvents()) {
+    aloud_.reset();
+    return;
+  }
+  const int from = aloud_->currentWord();
+  aloud_->Stop();
+  aloud_.reset();
+  aloud_ = std::make_unique<AloudSpeech>(aloudProgram_, aloudText_, VoiceIdentifier(), ToEspeak(parameters_), from);
 }
 
 void TextToSpeech::Stop() {

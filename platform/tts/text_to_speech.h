@@ -65,6 +65,11 @@ class TextToSpeech {
   // when it could not be (no sound device).
   void WaitUntilDone();
   void Stop();
+  // Speech aloud in progress takes the rate, volume, pitch and voice set
+  // now: espeak-ng fixes them for a text once it has begun, so the rest is
+  // spoken anew from the word being spoken. Returns at once; throws
+  // TtsError as DeliverEvents does.
+  void Retune();
   // The helper program that speaks aloud (default: "zorvspeak" beside this
   // program).
   void SetAloudProgram(std::string program) { aloudProgram_ = std::move(program); }
@@ -81,6 +86,7 @@ class TextToSpeech {
   SpeechEventHandler handler_;
   std::string aloudProgram_;
   std::unique_ptr<AloudSpeech> aloud_;
+  std::string aloudText_;
   WmaEncoder wma_;
 };
 

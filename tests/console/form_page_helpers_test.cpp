@@ -2,6 +2,10 @@
 #include "console/forms/form_variables_help.h"
 #include "console/help_links.h"
 #include "console_fixture.h"
+#include "platform/tts/text_to_speech.h"
+
+#include <filesystem>
+#include <thread>
 
 namespace zorv::test {
 namespace {
@@ -69,6 +73,39 @@ TEST_F(ConsoleTest, AttachmentBoxesFollowTheirCopysExtraFiles) {
   EXPECT_FALSE(settings().checked(S::PrintAttachmentsMD21_Checked));
   disabled = DisabledAttachmentBoxes(settings());
   EXPECT_EQ(std::count(disabled.begin(), disabled.end(), "PrintAttachmentsMD21"), 1);
+}
+
+// A speaking helper that notes each run's arguments and speaks its first
+// run until it is stopped.
+TEST_F(ConsoleTest, AMovedTrackBarRetunesTheVoiceTestFromItsCurrentWord) {
+  const std::string helper = home("speaker");
+  WriteFile(helper, "#!/bin/sh\nd='" + home("") + "'\nn=$(cat \"$d/count\" 2>/dev/null || echo 0); n=$((n+1))\n"
+                    "echo $n > \"$d/count\"\nprintf '%s\\n' \"$@\" > \"$d/args$n\"\n"
+                    "echo 'W 1 5'; echo 'W 7 5'; [ $n = 1 ] && exec sleep 30; echo E\n");
+  std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+  tts::TextToSpeech speech;
+  speech.SetAloudProgram(helper);
+  int words = 0;
+  speech.OnEvent([&](const tts::SpeechEvent& e) { words += e.What == tts::SpeechEvent::Kind::Word; });
+  speech.Speak("Hello world again");
+  for (int i = 0; i < 300 && words < 2; ++i) {
+    speech.DeliverEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(words, 2);
+  settings().setValue(S::MP3Volume_Position, 30, SettingOrigin::User);
+  settings().setValue(S::MP3Rate_Position, -10, SettingOrigin::User);
+  settings().setValue(S::MP3Pitch_Position, 10, SettingOrigin::User);
+  const auto before = std::chrono::steady_clock::now();
+  RetuneVoiceTest(session(), speech);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));  // never waits for the speech
+  speech.WaitUntilDone();
+  // Volume 100 - 30, rate +10 (450 words a minute), pitch -10 (0), from "world".
+  EXPECT_EQ(ReadFile(home("args2")).substr(ReadFile(home("args2")).find("--rate")),
+            "--rate\n450\n--volume\n70\n--pitch\n0\n--\nworld again\n");
+  // Once the speech has ended it is let go and nothing starts again.
+  EXPECT_FALSE(RetuneVoiceTest(session(), speech));
+  EXPECT_FALSE(std::filesystem::exists(home("args3")));
 }
 
 TEST_F(ConsoleTest, LogoHotSpotsSwitchTheHomeButtons) {

@@ -275,6 +275,74 @@ TEST_F(AloudSpeech, WordsArriveWhileWaitingAndStopEndsTheHelper) {
   EXPECT_TRUE(speech.DeliverEvents());
 }
 
+// A helper that notes its arguments and reports words as told: the first
+// run reports two words and then keeps speaking until it is stopped.
+TEST_F(AloudSpeech, RetuningSpeaksTheRestAnewFromTheCurrentWordWithTheNewSettings) {
+  const std::string helper = dir.file("speaker");
+  WriteFile(helper, "#!/bin/sh\nd='" + dir.path() + "'\nn=$(cat \"$d/count\" 2>/dev/null || echo 0); n=$((n+1))\n"
+                    "echo $n > \"$d/count\"\nprintf '%s\\n' \"$@\" > \"$d/args$n\"\n"
+                    "if [ $n = 1 ]; then echo 'W 1 3'; echo 'W 5 3'; exec sleep 30; fi\n"
+                    "echo 'W 1 3'; echo 'W 5 5'; echo E\n");
+  std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+  TextToSpeech speech;
+  speech.SetAloudProgram(helper);
+  const std::string text = "one two three four";
+  std::vector<std::string> words;
+  bool ended = false;
+  speech.OnEvent([&](const SpeechEvent& e) {
+    if (e.What == SpeechEvent::Kind::Word) words.push_back(text.substr(e.Position, e.Length));
+    ended = ended || e.What == SpeechEvent::Kind::End;
+  });
+  speech.Speak(text);
+  for (int i = 0; i < 200 && words.size() < 2; ++i) {
+    speech.DeliverEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(words, (std::vector<std::string>{"one", "two"}));
+  speech.SetRate(10);
+  speech.SetVolume(40);
+  const auto before = std::chrono::steady_clock::now();
+  speech.Retune();
+  // The first run is ended, not waited for (it would speak for 30 s).
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  speech.WaitUntilDone();
+  EXPECT_EQ(words, (std::vector<std::string>{"one", "two", "two", "three"}));
+  EXPECT_TRUE(ended);
+  const std::string second = ReadFile(dir.file("args2"));
+  EXPECT_NE(second.find("--rate\n450\n--volume\n40\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("--\ntwo three four\n"), std::string::npos) << second;
+  // Retuning once the text has been spoken starts nothing again.
+  speech.Retune();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("args3")));
+}
+
+TEST_F(AloudSpeech, RetuningTheHelperOnTheNullDeviceGoesOnToTheEnd) {
+  UseSoundConfiguration("pcm.!default { type null }\n");
+  TextToSpeech speech;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "The quick brown fox. ";
+  text += "The end.";
+  std::vector<SpeechEvent> words;
+  bool ended = false;
+  speech.OnEvent([&](const SpeechEvent& e) {
+    if (e.What == SpeechEvent::Kind::Word) words.push_back(e);
+    ended = ended || e.What == SpeechEvent::Kind::End;
+  });
+  speech.Speak(text);
+  for (int i = 0; i < 1000 && words.empty(); ++i) {
+    speech.DeliverEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(words.empty());
+  speech.SetRate(10);
+  speech.Retune();
+  speech.WaitUntilDone();
+  EXPECT_TRUE(ended);
+  // Every word reported lies in the text, and the last word is the text's last.
+  for (const SpeechEvent& e : words) EXPECT_LE(e.Position + e.Length, static_cast<int>(text.size()));
+  EXPECT_EQ(text.substr(words.back().Position, 3), "end");
+}
+
 TEST_F(AloudSpeech, AMissingHelperIsNamed) {
   TextToSpeech speech;
   speech.SetAloudProgram(dir.file("nothing-here"));

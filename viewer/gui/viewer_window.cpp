@@ -1,6 +1,7 @@
 #include "viewer/gui/viewer_window.h"
 
 #include "viewer/gui/mail_sync_page.h"
+#include "viewer/gui/speech_page.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -100,6 +101,9 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   pages_->widget(6)->layout()->addWidget(
       new MailSyncPage(session_, [this](int page) { ShowPage(page); }, [this] { DrawLog(); }));
   RestoreViewerSettings(session_.rt, ViewerFiles(session_));
+  // The Voice page and its button, for a user whose folder holds "commute".
+  WatchCommuteFolder(session_, *this, *central->findChild<QWidget*>("SpeechButton"), *pages_->widget(5),
+                     [this](const QString& text) { statusBar()->showMessage(text); }, [this] { SaveSettings(); });
   printerPage_ = new PrinterPage(session_, binder_, [this] { SaveSettings(); });
   printers_ = printerPage_->Printers();
   pages_->widget(4)->layout()->addWidget(printerPage_);
@@ -376,7 +380,7 @@ QWidget* ViewerWindow::BuildFormBar() {
   scanButton_ = AddButton(layout, "ScanBtn", "PDF Scanner");
   connect(static_cast<QPushButton*>(scanButton_), &QPushButton::clicked, this, [this] { ShowPage(2); });
   connect(AddButton(layout, "SetupBtn", "Setup"), &QPushButton::clicked, this, [this] { ShowPage(4); });
-  AddButton(layout, "SpeechButton", "Commute");
+  connect(AddButton(layout, "SpeechButton", "Commute"), &QPushButton::clicked, this, [this] { ShowPage(5); });
   AddButton(layout, "RemoteSupportBtn", "Support");
   clearLog_ = AddButton(layout, "ClearLog", "Clear the Main Log");
   layout->addStretch(1);

@@ -7,11 +7,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
 
 #include "../console_fixture.h"
 #include "common/files/whole_file.h"
@@ -56,6 +64,53 @@ class FormPagesWindowTest : public ::testing::Test {
   std::unique_ptr<ConsoleUnderTest> console_;
   std::unique_ptr<ConsoleWindow> window_;
 };
+
+// The speaking helpers this process runs now.
+std::set<int> Speakers() {
+  std::set<int> pids;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string stat = ReadWholeFile(entry.path().string() + "/stat").value_or("");
+    const std::size_t close = stat.rfind(')');
+    if (stat.find("(zorvspeak)") == std::string::npos || close == std::string::npos) continue;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &parent) == 1 && parent == ::getpid())
+      pids.insert(std::stoi(entry.path().filename().string()));
+  }
+  return pids;
+}
+
+// Speech on ALSA's null device (an .asoundrc in HOME) of a text long
+// enough to be still going when the track bar moves.
+TEST_F(FormPagesWindowTest, AMovedTrackBarRestartsTheRunningVoiceTest) {
+  TempFolder sound;
+  WriteFile(sound.file(".asoundrc"), "pcm.!default { type null }\n");
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", sound.path().c_str(), 1);
+  std::vector<std::string> lines(3000, "The quick brown fox jumps over the lazy dog.");
+  settings().setLines(S::VoiceText_Lines, lines);
+  find<QAbstractButton>("SpeedButton4")->click();
+  std::set<int> first = Speakers();
+  for (int i = 0; i < 250 && first.empty(); ++i) {  // until the helper has its name
+    QTest::qWait(20);
+    first = Speakers();
+  }
+  ASSERT_EQ(first.size(), 1u);
+  auto* volume = find<QSlider>("MP3Volume");
+  const auto before = std::chrono::steady_clock::now();
+  for (int value = 10; value <= 50; value += 10) volume->setValue(value);  // a drag: one retune once it rests
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_EQ(settings().value(S::MP3Volume_Position), 50);
+  std::set<int> now = first;
+  for (int i = 0; i < 250 && (now == first || now.empty()); ++i) {
+    QTest::qWait(20);
+    now = Speakers();
+  }
+  EXPECT_EQ(now.size(), 1u);
+  EXPECT_NE(now, first);  // the speech goes on in a new helper with the new volume
+  window_.reset();        // the window ends its speech
+  ::setenv("HOME", oldHome.c_str(), 1);
+}
 
 TEST_F(FormPagesWindowTest, TheVariablesGridEditsTheTable) {
   Show(PageVariables);

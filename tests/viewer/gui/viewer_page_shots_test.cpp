@@ -78,6 +78,8 @@ TEST(ViewerWindow, viewer_page_shots) {
   // This process is not the viewer program: a tick that came while the
   // pages are drawn would take it for a new build and run that instead.
   session.StartPath.clear();
+  // The Voice page is filled for a user with a "commute" folder.
+  fs::create_directories(session.Folder + "/commute");
   ViewerWindow window(session);
   window.Start();
   QApplication::processEvents();
