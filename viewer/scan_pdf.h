@@ -1,0 +1,79 @@
+// The PDF a scan writes: pages drawn as they come (a picture file or a
+// scanned page, stretched to the page's width at 600 page pixels per inch,
+// its height following the picture), then put behind the existing output
+// or made the output. The output's folder lock is held from the start to
+// the end, so a job appending to the same file meanwhile waits and loses
+// nothing.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/files/file_lock.h"
+#include "common/outcome.h"
+#include "platform/canvas/canvas_text.h"
+#include "platform/canvas/pdf_canvas.h"
+#include "platform/scan/rgb_picture.h"
+
+namespace zorv {
+
+struct ScanStamp {
+  std::string Text;
+  double Top = 0;  // page pixels; the left edge is 150
+  canvas::Rgb Colour;
+};
+
+struct ScanPdfLayout {
+  std::string Target;            // the output PDF
+  std::string Paper = "A4";
+  int Border = 0;                // page pixels kept free around the picture
+  int Dpi = 300;                 // the picture's resolution on the page
+  int Quality = 100;             // JPEG quality level
+  std::vector<ScanStamp> Stamps; // written on every page
+  std::string Title;             // the document's title after the scan
+};
+
+// The four stamps of a template scan, in their fixed near-black colours.
+std::vector<ScanStamp> TemplateStamps(const std::string& user, const std::string& scanTemplate,
+                                      const std::string& documentNumber, const std::string& templateName);
+
+class ScanPdf {
+ public:
+  // The output locked and a page file started beside it; nullptr and
+  // `failure` when either cannot be had.
+  static std::unique_ptr<ScanPdf> Begin(const ScanPdfLayout& layout, std::string& failure);
+  // Made by Begin.
+  ScanPdf(const ScanPdfLayout& layout, FileLock lock);
+  ~ScanPdf();
+  ScanPdf(const ScanPdf&) = delete;
+  ScanPdf& operator=(const ScanPdf&) = delete;
+
+  // One page of a picture file (JPEG, PNG, BMP, …, decoded by MuPDF).
+  Outcome AddPicture(const std::string& file);
+  // One page of a scanned picture.
+  Outcome AddScanned(const scan::RgbPicture& picture);
+  int Added() const { return added_; }
+
+  struct Finished {
+    Outcome Result;
+    bool Written = false;  // the output holds the pages
+    int Pages = 0;         // pages the output held before, plus those added
+  };
+  // Writes the pages behind the output (a new output when there is none;
+  // nothing without pages) and lets the lock go.
+  Finished Finish();
+
+ private:
+  Outcome AddPage(const scan::RgbPicture& picture);
+
+  ScanPdfLayout layout_;
+  FileLock lock_;
+  std::string pagesFile_;
+  std::unique_ptr<canvas::PdfCanvas> canvas_;
+  int added_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace zorv
