@@ -179,9 +179,9 @@ std::string SaneStatusName(int status) {
   return names[status];
 }
 
-ScanResult ScanPages(const ScanRequest& request, const std::function<void(RgbPicture&&)>& page) {
+ScanResult ScanPages(const ScanRequest& request, const std::function<void(RgbPicture&&)>& page,
+                     const SaneLibrary* sane) {
   ScanResult result;
-  const SaneLibrary* sane = Sane();
   if (!sane) {
     result.Result = Outcome::Failed("The scanner library libsane cannot be loaded");
     return result;

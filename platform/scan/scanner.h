@@ -10,6 +10,7 @@
 
 #include "common/outcome.h"
 #include "platform/scan/rgb_picture.h"
+#include "platform/scan/sane_library.h"
 
 namespace zorv::scan {
 
@@ -23,8 +24,10 @@ struct ScanResult {
   int Pages = 0;
 };
 
-// Each page goes to `page` as soon as it is read.
-ScanResult ScanPages(const ScanRequest& request, const std::function<void(RgbPicture&&)>& page);
+// Each page goes to `page` as soon as it is read; `sane` is the library
+// (nullptr: it could not be loaded).
+ScanResult ScanPages(const ScanRequest& request, const std::function<void(RgbPicture&&)>& page,
+                     const SaneLibrary* sane = Sane());
 
 // The name of a SANE status as the test device's options spell it
 // ("SANE_STATUS_JAMMED"), for messages and tests.

@@ -33,7 +33,9 @@ QComboBox* Choice(const char* name, const QStringList& entries) {
 
 ScanPage::ScanPage(ViewerSession& session, SettingBinder& binder, Hooks hooks, QWidget* parent)
     : QWidget(parent), session_(session), binder_(binder), hooks_(std::move(hooks)) {
-  Scanner = scan::ScanPages;
+  Scanner = [](const scan::ScanRequest& request, const std::function<void(scan::RgbPicture&&)>& page) {
+    return scan::ScanPages(request, page);
+  };
   setObjectName("ScanPanel");
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
