@@ -27,13 +27,16 @@ constexpr std::chrono::seconds kLockWait{30};
 constexpr double kStampLeft = 150;
 
 // A picture file in colour at the resolution its page shows it at: a first
-// small drawing gives its size, the second its pixels.
-scan::RgbPicture DecodePicture(const std::string& file, int targetWidth) {
+// small drawing gives its size, the second its pixels. `aspect` is its own
+// height per width, which the drawing's whole pixels only come near.
+scan::RgbPicture DecodePicture(const std::string& file, int targetWidth, double& aspect) {
   pdftext::ModulePageRenderer renderer(file);
   const pdftext::PageImage probe = renderer.RenderColour(0, 7.2);
   if (probe.empty()) throw std::runtime_error("the picture has no pixels");
   const double dpi = 7.2 * targetWidth / probe.Width;
   pdftext::PageImage image = renderer.RenderColour(0, std::min(dpi, 2400.0));
+  aspect = image.WidthPoints > 0 ? image.HeightPoints / image.WidthPoints
+                                 : static_cast<double>(image.Height) / std::max(image.Width, 1);
   scan::RgbPicture picture;
   picture.Width = image.Width;
   picture.Height = image.Height;
@@ -81,7 +84,9 @@ std::unique_ptr<ScanPdf> ScanPdf::Begin(const ScanPdfLayout& layout, std::string
 Outcome ScanPdf::AddPicture(const std::string& file) {
   const int width = ScanPageWidth(layout_.Paper) - 2 * layout_.Border;
   try {
-    return AddPage(DecodePicture(file, std::max(1, width * layout_.Dpi / kScanPixelsPerInch)));
+    double aspect = 0;
+    const scan::RgbPicture picture = DecodePicture(file, std::max(1, width * layout_.Dpi / kScanPixelsPerInch), aspect);
+    return AddPage(picture, aspect);
   } catch (const std::exception& e) {
     return Outcome::Failed(fs::path(file).filename().string() + ": " + e.what());
   }
@@ -89,16 +94,16 @@ Outcome ScanPdf::AddPicture(const std::string& file) {
 
 Outcome ScanPdf::AddScanned(const scan::RgbPicture& picture) {
   try {
-    return AddPage(picture);
+    return AddPage(picture, static_cast<double>(picture.Height) / std::max(picture.Width, 1));
   } catch (const std::exception& e) {
     return Outcome::Failed(e.what());
   }
 }
 
-Outcome ScanPdf::AddPage(const scan::RgbPicture& picture) {
+Outcome ScanPdf::AddPage(const scan::RgbPicture& picture, double aspect) {
   if (picture.empty()) return Outcome::Failed("the picture has no pixels");
   const int width = ScanPageWidth(layout_.Paper);
-  const int height = ScanPageHeight(width, picture.Width, picture.Height);
+  const int height = ScanPageHeight(width, 1, aspect);
   canvas::JpegPicture jpeg;
   jpeg.Width = picture.Width;
   jpeg.Height = picture.Height;

@@ -66,7 +66,8 @@ class ScanPdf {
   Finished Finish();
 
  private:
-  Outcome AddPage(const scan::RgbPicture& picture);
+  // `aspect`: the picture's height per width.
+  Outcome AddPage(const scan::RgbPicture& picture, double aspect);
 
   ScanPdfLayout layout_;
   FileLock lock_;

@@ -29,9 +29,9 @@ int ScanPageWidth(const std::string& paper) {
   return static_cast<int>(std::lround(inches * kScanPixelsPerInch));
 }
 
-int ScanPageHeight(int pageWidth, int pictureWidth, int pictureHeight) {
+int ScanPageHeight(int pageWidth, double pictureWidth, double pictureHeight) {
   if (pictureWidth <= 0) return 0;
-  return static_cast<int>(std::lround(static_cast<double>(pictureHeight) / pictureWidth * pageWidth));
+  return static_cast<int>(std::lround(pictureHeight / pictureWidth * pageWidth));
 }
 
 int JpegQualityLevel(const std::string& quality) {

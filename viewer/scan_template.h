@@ -21,7 +21,7 @@ bool HasScanTemplate(const Settings& settings);
 // unknown name gives A4's.
 int ScanPageWidth(const std::string& paper);
 // A page's height for a picture of that size: its aspect at the page width.
-int ScanPageHeight(int pageWidth, int pictureWidth, int pictureHeight);
+int ScanPageHeight(int pageWidth, double pictureWidth, double pictureHeight);
 
 // The JPEG quality level of a Quality entry ("35%" -> 25); any other text 100.
 int JpegQualityLevel(const std::string& quality);
