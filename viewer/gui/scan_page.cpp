@@ -121,7 +121,8 @@ ScanPage::ScanPage(ViewerSession& session, SettingBinder& binder, Hooks hooks, Q
     binder_.Bind(w);
   // The template is switched here: its old section is saved first.
   binder_.Bind(formNumber, false);
-  connect(formNumber, &QComboBox::textActivated, this, [this](const QString& next) { TemplateChosen(next); });
+  connect(formNumber, &QComboBox::activated, this,
+          [this, formNumber](int index) { TemplateChosen(formNumber->itemText(index)); });
   connect(scan, &QPushButton::clicked, this, [this] { Scan(); });
   connect(open, &QPushButton::clicked, this, [this] {
     session_.shell.ShowInFolder(ScanTrayFolder(session_.Folder));
