@@ -54,7 +54,7 @@ std::vector<ScanStamp> TemplateStamps(const std::string& user, const std::string
           {templateName, 210, {20, 22, 24}}};
 }
 
-ScanPdf::ScanPdf(const ScanPdfLayout& layout, FileLock lock) : layout_(layout), lock_(std::move(lock)) {}
+ScanPdf::ScanPdf(const ScanPdfLayout& layout) : layout_(layout) {}
 
 ScanPdf::~ScanPdf() {
   canvas_.reset();
@@ -65,12 +65,7 @@ ScanPdf::~ScanPdf() {
 std::unique_ptr<ScanPdf> ScanPdf::Begin(const ScanPdfLayout& layout, std::string& failure) {
   std::error_code ec;
   fs::create_directories(fs::path(layout.Target).parent_path(), ec);
-  std::optional<FileLock> lock = LockOutputFile(layout.Target, kLockWait);
-  if (!lock) {
-    failure = "\"" + layout.Target + "\" is locked by a job";
-    return nullptr;
-  }
-  auto pdf = std::make_unique<ScanPdf>(layout, std::move(*lock));
+  auto pdf = std::make_unique<ScanPdf>(layout);
   pdf->pagesFile_ = TemporaryBeside(layout.Target);
   try {
     pdf->canvas_ = std::make_unique<canvas::PdfCanvas>(pdf->pagesFile_);
@@ -139,6 +134,11 @@ ScanPdf::Finished ScanPdf::Finish() {
   std::error_code ec;
   if (added_ == 0) return done;  // a scan without pages leaves the output as it was
   const std::string& target = layout_.Target;
+  const std::optional<FileLock> lock = LockOutputFile(target, kLockWait);
+  if (!lock) {
+    done.Result = Outcome::Failed("\"" + target + "\" is locked by a job: the scanned pages were not added");
+    return done;
+  }
   try {
     if (!fs::exists(target, ec)) {
       fs::rename(pagesFile_, target, ec);
@@ -167,7 +167,6 @@ ScanPdf::Finished ScanPdf::Finish() {
     return done;
   }
   done.Written = true;
-  lock_.release();
   return done;
 }
 

@@ -1,9 +1,9 @@
 // The PDF a scan writes: pages drawn as they come (a picture file or a
 // scanned page, stretched to the page's width at 600 page pixels per inch,
-// its height following the picture), then put behind the existing output
-// or made the output. The output's folder lock is held from the start to
-// the end, so a job appending to the same file meanwhile waits and loses
-// nothing.
+// its height following the picture) into a file of their own, then put
+// behind the output as it is then, or made the output, under the lock jobs
+// take to append. Pages a job appends while the scanner runs stay; and a
+// long scan does not hold up a job past its wait for the lock.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/files/file_lock.h"
 #include "common/outcome.h"
 #include "platform/canvas/canvas_text.h"
 #include "platform/canvas/pdf_canvas.h"
@@ -41,11 +40,11 @@ std::vector<ScanStamp> TemplateStamps(const std::string& user, const std::string
 
 class ScanPdf {
  public:
-  // The output locked and a page file started beside it; nullptr and
-  // `failure` when either cannot be had.
+  // A page file started beside the output; nullptr and `failure` when it
+  // cannot be made.
   static std::unique_ptr<ScanPdf> Begin(const ScanPdfLayout& layout, std::string& failure);
   // Made by Begin.
-  ScanPdf(const ScanPdfLayout& layout, FileLock lock);
+  explicit ScanPdf(const ScanPdfLayout& layout);
   ~ScanPdf();
   ScanPdf(const ScanPdf&) = delete;
   ScanPdf& operator=(const ScanPdf&) = delete;
@@ -62,7 +61,7 @@ class ScanPdf {
     int Pages = 0;         // pages the output held before, plus those added
   };
   // Writes the pages behind the output (a new output when there is none;
-  // nothing without pages) and lets the lock go.
+  // nothing without pages), holding the output's lock while it does.
   Finished Finish();
 
  private:
@@ -70,7 +69,6 @@ class ScanPdf {
   Outcome AddPage(const scan::RgbPicture& picture, double aspect);
 
   ScanPdfLayout layout_;
-  FileLock lock_;
   std::string pagesFile_;
   std::unique_ptr<canvas::PdfCanvas> canvas_;
   int added_ = 0;

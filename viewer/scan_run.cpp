@@ -1,5 +1,6 @@
 #include "viewer/scan_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -98,6 +99,9 @@ ScanRunResult RunScan(ViewerSession& session, const PageSource& scanner, const s
   const ScanPdf::Finished finished = pdf->Finish();
   result.Written = finished.Written;
   if (finished.Result.failed()) {
+    // The tray did not get the pages its count was given.
+    if (!HasScanTemplate(s))
+      s.setValue(S::OutputTrayDigits_Value, std::max(0LL, s.value(S::OutputTrayDigits_Value) - result.Added));
     session.prompter.Inform(PromptKind::Error, finished.Result.Failure);
     session.Log.Status = finished.Result.Failure;
     return result;

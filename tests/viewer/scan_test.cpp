@@ -10,12 +10,13 @@
 #include <sstream>
 #include <tuple>
 
-#include "common/process/process_runner.h"
-#include "common/files/output_folder_lock.h"
+#include "jobengine/output/output_target_lock.h"
+#include "platform/pdf/incremental_append.h"
 #include "platform/pdf/page_geometry.h"
 #include "platform/pdftext/text_module.h"
 #include "platform/scan/rgb_picture.h"
 #include "test_support.h"
+#include "tray_fixtures.h"
 #include "viewer/output_tray.h"
 #include "viewer/scan_run.h"
 #include "viewer/scan_template.h"
@@ -241,43 +242,49 @@ TEST_F(ScanRunTest, TemplateScansAreStampedFilesOfTheirOwn) {
   EXPECT_EQ(rt_.settings.value(S::OutputTrayDigits_Value), 0);
   const std::vector<pdftext::PageRecords> records = pdftext::LoadedText().ExtractTextRecords(pdf, "", nullptr, 1);
   ASSERT_EQ(records.size(), 1u);
-  const std::tuple<std::string, int, int, int, double> stamps[] = {{"SCAN-ALICE-07", 2, 4, 6, 150},
-                                                                   {"SCAN-07", 8, 10, 12, 170},
-                                                                   {"0000000042", 14, 16, 18, 190},
-                                                                   {"Invoices in", 20, 22, 24, 210}};
-  for (const auto& [text, red, green, blue, top] : stamps) {
+  struct Stamp {
+    std::string text;
+    int red, green, blue;
+    double top;
+  };
+  const Stamp stamps[] = {{"SCAN-ALICE-07", 2, 4, 6, 150},
+                          {"SCAN-07", 8, 10, 12, 170},
+                          {"0000000042", 14, 16, 18, 190},
+                          {"Invoices in", 20, 22, 24, 210}};
+  for (const Stamp& stamp : stamps) {
     const auto found = std::find_if(records[0].begin(), records[0].end(),
-                                    [&](const pdftext::TextRecord& r) { return r.Text == text; });
-    ASSERT_NE(found, records[0].end()) << text;
-    EXPECT_EQ(std::tie(found->Red, found->Green, found->Blue), std::tie(red, green, blue)) << text;
+                                    [&](const pdftext::TextRecord& r) { return r.Text == stamp.text; });
+    ASSERT_NE(found, records[0].end()) << stamp.text;
+    EXPECT_EQ(std::tie(found->Red, found->Green, found->Blue), std::tie(stamp.red, stamp.green, stamp.blue))
+        << stamp.text;
     // Page pixels at 600 per inch; records count 108 units per inch.
-    EXPECT_NEAR(found->Left, 150 * 108.0 / 600, 2) << text;
-    EXPECT_NEAR(found->Top, top * 108.0 / 600, 3) << text;
+    EXPECT_NEAR(found->Left, 150 * 108.0 / 600, 2) << stamp.text;
+    EXPECT_NEAR(found->Top, stamp.top * 108.0 / 600, 3) << stamp.text;
   }
 }
 
-TEST_F(ScanRunTest, TheScanHoldsTheOutputsLockThroughout) {
-  const std::string lockFile = OutputFolderLockFile(root_.file("alice/Output Tray"));
-  int lockedDuring = 0;
+TEST_F(ScanRunTest, PagesAJobAppendsDuringAScanStay) {
+  WriteFile(Tray(), PagesPdf({100}));
   const PageSource source = [&](const scan::ScanRequest&, const std::function<void(scan::RgbPicture&&)>& page) {
-    for (int i = 0; i < 2; ++i) {
-      page(Picture(10, 10));
-      // Another process (a job) cannot take the lock meanwhile.
-      ProcessRequest request;
-      request.Arguments = {"python3", "-c",
-                           "import fcntl,sys\nf=open(sys.argv[1],'r+')\n"
-                           "try:\n fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\nexcept OSError:\n sys.exit(3)\n",
-                           lockFile};
-      if (RunProcess(request).ExitCode == 3) ++lockedDuring;
+    page(Picture(10, 10));
+    {
+      // A job appends its two pages under the tray's lock meanwhile.
+      const std::optional<FileLock> lock = LockOutputFile(Tray(), std::chrono::seconds(5));
+      EXPECT_TRUE(lock && lock->locked());
+      WriteFile(Tray() + ".job", PagesPdf({300, 310}));
+      EXPECT_TRUE(pdf::AppendPagesInPlace(Tray(), {Tray() + ".job", ""}, {}).Appended);
     }
+    page(Picture(10, 10));
     return scan::ScanResult{{}, 2};
   };
-  RunScan(session_, source, pageAdded_);
-  EXPECT_EQ(lockedDuring, 2);
-  ProcessRequest after;
-  after.Arguments = {"python3", "-c", "import fcntl,sys\nf=open(sys.argv[1],'r+')\nfcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n",
-                     lockFile};
-  EXPECT_EQ(RunProcess(after).ExitCode, 0);
+  EXPECT_EQ(RunScan(session_, source, pageAdded_).Added, 2);
+  const std::vector<int> widths = PageWidths(Tray());
+  ASSERT_EQ(widths.size(), 5u);
+  EXPECT_EQ(widths[0], 100);
+  EXPECT_EQ(widths[1], 300);
+  EXPECT_EQ(widths[2], 310);
+  EXPECT_EQ(widths[3], 595);
+  EXPECT_EQ(session_.Log.List.Rows.at(0).Columns.at(4), "5");
 }
 
 TEST_F(ScanRunTest, DropsAndPastesFillTheScanTray) {

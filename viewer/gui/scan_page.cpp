@@ -74,15 +74,15 @@ ScanPage::ScanPage(ViewerSession& session, SettingBinder& binder, Hooks hooks, Q
   form->addRow("Paper size", paper);
   form->addRow("JPEG quality", Choice("Quality", {"100%", "75%", "50%", "35%", "25%"}));
   form->addRow("Border", Choice("BorderSize", {"0", "10", "25", "50", "75", "100"}));
-  auto* thumbs = new QCheckBox("Open with page thumbnails");
-  thumbs->setObjectName("UseThumbs");
   auto* feeder = new QCheckBox("Automatic document feeder");
   feeder->setObjectName("ScannerAutoFeed");
-  form->addRow(thumbs);
   form->addRow(feeder);
   layout->addWidget(settings);
-  // Kept with the template though the page does not show them; SANE drivers
-  // have no dialog of their own to show.
+  // Kept with the template though the page does not show them: SANE drivers
+  // have no dialog of their own to show, and the PDF is written without a
+  // page mode, so thumbnails cannot be asked for.
+  auto* thumbs = new QCheckBox;
+  thumbs->setObjectName("UseThumbs");
   auto* dpi = Choice("DPI", {"75", "150", "300", "600"});
   auto* barCodes = new QCheckBox;
   barCodes->setObjectName("ScannerBarCodes");
@@ -90,7 +90,7 @@ ScanPage::ScanPage(ViewerSession& session, SettingBinder& binder, Hooks hooks, Q
   scannerUi->setObjectName("ScannerUI");
   auto* sql = new QPlainTextEdit;
   sql->setObjectName("SQL");
-  for (QWidget* hidden : std::initializer_list<QWidget*>{dpi, barCodes, scannerUi, sql}) {
+  for (QWidget* hidden : std::initializer_list<QWidget*>{thumbs, dpi, barCodes, scannerUi, sql}) {
     hidden->setParent(this);
     hidden->hide();
   }
