@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "viewer/scan_template.h"
 #include "viewer/scan_tray.h"
@@ -125,7 +126,10 @@ ScanPage::ScanPage(ViewerSession& session, SettingBinder& binder, Hooks hooks, Q
           [this, formNumber](int index) { TemplateChosen(formNumber->itemText(index)); });
   connect(scan, &QPushButton::clicked, this, [this] { Scan(); });
   connect(open, &QPushButton::clicked, this, [this] {
-    session_.shell.ShowInFolder(ScanTrayFolder(session_.Folder));
+    const std::string tray = ScanTrayFolder(session_.Folder);
+    std::error_code ec;
+    std::filesystem::create_directories(tray, ec);
+    session_.shell.Open(tray);
   });
   connect(paste, &QPushButton::clicked, this, [this] { Paste(); });
   DrawTemplate();
