@@ -18,7 +18,9 @@ namespace zorv::canvas {
   F(cairo_restore) F(cairo_rotate) F(cairo_save) F(cairo_scale) F(cairo_select_font_face) F(cairo_set_font_size)  \
   F(cairo_set_line_width) F(cairo_set_source_rgb) F(cairo_show_page) F(cairo_show_text) F(cairo_status_to_string) \
   F(cairo_stroke) F(cairo_surface_destroy) F(cairo_surface_finish) F(cairo_surface_status) F(cairo_text_extents)  \
-  F(cairo_transform) F(cairo_translate)
+  F(cairo_transform) F(cairo_translate) F(cairo_image_surface_create) F(cairo_image_surface_get_data)              \
+  F(cairo_image_surface_get_stride) F(cairo_surface_flush) F(cairo_surface_mark_dirty)                           \
+  F(cairo_surface_set_mime_data) F(cairo_set_source_surface) F(cairo_paint)
 
 struct CairoLibrary {
   ZORV_CAIRO_FUNCTIONS(ZORV_TABLE_FUNCTION)

@@ -36,6 +36,11 @@ void DrawPage(MupdfDocument& pdf, int index, double dpi, fz_colorspace* (*space)
     pix = fz_new_pixmap_from_page(ctx, page.get(), fz_scale(scale, scale), space(ctx), 0);
     image.Width = fz_pixmap_width(ctx, pix);
     image.Height = fz_pixmap_height(ctx, pix);
+    if constexpr (requires { image.WidthPoints; }) {
+      const fz_rect bounds = fz_bound_page(ctx, page.get());
+      image.WidthPoints = bounds.x1 - bounds.x0;
+      image.HeightPoints = bounds.y1 - bounds.y0;
+    }
     const int stride = fz_pixmap_stride(ctx, pix);
     const unsigned char* samples = fz_pixmap_samples(ctx, pix);
     const std::size_t row = static_cast<std::size_t>(image.Width) * channels;

@@ -22,6 +22,9 @@ struct PageImage {
   int Width = 0;
   int Height = 0;
   double Dpi = 0;
+  // The page's size as shown, in points: its exact aspect, which the
+  // pixels, rounded to whole ones, only come near.
+  double WidthPoints = 0, HeightPoints = 0;
   std::vector<unsigned char> Pixels;
   bool empty() const { return Width <= 0 || Height <= 0; }
 };

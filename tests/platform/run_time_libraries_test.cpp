@@ -24,6 +24,8 @@
 #include "platform/ocr/tesseract_library.h"
 #include "platform/pdf/pdf_module.h"
 #include "platform/pdftext/text_module.h"
+#include "platform/scan/sane_library.h"
+#include "platform/scan/scanner.h"
 #include "platform/signing/pdf_signing.h"
 #include "platform/signing/signing_module.h"
 #include "platform/tts/audio_conversion.h"
@@ -189,6 +191,18 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return error;
        },
        "The database library libodbc cannot be loaded"},
+      {"libsane", scan::kSaneFileName,
+       [](const char* fileName) {
+         scan::SaneLibrary library;
+         return scan::LoadSane(fileName, library);
+       },
+       [] {
+         int pages = 0;
+         const scan::ScanResult r = scan::ScanPages({}, [&](scan::RgbPicture&&) { ++pages; }, nullptr);
+         EXPECT_EQ(pages + r.Pages, 0);
+         return r.Result.Failure;
+       },
+       "The scanner library libsane cannot be loaded"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.load(c.fileName)) << c.library;

@@ -87,6 +87,11 @@ int RunViewerProgram(int argc, char** argv, Runtime& rt) {
       if (!ok || !window.SelectRow(row)) throw ScriptError("no row " + args.value(0).toStdString());
     });
     hook->AddCommand("tray", [&](const QStringList&) { window.BringUp(); });
+    hook->AddCommand("drop", [&](const QStringList& args) {
+      std::vector<std::string> files;
+      for (const QString& file : args) files.push_back(file.toStdString());
+      window.DropFiles(files);
+    });
     hook->AddCommand("close", [&](const QStringList&) { window.close(); });
     hook->AddCommand("quit", [&](const QStringList&) { window.CloseViewer(); });
     hook->Start(*script);

@@ -1,7 +1,9 @@
 #include "viewer/gui/viewer_window.h"
 
 #include "viewer/gui/mail_sync_page.h"
+#include "viewer/gui/scan_page.h"
 #include "viewer/gui/speech_page.h"
+#include "viewer/scan_template.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -100,6 +102,8 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   list->installEventFilter(this);
   pages_->widget(6)->layout()->addWidget(
       new MailSyncPage(session_, [this](int page) { ShowPage(page); }, [this] { DrawLog(); }));
+  // The scan page's defaults stand until a template's section is restored.
+  PutScanDefaults(session_.rt.settings, true);
   RestoreViewerSettings(session_.rt, ViewerFiles(session_));
   // The Voice page and its button, for a user whose folder holds "commute".
   WatchCommuteFolder(session_, *this, *central->findChild<QWidget*>("SpeechButton"), *pages_->widget(5),
@@ -110,6 +114,18 @@ ViewerWindow::ViewerWindow(ViewerSession& session) : session_(session) {
   pages_->widget(4)->layout()->addWidget(new MapiPage(session_, binder_, [this] { SaveSettings(); }));
   FillPrinterLists(true);
   BuildWriterPage();
+  // The PDF Scanner page; the intake waits while a scan runs.
+  scanPage_ = new ScanPage(session_, binder_,
+                           {[this] { SaveSettings(); },
+                            [this](bool on) {
+                              if (on) timer2_.start(interval_);
+                              else timer2_.stop();
+                            },
+                            [this] {
+                              DrawLog();
+                              DrawTray();
+                            }});
+  pages_->widget(2)->layout()->addWidget(scanPage_);
   // Made after the fax printer was chosen: its Fax controls depend on it.
   pdfAction_ = new PdfActionDialog(session_, [this] { SaveSettings(); }, this);
   printerPage_->FillTrayLists();
@@ -368,6 +384,11 @@ void ViewerWindow::keyPressEvent(QKeyEvent* event) {
     session_.shell.ShowInFolder(JoinPath(session_.Folder, names::OutputTray));
     return;
   }
+  // Ctrl+V that no edit field took pastes a picture into the scan tray.
+  if (event->matches(QKeySequence::Paste)) {
+    scanPage_->Paste();
+    return;
+  }
   QMainWindow::keyPressEvent(event);
 }
 
@@ -411,6 +432,10 @@ void ViewerWindow::Start() {
 }
 
 void ViewerWindow::ShowPage(int page) { pages_->setCurrentIndex(page); }
+
+void ViewerWindow::DropFiles(const std::vector<std::string>& files) {
+  if (pages_->currentIndex() == 2) scanPage_->Drop(files);
+}
 
 void ViewerWindow::PageChanged(int page) {
   clearLog_->setVisible(page == 0);

@@ -36,6 +36,7 @@ namespace zorv {
 inline constexpr int kViewerPageCount = 7;
 
 class PdfActionDialog;
+class ScanPage;
 
 class ViewerWindow : public QMainWindow, public TrayWindow {
  public:
@@ -56,6 +57,8 @@ class ViewerWindow : public QMainWindow, public TrayWindow {
   PdfActionChoice ShowPdfAction() override;
   void ShowMainWindow() override { BringUp(); }
   PdfActionDialog* PdfAction() const { return pdfAction_; }
+  // Files dropped on the window: the page shown takes them.
+  void DropFiles(const std::vector<std::string>& files);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -121,6 +124,7 @@ class ViewerWindow : public QMainWindow, public TrayWindow {
   int animationStep_ = 0;
   QTimer timer1_, timer3_;
   NoAccountingLinker linker_;
+  ScanPage* scanPage_ = nullptr;  // owned by its page
 };
 
 }  // namespace zorv

@@ -41,25 +41,6 @@ std::vector<QWidget*> VisibleControls(QWidget* page) {
   return controls;
 }
 
-// A variable set for one test and given back its value after it.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(ViewerWindow, viewer_page_shots) {
   ViewerHome home;
   TempFolder runtime;
@@ -98,6 +79,18 @@ TEST(ViewerWindow, viewer_page_shots) {
          LayoutFaults(sheet, VisibleControls(sheet), sheet->width(), "page " + std::to_string(page)))
       ADD_FAILURE() << fault;
   }
+  // The PDF Scanner page with a template chosen: its name field shows.
+  window.ShowPage(2);
+  auto* templates = window.findChild<QComboBox*>("FormNumber");
+  ASSERT_NE(templates, nullptr);
+  templates->setCurrentIndex(templates->findText("07"));
+  emit templates->activated(templates->currentIndex());
+  QApplication::processEvents();
+  const QString scanFile = QString("%1/viewer_page_2_template.png").arg(QString::fromStdString(folder));
+  EXPECT_TRUE(window.grab().save(scanFile)) << scanFile.toStdString();
+  QWidget* scanSheet = pages->widget(2);
+  for (const std::string& fault : LayoutFaults(scanSheet, VisibleControls(scanSheet), scanSheet->width(), "scan page"))
+    ADD_FAILURE() << fault;
   // The PDF Action dialog, as an action shows it.
   QDialog* dialog = window.PdfAction();
   ASSERT_NE(dialog, nullptr);
