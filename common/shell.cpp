@@ -5,8 +5,7 @@
 namespace zorv {
 
 bool Shell::Start(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder) {
-  std::string error;
-  return StartDetached(program, arguments, folder, error);
+  return !StartDetached(program, arguments, folder).failed();
 }
 
 bool ScriptedShell::Start(const std::string& program, const std::vector<std::string>& arguments, const std::string&) {

@@ -26,12 +26,10 @@ GatewayQueue FolderQueue(const std::string& queueFolder) {
   GatewayQueue q;
   q.List = [queueFolder] { return faxqueue::ListFaxJobs(queueFolder); };
   q.Configuration = [queueFolder] { return faxqueue::ReadQueueConfiguration(queueFolder); };
-  q.CopyTiff = [queueFolder](const std::string& id, const std::string& target, std::string& error) {
-    return faxqueue::CopyFaxTiff(queueFolder, id, target, error);
+  q.CopyTiff = [queueFolder](const std::string& id, const std::string& target) {
+    return faxqueue::CopyFaxTiff(queueFolder, id, target);
   };
-  q.Cancel = [queueFolder](const std::string& id, std::string& error) {
-    return faxqueue::CancelFaxJob(queueFolder, id, error);
-  };
+  q.Cancel = [queueFolder](const std::string& id) { return faxqueue::CancelFaxJob(queueFolder, id); };
   return q;
 }
 
@@ -77,7 +75,10 @@ FaxGateway::Forwarded FaxGateway::ForwardFax(const faxqueue::FaxJob& job, std::s
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string tiff = JoinPath(folder, names::FaxGatewayDocumentName);
-  if (!queue_.CopyTiff(job.Id, tiff, error)) return Forwarded::NotSent;
+  if (Outcome copied = queue_.CopyTiff(job.Id, tiff); copied.failed()) {
+    error = copied.Failure;
+    return Forwarded::NotSent;
+  }
 
   const FaxNumberRules& rules = settings_.Numbers;
   auto expand = [&](std::string_view text) { return ExpandFaxJobVariables(text, job, rules); };
@@ -118,14 +119,14 @@ FaxGateway::Forwarded FaxGateway::ForwardFax(const faxqueue::FaxJob& job, std::s
 }
 
 void FaxGateway::TakeOffQueue(const faxqueue::FaxJob& job) {
-  std::string error;
-  if (queue_.Cancel(job.Id, error)) {
+  const Outcome cancelled = queue_.Cancel(job.Id);
+  if (!cancelled.failed()) {
     mailed_.Remove(job);  // a line left behind would only be read again, never acted on
     stuck_.erase(job.Id);
     return;
   }
   if (stuck_.insert(job.Id).second)
-    report_.LogLine(kIconError, "Fax job " + job.Id + " was mailed but stays in the queue: " + error);
+    report_.LogLine(kIconError, "Fax job " + job.Id + " was mailed but stays in the queue: " + cancelled.Failure);
 }
 
 }  // namespace zorv::faxgateway

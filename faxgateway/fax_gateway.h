@@ -25,8 +25,8 @@ namespace zorv::faxgateway {
 struct GatewayQueue {
   std::function<std::vector<faxqueue::FaxJob>()> List;
   std::function<faxqueue::QueueConfiguration()> Configuration;
-  std::function<bool(const std::string& id, const std::string& target, std::string& error)> CopyTiff;
-  std::function<bool(const std::string& id, std::string& error)> Cancel;
+  std::function<Outcome(const std::string& id, const std::string& target)> CopyTiff;
+  std::function<Outcome(const std::string& id)> Cancel;
 };
 GatewayQueue FolderQueue(const std::string& queueFolder);
 

@@ -66,7 +66,10 @@ FaxMailDelivery DeliverFaxMail(const MailMessage& message, const SmtpAccount& ac
     return delivery;
   }
   std::string bytes;
-  if (!WriteMimeMessage(message, NewMimeStamp(message), bytes, delivery.Error)) return delivery;
+  if (Outcome written = WriteMimeMessage(message, NewMimeStamp(message), bytes); written.failed()) {
+    delivery.Error = written.Failure;
+    return delivery;
+  }
   const auto progress = [&](std::size_t position, std::size_t total) {
     if (position < total || delivery.HandedOver) return;
     delivery.HandedOver = true;

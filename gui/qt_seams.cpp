@@ -161,10 +161,10 @@ bool QtShell::Print(const std::string& path) {
 
 bool QtShell::Start(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder) {
-  std::string error;
-  if (StartDetached(program, arguments, folder, error)) return true;
+  const Outcome started = StartDetached(program, arguments, folder);
+  if (!started.failed()) return true;
   QMessageBox::warning(nullptr, QFileInfo(QString::fromStdString(program)).fileName(),
-                       QString::fromStdString("Cannot start " + program + ":\n" + error));
+                       QString::fromStdString("Cannot start " + program + ":\n" + started.Failure));
   return false;
 }
 

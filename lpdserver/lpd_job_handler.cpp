@@ -56,7 +56,7 @@ void HandleLpdJob(const LpdJobContext& context, LpdControlData job) {
 
     const bool decrypts = !Trim(account->DECRYPTIN).empty();
     std::string error;
-    bool printed;
+    Outcome printed;
     if (restored && IsRoutedTitle(job.Title)) {
       if (decrypts) {
         log("Forwarded job holds another forwarded job; not printed");
@@ -64,7 +64,7 @@ void HandleLpdJob(const LpdJobContext& context, LpdControlData job) {
       }
       RoutedFields fields = SplitRoutedTitle(job.Title);
       ConfineRoutedFields(fields, log);
-      printed = PrintRawJob(printer, fields[4], job.DataPath, fields, error);
+      printed = PrintRawJob(printer, fields[4], job.DataPath, fields);
     } else if (!restored && decrypts && IsRoutedTitle(job.Title)) {
       restored = DecryptForwardPayload(job.DataPath, Trim(account->DECRYPTIN), context.TempFolder, error);
       if (!restored) {
@@ -90,13 +90,13 @@ void HandleLpdJob(const LpdJobContext& context, LpdControlData job) {
           log("Error on encrypting file! " + error);
           return;
         }
-        printed = PrintRawJob(printer, std::string(kForwardedTitle), payload->Path(), std::nullopt, error);
+        printed = PrintRawJob(printer, std::string(kForwardedTitle), payload->Path(), std::nullopt);
       } else {
-        printed = PrintRawJob(printer, fields[4], job.DataPath, fields, error);
+        printed = PrintRawJob(printer, fields[4], job.DataPath, fields);
       }
     }
-    if (!printed) {
-      log("Print job refused by " + printer + ": " + error);
+    if (printed.failed()) {
+      log("Print job refused by " + printer + ": " + printed.Failure);
       return;
     }
     context.Accounts.CountDocument(account->GUID);

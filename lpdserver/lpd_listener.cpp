@@ -17,20 +17,18 @@ LpdListener::LpdListener(LpdListenerSettings settings, LpdLogSink log)
 
 LpdListener::~LpdListener() { Stop(); }
 
-bool LpdListener::Start(std::string& error) {
+Outcome LpdListener::Start() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(settings_.Port));
   if (::inet_pton(AF_INET, settings_.BindAddress.c_str(), &address.sin_addr) != 1) {
-    error = "Invalid listener address " + settings_.BindAddress;
-    return false;
+    return Outcome::Failed("Invalid listener address " + settings_.BindAddress);
   }
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int on = 1;
   if (!fd.valid() || ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 128) != 0) {
-    error = "Cannot listen on port " + std::to_string(settings_.Port) + ": " + std::strerror(errno);
-    return false;
+    return Outcome::Failed("Cannot listen on port " + std::to_string(settings_.Port) + ": " + std::strerror(errno));
   }
   socklen_t length = sizeof address;
   ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
@@ -38,7 +36,7 @@ bool LpdListener::Start(std::string& error) {
   listen_ = std::move(fd);
   stopping_ = false;
   acceptor_ = std::thread([this] { AcceptLoop(); });
-  return true;
+  return {};
 }
 
 void LpdListener::Loaded() {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/files/file_lock.h"
+#include "common/outcome.h"
 #include "lpdserver/lpd_connection.h"
 
 namespace zorv::lpd {
@@ -32,8 +33,8 @@ class LpdListener {
   LpdListener& operator=(const LpdListener&) = delete;
 
   LpdQueueList& Queues() { return queues_; }
-  // Binds and starts accepting; false with `error` set when it cannot.
-  bool Start(std::string& error);
+  // Binds and starts accepting; failed when it cannot.
+  Outcome Start();
   // Closes the listener and every open connection, and waits for their threads.
   void Stop();
   bool Active() const { return listen_.valid(); }

@@ -43,30 +43,26 @@ std::string ChooseLpdPrinter(const std::string& programFolder, const std::string
   return DefaultLpdPrinter(programFolder);
 }
 
-bool PrintRawJob(const std::string& printer, const std::string& title, const std::string& dataPath,
-                 const std::optional<RoutedFields>& route, std::string& error) {
+Outcome PrintRawJob(const std::string& printer, const std::string& title, const std::string& dataPath,
+                    const std::optional<RoutedFields>& route) {
   std::vector<RawJobOption> options;
   if (route) options.emplace_back(kRouteOption, RouteOptionValue(*route));
   UniqueFd in(::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) {
-    error = "Cannot read the job data";
-    return false;
-  }
+  if (!in.valid()) return Outcome::Failed("Cannot read the job data");
+  std::string error;
   RawPrintHandle job = OpenRawPrintJob(printer, title, options, error);
-  if (!job) return false;
+  if (!job) return Outcome::Failed(error);
   char block[65536];
   ssize_t n;
   while ((n = ::read(in.get(), block, sizeof block)) > 0) {
     if (WriteRawPrintData(job.get(), block, static_cast<std::size_t>(n)) != 1) {
-      error = LastRawPrintError();
-      return false;
+      return Outcome::Failed(LastRawPrintError());
     }
   }
   if (n < 0 || CloseRawPrintJob(job.get()) != 1) {
-    error = n < 0 ? "Cannot read the job data" : LastRawPrintError();
-    return false;
+    return Outcome::Failed(n < 0 ? "Cannot read the job data" : LastRawPrintError());
   }
-  return true;
+  return {};
 }
 
 }  // namespace zorv::lpd

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/outcome.h"
 #include "lpdserver/lpd_routing.h"
 
 namespace zorv::lpd {
@@ -18,8 +19,9 @@ std::string DefaultLpdPrinter(const std::string& programFolder);
 std::string ChooseLpdPrinter(const std::string& programFolder, const std::string& accountPrinter);
 
 // Sends the file's bytes as one raw job titled `title` (UTF-8), with the
-// routing option when `route` is given. False with `error` when CUPS refused.
-bool PrintRawJob(const std::string& printer, const std::string& title, const std::string& dataPath,
-                 const std::optional<RoutedFields>& route, std::string& error);
+// routing option when `route` is given. Failed, with the reason, when CUPS
+// refused.
+Outcome PrintRawJob(const std::string& printer, const std::string& title, const std::string& dataPath,
+                    const std::optional<RoutedFields>& route);
 
 }  // namespace zorv::lpd

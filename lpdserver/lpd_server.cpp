@@ -18,7 +18,7 @@ LpdServer::LpdServer(std::ostream* journal, std::string programFolder)
 
 LpdServer::~LpdServer() { Stop(); }
 
-bool LpdServer::Start(std::string& error) {
+Outcome LpdServer::Start() {
   settings_ = ReadLpdServerSettings(JoinPath(programFolder_, names::LpdSettingsFileName));
   std::error_code ec;
   std::filesystem::create_directories(tempFolder_, ec);
@@ -27,17 +27,16 @@ bool LpdServer::Start(std::string& error) {
   listenerSettings.Limits.SpoolFolder = tempFolder_;
   listener_ = std::make_unique<LpdListener>(listenerSettings, [this](const std::string& text) { log_.Line(text); });
   RebuildLpdQueues();
-  if (!listener_->Start(error)) {
-    log_.Line(error);
-    return false;
+  if (Outcome listening = listener_->Start(); listening.failed()) {
+    log_.Line(listening.Failure);
+    return listening;
   }
   try {
     listener_->Loaded();
   } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+    return Outcome::Failed(e.what());
   }
-  return true;
+  return {};
 }
 
 void LpdServer::Stop() {

@@ -20,7 +20,7 @@ class LpdServer {
   ~LpdServer();
 
   // Reads the settings, builds the queues and starts listening.
-  bool Start(std::string& error);
+  Outcome Start();
   void Stop();
   // One queue per account row (the table is read again); with no rows the
   // single queue "scrivane", whose jobs find no account.

@@ -141,8 +141,8 @@ std::string SendThroughAccount(ViewerSession& session, const std::string& folder
       }
   const std::vector<std::string> recipients = EnvelopeRecipients(message);
   if (recipients.empty()) return "No recipient";
-  std::string bytes, error;
-  if (!WriteMimeMessage(message, NewMimeStamp(message), bytes, error)) return error;
+  std::string bytes;
+  if (Outcome written = WriteMimeMessage(message, NewMimeStamp(message), bytes); written.failed()) return written.Failure;
   return SendSmtpMessage(account, from, recipients, bytes);
 }
 

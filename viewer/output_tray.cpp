@@ -123,8 +123,8 @@ std::optional<TrayCopy> TrayCopy::Take(const std::string& folder, int pages, std
   copy.pages_ = pages <= 0 || pages >= held ? held : pages;
   try {
     if (copy.pages_ == held) {
-      std::string why;
-      if (!CopyPdf(tray, copy.path_, true, why)) throw std::runtime_error(why);
+      const Outcome copied = CopyPdf(tray, copy.path_, true);
+      if (copied.failed()) throw std::runtime_error(copied.Failure);
     } else {
       CopyPages(tray, 1, copy.pages_, copy.path_);
       ::chmod(copy.path_.c_str(), 0600);
@@ -184,8 +184,8 @@ TrayEmptied EmptyTrayPages(const std::string& folder, int pages) {
     ::chmod(rest->c_str(), st.st_mode & 07777);
     fs::rename(*rest, tray, ec);
     if (ec) why = ec.message();
-  } else if (!CopyPdf(*rest, tray, true, why)) {
-    why = why.empty() ? "not written" : why;
+  } else if (Outcome copied = CopyPdf(*rest, tray, true); copied.failed()) {
+    why = copied.Failure;
   }
   fs::remove(*rest, ec);
   if (!why.empty()) {
@@ -197,26 +197,19 @@ TrayEmptied EmptyTrayPages(const std::string& folder, int pages) {
   return result;
 }
 
-bool CopyPdf(const std::string& from, const std::string& to, bool overwrite, std::string& failure) {
+Outcome CopyPdf(const std::string& from, const std::string& to, bool overwrite) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) {
-    failure = std::strerror(errno);
-    return false;
-  }
+  if (!in.valid()) return Outcome::Failed(std::strerror(errno));
   // A new file as the user makes files, not with the tray's permissions.
   UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666));
-  if (!out.valid()) {
-    failure = std::strerror(errno);
-    return false;
-  }
+  if (!out.valid()) return Outcome::Failed(std::strerror(errno));
   char buffer[1 << 16];
   while (true) {
     const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-    if (n == 0) return true;
+    if (n == 0) return {};
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || !WriteAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n)))) {
-      failure = std::strerror(errno);
-      return false;
+      return Outcome::Failed(std::strerror(errno));
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/outcome.h"
+
 namespace zorv {
 
 // "<folder>/Output Tray/Output.pdf".
@@ -62,6 +64,6 @@ struct TrayEmptied {
 TrayEmptied EmptyTrayPages(const std::string& folder, int pages);
 
 // Copies `from` to `to`; without `overwrite` an existing `to` fails.
-bool CopyPdf(const std::string& from, const std::string& to, bool overwrite, std::string& failure);
+Outcome CopyPdf(const std::string& from, const std::string& to, bool overwrite);
 
 }  // namespace zorv

@@ -102,9 +102,9 @@ void OpenTrayCopy(ViewerSession& s, int pages) {
   const std::string target = TrayDocumentPath(s.Folder, s.Log.TrayDocumentName);
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
-  if (!CopyPdf(copy->path(), target, true, failure)) {
+  if (CopyPdf(copy->path(), target, true).failed()) {
     CloseReaderAndWait();
-    if (!CopyPdf(copy->path(), target, true, failure)) return;
+    if (CopyPdf(copy->path(), target, true).failed()) return;
   }
   s.shell.Open(target);
 }
@@ -123,19 +123,18 @@ std::optional<std::string> SaveStep(ViewerSession& s, const TrayCopy& copy) {
         s.prompter.AskSaveName({"Save PDF", SaveFolder(s), kPdfFilter, true, OfferedName(s)});
     if (!name) return std::nullopt;
     const std::string path = WithPdfExtension(*name);
-    std::string failure;
     std::error_code ec;
-    bool saved = CopyPdf(copy.path(), path, false, failure);
-    if (!saved && fs::exists(path, ec)) {
+    Outcome saved = CopyPdf(copy.path(), path, false);
+    if (saved.failed() && fs::exists(path, ec)) {
       if (s.prompter.Ask({PromptKind::Warning, "File already exists!\r\nOverwrite?", {PromptReply::Yes, PromptReply::No}}) !=
           PromptReply::Yes)
         continue;
       CloseReaderAndWait();
-      saved = CopyPdf(copy.path(), path, true, failure);
+      saved = CopyPdf(copy.path(), path, true);
     }
-    if (!saved) {
+    if (saved.failed()) {
       // Not a name taken: a folder the user may not write, say.
-      s.prompter.Inform(PromptKind::Error, "Could not save the PDF!\r\n" + failure);
+      s.prompter.Inform(PromptKind::Error, "Could not save the PDF!\r\n" + saved.Failure);
       continue;
     }
     s.rt.settings.set(S::SavePDF_InitialDir, fs::path(path).parent_path().string());
@@ -181,10 +180,10 @@ void EmailStep(ViewerSession& s, const TrayCopy& copy, const std::optional<std::
   // The dialog names the attachment; it always lies in the job folder.
   const std::string attachment = ConfinedComponent(WithPdfExtension(fs::path(*name).filename().string()));
   const std::string handOver = JoinPath(*folder, names::MapiMailTempName);
-  if (!CopyPdf(copy.path(), JoinPath(*folder, attachment), true, failure) ||
-      !WriteWholeFile(handOver, MapiMailText(attachment)) ||
+  const Outcome copied = CopyPdf(copy.path(), JoinPath(*folder, attachment), true);
+  if (copied.failed() || !WriteWholeFile(handOver, MapiMailText(attachment)) ||
       (fs::rename(handOver, JoinPath(*folder, names::MapiMailFileName), ec), ec)) {
-    s.Log.Status = "The mail could not be handed over: " + (failure.empty() ? ec.message() : failure);
+    s.Log.Status = "The mail could not be handed over: " + (copied.failed() ? copied.Failure : ec.message());
     fs::remove_all(*folder, ec);
     return;
   }
@@ -336,8 +335,9 @@ void ClearOutputTray(ViewerSession& s) {
   if (!name) return;
   std::string failure;
   const std::optional<TrayCopy> copy = TrayCopy::Take(s.Folder, pages, failure);
-  if (!copy || !CopyPdf(copy->path(), WithPdfExtension(*name), true, failure)) {
-    s.Log.Status = failure;
+  const Outcome copied = copy ? CopyPdf(copy->path(), WithPdfExtension(*name), true) : Outcome{};
+  if (!copy || copied.failed()) {
+    s.Log.Status = copy ? copied.Failure : failure;
     s.prompter.Inform(PromptKind::Error, "Could not save the Output Tray!");
     return;
   }

@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   lpd::LpdServer server(&std::cerr, program);
-  std::string error;
-  if (!server.Start(error)) {
-    std::cerr << error << std::endl;
+  if (Outcome started = server.Start(); started.failed()) {
+    std::cerr << started.Failure << std::endl;
     return 1;
   }
   int signal = 0;

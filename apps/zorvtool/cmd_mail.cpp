@@ -80,7 +80,8 @@ int MailCommand(const std::vector<std::string>& args) {
   std::string error;
   bool composed = false;
   try {
-    composed = ComposeMail(*rt, request, message, error);
+    error = ComposeMail(*rt, request, message).Failure;
+    composed = error.empty();
   } catch (const std::exception& e) {  // a signing key that does not load
     error = e.what();
   }
@@ -90,8 +91,8 @@ int MailCommand(const std::vector<std::string>& args) {
   }
   if (!send) {
     std::string bytes;
-    if (!WriteMimeMessage(message, NewMimeStamp(message), bytes, error)) {
-      std::cerr << "mail: " << error << "\n";
+    if (Outcome written = WriteMimeMessage(message, NewMimeStamp(message), bytes); written.failed()) {
+      std::cerr << "mail: " << written.Failure << "\n";
       return 1;
     }
     std::cout << bytes;

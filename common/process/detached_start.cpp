@@ -9,16 +9,17 @@
 
 namespace zorv {
 
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                   std::string& error) {
+Outcome StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& folder) {
   ProcessRequest request;
   request.Arguments.push_back(program);
   request.Arguments.insert(request.Arguments.end(), arguments.begin(), arguments.end());
   request.WorkingFolder = folder;
   request.CaptureOutput = false;
   request.NewSession = true;
+  std::string error;
   ChildProcess child = ChildProcess::Start(request, error);
-  if (!child.started()) return false;
+  if (!child.started()) return Outcome::Failed(error);
   const pid_t pid = child.pid();
   child.Detach();
   // A thread of its own waits for it: the start returns at once and the
@@ -27,7 +28,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  return true;
+  return {};
 }
 
 }  // namespace zorv

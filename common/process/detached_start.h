@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
+
 namespace zorv {
 
-// Starts `program` with `arguments` in `folder` ("": ours). False with the
-// reason in `error` when it could not be started. The program is reaped
+// Starts `program` with `arguments` in `folder` ("": ours). Failed, with the
+// reason, when it could not be started. The program is reaped
 // when it ends, so no finished start lingers while this process runs.
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                   std::string& error);
+Outcome StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& folder);
 
 }  // namespace zorv

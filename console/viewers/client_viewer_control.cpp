@@ -45,9 +45,9 @@ void TerminateClientViewers(Runtime& rt) {
   const std::string root = UserRootFolder(rt);
   if (root.empty()) return;
   for (const UserFolderEntry& folder : ListUserFolders(root, false)) {
-    std::string error;
-    if (!WriteTerminateMarker(folder.Path, error))
-      WriteLog(rt, "Warning: cannot write " + JoinPath(folder.Path, names::TerminateMarkerName) + ": " + error,
+    if (Outcome written = WriteTerminateMarker(folder.Path); written.failed())
+      WriteLog(rt,
+               "Warning: cannot write " + JoinPath(folder.Path, names::TerminateMarkerName) + ": " + written.Failure,
                LogNormal);
   }
 }
@@ -65,13 +65,14 @@ void UpdateClientViewers(Runtime& rt) {
   const bool installed = ::stat(viewer.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   // Only root writes the system's autostart folder; running viewers are
   // asked to restart all the same, and their next start is the new build.
-  std::string error;
-  if (installed && !WriteViewerAutostartEntry(AutostartFolder(), viewer, error))
-    WriteLog(rt, "Could not update the Client Viewer's autostart entry: " + error, LogNormal);
+  if (installed) {
+    if (Outcome written = WriteViewerAutostartEntry(AutostartFolder(), viewer); written.failed())
+      WriteLog(rt, "Could not update the Client Viewer's autostart entry: " + written.Failure, LogNormal);
+  }
   if (root.empty()) return;
   for (const UserFolderEntry& folder : ListUserFolders(root, true)) {
     const bool updated =
-        installed && (!ViewerLockHeldIn(folder.Path, ViewerLockName()) || WriteTerminateMarker(folder.Path, error));
+        installed && (!ViewerLockHeldIn(folder.Path, ViewerLockName()) || !WriteTerminateMarker(folder.Path).failed());
     WriteLog(rt, std::string(updated ? "" : "Failed: ") + "Update Client Viewer for " + folder.Path, LogDebug3);
   }
   WriteLog(rt, " ", LogNormal);

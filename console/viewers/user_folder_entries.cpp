@@ -56,29 +56,19 @@ bool ViewerLockHeldIn(const std::string& folder, const std::string& lockName) {
   return errno == EWOULDBLOCK;
 }
 
-bool WriteTerminateMarker(const std::string& folder, std::string& error) {
+Outcome WriteTerminateMarker(const std::string& folder) {
   const UniqueFd dir = OpenFolder(folder);
-  if (!dir.valid()) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!dir.valid()) return Outcome::Failed(std::strerror(errno));
   const std::string name(names::TerminateMarkerName);
   const UniqueFd marker(
       ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (!marker.valid()) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!marker.valid()) return Outcome::Failed(std::strerror(errno));
   struct stat st {};
   if (::fstat(marker.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    error = "not a file of its own";
-    return false;
+    return Outcome::Failed("not a file of its own");
   }
-  if (::ftruncate(marker.get(), 0) != 0 || !WriteAll(marker.get(), " ")) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (::ftruncate(marker.get(), 0) != 0 || !WriteAll(marker.get(), " ")) return Outcome::Failed(std::strerror(errno));
+  return {};
 }
 
 }  // namespace zorv

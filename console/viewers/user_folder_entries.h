@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
+
 namespace zorv {
 
 struct UserFolderEntry {
@@ -23,8 +25,8 @@ std::vector<UserFolderEntry> ListUserFolders(const std::string& root, bool skipS
 // True when a running viewer holds its session lock `lockName` in `folder`.
 bool ViewerLockHeldIn(const std::string& folder, const std::string& lockName);
 
-// Writes `folder/terminate` holding one blank; false with the reason when it
-// cannot be written (also when the marker is a link or has other names).
-bool WriteTerminateMarker(const std::string& folder, std::string& error);
+// Writes `folder/terminate` holding one blank; failed, with the reason, when
+// it cannot be written (also when the marker is a link or has other names).
+Outcome WriteTerminateMarker(const std::string& folder);
 
 }  // namespace zorv

@@ -61,29 +61,23 @@ std::optional<std::string> ViewerAutostartEntry(const std::string& viewerPath) {
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool WriteViewerAutostartEntry(const std::string& folder, const std::string& viewerPath, std::string& error) {
+Outcome WriteViewerAutostartEntry(const std::string& folder, const std::string& viewerPath) {
   const std::optional<std::string> entry = ViewerAutostartEntry(viewerPath);
-  if (!entry) {
-    error = "the viewer's path holds a control character";
-    return false;
-  }
+  if (!entry) return Outcome::Failed("the viewer's path holds a control character");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string target = JoinPath(folder, std::string(kViewerProgramName) + ".desktop");
   std::string temporary = JoinPath(folder, "." + std::string(kViewerProgramName) + ".desktop.XXXXXX");
   const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) {
-    error = folder + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!fd.valid()) return Outcome::Failed(folder + ": " + std::strerror(errno));
   // Desktops read the entry as the user who logs in.
   const bool written = ::fchmod(fd.get(), 0644) == 0 && WriteAll(fd.get(), *entry) && ::fsync(fd.get()) == 0;
   if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = target + ": " + std::strerror(errno);
+    Outcome failed = Outcome::Failed(target + ": " + std::strerror(errno));
     ::unlink(temporary.c_str());
-    return false;
+    return failed;
   }
-  return true;
+  return {};
 }
 
 }  // namespace zorv

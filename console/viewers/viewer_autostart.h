@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/outcome.h"
+
 namespace zorv {
 
 inline constexpr const char* kViewerProgramName = "ScrivaneZORVView";
@@ -17,7 +19,7 @@ std::string AutostartFolder();
 std::optional<std::string> ViewerAutostartEntry(const std::string& viewerPath);
 // Writes the entry into `folder` as `<viewer name>.desktop`, by a temporary
 // file renamed over the old one, so that a desktop never reads half an
-// entry. False with the reason in `error`.
-bool WriteViewerAutostartEntry(const std::string& folder, const std::string& viewerPath, std::string& error);
+// entry. Failed with the reason when it cannot be written.
+Outcome WriteViewerAutostartEntry(const std::string& folder, const std::string& viewerPath);
 
 }  // namespace zorv

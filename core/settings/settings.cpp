@@ -56,6 +56,7 @@ long long WholeNumber(const std::string& v, long long fallback) {
       double d = std::stod(t, &used);
       if (used == t.size()) return static_cast<long long>(d < 0 ? d - 0.5 : d + 0.5);
     } catch (...) {
+      // Not a number at all: the fallback.
     }
     return fallback;
   }

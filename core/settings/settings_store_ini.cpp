@@ -80,9 +80,8 @@ bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view se
   for (const SettingDeclaration* d : keys) {
     auto it = values.find(ToLower(KeyName(*d)));
     if (it == values.end()) continue;
-    std::string problem;
-    if (!RestoreStoredValue(rt.settings, *d, DecodeIniValue(it->second), problem))
-      warnings.value(d->name, problem);
+    const Outcome restored = RestoreStoredValue(rt.settings, *d, DecodeIniValue(it->second));
+    if (restored.failed()) warnings.value(d->name, restored.Failure);
   }
   warnings.unreadableLines(unreadable);
   warnings.log(rt, "settings file " + file);

@@ -188,8 +188,8 @@ void ApplyStorageXml(Runtime& rt, StoreId id, std::string_view text, const std::
     const SettingDeclaration* d =
         FindStoreKey(id, name.substr(0, underscore) + "." + name.substr(underscore + 1));
     if (!d || !CarriedInStorageXml(*d)) continue;
-    std::string problem;
-    if (!RestoreStoredValue(rt.settings, *d, NodeText(node, IsItems(*d)), problem)) warnings.value(d->name, problem);
+    const Outcome restored = RestoreStoredValue(rt.settings, *d, NodeText(node, IsItems(*d)));
+    if (restored.failed()) warnings.value(d->name, restored.Failure);
   }
   warnings.log(rt, where);
 }

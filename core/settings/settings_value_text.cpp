@@ -61,41 +61,33 @@ std::string StoredValueText(const Settings& settings, const SettingDeclaration& 
   return value;
 }
 
-bool RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::string_view stored,
-                        std::string& problem) {
+Outcome RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::string_view stored) {
   constexpr auto kRestore = SettingOrigin::Restore;
   switch (d.type) {
     case SettingType::Bool: {
       auto b = ParseStoredBool(stored);
-      if (!b) {
-        problem = "not a boolean";
-        return false;
-      }
+      if (!b) return Outcome::Failed("not a boolean");
       settings.setChecked(BoolSetting::Of(d), *b, kRestore);
-      return true;
+      return {};
     }
     case SettingType::Int: {
       const std::string_view property = PropertyOf(d.name);
       if (EqualsIgnoreCase(property, "Value")) {
         auto n = ParseNumber(stored);
-        if (!n) {
-          problem = "not a number";
-          return false;
-        }
+        if (!n) return Outcome::Failed("not a number");
         settings.setValue(IntSetting::Of(d), std::llround(*n), kRestore);
-        return true;
+        return {};
       }
       if (IsInteger(stored)) {
         settings.setValue(IntSetting::Of(d), ToIntDef(stored, 0), kRestore);
-        return true;
+        return {};
       }
       if (EqualsIgnoreCase(property, "ItemIndex")) {
         // An unreadable selection is no selection.
         settings.setValue(IntSetting::Of(d), -1, kRestore);
-        return true;
+        return {};
       }
-      problem = "not a whole number";
-      return false;
+      return Outcome::Failed("not a whole number");
     }
     default:
       break;
@@ -104,14 +96,11 @@ bool RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::st
   if ((d.flags & FlagScrambled) && StartsWith(text, kScrambledMarker)) {
     const std::string_view hex = std::string_view(text).substr(kScrambledMarker.size());
     auto plain = hex.size() % 2 == 0 ? UnscrambleText(hex) : std::nullopt;
-    if (!plain) {
-      problem = "not a scrambled text";
-      return false;
-    }
+    if (!plain) return Outcome::Failed("not a scrambled text");
     text = *plain;
   }
   settings.setStored(d, text, kRestore);
-  return true;
+  return {};
 }
 
 }  // namespace zorv

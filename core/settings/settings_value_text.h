@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "common/text/text_scrambler.h"  // kScrambledMarker
 #include "core/settings/settings.h"
 
@@ -25,9 +26,8 @@ std::optional<bool> ParseStoredBool(std::string_view text);
 std::string StoredValueText(const Settings& settings, const SettingDeclaration& d);
 
 // Reads a stored text into the setting (as a restore, which never marks the
-// settings dirty). False, with `problem` set, when the text cannot be a value
-// of the setting; the setting then keeps its value.
-bool RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::string_view stored,
-                        std::string& problem);
+// settings dirty). Failed when the text cannot be a value of the setting;
+// the setting then keeps its value.
+Outcome RestoreStoredValue(Settings& settings, const SettingDeclaration& d, std::string_view stored);
 
 }  // namespace zorv

@@ -26,17 +26,15 @@ std::string Column(std::string text) {
 
 // A whole-number column: empty reads as 0; anything else that is not a
 // number is an error of the line.
-bool ReadNumber(const std::string& text, std::string_view name, int& out, std::string& error) {
+Outcome ReadNumber(const std::string& text, std::string_view name, int& out) {
   if (Trim(text).empty()) {
     out = 0;
-    return true;
+    return {};
   }
-  if (!IsInteger(text)) {
-    error = "'" + text + "' is not a valid integer value for field '" + std::string(name) + "'";
-    return false;
-  }
+  if (!IsInteger(text))
+    return Outcome::Failed("'" + text + "' is not a valid integer value for field '" + std::string(name) + "'");
   out = static_cast<int>(ToIntDef(text, 0));
-  return true;
+  return {};
 }
 
 struct NumberField {
@@ -51,11 +49,10 @@ constexpr NumberField kNumbers[] = {
     {"BlueTo", &CommandRow::BlueTo},
 };
 
-bool CheckRequired(const CommandRow& row, std::string& error) {
-  if (Trim(row.Field).empty()) error = "Field 'Field' must have a value";
-  else if (row.TranslatesTo.empty()) error = "Field 'TranslatesTo' must have a value";
-  else return true;
-  return false;
+Outcome CheckRequired(const CommandRow& row) {
+  if (Trim(row.Field).empty()) return Outcome::Failed("Field 'Field' must have a value");
+  if (row.TranslatesTo.empty()) return Outcome::Failed("Field 'TranslatesTo' must have a value");
+  return {};
 }
 
 // `problem` keeps the last problem of a load: the row it concerns is left
@@ -63,8 +60,8 @@ bool CheckRequired(const CommandRow& row, std::string& error) {
 void AddRow(Runtime& rt, const CommandRow& row, std::string& problem) {
   CommandTable& t = rt.commands;
   t.Rows.push_back(row);
-  std::string error;
-  if (!CompileCommandRow(t, row, static_cast<int>(t.Rows.size()), error)) problem = error;
+  if (Outcome compiled = CompileCommandRow(t, row, static_cast<int>(t.Rows.size())); compiled.failed())
+    problem = compiled.Failure;
 }
 
 bool LoadCommandsXml(Runtime& rt, std::string& problem) {
@@ -78,7 +75,6 @@ bool LoadCommandsXml(Runtime& rt, std::string& problem) {
   if (!items) return false;
   for (const auto& item : *items) {
     CommandRow row;
-    std::string error;
     for (const auto& field : item) {
       const std::string& name = field.first;
       const std::string& value = field.second;
@@ -89,11 +85,11 @@ bool LoadCommandsXml(Runtime& rt, std::string& problem) {
         auto f = std::find_if(std::begin(kNumbers), std::end(kNumbers),
                               [&name](const NumberField& n) { return EqualsIgnoreCase(n.name, name); });
         if (f == std::end(kNumbers)) problem = "Field '" + name + "' not found";
-        else if (!ReadNumber(value, f->name, row.*(f->member), error)) problem = error;
+        else if (Outcome read = ReadNumber(value, f->name, row.*(f->member)); read.failed()) problem = read.Failure;
       }
     }
-    if (!CheckRequired(row, error)) {
-      problem = error;
+    if (Outcome required = CheckRequired(row); required.failed()) {
+      problem = required.Failure;
       continue;
     }
     rt.commands.Rows.push_back(std::move(row));
@@ -116,23 +112,23 @@ std::string CommandTableLine(const CommandRow& r) {
          "\t" + Column(r.Form) + "\t" + n(r.RedTo) + "\t" + n(r.GreenTo) + "\t" + n(r.BlueTo);
 }
 
-bool ParseCommandTableLine(std::string_view lineText, CommandRow& row, std::string& error) {
+Outcome ParseCommandTableLine(std::string_view lineText, CommandRow& row) {
   std::string line(lineText);
   row = CommandRow{};
   row.Field = Trim(SplitFirst(line, "\t"));
-  if (!ReadNumber(SplitFirst(line, "\t"), "Red", row.Red, error)) return false;
-  if (!ReadNumber(SplitFirst(line, "\t"), "Green", row.Green, error)) return false;
-  if (!ReadNumber(SplitFirst(line, "\t"), "Blue", row.Blue, error)) return false;
+  if (Outcome read = ReadNumber(SplitFirst(line, "\t"), "Red", row.Red); read.failed()) return read;
+  if (Outcome read = ReadNumber(SplitFirst(line, "\t"), "Green", row.Green); read.failed()) return read;
+  if (Outcome read = ReadNumber(SplitFirst(line, "\t"), "Blue", row.Blue); read.failed()) return read;
   row.TranslatesTo = SplitFirst(line, "\t");
   row.Left = static_cast<int>(ToIntDef(SplitFirst(line, "\t"), 0));
   row.Top = static_cast<int>(ToIntDef(SplitFirst(line, "\t"), 0));
   row.Right = static_cast<int>(ToIntDef(SplitFirst(line, "\t"), 0));
   row.Bottom = static_cast<int>(ToIntDef(SplitFirst(line, "\t"), 0));
   row.Form = SplitFirst(line, "\t");
-  if (!ReadNumber(SplitFirst(line, "\t"), "RedTo", row.RedTo, error)) return false;
-  if (!ReadNumber(SplitFirst(line, "\t"), "GreenTo", row.GreenTo, error)) return false;
-  if (!ReadNumber(line, "BlueTo", row.BlueTo, error)) return false;
-  return CheckRequired(row, error);
+  if (Outcome read = ReadNumber(SplitFirst(line, "\t"), "RedTo", row.RedTo); read.failed()) return read;
+  if (Outcome read = ReadNumber(SplitFirst(line, "\t"), "GreenTo", row.GreenTo); read.failed()) return read;
+  if (Outcome read = ReadNumber(line, "BlueTo", row.BlueTo); read.failed()) return read;
+  return CheckRequired(row);
 }
 
 Outcome LoadCommands(Runtime& rt) {
@@ -153,9 +149,8 @@ Outcome LoadCommands(Runtime& rt) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     CommandRow row;
-    std::string error;
-    if (!ParseCommandTableLine(StoredTextToUtf8(line), row, error)) {
-      problem = error;
+    if (Outcome parsed = ParseCommandTableLine(StoredTextToUtf8(line), row); parsed.failed()) {
+      problem = parsed.Failure;
       continue;
     }
     AddRow(rt, row, problem);
@@ -183,11 +178,10 @@ Outcome SaveCommandTable(Runtime& rt) {
   return {};
 }
 
-bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::string& error) {
+Outcome CompileCommandRow(CommandTable& t, const CommandRow& row, int number) {
   if (number < 1 || number > kMaxTranslationRules) {
-    error = "Command row " + std::to_string(number) + " is beyond the " + std::to_string(kMaxTranslationRules) +
-            " translation rules";
-    return false;
+    return Outcome::Failed("Command row " + std::to_string(number) + " is beyond the " +
+                           std::to_string(kMaxTranslationRules) + " translation rules");
   }
   TranslationRule rule;
   rule.Colour = ColourKey(row.Red, row.Green, row.Blue);
@@ -203,7 +197,7 @@ bool CompileCommandRow(CommandTable& t, const CommandRow& row, int number, std::
   if (t.TranslationRules.size() < static_cast<std::size_t>(number)) t.TranslationRules.resize(number);
   t.TranslationRules[number - 1] = rule;
   t.CompiledCount = number;
-  return true;
+  return {};
 }
 
 Outcome CompileCommandTable(Runtime& rt) {
@@ -212,10 +206,8 @@ Outcome CompileCommandTable(Runtime& rt) {
   t.TranslationRules.clear();
   int number = 0;
   std::string problem;
-  for (const CommandRow& row : t.Rows) {
-    std::string error;
-    if (!CompileCommandRow(t, row, ++number, error)) problem = error;
-  }
+  for (const CommandRow& row : t.Rows)
+    if (Outcome compiled = CompileCommandRow(t, row, ++number); compiled.failed()) problem = compiled.Failure;
   return Outcome{problem};
 }
 

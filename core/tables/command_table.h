@@ -17,13 +17,13 @@ std::string CommandFile(const Runtime& rt, bool xml);
 Outcome LoadCommands(Runtime& rt);
 Outcome SaveCommandTable(Runtime& rt);
 
-// One line of the text form and back; false when a colour is not a number.
+// One line of the text form and back; failed when a colour is not a number.
 std::string CommandTableLine(const CommandRow& row);
-bool ParseCommandTableLine(std::string_view line, CommandRow& row, std::string& error);
+Outcome ParseCommandTableLine(std::string_view line, CommandRow& row);
 
 // Compiles row `number` (counted from 1) into rule `number`; rows past 999
 // are refused with an error text.
-bool CompileCommandRow(CommandTable& table, const CommandRow& row, int number, std::string& error);
+Outcome CompileCommandRow(CommandTable& table, const CommandRow& row, int number);
 // Rebuilds the translation rules from the whole command table; fails when a
 // row could not be compiled.
 Outcome CompileCommandTable(Runtime& rt);

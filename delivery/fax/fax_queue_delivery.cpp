@@ -188,9 +188,8 @@ void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const
 }
 
 void SetFaxUseDeviceTsid(Runtime& rt, bool use) {
-  std::string error;
-  if (!faxqueue::WriteUseDeviceTsid(JoinPath(rt.folders.ProgramFolder, names::ZorvFaxQueue), use, error))
-    throw std::runtime_error(error);
+  const Outcome written = faxqueue::WriteUseDeviceTsid(JoinPath(rt.folders.ProgramFolder, names::ZorvFaxQueue), use);
+  if (written.failed()) throw std::runtime_error(written.Failure);
 }
 
 }  // namespace zorv

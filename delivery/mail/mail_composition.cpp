@@ -175,21 +175,19 @@ std::string ExtraAttachmentName(const std::string& path) {
   return name;
 }
 
-bool ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m, std::string& error) {
+Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m) {
   m = MailMessage{};
   const std::string sender = MailSenderUser(rt);
   m.To = AddressItems(ApplyVariables(rt, request.To, sender));
   m.Cc = AddressItems(ApplyVariables(rt, request.Cc, sender));
   m.Bcc = AddressItems(ApplyVariables(rt, request.Bcc, sender));
-  if (m.To.empty() && m.Cc.empty() && m.Bcc.empty()) {
-    error = "No valid e-mail address in \"" + request.To + "\"";
-    return false;
-  }
+  if (m.To.empty() && m.Cc.empty() && m.Bcc.empty())
+    return Outcome::Failed("No valid e-mail address in \"" + request.To + "\"");
   m.Charset = XmlTextEncoding(rt.settings);
   if (request.Kind != MailKind::Email) {
     SetShortMessage(rt, request, m);
     SetSender(rt, m);
-    return true;
+    return {};
   }
   m.Subject = ApplyVariables(rt, request.Subject, sender);
   SetBody(rt, request, m);
@@ -253,7 +251,7 @@ bool ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m, st
   m.ReadReceipt = request.ReadReceipt;
   if (m.ReadReceipt) WriteLog(rt, "read receipt to " + m.From.Address, LogDebug3);
   m.Priority = static_cast<int>(rt.settings.value(S::EmailPriority_ItemIndex, 2));
-  return true;
+  return {};
 }
 
 }  // namespace zorv

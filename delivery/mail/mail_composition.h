@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 #include "delivery/mail/html_mail_body.h"
 #include "delivery/mail/mail_message.h"
@@ -47,8 +48,7 @@ MailFileGate BodyFileGate(Runtime& rt, const std::string& templateFolder);
 // name only, never in the folders above it.
 std::string ExtraAttachmentName(const std::string& path);
 
-// Fills `message`; false with `error` set when nothing can be sent (no
-// valid recipient).
-bool ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& message, std::string& error);
+// Fills `message`; failed when nothing can be sent (no valid recipient).
+Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& message);
 
 }  // namespace zorv

@@ -60,17 +60,11 @@ SmtpProfile TlsProfileForPort(int port) {
 namespace {
 
 // The session's URL, time limits, TLS and login as every SMTP session of
-// the account has them; false with `error` set.
-bool ConfigureSmtpSession(const SmtpAccount& account, net::CurlSession& session, std::string& error) {
+// the account has them.
+Outcome ConfigureSmtpSession(const SmtpAccount& account, net::CurlSession& session) {
   const std::string host = Trim(account.Host);
-  if (host.empty()) {
-    error = "No SMTP host";
-    return false;
-  }
-  if (!IsHostName(host)) {
-    error = "Invalid SMTP host " + host;
-    return false;
-  }
+  if (host.empty()) return Outcome::Failed("No SMTP host");
+  if (!IsHostName(host)) return Outcome::Failed("Invalid SMTP host " + host);
   const char* scheme = account.Profile == SmtpProfile::ImplicitTls ? "smtps://" : "smtp://";
   const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
   const std::string url =
@@ -81,14 +75,14 @@ bool ConfigureSmtpSession(const SmtpAccount& account, net::CurlSession& session,
   options.Proxy.Url = std::string();  // mail goes to the server directly
   options.User = Trim(account.User);
   options.Password = account.Password;
-  if (!session.Configure(url, options, error)) return false;
+  if (Outcome configured = session.Configure(url, options); configured.failed()) return configured;
   CURL* h = session.handle();
   const net::CurlLibrary& curl = session.library();
   if (account.Profile == SmtpProfile::StartTls) curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (account.Profile == SmtpProfile::StartTlsWhenOffered)
     curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   if (!options.User.empty()) curl.curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, kLoginMechanisms);
-  return true;
+  return {};
 }
 
 std::string SessionError(const net::TransferResult& result, const LoginReplies& replies) {
@@ -131,8 +125,7 @@ void SendQuit(net::CurlSession& session) {
 
 std::string ProbeSmtpServer(const SmtpAccount& account, const net::TraceSink& trace) {
   net::CurlSession session;
-  std::string error;
-  if (!ConfigureSmtpSession(account, session, error)) return error;
+  if (Outcome configured = ConfigureSmtpSession(account, session); configured.failed()) return configured.Failure;
   const net::CurlLibrary& curl = session.library();
   curl.curl_easy_setopt(session.handle(), CURLOPT_CONNECT_ONLY, 1L);
   LoginReplies replies;
@@ -150,8 +143,7 @@ std::string SendSmtpMessage(const SmtpAccount& account, const std::string& envel
                             const std::vector<std::string>& recipients, const std::string& bytes,
                             const net::TraceSink& trace, const net::UploadProgress& progress) {
   net::CurlSession session;
-  std::string error;
-  if (!ConfigureSmtpSession(account, session, error)) return error;
+  if (Outcome configured = ConfigureSmtpSession(account, session); configured.failed()) return configured.Failure;
   if (recipients.empty()) return "No recipient";
   CURL* h = session.handle();
   const net::CurlLibrary& curl = session.library();

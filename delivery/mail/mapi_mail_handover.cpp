@@ -172,8 +172,8 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
     composition.Kind = kind;
     composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
     MailMessage message;
-    std::string error;
-    if (!ComposeMail(rt, composition, message, error)) throw std::runtime_error(error);
+    if (Outcome composed = ComposeMail(rt, composition, message); composed.failed())
+      throw std::runtime_error(composed.Failure);
 
     content.Subject = message.Subject;
     for (const MailFile& file : message.Attachments) {

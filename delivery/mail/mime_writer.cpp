@@ -49,12 +49,9 @@ std::string BodyPart(const MailMessage& m) {
   return out;
 }
 
-bool FilePart(const MailFile& file, bool inline_, std::string& out, std::string& error) {
+Outcome FilePart(const MailFile& file, bool inline_, std::string& out) {
   std::optional<std::string> bytes = ReadWholeFile(file.Path);
-  if (!bytes) {
-    error = "Cannot read attachment " + file.Path;
-    return false;
-  }
+  if (!bytes) return Outcome::Failed("Cannot read attachment " + file.Path);
   const std::string shown = file.DisplayName.empty() ? file.FileName : file.DisplayName;
   Header(out, "Content-Type", MediaTypeOf(file.FileName) + "; " + FileNameParameter("name", shown));
   Header(out, "Content-Transfer-Encoding", "base64");
@@ -63,7 +60,7 @@ bool FilePart(const MailFile& file, bool inline_, std::string& out, std::string&
          std::string(inline_ ? "inline" : "attachment") + "; " + FileNameParameter("filename", file.FileName));
   out += "\r\n";
   out += Base64Lines(*bytes);
-  return true;
+  return {};
 }
 
 // A multipart body from already written parts.
@@ -113,7 +110,7 @@ std::string MediaTypeOf(std::string_view fileName) {
   return "application/octet-stream";
 }
 
-bool WriteMimeMessage(const MailMessage& m, const MimeStamp& stamp, std::string& out, std::string& error) {
+Outcome WriteMimeMessage(const MailMessage& m, const MimeStamp& stamp, std::string& out) {
   out.clear();
   Header(out, "From", FormatMailbox(m.From));
   if (!m.To.empty()) Header(out, "To", AddressList(m.To));
@@ -140,7 +137,7 @@ bool WriteMimeMessage(const MailMessage& m, const MimeStamp& stamp, std::string&
     std::vector<std::string> parts{content};
     for (const MailFile& image : m.InlineImages) {
       std::string part;
-      if (!FilePart(image, true, part, error)) return false;
+      if (Outcome read = FilePart(image, true, part); read.failed()) return read;
       parts.push_back(part);
     }
     const std::string boundary = stamp.Boundary + "_related";
@@ -151,7 +148,7 @@ bool WriteMimeMessage(const MailMessage& m, const MimeStamp& stamp, std::string&
     std::vector<std::string> parts{content};
     for (const MailFile& file : m.Attachments) {
       std::string part;
-      if (!FilePart(file, false, part, error)) return false;
+      if (Outcome read = FilePart(file, false, part); read.failed()) return read;
       parts.push_back(part);
     }
     const std::string boundary = stamp.Boundary + "_mixed";
@@ -160,7 +157,7 @@ bool WriteMimeMessage(const MailMessage& m, const MimeStamp& stamp, std::string&
   }
   out += content;
   if (!out.ends_with("\r\n")) out += "\r\n";  // the transfer ends after a line end
-  return true;
+  return {};
 }
 
 }  // namespace zorv

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "delivery/mail/mail_message.h"
 
 namespace zorv {
@@ -24,8 +25,8 @@ MimeStamp NewMimeStamp(const MailMessage& message);
 // "Sun, 13 Dec 2026 20:30:56 +0000" (English names whatever the locale).
 std::string MailDate(std::time_t when);
 
-// The message; false with `error` set when a file part cannot be read.
-bool WriteMimeMessage(const MailMessage& message, const MimeStamp& stamp, std::string& out, std::string& error);
+// The message; failed when a file part cannot be read.
+Outcome WriteMimeMessage(const MailMessage& message, const MimeStamp& stamp, std::string& out);
 
 // The Content-Type of a file by its extension.
 std::string MediaTypeOf(std::string_view fileName);

@@ -23,8 +23,7 @@ std::string CheckSmtpLogin(const SmtpAccount& account) {
   options.Proxy.Url = std::string();
   options.User = Trim(account.User);
   options.Password = account.Password;
-  std::string error;
-  if (!session.Configure(url, options, error)) return error;
+  if (Outcome configured = session.Configure(url, options); configured.failed()) return configured.Failure;
   CURL* h = session.handle();
   const net::CurlLibrary& curl = session.library();
   if (account.Profile == SmtpProfile::StartTls) curl.curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));

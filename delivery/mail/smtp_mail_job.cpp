@@ -132,8 +132,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   JobState& job = rt.job;
   const std::string sender = MailSenderUser(rt);
 
-  std::string copyError;
-  if (!NextEmlCopyName(rt, copyError)) WriteLog(rt, copyError, LogNormal);
+  if (Outcome named = NextEmlCopyName(rt); named.failed()) WriteLog(rt, named.Failure, LogNormal);
   const std::string copy = job.TemporaryFileText;
 
   std::string subject = ApplyVariables(rt, mail.Subject, sender);
@@ -203,7 +202,8 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   std::string error;
   bool composed = false;
   try {
-    composed = ComposeMail(rt, composition, message, error);
+    error = ComposeMail(rt, composition, message).Failure;
+    composed = error.empty();
   } catch (const std::exception& e) {
     error = e.what();
   }

@@ -83,20 +83,18 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
   return choice;
 }
 
-bool NextEmlCopyName(Runtime& rt, std::string& error) {
+Outcome NextEmlCopyName(Runtime& rt) {
   rt.job.TemporaryFileText.clear();
   const std::string owner = Trim(rt.job.identity.VariablesOwner);
-  if (owner.empty()) return true;
+  if (owner.empty()) return {};
+  std::string error;
   std::optional<std::string> folder = EnsureUserFolder(rt, owner, names::TemporaryDocuments, error);
-  if (!folder) return false;
+  if (!folder) return Outcome::Failed(error);
   std::optional<long long> number = AdvanceCounterFile(JoinPath(*folder, "emailcounter.txt"));
-  if (!number) {
-    error = "Cannot write " + JoinPath(*folder, "emailcounter.txt");
-    return false;
-  }
+  if (!number) return Outcome::Failed("Cannot write " + JoinPath(*folder, "emailcounter.txt"));
   if (rt.settings.checked(S::ArchiveFiles_Checked))
     rt.job.TemporaryFileText = JoinPath(*folder, std::to_string(*number) + ".eml");
-  return true;
+  return {};
 }
 
 namespace {
@@ -113,8 +111,8 @@ std::string SendMime(Runtime& rt, const MailMessage& composed, const SmtpAccount
     invoiceMail.To = {preset.To};
     message = &invoiceMail;
   }
-  std::string error;
-  if (WriteMimeMessage(*message, NewMimeStamp(*message), bytes, error)) {
+  std::string error = WriteMimeMessage(*message, NewMimeStamp(*message), bytes).Failure;
+  if (error.empty()) {
     WriteLog(rt, "Connecting to " + account.Host, LogDebug4);
     error = SendSmtpMessage(account, message->From.Address, EnvelopeRecipients(*message), bytes,
                             [&rt](const std::string& line) { WriteLog(rt, line, LogDebug3); }, progress);
@@ -135,9 +133,8 @@ std::string SendComposedMail(Runtime& rt, const MailMessage& message, const Smtp
   if (!error.empty() || !keepCopy) return error;
   // Numbered once the server took the mail: a server that cannot be reached
   // costs no number.
-  std::string copyError;
-  if (NextEmlCopyName(rt, copyError)) KeepCopy(rt, rt.job.TemporaryFileText, bytes);
-  else WriteLog(rt, copyError, LogNormal);
+  if (Outcome named = NextEmlCopyName(rt); named.failed()) WriteLog(rt, named.Failure, LogNormal);
+  else KeepCopy(rt, rt.job.TemporaryFileText, bytes);
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/outcome.h"
 #include "core/runtime.h"
 #include "delivery/mail/mail_message.h"
 #include "delivery/mail/mail_transport.h"
@@ -24,8 +25,8 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert);
 // Advances the owner's emailcounter.txt (under its lock) and sets the job's
 // temporary-file text to the copy's path: "<n>.eml" in "Temporary Documents",
 // or to empty (no owner, or ArchiveFiles off: the counter advances anyway).
-// False with `error` set when the counter cannot be written.
-bool NextEmlCopyName(Runtime& rt, std::string& error);
+// Failed when the counter cannot be written.
+Outcome NextEmlCopyName(Runtime& rt);
 
 // Writes the message, sends it and, once the server took it, keeps the sent
 // bytes as the copy NextEmlCopyName names then (`keepCopy`). The error text,

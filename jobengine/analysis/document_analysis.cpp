@@ -46,18 +46,20 @@ bool StartedAsTask(const Runtime& rt) {
 
 // Several jobs write the console's copy; each replaces it whole, so that the
 // console never reads half of one.
-void WriteColourWordsFile(const std::string& target, const std::vector<std::string>& translated) {
+Outcome WriteColourWordsFile(const std::string& target, const std::vector<std::string>& translated) {
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   const std::string part = target + "." + std::to_string(::getpid()) + ".part";
   try {
     WriteRecordLines(part, translated);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     RemoveFile(part);
-    return;
+    return Outcome::Failed(e.what());
   }
   fs::rename(part, target, ec);
-  if (ec) RemoveFile(part);
+  if (!ec) return {};
+  RemoveFile(part);
+  return Outcome::Failed(target + ": " + ec.message());
 }
 
 void UseOcrCopy(Runtime& rt) {
@@ -122,20 +124,27 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (options.TranslatedRecords) *options.TranslatedRecords = translatedSet.Lines;
   // The console's copy is written while the commands are read from the same lines.
   // With the tuning switch off it is written first, on the job's one thread.
+  Outcome colourWordsWritten;
   std::jthread colourWords;
   if (logLevel >= 1 && !TuningOn()) {
-    WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);
+    colourWordsWritten = WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);
   } else if (logLevel >= 1) {
     try {
-      colourWords = std::jthread(WriteColourWordsFile, ColourWordsFile(rt), std::cref(translatedSet.Lines));
+      colourWords = std::jthread([&colourWordsWritten, target = ColourWordsFile(rt), &lines = translatedSet.Lines] {
+        colourWordsWritten = WriteColourWordsFile(target, lines);
+      });
     } catch (const std::system_error&) {
-      WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);  // no thread to be had
+      colourWordsWritten = WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);  // no thread to be had
     }
   }
 
   std::ostringstream pageValues;
   DetectCommands(rt, translatedSet.Lines, std::move(translatedSet.Parts), pageValues);
   if (colourWords.joinable()) colourWords.join();
+  // The console goes without this job's colours and words; the job goes on.
+  if (colourWordsWritten.failed())
+    WriteLog(rt, "The console's copy of the colours and words is not written: " + colourWordsWritten.Failure,
+             LogDebug1);
   LoadPageVariableValues(rt, pageValues.view());
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);

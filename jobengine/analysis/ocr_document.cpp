@@ -178,8 +178,9 @@ void OcrDocument(Runtime& rt, const std::string& input, const std::string& outpu
   std::string plain;
   try {
     plain = pdftext::LoadedText().ExtractPlainText(input, pdftext::PlainTextMode::Raw, true, "");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // No text to be read: the document is recognised.
+    WriteLog(rt, std::string("No text read before OCR: ") + e.what(), LogDebug5);
   }
   if (TextAlreadyFound(plain)) {
     WriteLog(rt, "Text already found in document, OCR not needed", LogDebug5);

@@ -35,7 +35,9 @@ std::string PageOrientations(Runtime& rt, const std::string& pdfPath, bool portr
   std::vector<pdf::PageGeometry> pages;
   try {
     pages = pdf::PageGeometries({pdfPath, ""});
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Pages that cannot be measured are left as they are.
+    WriteLog(rt, std::string("Page orientations not read: ") + e.what(), LogDebug4);
     return {};
   }
   std::string letters;

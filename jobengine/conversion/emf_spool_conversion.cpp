@@ -93,8 +93,8 @@ void DrawPage(Runtime& rt, canvas::PdfCanvas& pdf, std::string_view metafile, Em
   std::string error;
   if (!FileExists(svg)) {
     error = played.StartError.empty() ? "no drawing: " + played.Errors.substr(0, 200) : played.StartError;
-  } else if (!canvas::DrawSvgFile(pdf.context(), svg, 0, 0, width, height, error)) {
-    error = "not drawn: " + error;
+  } else if (Outcome drawn = canvas::DrawSvgFile(pdf.context(), svg, 0, 0, width, height); drawn.failed()) {
+    error = "not drawn: " + drawn.Failure;
   }
   // The page stays, empty, and the next one follows.
   if (!error.empty()) WriteLog(rt, "EMF page " + std::to_string(n) + " " + error, LogDebug3);

@@ -39,8 +39,9 @@ std::string ListText(const std::vector<BarcodeCommand>& list) {
   return text;
 }
 
-// The first page's box in pixels, turned when the page is shown turned.
-void FirstPageSize(const std::string& pdf, long& width, long& height, int& pageCount) {
+// The first page's box in pixels, turned when the page is shown turned; A4
+// and one page when the document cannot be measured.
+void FirstPageSize(Runtime& rt, const std::string& pdf, long& width, long& height, int& pageCount) {
   double w = 595, h = 842;
   pageCount = 1;
   try {
@@ -51,8 +52,9 @@ void FirstPageSize(const std::string& pdf, long& width, long& height, int& pageC
       if (pages.front().Rotate == 90 || pages.front().Rotate == 270) std::swap(w, h);
       pageCount = static_cast<int>(pages.size());
     }
-  } catch (const pdf::PdfError&) {
-    // The stamp below fails on the same document and says so.
+  } catch (const pdf::PdfError& e) {
+    // The stamp below fails on the same document and says so too.
+    WriteLog(rt, std::string("Page size not read: ") + e.what(), LogDebug5);
   }
   width = Pixels(w, 72);
   height = Pixels(h, 72);
@@ -132,7 +134,7 @@ void StampBarcodes(Runtime& rt, const std::string& pdf, int kind) {
 
   long pageWidth = 0, pageHeight = 0;
   int pageCount = 1;
-  FirstPageSize(pdf, pageWidth, pageHeight, pageCount);
+  FirstPageSize(rt, pdf, pageWidth, pageHeight, pageCount);
   const std::string barcodes = PortTempFile(rt, names::BarcodePagesFileName);
   const std::vector<BarcodeCommand> list = std::move(job.BarcodeCommandList);
   job.BarcodeCommandList.clear();

@@ -181,8 +181,8 @@ void LpdWindow::BuildTray() {
 
 void LpdWindow::Start() {
   if (!tray_) showMinimized();
-  std::string error;
-  if (!session_.server.Start(error)) session_.prompter.Inform(PromptKind::Error, error);
+  if (Outcome started = session_.server.Start(); started.failed())
+    session_.prompter.Inform(PromptKind::Error, started.Failure);
 }
 
 void LpdWindow::ShowPage(int page) { pages_->setCurrentIndex(page); }

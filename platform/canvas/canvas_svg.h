@@ -6,15 +6,16 @@
 
 #include <string>
 
+#include "common/outcome.h"
+
 namespace zorv::canvas {
 
-// False, with the reason in `error`, when the file cannot be read or drawn.
-bool DrawSvgFile(cairo_t* cr, const std::string& path, double left, double top, double width, double height,
-                 std::string& error);
+// Failed, with the reason, when the file cannot be read or drawn.
+Outcome DrawSvgFile(cairo_t* cr, const std::string& path, double left, double top, double width, double height);
 
 struct RsvgLibrary;
 // The same with a given librsvg (nullptr: none could be loaded).
-bool DrawSvgFile(const RsvgLibrary* rsvg, cairo_t* cr, const std::string& path, double left, double top, double width,
-                 double height, std::string& error);
+Outcome DrawSvgFile(const RsvgLibrary* rsvg, cairo_t* cr, const std::string& path, double left, double top,
+                    double width, double height);
 
 }  // namespace zorv::canvas

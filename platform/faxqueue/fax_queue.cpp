@@ -100,36 +100,23 @@ bool ReadFaxJob(const std::string& queueFolder, const std::string& id, FaxJob& j
   return true;
 }
 
-bool CopyFaxTiff(const std::string& queueFolder, const std::string& id, const std::string& target,
-                 std::string& error) {
+Outcome CopyFaxTiff(const std::string& queueFolder, const std::string& id, const std::string& target) {
   const std::string source = JoinPath(JobFolder(queueFolder, id), std::string(kTiffFile));
-  if (!IsJobId(id) || !FileExists(source)) {
-    error = "the fax job " + id + " is not in the queue";
-    return false;
-  }
-  if (!CopyFileOver(source, target)) {
-    error = "cannot copy the fax of job " + id + " to " + target;
-    return false;
-  }
-  return true;
+  if (!IsJobId(id) || !FileExists(source)) return Outcome::Failed("the fax job " + id + " is not in the queue");
+  if (!CopyFileOver(source, target)) return Outcome::Failed("cannot copy the fax of job " + id + " to " + target);
+  return {};
 }
 
-bool CancelFaxJob(const std::string& queueFolder, const std::string& id, std::string& error) {
-  if (!IsJobId(id)) {
-    error = "the fax job " + id + " is not in the queue";
-    return false;
-  }
+Outcome CancelFaxJob(const std::string& queueFolder, const std::string& id) {
+  if (!IsJobId(id)) return Outcome::Failed("the fax job " + id + " is not in the queue");
   // Renamed first: a reader never sees a job half removed.
   const std::string gone = JoinPath(queueFolder, ".cancelled-" + id);
   std::error_code ec;
   fs::remove_all(gone, ec);
   fs::rename(JobFolder(queueFolder, id), gone, ec);
-  if (ec) {
-    error = SystemError("cannot cancel the fax job " + id, ec);
-    return false;
-  }
+  if (ec) return Outcome::Failed(SystemError("cannot cancel the fax job " + id, ec));
   fs::remove_all(gone, ec);
-  return true;
+  return {};
 }
 
 QueueConfiguration ReadQueueConfiguration(const std::string& queueFolder) {
@@ -148,17 +135,16 @@ QueueConfiguration ReadQueueConfiguration(const std::string& queueFolder) {
   return c;
 }
 
-bool WriteUseDeviceTsid(const std::string& queueFolder, bool use, std::string& error) {
+Outcome WriteUseDeviceTsid(const std::string& queueFolder, bool use) {
   QueueConfiguration c = ReadQueueConfiguration(queueFolder);
   c.UseDeviceTsid = use;
   const std::string text = "[" + std::string(kConfigurationSection) + "]\r\nDiscountRateStart=" +
                            EncodeIniValue(c.DiscountRateStart) + "\r\nDiscountRateEnd=" +
                            EncodeIniValue(c.DiscountRateEnd) + "\r\nUseDeviceTSID=" + (use ? "1" : "0") + "\r\n";
   if (!WriteWholeFile(JoinPath(queueFolder, std::string(kConfigurationFile)), text)) {
-    error = "cannot write " + JoinPath(queueFolder, std::string(kConfigurationFile));
-    return false;
+    return Outcome::Failed("cannot write " + JoinPath(queueFolder, std::string(kConfigurationFile)));
   }
-  return true;
+  return {};
 }
 
 }  // namespace zorv::faxqueue

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/faxqueue/fax_job.h"
 
 namespace zorv::faxqueue {
@@ -29,14 +30,13 @@ std::string SubmitFaxJob(const std::string& queueFolder, FaxJob job, const std::
 std::vector<FaxJob> ListFaxJobs(const std::string& queueFolder);
 // One job; false when there is no such job.
 bool ReadFaxJob(const std::string& queueFolder, const std::string& id, FaxJob& job);
-// Copies the job's fax image over `target`; false with `error` set.
-bool CopyFaxTiff(const std::string& queueFolder, const std::string& id, const std::string& target,
-                 std::string& error);
-// Takes the job off the queue; false with `error` set.
-bool CancelFaxJob(const std::string& queueFolder, const std::string& id, std::string& error);
+// Copies the job's fax image over `target`.
+Outcome CopyFaxTiff(const std::string& queueFolder, const std::string& id, const std::string& target);
+// Takes the job off the queue.
+Outcome CancelFaxJob(const std::string& queueFolder, const std::string& id);
 
 QueueConfiguration ReadQueueConfiguration(const std::string& queueFolder);
-// Writes UseDeviceTSID, keeping the other values; false with `error` set.
-bool WriteUseDeviceTsid(const std::string& queueFolder, bool use, std::string& error);
+// Writes UseDeviceTSID, keeping the other values.
+Outcome WriteUseDeviceTsid(const std::string& queueFolder, bool use);
 
 }  // namespace zorv::faxqueue

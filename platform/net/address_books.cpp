@@ -61,7 +61,10 @@ std::string PathOf(const std::string& url) {
 bool Send(const std::string& url, const char* method, const char* body, const TransferOptions& options,
           std::string& reply, std::string& error) {
   CurlSession session;
-  if (!session.Configure(url, options, error)) return false;
+  if (Outcome configured = session.Configure(url, options); configured.failed()) {
+    error = configured.Failure;
+    return false;
+  }
   const CurlLibrary& curl = session.library();
   CURL* h = session.handle();
   curl_slist* list = curl.curl_slist_append(nullptr, "Depth: 1");

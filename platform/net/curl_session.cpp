@@ -69,24 +69,18 @@ long Milliseconds(std::chrono::milliseconds value) {
   return value.count() > 0 ? static_cast<long>(value.count()) : 0L;
 }
 
-bool AppendPem(const std::string& path, std::string& blob, std::string& error) {
+Outcome AppendPem(const std::string& path, std::string& blob) {
   std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes || bytes->empty()) {
-    error = "Cannot read certificate file " + path;
-    return false;
-  }
+  if (!bytes || bytes->empty()) return Outcome::Failed("Cannot read certificate file " + path);
   blob += *bytes;
   if (blob.back() != '\n') blob += '\n';
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool CurlSession::Configure(const std::string& url, const TransferOptions& options, std::string& error) {
-  if (!handle_) {
-    error = curl_ ? "Cannot start a network transfer" : kNoCurl;
-    return false;
-  }
+Outcome CurlSession::Configure(const std::string& url, const TransferOptions& options) {
+  if (!handle_) return Outcome::Failed(curl_ ? "Cannot start a network transfer" : kNoCurl);
   const CurlLibrary& curl = *curl_;
   curl.curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
   curl.curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -101,8 +95,10 @@ bool CurlSession::Configure(const std::string& url, const TransferOptions& optio
   curl.curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, tls.VerifyPeer ? 1L : 0L);
   curl.curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, tls.VerifyPeer ? 2L : 0L);
   caBlob_.clear();
-  if (!tls.CaFile.empty() && !AppendPem(tls.CaFile, caBlob_, error)) return false;
-  if (!tls.TrustedServerCertFile.empty() && !AppendPem(tls.TrustedServerCertFile, caBlob_, error)) return false;
+  for (const std::string* pem : {&tls.CaFile, &tls.TrustedServerCertFile}) {
+    if (pem->empty()) continue;
+    if (Outcome read = AppendPem(*pem, caBlob_); read.failed()) return read;
+  }
   if (!caBlob_.empty()) {
     curl_blob blob{caBlob_.data(), caBlob_.size(), CURL_BLOB_COPY};
     curl.curl_easy_setopt(handle_, CURLOPT_CAINFO_BLOB, &blob);
@@ -132,7 +128,7 @@ bool CurlSession::Configure(const std::string& url, const TransferOptions& optio
     curl.curl_easy_setopt(handle_, CURLOPT_USERNAME, options.User.c_str());
     curl.curl_easy_setopt(handle_, CURLOPT_PASSWORD, options.Password.c_str());
   }
-  return true;
+  return {};
 }
 
 void CurlSession::SetTrace(TraceSink sink) {

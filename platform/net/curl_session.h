@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "common/outcome.h"
+
 typedef void CURL;
 
 namespace zorv::net {
@@ -93,9 +95,9 @@ class CurlSession {
   // The functions for the handle; only while valid().
   const CurlLibrary& library() const { return *curl_; }
 
-  // URL, time limits, TLS, proxy and credentials. False with `error` set
-  // when a named certificate file cannot be read.
-  bool Configure(const std::string& url, const TransferOptions& options, std::string& error);
+  // URL, time limits, TLS, proxy and credentials. Failed when a named
+  // certificate file cannot be read.
+  Outcome Configure(const std::string& url, const TransferOptions& options);
   void SetTrace(TraceSink sink);
   // The bytes to send (SMTP message, FTP file); Perform starts them anew.
   void SetUpload(std::string bytes);

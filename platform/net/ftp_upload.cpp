@@ -57,9 +57,8 @@ bool Prepare(CurlSession& session, const std::string& url, const FtpUploadTarget
   options.Proxy.Url = "";  // FTP goes straight to its server
   options.User = t.User.empty() ? "anonymous" : t.User;
   options.Password = t.Password;
-  std::string error;
-  if (!session.Configure(url, options, error)) {
-    result = {FtpFailure::Connection, error};
+  if (Outcome configured = session.Configure(url, options); configured.failed()) {
+    result = {FtpFailure::Connection, configured.Failure};
     return false;
   }
   if (trace) session.SetTrace(trace);

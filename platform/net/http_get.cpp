@@ -7,10 +7,9 @@ namespace zorv::net {
 TransferResult HttpGet(const std::string& url, const TransferOptions& options, std::size_t limit, std::string& body) {
   CurlSession session;
   TransferResult result;
-  std::string error;
-  if (!session.Configure(url, options, error)) {
+  if (Outcome configured = session.Configure(url, options); configured.failed()) {
     result.Code = CURLE_FAILED_INIT;
-    result.Error = error;
+    result.Error = configured.Failure;
     return result;
   }
   const CurlLibrary& curl = session.library();

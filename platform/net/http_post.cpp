@@ -8,10 +8,9 @@ TransferResult HttpPost(const std::string& url, const TransferOptions& options, 
                         const std::string& body, std::size_t limit, std::string& reply) {
   CurlSession session;
   TransferResult result;
-  std::string error;
-  if (!session.Configure(url, options, error)) {
+  if (Outcome configured = session.Configure(url, options); configured.failed()) {
     result.Code = CURLE_FAILED_INIT;
-    result.Error = error;
+    result.Error = configured.Failure;
     return result;
   }
   const std::string header = "Content-Type: " + contentType;

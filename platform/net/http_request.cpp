@@ -7,10 +7,9 @@ TransferResult SendHttpRequest(const HttpRequest& request, const TransferOptions
                                std::string& body) {
   CurlSession session;
   TransferResult result;
-  std::string error;
-  if (!session.Configure(request.Url, options, error)) {
+  if (Outcome configured = session.Configure(request.Url, options); configured.failed()) {
     result.Code = CURLE_FAILED_INIT;
-    result.Error = error;
+    result.Error = configured.Failure;
     return result;
   }
   CURL* h = session.handle();

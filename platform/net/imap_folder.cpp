@@ -53,7 +53,10 @@ ImapFolder::ImapFolder(std::string url, TransferOptions options)
     : url_(FolderUrl(url)), options_(std::move(options)) {}
 
 bool ImapFolder::Run(const std::string& url, const std::string& command, std::string& reply, std::string& error) {
-  if (!session_.Configure(url, options_, error)) return false;
+  if (Outcome configured = session_.Configure(url, options_); configured.failed()) {
+    error = configured.Failure;
+    return false;
+  }
   const CurlLibrary& curl = session_.library();
   curl.curl_easy_setopt(session_.handle(), CURLOPT_CUSTOMREQUEST, command.c_str());
   session_.CollectDownload(kReplyLimit);
@@ -119,7 +122,11 @@ bool ImapFolder::Fetch(const ImapArrival& arrival, std::string& message, std::st
   // libcurl's own FETCH takes the message's literal whole (a custom
   // command's reply may come without it), but sets \Seen: a message the
   // user had not read is marked unread again.
-  if (!session_.Configure(url_ + ";UID=" + std::to_string(arrival.Uid), options_, error)) return false;
+  if (Outcome configured = session_.Configure(url_ + ";UID=" + std::to_string(arrival.Uid), options_);
+      configured.failed()) {
+    error = configured.Failure;
+    return false;
+  }
   session_.CollectDownload(kReplyLimit);
   const TransferResult result = session_.Perform();
   if (!result.ok()) {

@@ -144,8 +144,7 @@ TEST_F(ClientViewerMaintenance, AMarkerLeftAsALinkOrSecondNameIsNotWrittenThroug
   for (const Case& c : cases) {
     fs::remove(users("alice/terminate"));
     c.plant(outside_.file("victim"), users("alice/terminate"));
-    std::string error;
-    EXPECT_FALSE(WriteTerminateMarker(users("alice"), error)) << c.name;
+    EXPECT_TRUE(WriteTerminateMarker(users("alice")).failed()) << c.name;
     EXPECT_EQ(ReadFile(outside_.file("victim")), "keep me") << c.name;
   }
   UpdateClientViewers(rt());

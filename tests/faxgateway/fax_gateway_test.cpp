@@ -163,10 +163,9 @@ TEST_F(Gateway, MailedFaxThatStaysQueuedIsNotMailedAgain) {
   GatewayQueue q = FolderQueue(queue);
   bool cancelWorks = false;
   const auto cancel = q.Cancel;
-  q.Cancel = [&](const std::string& id, std::string& error) {
-    if (cancelWorks) return cancel(id, error);
-    error = "permission denied";
-    return false;
+  q.Cancel = [&](const std::string& id) {
+    if (cancelWorks) return cancel(id);
+    return Outcome::Failed("permission denied");
   };
   {
     FaxGateway gateway = Make(Settings(smtp.port()), q);

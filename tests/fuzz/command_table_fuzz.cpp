@@ -25,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   zorv::fuzz::ForEachLine(data, size, [](const std::string& line) {
     zorv::CommandRow row;
-    std::string error;
-    if (!zorv::ParseCommandTableLine(line, row, error)) return;
+    if (zorv::ParseCommandTableLine(line, row).failed()) return;
     const std::string once = zorv::CommandTableLine(row);
-    zorv::fuzz::Check(zorv::ParseCommandTableLine(once, row, error) && zorv::CommandTableLine(row) == once,
+    zorv::fuzz::Check(!zorv::ParseCommandTableLine(once, row).failed() && zorv::CommandTableLine(row) == once,
                       "a command row changes when saved again");
   });
   return 0;

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const zorv::MailFile& image : message.InlineImages)
     zorv::fuzz::Check(zorv::IsInsideFolder(folder, image.Path), "a picture from outside the template's folder");
 
-  std::string out, error;
-  if (!zorv::WriteMimeMessage(message, {"date", "id@example.com", "=_b"}, out, error)) return 0;
+  std::string out;
+  if (zorv::WriteMimeMessage(message, {"date", "id@example.com", "=_b"}, out).failed()) return 0;
   const std::string head = out.substr(0, out.find("\r\n\r\n") + 2);
   int subjects = 0;
   for (std::size_t at = 0, end; (end = head.find("\r\n", at)) != std::string::npos; at = end + 2) {

@@ -36,8 +36,8 @@ class LpdListenerTest : public ::testing::Test {
       data.push_back(test::ReadFile(job.DataPath));
     };
     listener->Queues().Set({{"q", spool.path(), keep}, {"files", files.path(), nullptr}});
-    std::string error;
-    ASSERT_TRUE(listener->Start(error)) << error;
+    const Outcome started = listener->Start();
+    ASSERT_FALSE(started.failed()) << started.Failure;
     port = listener->Port();
   }
   bool Logged(const std::string& text) {

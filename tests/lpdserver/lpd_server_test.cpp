@@ -33,9 +33,9 @@ struct ServerUnderTest {
   explicit ServerUnderTest(const std::vector<LpdAccount>& accounts) {
     test::WriteFile(folder.file(std::string(names::LpdSettingsFileName)), "[Listener]\nPort=0\nAddress=127.0.0.1\n");
     test::WriteFile(folder.file(std::string(names::LpdAccountsFileName)), LpdAccountsText(accounts));
-    std::string error;
-    started = server.Start(error);
-    EXPECT_TRUE(started) << error;
+    const Outcome outcome = server.Start();
+    started = !outcome.failed();
+    EXPECT_TRUE(started) << outcome.Failure;
   }
   bool Logged(const std::string& text) {
     for (const auto& l : server.Log().Lines())

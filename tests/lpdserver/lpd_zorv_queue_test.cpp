@@ -59,8 +59,8 @@ TEST(LpdOnZorvQueues, RoutedFieldsReachTheJobProcessOnlyFromTheServersAccount) {
   test::WriteFile(lpdHome.file(std::string(names::LpdSettingsFileName)), "[Listener]\nPort=0\nAddress=127.0.0.1\n");
   test::WriteFile(lpdHome.file(std::string(names::LpdAccountsFileName)), LpdAccountsText({account}));
   LpdServer server(nullptr, lpdHome.path());
-  std::string error;
-  ASSERT_TRUE(server.Start(error)) << error;
+  const Outcome started = server.Start();
+  ASSERT_FALSE(started.failed()) << started.Failure;
 
   const std::string doc = docs.file("doc.ps");
   test::WriteFile(doc, "%!PS-Adobe-3.0\n%%Title: ignored\n%%EndComments\nshowpage\n");
@@ -73,8 +73,7 @@ TEST(LpdOnZorvQueues, RoutedFieldsReachTheJobProcessOnlyFromTheServersAccount) {
   bool sent = false;
   std::thread other([&] {
     cupsSetUser("mallory");  // for this thread only
-    std::string refused;
-    sent = PrintRawJob("ScrivaneZORV", "Sneaky", doc, RoutedFields{"h", "eve", "09", "secret", "Routed", "2"}, refused);
+    sent = !PrintRawJob("ScrivaneZORV", "Sneaky", doc, RoutedFields{"h", "eve", "09", "secret", "Routed", "2"}).failed();
   });
   other.join();
   EXPECT_TRUE(sent);

@@ -60,7 +60,8 @@ TEST_F(FaxQueue, JobReadsBackAsSubmitted) {
   EXPECT_NE(ini.find("Sender.Email=alice@example.com\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("ScheduleType=0\r\n"), std::string::npos) << ini;
 
-  ASSERT_TRUE(CopyFaxTiff(queue, id, dir.file("copy.tif"), error)) << error;
+  const Outcome copied = CopyFaxTiff(queue, id, dir.file("copy.tif"));
+  ASSERT_FALSE(copied.failed()) << copied.Failure;
   EXPECT_EQ(test::ReadFile(dir.file("copy.tif")), test::ReadFile(tiff));
 }
 
@@ -94,15 +95,16 @@ TEST_F(FaxQueue, ListsInSubmitOrderAndForgetsCancelledJobs) {
     EXPECT_EQ(jobs[i].Id, ids[i]);
     EXPECT_EQ(jobs[i].RecipientNumber, std::to_string(i));
   }
-  ASSERT_TRUE(CancelFaxJob(queue, ids[3], error)) << error;
+  const Outcome cancelled = CancelFaxJob(queue, ids[3]);
+  ASSERT_FALSE(cancelled.failed()) << cancelled.Failure;
   EXPECT_FALSE(fs::exists(queue + "/" + ids[3]));
   EXPECT_EQ(ListFaxJobs(queue).size(), 11u);
-  EXPECT_FALSE(CancelFaxJob(queue, ids[3], error)) << "a job goes once";
+  EXPECT_TRUE(CancelFaxJob(queue, ids[3]).failed()) << "a job goes once";
   FaxJob job;
   for (const char* id : {"../etc", "", "12a", "/0000000001"}) {
     EXPECT_FALSE(ReadFaxJob(queue, id, job)) << id;
-    EXPECT_FALSE(CancelFaxJob(queue, id, error)) << id;
-    EXPECT_FALSE(CopyFaxTiff(queue, id, dir.file("x.tif"), error)) << id;
+    EXPECT_TRUE(CancelFaxJob(queue, id).failed()) << id;
+    EXPECT_TRUE(CopyFaxTiff(queue, id, dir.file("x.tif")).failed()) << id;
   }
 }
 
@@ -155,8 +157,8 @@ TEST_F(FaxQueue, ConfigurationDefaultsAndTsidSwitch) {
   EXPECT_EQ(c.DiscountRateEnd, "07:00");
   EXPECT_FALSE(c.UseDeviceTsid);
   test::WriteFile(queue + "/queue.ini", "[Configuration]\nDiscountRateStart=22:00\nDiscountRateEnd=06:00\n");
-  std::string error;
-  ASSERT_TRUE(WriteUseDeviceTsid(queue, true, error)) << error;
+  const Outcome written = WriteUseDeviceTsid(queue, true);
+  ASSERT_FALSE(written.failed()) << written.Failure;
   c = ReadQueueConfiguration(queue);
   EXPECT_EQ(c.DiscountRateStart, "22:00") << "the other values stay";
   EXPECT_EQ(c.DiscountRateEnd, "06:00");

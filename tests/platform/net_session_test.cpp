@@ -48,8 +48,7 @@ TEST(CurlSession, APeerThatNeverAnswersEndsAtTheOverallLimit) {
     CurlSession session;
     TransferOptions options;
     options.Limits.Overall = std::chrono::milliseconds(300);
-    std::string error;
-    ASSERT_TRUE(session.Configure(scheme + "://127.0.0.1:" + std::to_string(silent.port()) + "/", options, error));
+    ASSERT_FALSE(session.Configure(scheme + "://127.0.0.1:" + std::to_string(silent.port()) + "/", options).failed());
     TransferResult result = session.Perform();
     EXPECT_EQ(result.Code, CURLE_OPERATION_TIMEDOUT) << scheme << ": " << result.Error;
     EXPECT_FALSE(result.Error.empty());
@@ -61,9 +60,9 @@ TEST(CurlSession, AnUnreadableCertificateFileIsNamed) {
   CurlSession session;
   TransferOptions options;
   options.Tls.CaFile = dir.file("missing.pem");
-  std::string error;
-  EXPECT_FALSE(session.Configure("smtps://127.0.0.1:1/", options, error));
-  EXPECT_NE(error.find("missing.pem"), std::string::npos) << error;
+  const Outcome configured = session.Configure("smtps://127.0.0.1:1/", options);
+  EXPECT_TRUE(configured.failed());
+  EXPECT_NE(configured.Failure.find("missing.pem"), std::string::npos) << configured.Failure;
 }
 
 // One message over implicit TLS with the given TLS options.
@@ -74,8 +73,8 @@ TransferResult SendOverTls(const SmtpPeer& peer, const net::TlsOptions& tls, std
   options.Tls = tls;
   options.User = password.empty() ? "" : "mailer";
   options.Password = password;
-  std::string error;
-  EXPECT_TRUE(session.Configure("smtps://127.0.0.1:" + std::to_string(peer.port()), options, error)) << error;
+  const Outcome configured = session.Configure("smtps://127.0.0.1:" + std::to_string(peer.port()), options);
+  EXPECT_FALSE(configured.failed()) << configured.Failure;
   curl_slist* rcpt = curl_slist_append(nullptr, "<bob@example.com>");
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_FROM, "<alice@example.com>");
   curl_easy_setopt(session.handle(), CURLOPT_MAIL_RCPT, rcpt);
@@ -163,8 +162,7 @@ TEST(CurlSession, DownloadsAreKeptUpToTheirLimit) {
   ASSERT_TRUE(server.started()) << why;
   auto get = [&](const std::string& name, std::size_t limit, std::string& body) {
     CurlSession session;
-    std::string error;
-    EXPECT_TRUE(session.Configure("http://127.0.0.1:" + std::to_string(port) + "/" + name, TransferOptions{}, error));
+    EXPECT_FALSE(session.Configure("http://127.0.0.1:" + std::to_string(port) + "/" + name, TransferOptions{}).failed());
     session.CollectDownload(limit);
     TransferResult result = session.Perform();
     body = session.download();

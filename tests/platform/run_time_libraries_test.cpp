@@ -76,9 +76,9 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
          return canvas::LoadRsvg(fileName, library);
        },
        [] {
-         std::string error;
-         EXPECT_FALSE(canvas::DrawSvgFile(nullptr, nullptr, "page.svg", 0, 0, 100, 100, error));
-         return error;
+         const Outcome drawn = canvas::DrawSvgFile(nullptr, nullptr, "page.svg", 0, 0, 100, 100);
+         EXPECT_TRUE(drawn.failed());
+         return drawn.Failure;
        },
        "The drawing library librsvg cannot be loaded"},
       {"espeak-ng", tts::kEspeakFileName,
@@ -95,12 +95,12 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
        },
        [] {
          net::CurlSession session(nullptr);
-         std::string error;
-         EXPECT_FALSE(session.Configure("http://127.0.0.1:9/", {}, error));
+         const Outcome configured = session.Configure("http://127.0.0.1:9/", {});
+         EXPECT_TRUE(configured.failed());
          const net::TransferResult result = session.Perform();
          EXPECT_FALSE(result.ok());
-         EXPECT_EQ(result.Error, error);
-         return error;
+         EXPECT_EQ(result.Error, configured.Failure);
+         return configured.Failure;
        },
        "The network library libcurl cannot be loaded"},
       {"zbar", barcode::kZbarFileName,

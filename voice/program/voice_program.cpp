@@ -420,6 +420,7 @@ void VoiceProgram::FinishKey(int lineNumber, const PhoneCallRef& call, const std
     try {
       PlayLineWav(lineNumber, call, true);  // the message starts over
     } catch (const std::exception&) {
+      // Logged where it failed, and the call is hung up.
     }
   }
   dtmfState_ += key;

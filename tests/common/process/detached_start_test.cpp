@@ -13,18 +13,17 @@ namespace {
 
 TEST(StartDetached, RunsInItsFolderWithItsArgumentsAndReturnsAtOnce) {
   TempFolder dir;
-  std::string error;
-  ASSERT_TRUE(StartDetached("/bin/sh", {"-c", "sleep 0.3; printf '%s' \"$0\" > started.txt", "a b"}, dir.path(),
-                            error))
-      << error;
+  const Outcome started =
+      StartDetached("/bin/sh", {"-c", "sleep 0.3; printf '%s' \"$0\" > started.txt", "a b"}, dir.path());
+  ASSERT_FALSE(started.failed()) << started.Failure;
   EXPECT_FALSE(std::filesystem::exists(dir.file("started.txt")));
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(dir.file("started.txt")) == "a b"; }, std::chrono::seconds(10)));
 }
 
 TEST(StartDetached, AMissingProgramIsReported) {
-  std::string error;
-  EXPECT_FALSE(StartDetached("/nonexistent/program", {}, "", error));
-  EXPECT_FALSE(error.empty());
+  const Outcome started = StartDetached("/nonexistent/program", {}, "");
+  EXPECT_TRUE(started.failed());
+  EXPECT_FALSE(started.Failure.empty());
 }
 
 TEST(ScriptedShell, WritesTheStartItWouldMake) {

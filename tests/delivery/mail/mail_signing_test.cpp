@@ -38,8 +38,8 @@ class MailSigning : public MailJobTest {
     request.PdfFile = Pdf();
     request.AttachmentBaseName = "Invoice";
     MailMessage message;
-    std::string error;
-    EXPECT_TRUE(ComposeMail(rt, request, message, error)) << error;
+    const Outcome composed = ComposeMail(rt, request, message);
+    EXPECT_FALSE(composed.failed()) << composed.Failure;
     return message;
   }
   static std::vector<std::string> Attached(const MailMessage& message) {
@@ -119,8 +119,7 @@ TEST_F(MailSigning, AKeyThatDoesNotLoadStopsTheMail) {
   request.To = "bob@example.com";
   request.PdfFile = Pdf();
   MailMessage message;
-  std::string error;
-  EXPECT_THROW(ComposeMail(rt, request, message, error), std::exception);
+  EXPECT_THROW(ComposeMail(rt, request, message), std::exception);
   EXPECT_EQ(ReadFile(home.file("port/doc.xml")), kXml);
 }
 

@@ -27,8 +27,9 @@ MailMessage Basic() {
 }
 
 std::string Write(const MailMessage& m) {
-  std::string out, error;
-  EXPECT_TRUE(WriteMimeMessage(m, kStamp, out, error)) << error;
+  std::string out;
+  const Outcome written = WriteMimeMessage(m, kStamp, out);
+  EXPECT_FALSE(written.failed()) << written.Failure;
   return out;
 }
 
@@ -198,9 +199,10 @@ TEST(MimeWriter, FilePartsKeepTheirBytesAndNames) {
 TEST(MimeWriter, AMissingFileIsAnError) {
   MailMessage m = Basic();
   m.Attachments.push_back({"/nonexistent/x.pdf", "x.pdf", "x.pdf"});
-  std::string out, error;
-  EXPECT_FALSE(WriteMimeMessage(m, kStamp, out, error));
-  EXPECT_NE(error.find("/nonexistent/x.pdf"), std::string::npos);
+  std::string out;
+  const Outcome written = WriteMimeMessage(m, kStamp, out);
+  EXPECT_TRUE(written.failed());
+  EXPECT_NE(written.Failure.find("/nonexistent/x.pdf"), std::string::npos);
 }
 
 TEST(MimeWriter, AttachmentMarksLeaveOnlyTheFileName) {

@@ -158,24 +158,24 @@ TEST_F(SmtpAccountTest, TheInvoiceBrandsAccountsAreSettingsAndTheTestFile) {
 }
 
 TEST_F(SmtpAccountTest, EachCopyTakesTheNextNumber) {
-  std::string error;
-  ASSERT_TRUE(NextEmlCopyName(rt, error));  // no owner: no copy, no counter
+  ASSERT_FALSE(NextEmlCopyName(rt).failed());  // no owner: no copy, no counter
   EXPECT_EQ(rt.job.TemporaryFileText, "");
 
   rt.job.identity.VariablesOwner = "Alice";
   const std::string folder = home.file("userdata/alice/Temporary Documents");
   for (int n = 1; n <= 2; ++n) {
-    ASSERT_TRUE(NextEmlCopyName(rt, error)) << error;
+    const Outcome named = NextEmlCopyName(rt);
+    ASSERT_FALSE(named.failed()) << named.Failure;
     EXPECT_EQ(rt.job.TemporaryFileText, folder + "/" + std::to_string(n) + ".eml");
   }
   rt.settings.setChecked(S::ArchiveFiles_Checked, false);
-  ASSERT_TRUE(NextEmlCopyName(rt, error));
+  ASSERT_FALSE(NextEmlCopyName(rt).failed());
   EXPECT_EQ(rt.job.TemporaryFileText, "");  // no copy kept, but the number is taken
   EXPECT_EQ(ReadFile(folder + "/emailcounter.txt"), "3");
 
   WriteFile(folder + "/emailcounter.txt", "41\r\nrest");
   rt.settings.setChecked(S::ArchiveFiles_Checked, true);
-  ASSERT_TRUE(NextEmlCopyName(rt, error));
+  ASSERT_FALSE(NextEmlCopyName(rt).failed());
   EXPECT_EQ(rt.job.TemporaryFileText, folder + "/42.eml");
 }
 

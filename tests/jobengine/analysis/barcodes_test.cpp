@@ -248,5 +248,15 @@ TEST_F(Stamping, AValueTheSymbologyRefusesIsLogged) {
   EXPECT_NE(ZbarimgPage(pdf, 2).find("QR-Code:Q1"), std::string::npos);
 }
 
+TEST_F(Stamping, ADocumentThatCannotBeReadStaysAsItWasAndSaysWhy) {
+  WriteFile(pdf, "not a PDF");
+  rt.job.BarcodeCommandList = {Command("bar", "code128:2:80:rb:0", "4711")};
+  StampBarcodes(rt, pdf, BarcodeMainDocument);
+  EXPECT_EQ(ReadFile(pdf), "not a PDF");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Page size not read: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Barcodes not stamped: "), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace zorv::test

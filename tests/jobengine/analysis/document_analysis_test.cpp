@@ -91,6 +91,16 @@ TEST_F(DocumentAnalysisTest, LogLevelZeroLeavesNoCopies) {
   EXPECT_FALSE(fs::exists(Port(names::ExtractorCopyFileName)));
 }
 
+TEST_F(DocumentAnalysisTest, AConsoleCopyThatCannotBeWrittenIsLoggedAndTheAnalysisGoesOn) {
+  rt.settings.setValue(S::LogLevel_Value, 1);
+  fs::create_directories(ColourWords() + "/taken");  // a folder in the copy's place
+  Analyse();
+  EXPECT_EQ(translated.size(), 6u);
+  EXPECT_TRUE(fs::is_directory(ColourWords()));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("The console's copy of the colours and words is not written: "), std::string::npos) << log;
+}
+
 TEST_F(DocumentAnalysisTest, AScheduledTaskKeepsItsOwnForm) {
   rt.settings.setValue(S::LogLevel_Value, 5);
   rt.Parameters = {"5", "EN", "", "pc", "anna"};

@@ -134,5 +134,15 @@ TEST_F(Ocr, ATextPdfWritesNothing) {
   EXPECT_NE(LogText().find("Text already found in document, OCR not needed"), std::string::npos);
 }
 
+TEST_F(Ocr, ADocumentThatCannotBeReadSaysWhyAtEachStep) {
+  const std::string broken = home.file("broken.pdf");
+  WriteFile(broken, "not a PDF");
+  OcrDocument(rt, broken, home.file("ocr.pdf"));
+  EXPECT_FALSE(fs::exists(home.file("ocr.pdf")));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("No text read before OCR: "), std::string::npos) << log;
+  EXPECT_NE(log.find("OCR failed: "), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace zorv::test
