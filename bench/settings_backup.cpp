@@ -74,6 +74,7 @@ int main() {
     fs::create_directories(extracted);
 
     zorv::backup::BackupFile writer;
+    writer.Compression = zorv::backup::CompressionLevel::clFastest;  // as the console's backups
     auto start = Clock::now();
     if (!writer.BackupFiles({(data / "*.*").string()}, archive.string())) std::fprintf(stderr, "backup failed\n");
     backup.push_back(Seconds(start));

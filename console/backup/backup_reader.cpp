@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 
@@ -69,6 +70,7 @@ std::optional<std::string> TargetName(const std::string& target, const std::stri
 }
 
 bool Wanted(RestoreMode mode, const std::string& path, std::uint32_t dosTime) {
+  if (mode == RestoreMode::rmAll) return true;
   struct stat st{};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   const bool older = exists && st.st_mtime < FromDosDateTime(dosTime);
@@ -108,11 +110,12 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
     std::uint32_t currentTime = 0;
     auto finishFile = [&] {
       if (!current.valid()) return;
-      current = UniqueFd();
       const std::time_t t = FromDosDateTime(currentTime);
       const timespec times[2] = {{t, 0}, {t, 0}};
-      ::utimensat(AT_FDCWD, currentPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+      ::futimens(current.get(), times);
+      current = UniqueFd();
     };
+    std::string madeFolder;  // the last folder known to be there
     // Reads one data section into the current file, or past it.
     auto readSection = [&](bool keep) {
       if (in.Bytes(4, CannotReadArchive) != kSectionMark) throw ArchiveFailure{InvalidArchiveType};
@@ -163,16 +166,24 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
         }
       }
       if (restore) {
-        std::error_code ec;
-        fs::create_directories(fs::path(*target).parent_path(), ec);
-        restore = fs::is_directory(fs::path(*target).parent_path(), ec);
+        const std::string parent = fs::path(*target).parent_path().string();
+        if (parent != madeFolder) {
+          std::error_code ec;
+          fs::create_directories(parent, ec);
+          restore = fs::is_directory(parent, ec);
+          if (restore) madeFolder = parent;
+        }
       }
       if (!restore) {
         readSection(false);
         continue;
       }
-      ::unlink(target->c_str());  // a link planted at the name is replaced, not followed
-      current = UniqueFd(::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+      // A link planted at the name is replaced, not followed: only a file
+      // made here is written.
+      constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+      current = UniqueFd(::open(target->c_str(), kCreate, 0600));
+      if (!current.valid() && errno == EEXIST && ::unlink(target->c_str()) == 0)
+        current = UniqueFd(::open(target->c_str(), kCreate, 0600));
       if (!current.valid()) throw ArchiveFailure{CannotReadFile};
       currentPath = *target;
       currentTime = dosTime;
