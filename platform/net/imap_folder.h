@@ -35,11 +35,14 @@ class ImapFolder {
 
  private:
   bool Run(const std::string& url, const std::string& command, std::string& reply, std::string& error);
+  // After a transfer: on a new connection the folder is no longer read-only.
+  void NoteConnection();
 
   std::string url_;
   TransferOptions options_;
   CurlSession session_;  // one connection for the whole run
   unsigned long uidValidity_ = 0;
+  bool readOnly_ = false;  // examined: reading marks nothing read
 };
 
 // IMAP's date for SEARCH SINCE ("5-Mar-2026") of a local time.
