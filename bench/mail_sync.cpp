@@ -5,9 +5,7 @@
 // before that time, so its own day holds many of them. Each round syncs
 // both into emptied tables and a fresh shared folder; prints the medians
 // of seven rounds and their ratio.
-#include <unistd.h>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -94,7 +92,6 @@ int main() {
     old.push_back({Mail(i, false), ImapDate(lastUpdate - 4 * 86400 + static_cast<std::time_t>(i) * 4 * 86400 / kOldMails)});
   for (int i = 0; i < kNewMails; ++i)
     fresh.push_back({Mail(kOldMails + i, i % 3 == 0), ImapDate(lastUpdate + 60 * (i + 1))});
-  auto T0 = Clock::now();
   std::vector<zorv::test::ImapMail> all = old;
   all.insert(all.end(), fresh.begin(), fresh.end());
   for (const auto& [user, mails] : {std::pair{"large", &all}, std::pair{"small", &fresh}})
@@ -103,9 +100,6 @@ int main() {
       return 1;
     }
 
-  std::fprintf(stderr, "append %.1f s\n", std::chrono::duration<double>(Clock::now() - T0).count());
-  std::fprintf(stderr, "appended %s\n", dovecot.Url().c_str());
-  if (std::getenv("HOLD")) { std::fprintf(stderr, "holding\n"); sleep(600); }
   auto sync = [&](const std::string& user) {
     db.execute("DELETE FROM dbo.MVT_MAIL_SYNC");
     db.execute("DELETE FROM dbo.MVT_MAIL_SYNC_ATTACH");

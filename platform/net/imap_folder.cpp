@@ -51,6 +51,25 @@ std::string FolderUrl(const std::string& url) {
 // Messages per FETCH of arrival times (see Arrivals).
 constexpr std::size_t kFetchSetSize = 32;
 
+// The numbers of an untagged SEARCH or SORT line.
+std::vector<unsigned long> ParseUidList(const std::string& reply, const std::string& tag) {
+  std::vector<unsigned long> uids;
+  const std::size_t at = reply.find(tag);
+  if (at == std::string::npos) return uids;
+  const char* p = reply.c_str() + at + tag.size();
+  while (*p && *p != '\r' && *p != '\n') {
+    char* end = nullptr;
+    const unsigned long uid = std::strtoul(p, &end, 10);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    p = end;
+    if (uid) uids.push_back(uid);
+  }
+  return uids;
+}
+
 // The UIDs [from, to) as an IMAP set, consecutive ones as ranges.
 std::string UidSet(const std::vector<unsigned long>& uids, std::size_t from, std::size_t to) {
   std::string set;
@@ -112,34 +131,65 @@ bool ImapFolder::Open(std::string& error) {
   return true;
 }
 
-bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error) {
+bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error,
+                          std::time_t after) {
   arrivals.clear();
   std::string reply;
-  const std::string search = since > 0 ? "UID SEARCH SINCE " + ImapSearchDate(since) : "UID SEARCH ALL";
-  if (!Run(url_, search, reply, error)) return false;
+  const std::string criteria = since > 0 ? "SINCE " + ImapSearchDate(since) : "ALL";
   std::vector<unsigned long> uids;
-  const std::size_t at = reply.find("* SEARCH");
-  if (at != std::string::npos) {
-    const char* p = reply.c_str() + at + 8;
-    while (*p && *p != '\r' && *p != '\n') {
-      char* end = nullptr;
-      const unsigned long uid = std::strtoul(p, &end, 10);
-      if (end == p) {
-        ++p;
-        continue;
-      }
-      p = end;
-      if (uid) uids.push_back(uid);
-    }
+  std::size_t first = 0;
+  // In arrival order the later ones are a tail, found by a few probes
+  // instead of every arrival time of the day. Servers without SORT are
+  // asked for them all.
+  std::string unsorted;
+  if (after > 0 && Run(url_, "UID SORT (ARRIVAL) UTF-8 " + criteria, reply, unsorted)) {
+    uids = ParseUidList(reply, "* SORT");
+    if (!FirstArrivedAfter(uids, after, first, error)) return false;
+  } else {
+    if (!Run(url_, "UID SEARCH " + criteria, reply, error)) return false;
+    uids = ParseUidList(reply, "* SEARCH");
   }
+  std::vector<unsigned long> wanted(uids.begin() + static_cast<std::ptrdiff_t>(first), uids.end());
+  std::sort(wanted.begin(), wanted.end());
   // A few messages per FETCH: libcurl counts a reply's lines against its
   // limit for response headers once for every line still buffered, so a
   // reply of a hundred lines already ends the transfer.
-  for (std::size_t from = 0; from < uids.size(); from += kFetchSetSize) {
-    const std::size_t to = std::min(uids.size(), from + kFetchSetSize);
-    if (!Run(url_, "UID FETCH " + UidSet(uids, from, to) + " (UID INTERNALDATE FLAGS)", reply, error)) return false;
+  for (std::size_t from = 0; from < wanted.size(); from += kFetchSetSize) {
+    const std::size_t to = std::min(wanted.size(), from + kFetchSetSize);
+    if (!Run(url_, "UID FETCH " + UidSet(wanted, from, to) + " (UID INTERNALDATE FLAGS)", reply, error)) return false;
     for (const ImapArrival& a : ParseArrivals(reply)) arrivals.push_back(a);
   }
+  std::sort(arrivals.begin(), arrivals.end(), [](const auto& a, const auto& b) { return a.Uid < b.Uid; });
+  return true;
+}
+
+bool ImapFolder::FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first,
+                                   std::string& error) {
+  // Every message before `lo` arrived at or before `after`; the answer
+  // lies in [lo, hi]. Each round reads evenly spread arrival times.
+  std::size_t lo = 0, hi = sorted.size();
+  while (lo < hi) {
+    const std::size_t n = hi - lo, k = std::min(n, kFetchSetSize);
+    std::vector<std::size_t> probes;
+    for (std::size_t j = 0; j < k; ++j) probes.push_back(lo + j * n / k);
+    std::vector<unsigned long> set;
+    for (std::size_t i : probes) set.push_back(sorted[i]);
+    std::sort(set.begin(), set.end());
+    std::string reply;
+    if (!Run(url_, "UID FETCH " + UidSet(set, 0, set.size()) + " (UID INTERNALDATE)", reply, error)) return false;
+    const std::vector<ImapArrival> read = ParseArrivals(reply);
+    for (std::size_t i : probes) {
+      const auto found = std::find_if(read.begin(), read.end(), [&](const auto& a) { return a.Uid == sorted[i]; });
+      // A message gone meanwhile counts as later: more is read, none missed.
+      if (found != read.end() && found->InternalDate <= after) {
+        lo = i + 1;
+        continue;
+      }
+      hi = i;
+      break;
+    }
+  }
+  first = lo;
   return true;
 }
 

@@ -28,13 +28,18 @@ class ImapFolder {
   bool Open(std::string& error);
   unsigned long UidValidity() const { return uidValidity_; }
   // Messages that arrived on or after the day of `since` (0: all), with
-  // their arrival times, in UID order.
-  bool Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error);
+  // their arrival times, in UID order. Given `after`, messages that
+  // arrived at or before it may be left out.
+  bool Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error, std::time_t after = 0);
   // The whole message (RFC 822 bytes); its read state is kept.
   bool Fetch(const ImapArrival& arrival, std::string& message, std::string& error);
 
  private:
   bool Run(const std::string& url, const std::string& command, std::string& reply, std::string& error);
+  // The index of the first of `sorted` (in arrival order) that arrived
+  // after `after`; a message gone meanwhile counts as later.
+  bool FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first,
+                         std::string& error);
   // After a transfer: on a new connection the folder is no longer read-only.
   void NoteConnection();
 
