@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 #include <filesystem>
 
@@ -11,6 +10,7 @@
 #include "common/text/text_helpers.h"
 #include "console/backup/archive_format.h"
 #include "console/backup/backup_file.h"
+#include "console/backup/file_sink.h"
 
 namespace zorv::backup {
 
@@ -105,15 +105,13 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
     in.Int(CannotReadArchive);  // total bytes
     in.Int(CannotReadArchive);  // file count
 
-    UniqueFd current;  // the file being restored, kept across volumes
-    std::string currentPath;
+    FileSink sink;
+    bool writing = false;  // a file is being restored, also across volumes
     std::uint32_t currentTime = 0;
     auto finishFile = [&] {
-      if (!current.valid()) return;
-      const std::time_t t = FromDosDateTime(currentTime);
-      const timespec times[2] = {{t, 0}, {t, 0}};
-      ::futimens(current.get(), times);
-      current = UniqueFd();
+      if (!writing) return;
+      sink.Close(FromDosDateTime(currentTime));
+      writing = false;
     };
     std::string madeFolder;  // the last folder known to be there
     // Reads one data section into the current file, or past it.
@@ -129,8 +127,7 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
           in.Skip(stored, CannotReadArchive);
           continue;
         }
-        const std::string content = DecodeBlock(length, in.Bytes(stored, CannotReadArchive));
-        if (!WriteAll(current.get(), content)) throw ArchiveFailure{CannotReadFile};
+        sink.Write(DecodeBlock(length, in.Bytes(stored, CannotReadArchive)));
       }
     };
 
@@ -147,7 +144,7 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
         if (OnNeedDisk) OnNeedDisk(volume, proceed);
         if (!proceed) break;
         if (!in.Open(VolumeName(archive, volume))) throw ArchiveFailure{CannotReadArchive};
-        readSection(current.valid());
+        readSection(writing);
         continue;
       }
       finishFile();
@@ -155,6 +152,8 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
       std::optional<std::string> target;
       bool restore = name != kFileListName;
       if (restore) target = TargetName(targetFolder, name, RestoreFullPath);
+      // What is on disk decides here, or the owner's handler: all written first.
+      if (restore && target && (Restore != RestoreMode::rmAll || OnRestoreFile)) sink.Flush();
       restore = restore && target && Wanted(Restore, *target, dosTime);
       if (restore && OnRestoreFile) {
         std::string renamed = *target;
@@ -178,19 +177,14 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
         readSection(false);
         continue;
       }
-      // A link planted at the name is replaced, not followed: only a file
-      // made here is written.
-      constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-      current = UniqueFd(::open(target->c_str(), kCreate, 0600));
-      if (!current.valid() && errno == EEXIST && ::unlink(target->c_str()) == 0)
-        current = UniqueFd(::open(target->c_str(), kCreate, 0600));
-      if (!current.valid()) throw ArchiveFailure{CannotReadFile};
-      currentPath = *target;
+      sink.Create(*target);
+      writing = true;
       currentTime = dosTime;
       readSection(true);
       ++files_;
     }
     finishFile();
+    sink.Flush();
   } catch (const ArchiveFailure& f) {
     error_ = f.code;
   }

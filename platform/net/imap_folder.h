@@ -1,6 +1,7 @@
 // One IMAP folder of the user's account (imaps://host/INBOX), read over one
 // connection: which messages arrived since a day, when each arrived, and a
-// message's bytes. Nothing is changed on the server (BODY.PEEK).
+// message's bytes. Nothing is changed on the server: the folder is examined
+// read-only, and a message read on a new connection is marked unread again.
 #pragma once
 
 #include <ctime>
