@@ -89,7 +89,8 @@ int main() {
   const std::time_t lastUpdate = std::mktime(&local);
   std::vector<zorv::test::ImapMail> old, fresh;
   for (int i = 0; i < kOldMails; ++i)
-    old.push_back({Mail(i, false), ImapDate(lastUpdate - 4 * 86400 + static_cast<std::time_t>(i) * 4 * 86400 / kOldMails)});
+    old.push_back(
+        {Mail(i, false), ImapDate(lastUpdate - 4 * 86400 + static_cast<std::time_t>(i) * 4 * 86400 / kOldMails)});
   for (int i = 0; i < kNewMails; ++i)
     fresh.push_back({Mail(kOldMails + i, i % 3 == 0), ImapDate(lastUpdate + 60 * (i + 1))});
   std::vector<zorv::test::ImapMail> all = old;

@@ -189,16 +189,15 @@ libdeflate_decompressor* ThreadDecompressor() {
 // libdeflate makes and reads in one call each, several times faster than
 // zlib's streaming interface; any zlib writer's blocks read the same.
 std::string EncodeBlock(std::string_view data, int zlibLevel, std::int32_t& length) {
-  std::string out(kBlockSize, '\0');
+  thread_local std::string out(kBlockSize, '\0');
   const std::size_t produced =
       libdeflate_zlib_compress(CompressorFor(zlibLevel), data.data(), data.size(), out.data(), out.size());
   if (produced == 0) {  // no room: stored as it is
     length = -static_cast<std::int32_t>(data.size());
     return std::string(data);
   }
-  out.resize(produced);
   length = static_cast<std::int32_t>(produced);
-  return out;
+  return out.substr(0, produced);
 }
 
 std::string DecodeBlock(std::int32_t length, const std::string& stored) {

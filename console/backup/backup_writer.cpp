@@ -146,7 +146,8 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
       const std::optional<BlockReadAhead::Entry> entry = ahead.NextEntry();
       if (!entry) break;
       const bool list = sources[entry->Index].Text != nullptr;
-      const std::string& name = list ? sources[entry->Index].Path : collected.lowered[entry->Index - (SaveFileID ? 1 : 0)];
+      const std::string& name =
+          list ? sources[entry->Index].Path : collected.lowered[entry->Index - (SaveFileID ? 1 : 0)];
       out.Int(static_cast<std::int32_t>(name.size()));
       out.Bytes(name);
       out.Int(static_cast<std::int32_t>(entry->DosTime));

@@ -65,17 +65,18 @@ std::optional<BlockReadAhead::Item> BlockReadAhead::Step(Reading& reading) const
     item.Opened.DosTime = DosDateTime(st.st_mtime);
     return item;
   }
-  std::string content;
+  // Read into one buffer per thread: only the compressed block is kept.
+  thread_local std::string buffer(kBlockSize, '\0');
+  std::string_view content;
   if (source.Text) {
-    content = source.Text->substr(std::min(reading.TextAt, source.Text->size()), kBlockSize);
+    content = std::string_view(*source.Text).substr(std::min(reading.TextAt, source.Text->size()), kBlockSize);
     reading.TextAt += content.size();
   } else {
-    content.resize(kBlockSize);
     ssize_t n;
-    do n = ::read(reading.File.get(), content.data(), content.size());
+    do n = ::read(reading.File.get(), buffer.data(), buffer.size());
     while (n < 0 && errno == EINTR);
     if (n < 0) return Item{Item::kFailure, {0, 0}, CannotReadFile, {}};
-    content.resize(static_cast<std::size_t>(n));
+    content = std::string_view(buffer.data(), static_cast<std::size_t>(n));
   }
   if (content.empty()) {
     reading.File = UniqueFd();

@@ -158,7 +158,8 @@ TEST_F(MailSyncTest, ADayOfManyMailsCopiesTheLaterOnesAndLeavesThemUnread) {
   ASSERT_EQ(report.Failure, "") << ::testing::PrintToString(report.Log);
   EXPECT_EQ(report.Rows.size(), 29u);
   EXPECT_EQ(Count("MVT_MAIL_SYNC"), 29);
-  EXPECT_EQ(db_.query("SELECT count(*) FROM dbo.MVT_MAIL_SYNC WHERE Subject = 'busy 121'").rows[0][0].value_or(""), "1");
+  const db::DbResult first = db_.query("SELECT count(*) FROM dbo.MVT_MAIL_SYNC WHERE Subject = 'busy 121'");
+  EXPECT_EQ(first.rows[0][0].value_or(""), "1");
 
   net::TransferOptions options;
   options.User = "ann";
@@ -171,7 +172,8 @@ TEST_F(MailSyncTest, ADayOfManyMailsCopiesTheLaterOnesAndLeavesThemUnread) {
   for (const net::ImapArrival& a : all) EXPECT_FALSE(a.Seen) << a.Uid;
   // Given a time, those after it in UID order, found in arrival order.
   const std::time_t midnight = net::ParseInternalDate("10-Dec-2026 00:00:00 +0000");
-  for (const std::time_t after : {midnight - 1, midnight, midnight + 3600 + 150, midnight + 149 * 300, midnight + 86400}) {
+  for (const std::time_t after :
+       {midnight - 1, midnight, midnight + 3600 + 150, midnight + 149 * 300, midnight + 86400}) {
     std::vector<net::ImapArrival> later;
     ASSERT_TRUE(folder.Arrivals(midnight, later, error, after)) << error;
     std::vector<unsigned long> expected, got;
