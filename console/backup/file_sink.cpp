@@ -60,17 +60,25 @@ void FileSink::Apply(Item& item) {
 
 void FileSink::Run() {
   std::unique_lock lock(mutex_);
+  std::deque<Item> taken;
   while (true) {
+    idle_ = true;
     queued_.wait(lock, [&] { return done_ || !items_.empty(); });
+    idle_ = false;
     if (items_.empty()) return;  // done, and all written
-    Item item = std::move(items_.front());
-    items_.pop_front();
+    // Everything queued at once: the threads meet once per batch, not per item.
+    taken.swap(items_);
     busy_ = true;
     lock.unlock();
-    Apply(item);
+    std::size_t bytes = 0;
+    for (Item& item : taken) {
+      Apply(item);
+      bytes += item.What == Item::kWrite ? item.Text.size() : 0;
+    }
+    taken.clear();
     lock.lock();
     busy_ = false;
-    pendingBytes_ -= item.What == Item::kWrite ? item.Text.size() : 0;
+    pendingBytes_ -= bytes;
     taken_.notify_all();
   }
 }
@@ -92,6 +100,7 @@ void FileSink::Push(Item item) {
     taken_.wait(lock, [&] { return failed_ || pendingBytes_ < kPendingBytes; });
     items_.push_back(std::move(item));
     pendingBytes_ += bytes;
+    if (!idle_) return;
   }
   queued_.notify_one();
 }

@@ -48,7 +48,8 @@ class FileSink {
   std::condition_variable queued_, taken_;
   std::deque<Item> items_;
   std::size_t pendingBytes_ = 0;
-  bool busy_ = false;  // the thread applies an item
+  bool busy_ = false;  // the thread applies items
+  bool idle_ = false;  // the thread waits for items
   bool done_ = false;
   std::atomic<bool> failed_{false};
   UniqueFd file_;      // the writing thread's
