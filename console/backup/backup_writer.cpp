@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <unordered_set>
 
 #include "common/text/text_helpers.h"
@@ -80,6 +81,15 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
   const std::string archiveLower = ToLower(fs::absolute(archive, ec).string());
   for (const std::string& mask : masks) CollectMask(mask, collected, archiveLower);
 
+  // The files are read and compressed from here on, while the header's
+  // total is counted; the identity list, first when asked for, only then.
+  const int level = ZlibLevel(Compression);
+  std::vector<EntrySource> sources;
+  std::optional<BlockReadAhead> ahead;
+  if (!SaveFileID) {
+    for (const std::string& path : collected.paths) sources.push_back({path});
+    ahead.emplace(sources, level);
+  }
   std::int64_t total = 0;
   std::string idList;
   for (const std::string& path : collected.paths) {
@@ -89,7 +99,12 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
     if (SaveFileID)
       idList += path + "\t" + std::to_string(DosDateTime(st.st_mtime)) + "=" + std::to_string(st.st_size) + "\r\n";
   }
-  if (SaveFileID) total += static_cast<std::int64_t>(idList.size());
+  if (SaveFileID) {
+    total += static_cast<std::int64_t>(idList.size());
+    sources.push_back({std::string(kFileListName), &idList, DosDateTime(std::time(nullptr))});
+    for (const std::string& path : collected.paths) sources.push_back({path});
+    ahead.emplace(sources, level);
+  }
 
   ArchiveOutput out;
   bool complete = false;
@@ -101,12 +116,6 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
     out.Int(static_cast<std::int32_t>(collected.paths.size()));
     std::int64_t done = 0;
     int volume = 1;
-    const int level = ZlibLevel(Compression);
-
-    std::vector<EntrySource> sources;
-    if (SaveFileID) sources.push_back({std::string(kFileListName), &idList, DosDateTime(std::time(nullptr))});
-    for (const std::string& path : collected.paths) sources.push_back({path});
-    BlockReadAhead ahead(sources, level);
 
     // Writes one entry's bytes as data sections, over volumes when full.
     auto writeData = [&] {
@@ -119,7 +128,7 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
         while (proceed) {
           if (!first && MaxSize != 0 && out.Position() >= static_cast<std::int64_t>(MaxSize) - 16484) break;
           first = false;
-          const EncodedBlock* block = ahead.NextBlock();
+          const EncodedBlock* block = ahead->NextBlock();
           if (!block) {
             more = false;
             break;
@@ -143,7 +152,7 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
     };
 
     while (proceed) {
-      const std::optional<BlockReadAhead::Entry> entry = ahead.NextEntry();
+      const std::optional<BlockReadAhead::Entry> entry = ahead->NextEntry();
       if (!entry) break;
       const bool list = sources[entry->Index].Text != nullptr;
       const std::string& name =
