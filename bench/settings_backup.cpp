@@ -1,8 +1,9 @@
 // The settings backup's own cost, both sides measured in this run: a data
 // set folder of 2,000 files (50 MB of settings text) backed up into one
 // archive and restored into a fresh folder, against `tar -c` and `tar -x`
-// of the same folder (target: at most 1.5x each). Prints the medians of
-// five rounds and the ratios.
+// of the same folder (target: at most 1.5x each). Each round runs both
+// back to back, in turns first; prints the medians of nine rounds and the
+// median of the rounds' ratios, which a busy machine disturbs least.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileBytes = 50u * 1000 * 1000 / kFiles;
 
@@ -66,7 +67,7 @@ int main() {
   Folder work;
   const fs::path data = work.path / "zorvdata";
   WriteDataSet(data);
-  std::vector<double> backup, restore, tarCreate, tarExtract;
+  std::vector<double> backup, restore, tarCreate, tarExtract, backupRatio, restoreRatio;
   for (int round = 0; round < kRounds; ++round) {
     const fs::path archive = work.path / "b.bck", tarFile = work.path / "b.tar";
     const fs::path restored = work.path / "restored", extracted = work.path / "extracted";
@@ -74,25 +75,37 @@ int main() {
     fs::create_directories(extracted);
 
     zorv::backup::BackupFile writer;
-    auto start = Clock::now();
-    if (!writer.BackupFiles({(data / "*.*").string()}, archive.string())) std::fprintf(stderr, "backup failed\n");
-    backup.push_back(Seconds(start));
-
-    zorv::backup::BackupFile reader;
-    start = Clock::now();
-    if (!reader.RestoreFiles(archive.string(), restored.string())) std::fprintf(stderr, "restore failed\n");
-    restore.push_back(Seconds(start));
-
-    tarCreate.push_back(Tar({"tar", "-cf", tarFile.string(), "-C", data.string(), "."}));
-    tarExtract.push_back(Tar({"tar", "-xf", tarFile.string(), "-C", extracted.string()}));
+    writer.Compression = zorv::backup::CompressionLevel::clFastest;  // as the console's backups
+    auto ours = [&] {
+      auto start = Clock::now();
+      if (!writer.BackupFiles({(data / "*.*").string()}, archive.string())) std::fprintf(stderr, "backup failed\n");
+      backup.push_back(Seconds(start));
+      zorv::backup::BackupFile reader;
+      start = Clock::now();
+      if (!reader.RestoreFiles(archive.string(), restored.string())) std::fprintf(stderr, "restore failed\n");
+      restore.push_back(Seconds(start));
+    };
+    auto theirs = [&] {
+      tarCreate.push_back(Tar({"tar", "-cf", tarFile.string(), "-C", data.string(), "."}));
+      tarExtract.push_back(Tar({"tar", "-xf", tarFile.string(), "-C", extracted.string()}));
+    };
+    if (round % 2 == 0) {
+      ours();
+      theirs();
+    } else {
+      theirs();
+      ours();
+    }
+    backupRatio.push_back(backup.back() / tarCreate.back());
+    restoreRatio.push_back(restore.back() / tarExtract.back());
 
     std::error_code ec;
     for (const fs::path& p : {archive, tarFile, restored, extracted}) fs::remove_all(p, ec);
   }
   const double b = Median(backup), r = Median(restore), tc = Median(tarCreate), tx = Median(tarExtract);
   std::printf("backup  of %d files (%zu MB): %.3f s   tar -c: %.3f s   ratio %.2fx (target <= 1.5x)\n", kFiles,
-              kFiles * kFileBytes / 1000000, b, tc, b / tc);
+              kFiles * kFileBytes / 1000000, b, tc, Median(backupRatio));
   std::printf("restore of %d files (%zu MB): %.3f s   tar -x: %.3f s   ratio %.2fx (target <= 1.5x)\n", kFiles,
-              kFiles * kFileBytes / 1000000, r, tx, r / tx);
+              kFiles * kFileBytes / 1000000, r, tx, Median(restoreRatio));
   return 0;
 }

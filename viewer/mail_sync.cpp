@@ -70,7 +70,12 @@ MailSyncReport SynchroniseMail(const MailSyncJob& job) {
   net::ImapFolder folder(job.Account.ImapUrl, Transfer(job.Account));
   std::string error;
   std::vector<net::ImapArrival> arrivals;
-  if (!folder.Open(error) || !folder.Arrivals(lastUpdate > 0 ? TimeOfDayNumber(lastUpdate) : 0, arrivals, error)) {
+  // Only the mails after the stored time are read; the times compare as
+  // local clock times, so a clock change may make an earlier mail count as
+  // later: hours before it are read too.
+  const std::time_t since = lastUpdate > 0 ? TimeOfDayNumber(lastUpdate) : 0;
+  const std::time_t after = since > 0 ? since - 3 * 3600 : 0;
+  if (!folder.Open(error) || !folder.Arrivals(since, arrivals, error, after)) {
     report.Failure = "Cannot read the mail folder: " + error;
     report.Log.push_back(report.Failure);
     return report;

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "console/backup/backup_file.h"
 
@@ -45,14 +48,41 @@ std::time_t FromDosDateTime(std::uint32_t dos) {
   return std::mktime(&local);
 }
 
+namespace {
+constexpr std::size_t kOutputBuffer = 256 * 1024;
+}  // namespace
+
 bool ArchiveOutput::Open(const std::string& path) {
+  Discard();
   fd_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   position_ = 0;
   return fd_.valid();
 }
 
+void ArchiveOutput::Flush() {
+  if (buffer_.empty()) return;
+  if (!fd_.valid() || !WriteAll(fd_.get(), buffer_)) throw ArchiveFailure{CannotWriteArchive};
+  buffer_.clear();
+}
+
+void ArchiveOutput::Close() {
+  Flush();
+  fd_ = UniqueFd();
+}
+
+void ArchiveOutput::Discard() {
+  buffer_.clear();
+  fd_ = UniqueFd();
+}
+
 void ArchiveOutput::Bytes(std::string_view bytes) {
-  if (!fd_.valid() || !WriteAll(fd_.get(), bytes)) throw ArchiveFailure{CannotWriteArchive};
+  if (!fd_.valid()) throw ArchiveFailure{CannotWriteArchive};
+  if (buffer_.size() + bytes.size() > kOutputBuffer) Flush();
+  if (bytes.size() >= kOutputBuffer) {
+    if (!WriteAll(fd_.get(), bytes)) throw ArchiveFailure{CannotWriteArchive};
+  } else {
+    buffer_.append(bytes);
+  }
   position_ += static_cast<std::int64_t>(bytes.size());
 }
 
@@ -63,118 +93,121 @@ void ArchiveOutput::Int(std::int32_t value) {
   Bytes(std::string_view(b, 4));
 }
 
+namespace {
+constexpr std::size_t kInputBuffer = 256 * 1024;
+}  // namespace
+
 bool ArchiveInput::Open(const std::string& path) {
   fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  at_ = end_ = 0;
   return fd_.valid();
 }
 
-std::string ArchiveInput::Bytes(std::size_t count, int failure) {
-  std::string out(count, '\0');
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::read(fd_.get(), out.data() + got, count - got);
+void ArchiveInput::Close() {
+  fd_ = UniqueFd();
+  at_ = end_ = 0;
+}
+
+bool ArchiveInput::Fill(std::size_t count) {
+  if (end_ - at_ >= count) return true;
+  if (!fd_.valid()) return false;
+  if (buffer_.size() < std::max(count, kInputBuffer)) buffer_.resize(std::max(count, kInputBuffer));
+  std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
+  end_ -= at_;
+  at_ = 0;
+  while (end_ < count) {
+    const ssize_t n = ::read(fd_.get(), buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ArchiveFailure{failure};
-    got += static_cast<std::size_t>(n);
+    if (n <= 0) return false;
+    end_ += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+std::string ArchiveInput::Bytes(std::size_t count, int failure) {
+  if (!Fill(count)) throw ArchiveFailure{failure};
+  std::string out(buffer_.data() + at_, count);
+  at_ += count;
   return out;
 }
 
 std::int32_t ArchiveInput::Int(int failure) {
-  const std::string b = Bytes(4, failure);
-  const std::uint32_t v = static_cast<unsigned char>(b[0]) | static_cast<unsigned char>(b[1]) << 8 |
-                          static_cast<unsigned char>(b[2]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(b[3])) << 24;
+  if (!Fill(4)) throw ArchiveFailure{failure};
+  const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data() + at_);
+  at_ += 4;
+  const std::uint32_t v = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
   return static_cast<std::int32_t>(v);
 }
 
 void ArchiveInput::Skip(std::size_t count, int failure) {
+  const std::size_t buffered = end_ - at_;
+  if (count <= buffered) {
+    at_ += count;
+    return;
+  }
   const off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
   const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
-  if (here < 0 || end < 0 || static_cast<std::uint64_t>(end - here) < count) throw ArchiveFailure{failure};
-  ::lseek(fd_.get(), here + static_cast<off_t>(count), SEEK_SET);
+  const std::size_t beyond = count - buffered;
+  if (here < 0 || end < here || static_cast<std::uint64_t>(end - here) < beyond) throw ArchiveFailure{failure};
+  ::lseek(fd_.get(), here + static_cast<off_t>(beyond), SEEK_SET);
+  at_ = end_ = 0;
 }
 
 namespace {
 
-// One compressor and one decompressor per thread, reset for every block: a
-// fresh stream's state of some 270 KB, allocated and freed for each 16 KB
-// block, costs more than the block's compression.
-struct Deflater {
-  z_stream z{};
-  int level = 0;
-  bool ready = false;
-  ~Deflater() {
-    if (ready) deflateEnd(&z);
-  }
-  z_stream& For(int zlibLevel) {
-    if (ready && level == zlibLevel) {
-      deflateReset(&z);
-      return z;
-    }
-    if (ready) deflateEnd(&z);
-    z = z_stream{};
-    ready = deflateInit(&z, zlibLevel) == Z_OK;
-    if (!ready) throw ArchiveFailure{CompressionError};
-    level = zlibLevel;
-    return z;
-  }
+// One compressor per thread and level, and one decompressor per thread:
+// each holds several hundred KB of tables, too much to set up per block.
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFree>;
 
-struct Inflater {
-  z_stream z{};
-  bool ready = false;
-  ~Inflater() {
-    if (ready) inflateEnd(&z);
+libdeflate_compressor* CompressorFor(int zlibLevel) {
+  thread_local Compressor compressor;
+  thread_local int level = -1;
+  if (!compressor || level != zlibLevel) {
+    compressor.reset(libdeflate_alloc_compressor(zlibLevel));
+    level = zlibLevel;
+    if (!compressor) throw ArchiveFailure{CompressionError};
   }
-  z_stream& Get() {
-    if (ready) {
-      inflateReset(&z);
-      return z;
-    }
-    z = z_stream{};
-    ready = inflateInit(&z) == Z_OK;
-    if (!ready) throw ArchiveFailure{InvalidArchiveType};
-    return z;
-  }
-};
+  return compressor.get();
+}
+
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local Decompressor decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) throw ArchiveFailure{InvalidArchiveType};
+  return decompressor.get();
+}
 
 }  // namespace
 
+// Blocks are whole zlib streams (header, deflate data, Adler-32), which
+// libdeflate makes and reads in one call each, several times faster than
+// zlib's streaming interface; any zlib writer's blocks read the same.
 std::string EncodeBlock(std::string_view data, int zlibLevel, std::int32_t& length) {
-  std::string out(kBlockSize, '\0');
-  thread_local Deflater deflater;
-  z_stream& z = deflater.For(zlibLevel);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&z, Z_FINISH);
-  const std::size_t produced = z.total_out;
-  if (result == Z_STREAM_END) {
-    out.resize(produced);
-    length = static_cast<std::int32_t>(produced);
-    return out;
-  }
-  if (result == Z_OK || result == Z_BUF_ERROR) {  // no room: stored as it is
+  thread_local std::string out(kBlockSize, '\0');
+  const std::size_t produced =
+      libdeflate_zlib_compress(CompressorFor(zlibLevel), data.data(), data.size(), out.data(), out.size());
+  if (produced == 0) {  // no room: stored as it is
     length = -static_cast<std::int32_t>(data.size());
     return std::string(data);
   }
-  throw ArchiveFailure{CompressionError};
+  length = static_cast<std::int32_t>(produced);
+  return out.substr(0, produced);
 }
 
 std::string DecodeBlock(std::int32_t length, const std::string& stored) {
   if (length < 0) return stored;
   std::string out(kBlockSize, '\0');
-  thread_local Inflater inflater;
-  z_stream& z = inflater.Get();
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
-  z.avail_in = static_cast<uInt>(stored.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int result = inflate(&z, Z_FINISH);
-  const std::size_t produced = z.total_out;
+  std::size_t produced = 0;
   // A block never holds more than 16384 bytes of content.
-  if (result != Z_STREAM_END) throw ArchiveFailure{InvalidArchiveType};
+  if (libdeflate_zlib_decompress(ThreadDecompressor(), stored.data(), stored.size(), out.data(), out.size(),
+                                 &produced) != LIBDEFLATE_SUCCESS)
+    throw ArchiveFailure{InvalidArchiveType};
   out.resize(produced);
   return out;
 }

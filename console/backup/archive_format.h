@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files/file_lock.h"
 
@@ -21,30 +22,48 @@ struct ArchiveFailure {
   int code;
 };
 
+// Writes through a buffer of its own; Close writes what is left, so a
+// failure to write raises ArchiveFailure there too.
 class ArchiveOutput {
  public:
+  ArchiveOutput() = default;
+  ArchiveOutput(const ArchiveOutput&) = delete;
+  ArchiveOutput& operator=(const ArchiveOutput&) = delete;
+  ~ArchiveOutput() { Discard(); }
   bool Open(const std::string& path);
-  void Close() { fd_ = UniqueFd(); }
+  void Close();
+  // Closes without writing what is left: the archive failed anyway.
+  void Discard();
   void Int(std::int32_t value);
   void Bytes(std::string_view bytes);
   std::int64_t Position() const { return position_; }
 
  private:
+  void Flush();
+
   UniqueFd fd_;
+  std::string buffer_;
   std::int64_t position_ = 0;
 };
 
+// Reads through a buffer of its own: an archive is mostly 4-byte integers
+// and blocks of a few KB, one system call each otherwise.
 class ArchiveInput {
  public:
   bool Open(const std::string& path);
-  void Close() { fd_ = UniqueFd(); }
+  void Close();
   // Raise ArchiveFailure{failure} when the archive ends early.
   std::int32_t Int(int failure);
   std::string Bytes(std::size_t count, int failure);
   void Skip(std::size_t count, int failure);
 
  private:
+  // Reads until `count` bytes are buffered; false at the end of the file.
+  bool Fill(std::size_t count);
+
   UniqueFd fd_;
+  std::vector<char> buffer_;
+  std::size_t at_ = 0, end_ = 0;  // the unread part of buffer_
 };
 
 // One block as stored: a positive length and a zlib stream, or a negative

@@ -10,6 +10,7 @@
 #include "common/text/text_helpers.h"
 #include "console/backup/archive_format.h"
 #include "console/backup/backup_file.h"
+#include "console/backup/file_sink.h"
 
 namespace zorv::backup {
 
@@ -69,6 +70,7 @@ std::optional<std::string> TargetName(const std::string& target, const std::stri
 }
 
 bool Wanted(RestoreMode mode, const std::string& path, std::uint32_t dosTime) {
+  if (mode == RestoreMode::rmAll) return true;
   struct stat st{};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   const bool older = exists && st.st_mtime < FromDosDateTime(dosTime);
@@ -103,16 +105,15 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
     in.Int(CannotReadArchive);  // total bytes
     in.Int(CannotReadArchive);  // file count
 
-    UniqueFd current;  // the file being restored, kept across volumes
-    std::string currentPath;
+    FileSink sink;
+    bool writing = false;  // a file is being restored, also across volumes
     std::uint32_t currentTime = 0;
     auto finishFile = [&] {
-      if (!current.valid()) return;
-      current = UniqueFd();
-      const std::time_t t = FromDosDateTime(currentTime);
-      const timespec times[2] = {{t, 0}, {t, 0}};
-      ::utimensat(AT_FDCWD, currentPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+      if (!writing) return;
+      sink.Close(FromDosDateTime(currentTime));
+      writing = false;
     };
+    std::string madeFolder;  // the last folder known to be there
     // Reads one data section into the current file, or past it.
     auto readSection = [&](bool keep) {
       if (in.Bytes(4, CannotReadArchive) != kSectionMark) throw ArchiveFailure{InvalidArchiveType};
@@ -126,8 +127,7 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
           in.Skip(stored, CannotReadArchive);
           continue;
         }
-        const std::string content = DecodeBlock(length, in.Bytes(stored, CannotReadArchive));
-        if (!WriteAll(current.get(), content)) throw ArchiveFailure{CannotReadFile};
+        sink.Write(DecodeBlock(length, in.Bytes(stored, CannotReadArchive)));
       }
     };
 
@@ -144,7 +144,7 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
         if (OnNeedDisk) OnNeedDisk(volume, proceed);
         if (!proceed) break;
         if (!in.Open(VolumeName(archive, volume))) throw ArchiveFailure{CannotReadArchive};
-        readSection(current.valid());
+        readSection(writing);
         continue;
       }
       finishFile();
@@ -152,6 +152,8 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
       std::optional<std::string> target;
       bool restore = name != kFileListName;
       if (restore) target = TargetName(targetFolder, name, RestoreFullPath);
+      // What is on disk decides here, or the owner's handler: all written first.
+      if (restore && target && (Restore != RestoreMode::rmAll || OnRestoreFile)) sink.Flush();
       restore = restore && target && Wanted(Restore, *target, dosTime);
       if (restore && OnRestoreFile) {
         std::string renamed = *target;
@@ -163,23 +165,26 @@ bool BackupFile::RestoreFiles(const std::string& archive, const std::string& tar
         }
       }
       if (restore) {
-        std::error_code ec;
-        fs::create_directories(fs::path(*target).parent_path(), ec);
-        restore = fs::is_directory(fs::path(*target).parent_path(), ec);
+        const std::string parent = fs::path(*target).parent_path().string();
+        if (parent != madeFolder) {
+          std::error_code ec;
+          fs::create_directories(parent, ec);
+          restore = fs::is_directory(parent, ec);
+          if (restore) madeFolder = parent;
+        }
       }
       if (!restore) {
         readSection(false);
         continue;
       }
-      ::unlink(target->c_str());  // a link planted at the name is replaced, not followed
-      current = UniqueFd(::open(target->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (!current.valid()) throw ArchiveFailure{CannotReadFile};
-      currentPath = *target;
+      sink.Create(*target);
+      writing = true;
       currentTime = dosTime;
       readSection(true);
       ++files_;
     }
     finishFile();
+    sink.Flush();
   } catch (const ArchiveFailure& f) {
     error_ = f.code;
   }

@@ -1,14 +1,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <unordered_set>
 
 #include "common/text/text_helpers.h"
 #include "console/backup/archive_format.h"
 #include "console/backup/backup_file.h"
+#include "console/backup/block_read_ahead.h"
 #include "console/backup/dos_masks.h"
 
 namespace zorv::backup {
@@ -22,20 +24,21 @@ int ZlibLevel(CompressionLevel level) {
     case CompressionLevel::clFastest: return 1;
     case CompressionLevel::clNone: return 0;
     case CompressionLevel::clMax: return 9;
-    default: return Z_DEFAULT_COMPRESSION;
+    default: return 6;  // zlib's default
   }
 }
 
 struct Collected {
   std::vector<std::string> paths;  // as the file system spells them
   std::vector<std::string> lowered;
+  std::unordered_set<std::string> taken;  // the lowered, for a quick look-up
 };
 
 void Add(Collected& c, const std::string& path, const std::string& archiveLower) {
-  const std::string lower = ToLower(path);
-  if (lower == archiveLower || std::find(c.lowered.begin(), c.lowered.end(), lower) != c.lowered.end()) return;
+  std::string lower = ToLower(path);
+  if (lower == archiveLower || !c.taken.insert(lower).second) return;
   c.paths.push_back(path);
-  c.lowered.push_back(lower);
+  c.lowered.push_back(std::move(lower));
 }
 
 // The files of one mask; with " /s" those of the sub-folders first, depth first.
@@ -78,6 +81,15 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
   const std::string archiveLower = ToLower(fs::absolute(archive, ec).string());
   for (const std::string& mask : masks) CollectMask(mask, collected, archiveLower);
 
+  // The files are read and compressed from here on, while the header's
+  // total is counted; the identity list, first when asked for, only then.
+  const int level = ZlibLevel(Compression);
+  std::vector<EntrySource> sources;
+  std::optional<BlockReadAhead> ahead;
+  if (!SaveFileID) {
+    for (const std::string& path : collected.paths) sources.push_back({path});
+    ahead.emplace(sources, level);
+  }
   std::int64_t total = 0;
   std::string idList;
   for (const std::string& path : collected.paths) {
@@ -87,7 +99,12 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
     if (SaveFileID)
       idList += path + "\t" + std::to_string(DosDateTime(st.st_mtime)) + "=" + std::to_string(st.st_size) + "\r\n";
   }
-  if (SaveFileID) total += static_cast<std::int64_t>(idList.size());
+  if (SaveFileID) {
+    total += static_cast<std::int64_t>(idList.size());
+    sources.push_back({std::string(kFileListName), &idList, DosDateTime(std::time(nullptr))});
+    for (const std::string& path : collected.paths) sources.push_back({path});
+    ahead.emplace(sources, level);
+  }
 
   ArchiveOutput out;
   bool complete = false;
@@ -99,11 +116,9 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
     out.Int(static_cast<std::int32_t>(collected.paths.size()));
     std::int64_t done = 0;
     int volume = 1;
-    const int level = ZlibLevel(Compression);
 
     // Writes one entry's bytes as data sections, over volumes when full.
-    auto writeData = [&](auto&& read) {
-      std::string block;
+    auto writeData = [&] {
       bool more = true;
       while (proceed) {
         out.Bytes(kSectionMark);
@@ -113,16 +128,14 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
         while (proceed) {
           if (!first && MaxSize != 0 && out.Position() >= static_cast<std::int64_t>(MaxSize) - 16484) break;
           first = false;
-          block = read();
-          if (block.empty()) {
+          const EncodedBlock* block = ahead->NextBlock();
+          if (!block) {
             more = false;
             break;
           }
-          std::int32_t length = 0;
-          const std::string stored = EncodeBlock(block, level, length);
-          out.Int(length);
-          out.Bytes(stored);
-          done += static_cast<std::int64_t>(block.size());
+          out.Int(block->Length);
+          out.Bytes(block->Stored);
+          done += static_cast<std::int64_t>(block->Content);
           progress("", total > 0 ? static_cast<int>(done * 100 / total) : 0);
         }
         out.Int(0);
@@ -138,47 +151,25 @@ bool BackupFile::BackupFiles(const std::vector<std::string>& masks, const std::s
       }
     };
 
-    if (SaveFileID && proceed) {
-      out.Int(static_cast<std::int32_t>(kFileListName.size()));
-      out.Bytes(kFileListName);
-      out.Int(static_cast<std::int32_t>(DosDateTime(std::time(nullptr))));
-      std::size_t at = 0;
-      writeData([&] {
-        std::string part = idList.substr(at, kBlockSize);
-        at += part.size();
-        return part;
-      });
+    while (proceed) {
+      const std::optional<BlockReadAhead::Entry> entry = ahead->NextEntry();
+      if (!entry) break;
+      const bool list = sources[entry->Index].Text != nullptr;
+      const std::string& name =
+          list ? sources[entry->Index].Path : collected.lowered[entry->Index - (SaveFileID ? 1 : 0)];
+      out.Int(static_cast<std::int32_t>(name.size()));
+      out.Bytes(name);
+      out.Int(static_cast<std::int32_t>(entry->DosTime));
+      writeData();
+      if (!list) ++files_;
     }
-    for (std::size_t i = 0; i < collected.paths.size() && proceed; ++i) {
-      const std::string& path = collected.paths[i];
-      UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-      struct stat st{};
-      if (!in.valid() || ::fstat(in.get(), &st) != 0) {
-        if (errno == ENOENT) continue;  // vanished since it was counted
-        throw ArchiveFailure{CannotReadFile};
-      }
-      out.Int(static_cast<std::int32_t>(collected.lowered[i].size()));
-      out.Bytes(collected.lowered[i]);
-      out.Int(static_cast<std::int32_t>(DosDateTime(st.st_mtime)));
-      writeData([&] {
-        std::string part(kBlockSize, '\0');
-        ssize_t n;
-        do n = ::read(in.get(), part.data(), part.size());
-        while (n < 0 && errno == EINTR);
-        if (n < 0) throw ArchiveFailure{CannotReadFile};
-        part.resize(static_cast<std::size_t>(n));
-        return part;
-      });
-      ++files_;
-    }
-    if (proceed) {
-      out.Int(0);
-      complete = true;
-    }
+    if (proceed) out.Int(0);
+    out.Close();
+    complete = proceed;
   } catch (const ArchiveFailure& f) {
     error_ = f.code;
+    out.Discard();
   }
-  out.Close();
   progress("", 100);
   Report();
   return complete && error_ == NoError;

@@ -273,6 +273,9 @@ bool BackUpSettings(ConsoleSession& s) {
   SaveSelectedForms(rt);
 
   backup::BackupFile writer;
+  // The fastest level: settings text packs nearly as small as at the
+  // default level, in a fraction of the time; restores read every level.
+  writer.Compression = backup::CompressionLevel::clFastest;
   ReportArchiveError(s, writer);
   // Settings hold secrets: the archive is for its owner alone.
   { const UniqueFd created(::open(chosen->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); }

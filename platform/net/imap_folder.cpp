@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,42 @@ std::string FolderUrl(const std::string& url) {
   return base;
 }
 
+// Messages per FETCH of arrival times (see Arrivals).
+constexpr std::size_t kFetchSetSize = 32;
+
+// The numbers of an untagged SEARCH or SORT line.
+std::vector<unsigned long> ParseUidList(const std::string& reply, const std::string& tag) {
+  std::vector<unsigned long> uids;
+  const std::size_t at = reply.find(tag);
+  if (at == std::string::npos) return uids;
+  const char* p = reply.c_str() + at + tag.size();
+  while (*p && *p != '\r' && *p != '\n') {
+    char* end = nullptr;
+    const unsigned long uid = std::strtoul(p, &end, 10);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    p = end;
+    if (uid) uids.push_back(uid);
+  }
+  return uids;
+}
+
+// The UIDs [from, to) as an IMAP set, consecutive ones as ranges.
+std::string UidSet(const std::vector<unsigned long>& uids, std::size_t from, std::size_t to) {
+  std::string set;
+  for (std::size_t i = from; i < to;) {
+    std::size_t j = i;
+    while (j + 1 < to && uids[j + 1] == uids[j] + 1) ++j;
+    if (!set.empty()) set += ',';
+    set += std::to_string(uids[i]);
+    if (j > i) set += ':' + std::to_string(uids[j]);
+    i = j + 1;
+  }
+  return set;
+}
+
 }  // namespace
 
 ImapFolder::ImapFolder(std::string url, TransferOptions options)
@@ -62,6 +99,7 @@ bool ImapFolder::Run(const std::string& url, const std::string& command, std::st
   session_.CollectDownload(kReplyLimit);
   const TransferResult result = session_.Perform();
   curl.curl_easy_setopt(session_.handle(), CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+  NoteConnection();
   if (!result.ok()) {
     error = result.Error;
     return false;
@@ -70,51 +108,91 @@ bool ImapFolder::Run(const std::string& url, const std::string& command, std::st
   return true;
 }
 
+void ImapFolder::NoteConnection() {
+  // A new connection selects the folder read-write again.
+  long connects = 0;
+  session_.library().curl_easy_getinfo(session_.handle(), CURLINFO_NUM_CONNECTS, &connects);
+  if (connects > 0) readOnly_ = false;
+}
+
 bool ImapFolder::Open(std::string& error) {
+  // libcurl selects the folder before the first command on it; EXAMINE
+  // then selects it read-only, so reading a message leaves it unread
+  // without a flag change per message (each one costs a large maildir
+  // folder a rescan on the server).
   std::string reply;
-  if (!Run(url_, "STATUS " + Quoted(FolderOf(url_)) + " (UIDVALIDITY)", reply, error)) return false;
-  const std::size_t at = reply.find("UIDVALIDITY ");
-  uidValidity_ = at == std::string::npos ? 0 : std::strtoul(reply.c_str() + at + 12, nullptr, 10);
+  if (!Run(url_, "EXAMINE " + Quoted(FolderOf(url_)), reply, error)) return false;
+  readOnly_ = true;
+  std::size_t at = reply.find("[UIDVALIDITY ");
+  if (at == std::string::npos) {
+    if (!Run(url_, "STATUS " + Quoted(FolderOf(url_)) + " (UIDVALIDITY)", reply, error)) return false;
+    at = reply.find("UIDVALIDITY ");
+    uidValidity_ = at == std::string::npos ? 0 : std::strtoul(reply.c_str() + at + 12, nullptr, 10);
+    return true;
+  }
+  uidValidity_ = std::strtoul(reply.c_str() + at + 13, nullptr, 10);
   return true;
 }
 
-bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error) {
+bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error,
+                          std::time_t after) {
   arrivals.clear();
   std::string reply;
-  const std::string search = since > 0 ? "UID SEARCH SINCE " + ImapSearchDate(since) : "UID SEARCH ALL";
-  if (!Run(url_, search, reply, error)) return false;
-  std::string set;
-  const std::size_t at = reply.find("* SEARCH");
-  if (at != std::string::npos) {
-    const char* p = reply.c_str() + at + 8;
-    // Consecutive UIDs as ranges keep the FETCH short for a large folder.
-    unsigned long first = 0, last = 0;
-    auto flush = [&] {
-      if (!first) return;
-      if (!set.empty()) set += ',';
-      set += std::to_string(first);
-      if (last != first) set += ':' + std::to_string(last);
-    };
-    while (*p && *p != '\r' && *p != '\n') {
-      char* end = nullptr;
-      const unsigned long uid = std::strtoul(p, &end, 10);
-      if (end == p) {
-        ++p;
-        continue;
-      }
-      p = end;
-      if (first && uid == last + 1) {
-        last = uid;
-        continue;
-      }
-      flush();
-      first = last = uid;
-    }
-    flush();
+  const std::string criteria = since > 0 ? "SINCE " + ImapSearchDate(since) : "ALL";
+  std::vector<unsigned long> uids;
+  std::size_t first = 0;
+  // In arrival order the later ones are a tail, found by a few probes
+  // instead of every arrival time of the day. Servers without SORT are
+  // asked for them all.
+  std::string unsorted;
+  if (after > 0 && Run(url_, "UID SORT (ARRIVAL) UTF-8 " + criteria, reply, unsorted)) {
+    uids = ParseUidList(reply, "* SORT");
+    if (!FirstArrivedAfter(uids, after, first, error)) return false;
+  } else {
+    if (!Run(url_, "UID SEARCH " + criteria, reply, error)) return false;
+    uids = ParseUidList(reply, "* SEARCH");
   }
-  if (set.empty()) return true;
-  if (!Run(url_, "UID FETCH " + set + " (UID INTERNALDATE FLAGS)", reply, error)) return false;
-  arrivals = ParseArrivals(reply);
+  std::vector<unsigned long> wanted(uids.begin() + static_cast<std::ptrdiff_t>(first), uids.end());
+  std::sort(wanted.begin(), wanted.end());
+  // A few messages per FETCH: libcurl counts a reply's lines against its
+  // limit for response headers once for every line still buffered, so a
+  // reply of a hundred lines already ends the transfer.
+  for (std::size_t from = 0; from < wanted.size(); from += kFetchSetSize) {
+    const std::size_t to = std::min(wanted.size(), from + kFetchSetSize);
+    if (!Run(url_, "UID FETCH " + UidSet(wanted, from, to) + " (UID INTERNALDATE FLAGS)", reply, error)) return false;
+    for (const ImapArrival& a : ParseArrivals(reply)) arrivals.push_back(a);
+  }
+  std::sort(arrivals.begin(), arrivals.end(), [](const auto& a, const auto& b) { return a.Uid < b.Uid; });
+  return true;
+}
+
+bool ImapFolder::FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first,
+                                   std::string& error) {
+  // Every message before `lo` arrived at or before `after`; the answer
+  // lies in [lo, hi]. Each round reads evenly spread arrival times.
+  std::size_t lo = 0, hi = sorted.size();
+  while (lo < hi) {
+    const std::size_t n = hi - lo, k = std::min(n, kFetchSetSize);
+    std::vector<std::size_t> probes;
+    for (std::size_t j = 0; j < k; ++j) probes.push_back(lo + j * n / k);
+    std::vector<unsigned long> set;
+    for (std::size_t i : probes) set.push_back(sorted[i]);
+    std::sort(set.begin(), set.end());
+    std::string reply;
+    if (!Run(url_, "UID FETCH " + UidSet(set, 0, set.size()) + " (UID INTERNALDATE)", reply, error)) return false;
+    const std::vector<ImapArrival> read = ParseArrivals(reply);
+    for (std::size_t i : probes) {
+      const auto found = std::find_if(read.begin(), read.end(), [&](const auto& a) { return a.Uid == sorted[i]; });
+      // A message gone meanwhile counts as later: more is read, none missed.
+      if (found != read.end() && found->InternalDate <= after) {
+        lo = i + 1;
+        continue;
+      }
+      hi = i;
+      break;
+    }
+  }
+  first = lo;
   return true;
 }
 
@@ -134,7 +212,8 @@ bool ImapFolder::Fetch(const ImapArrival& arrival, std::string& message, std::st
     return false;
   }
   message = session_.download();
-  if (!arrival.Seen) {
+  NoteConnection();
+  if (!arrival.Seen && !readOnly_) {
     std::string reply;
     if (!Run(url_, "UID STORE " + std::to_string(arrival.Uid) + " -FLAGS.SILENT (\\Seen)", reply, error))
       return false;

@@ -1,6 +1,7 @@
 // One IMAP folder of the user's account (imaps://host/INBOX), read over one
 // connection: which messages arrived since a day, when each arrived, and a
-// message's bytes. Nothing is changed on the server (BODY.PEEK).
+// message's bytes. Nothing is changed on the server: the folder is examined
+// read-only, and a message read on a new connection is marked unread again.
 #pragma once
 
 #include <ctime>
@@ -28,18 +29,26 @@ class ImapFolder {
   bool Open(std::string& error);
   unsigned long UidValidity() const { return uidValidity_; }
   // Messages that arrived on or after the day of `since` (0: all), with
-  // their arrival times, in UID order.
-  bool Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error);
+  // their arrival times, in UID order. Given `after`, messages that
+  // arrived at or before it may be left out.
+  bool Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error, std::time_t after = 0);
   // The whole message (RFC 822 bytes); its read state is kept.
   bool Fetch(const ImapArrival& arrival, std::string& message, std::string& error);
 
  private:
   bool Run(const std::string& url, const std::string& command, std::string& reply, std::string& error);
+  // The index of the first of `sorted` (in arrival order) that arrived
+  // after `after`; a message gone meanwhile counts as later.
+  bool FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first,
+                         std::string& error);
+  // After a transfer: on a new connection the folder is no longer read-only.
+  void NoteConnection();
 
   std::string url_;
   TransferOptions options_;
   CurlSession session_;  // one connection for the whole run
   unsigned long uidValidity_ = 0;
+  bool readOnly_ = false;  // examined: reading marks nothing read
 };
 
 // IMAP's date for SEARCH SINCE ("5-Mar-2026") of a local time.

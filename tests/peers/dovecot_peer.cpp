@@ -68,6 +68,8 @@ DovecotPeer::DovecotPeer(const std::vector<std::pair<std::string, std::string>>&
             "first_valid_uid = 1\n"
             "first_valid_gid = 1\n"
             "mail_location = maildir:" + dir_.file("mail") + "/%u\n"
+            // A throwaway store: no waiting for the disk on every APPEND.
+            "mail_fsync = never\n"
             "passdb {\n  driver = passwd-file\n  args = " + dir_.file("passwd") + "\n}\n"
             "userdb {\n  driver = static\n  args = uid=" + uid + " gid=" + gid + " home=" + dir_.file("mail") + "/%u\n}\n"
             "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n    port = " + std::to_string(port_) +

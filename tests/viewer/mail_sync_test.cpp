@@ -1,5 +1,6 @@
 // The mail and contact copies against a real IMAP server (dovecot) and ERP
 // tables on PostgreSQL.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "test_support.h"
 #include "viewer/mail_sync.h"
 #include "viewer/mail_sync_names.h"
+#include "platform/net/imap_folder.h"
 
 namespace zorv::test {
 namespace {
@@ -135,6 +137,51 @@ TEST_F(MailSyncTest, KnownSendersBecomeRowsOnceWithNumberedAttachments) {
   }
   EXPECT_EQ(Count("MVT_MAIL_SYNC"), 2);
   EXPECT_EQ(Count("MVT_MAIL_SYNC_ATTACH"), 2);
+}
+
+// A busy day: more mails on the stored time's day than one reply of
+// arrival times may hold; only the later ones become rows, all stay unread.
+TEST_F(MailSyncTest, ADayOfManyMailsCopiesTheLaterOnesAndLeavesThemUnread) {
+  std::vector<ImapMail> mails;
+  for (int i = 0; i < 150; ++i) {
+    // Five minutes apart from midnight, appended in a mixed order.
+    const int n = (i * 37) % 150;
+    char date[40];
+    std::snprintf(date, sizeof date, "10-Dec-2026 %02d:%02d:00 +0000", n * 5 / 60, n * 5 % 60);
+    mails.push_back({Mail("bob@erp.example", std::to_string(n) + "@busy", "busy " + std::to_string(n)), date});
+  }
+  ASSERT_EQ(dovecot_.Append("ann", "pw1", mails), "");
+  MailSyncJob job = Job();
+  // After the mail of 10:00 (n = 120): the 29 after it are new.
+  job.LastUpdate = DayNumberText(DayNumberOf(net::ParseInternalDate("10-Dec-2026 10:00:00 +0000")));
+  const MailSyncReport report = SynchroniseMail(job);
+  ASSERT_EQ(report.Failure, "") << ::testing::PrintToString(report.Log);
+  EXPECT_EQ(report.Rows.size(), 29u);
+  EXPECT_EQ(Count("MVT_MAIL_SYNC"), 29);
+  const db::DbResult first = db_.query("SELECT count(*) FROM dbo.MVT_MAIL_SYNC WHERE Subject = 'busy 121'");
+  EXPECT_EQ(first.rows[0][0].value_or(""), "1");
+
+  net::TransferOptions options;
+  options.User = "ann";
+  options.Password = "pw1";
+  net::ImapFolder folder(dovecot_.Url(), options);
+  std::string error;
+  std::vector<net::ImapArrival> all;
+  ASSERT_TRUE(folder.Open(error) && folder.Arrivals(0, all, error)) << error;
+  ASSERT_EQ(all.size(), 150u);
+  for (const net::ImapArrival& a : all) EXPECT_FALSE(a.Seen) << a.Uid;
+  // Given a time, those after it in UID order, found in arrival order.
+  const std::time_t midnight = net::ParseInternalDate("10-Dec-2026 00:00:00 +0000");
+  for (const std::time_t after :
+       {midnight - 1, midnight, midnight + 3600 + 150, midnight + 149 * 300, midnight + 86400}) {
+    std::vector<net::ImapArrival> later;
+    ASSERT_TRUE(folder.Arrivals(midnight, later, error, after)) << error;
+    std::vector<unsigned long> expected, got;
+    for (const net::ImapArrival& a : all)
+      if (a.InternalDate > after) expected.push_back(a.Uid);
+    for (const net::ImapArrival& a : later) got.push_back(a.Uid);
+    EXPECT_EQ(got, expected) << after - midnight;
+  }
 }
 
 TEST_F(MailSyncTest, AFailedInsertStopsWithoutMovingTheStoredTime) {

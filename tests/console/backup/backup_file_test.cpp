@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -74,6 +75,69 @@ TEST(BackupArchive, BlocksByContentAndLevel) {
     ASSERT_TRUE(b.RestoreFiles(dir.file("a.bck"), dir.file("out")));
     EXPECT_TRUE(test::ReadFile(dir.file("out/data.bin")) == content);
   }
+}
+
+// Many files of every size class, read and compressed several at once:
+// the archive is the same from run to run and restores every byte, also
+// over volumes and after an identity list.
+TEST(BackupArchive, ManyFilesComeOutInOrderEveryTime) {
+  const struct {
+    const char* name;
+    std::int32_t maxSize;
+    bool fileIds;
+  } cases[] = {
+      {"one volume", 0, false},
+      {"volumes and identity list", 150000, true},
+  };
+  const std::size_t sizes[] = {0, 1, 16384, 16385, 40000, 3000};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 240; ++i) {
+      // A few files larger than what waits for the writer per file.
+      const std::size_t size = i % 60 == 7 ? 300000 : sizes[i % 6];
+      std::string content = Bytes(size, i % 2 == 1);
+      if (!content.empty()) content[0] = static_cast<char>(i);
+      char name[32];
+      std::snprintf(name, sizeof name, "f%03d.ini", i);
+      test::WriteFile(dir.file(std::string("in/") + name), content);
+      files.emplace_back(name, content);
+    }
+    BackupFile b;
+    b.MaxSize = c.maxSize;
+    b.SaveFileID = c.fileIds;
+    ASSERT_TRUE(b.BackupFiles({dir.file("in/*.*")}, dir.file("a.bck")));
+    EXPECT_EQ(b.FileCount(), 240);
+    if (!c.fileIds) {  // the identity list is dated when it is written
+      ASSERT_TRUE(b.BackupFiles({dir.file("in/*.*")}, dir.file("b.bck")));
+      EXPECT_TRUE(test::ReadFile(dir.file("a.bck")) == test::ReadFile(dir.file("b.bck")));
+    }
+    ASSERT_TRUE(b.RestoreFiles(dir.file("a.bck"), dir.file("out")));
+    EXPECT_EQ(b.FileCount(), 240);
+    for (const auto& [name, content] : files) EXPECT_TRUE(test::ReadFile(dir.file("out/" + name)) == content) << name;
+    EXPECT_FALSE(fs::exists(dir.file("out/FILE:LIST")));
+  }
+}
+
+// An archive as zlib writes it (default level, a Windows path): archives
+// kept from earlier writers restore as they always did.
+TEST(BackupArchive, ZlibWrittenArchiveRestores) {
+  const std::string hex =
+      "0f0000005363726976616e65204261636b7570409c0000010000002b000000633a5c7363726976616e655c7a6f727664"
+      "6174615c7363726976616e657a6f7276666f726d30312e696e6900506f5c4543320036000000789cedc5310100300800"
+      "a0aceaa6fd1b18c3071e22ebfd9e902449922449922449922449922449922449922449922449772da362017236000000"
+      "789cedc537010030080030ada50cff0e90c1933ca99e173f4b9224499224499224499224499224499224499224499224"
+      "ddb52389017b25000000789cedc5370100000800a0aceefe0d2c020f593d7b9192244992244992244992f4c76209a400"
+      "00000000000000";
+  std::string archive;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    archive += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  TempFolder dir;
+  test::WriteFile(dir.file("old.bck"), archive);
+  BackupFile b;
+  ASSERT_TRUE(b.RestoreFiles(dir.file("old.bck"), dir.file("out")));
+  EXPECT_TRUE(test::ReadFile(dir.file("out/scrivanezorvform01.ini")) == Bytes(40000, false));
 }
 
 TEST(BackupArchive, HeaderEntriesAndMasks) {
