@@ -155,10 +155,9 @@ ScanPdf::Finished ScanPdf::Finish() {
         // so it keeps its owner (a job's tray) and its readers' name.
         const std::string joined = TemporaryBeside(target + ".joined");
         pdf::Cat({{target, ""}, {pagesFile_, ""}}, {}, joined, pdf::OutputOptions{});
-        std::string why;
-        const bool copied = CopyPdf(joined, target, true, why);
+        const Outcome copied = CopyPdf(joined, target, true);
         fs::remove(joined, ec);
-        if (!copied) throw std::runtime_error(why);
+        if (copied.failed()) throw std::runtime_error(copied.Failure);
         done.Pages = PdfPageCount(target);
       }
     }
