@@ -23,6 +23,7 @@
 #include "jobengine/output/output_assembly.h"
 #include "jobengine/analysis/page_lists.h"
 #include "jobengine/output/print_helpers.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -111,9 +112,7 @@ class RecordPrinter {
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, r_.Pages);
     if (Trim(ranges).empty()) return;
-    RunTool(rt_, tools::Pdftk,
-            QuoteWindowsArgument(JobPdfPath(rt_)) + " cat " + ranges + " output " +
-                QuoteWindowsArgument(WorkFile(rt_)) + " dont_ask");
+    RunPdfStep(rt_, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_)));
     MakeOutput();
     if (!FileExists(Output()) && entry_.AttachmentsOnly) {
       WriteLog(rt_, kind_.NoOutputLine, LogNormal);
@@ -174,9 +173,7 @@ class RecordPrinter {
     const std::string n = std::to_string(k);
     const std::string copy = DocumentFile(rt_, " copy #" + n + ".pdf");
     RemoveFile(copy);
-    RunTool(rt_, tools::Pdftk,
-            QuoteWindowsArgument(Output()) + " " + WatermarkMode(rt_.settings) + " " + QuoteWindowsArgument(overlay) +
-                " output " + QuoteWindowsArgument(copy) + " dont_ask");
+    RunPdfStep(rt_, OverlayRequest(Output(), WatermarkOperation(rt_.settings), overlay, copy));
     PrintOne(rt_.job.identity.JobDescriptionPlain + " (Copy #" + n + ")", copy,
              printer_ + " (copy #" + n + ")");
     RemoveFile(copy);

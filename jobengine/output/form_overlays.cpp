@@ -14,6 +14,7 @@
 #include "jobengine/analysis/command_lists.h"
 #include "jobengine/conversion/conversion.h"
 #include "jobengine/analysis/page_lists.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -102,7 +103,7 @@ void ApplyOverlays(Runtime& rt) {
     }
     std::error_code ec;
     fs::remove(combined, ec);
-    RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
+    RunPdfStep(rt, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
     const std::string spec = OverlayCatRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
     RunTool(rt, tools::Pdftk,
             "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
@@ -122,8 +123,7 @@ void BurstJobPdf(Runtime& rt) {
     fs::copy_file(jobPdf, PageFilePath(rt, 1), fs::copy_options::overwrite_existing, ec);
     return;
   }
-  RunTool(rt, tools::Pdftk,
-          Q(jobPdf) + " burst output " + Q(JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
+  RunPdfStep(rt, BurstRequest(jobPdf, JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")));
 }
 
 }  // namespace zorv
