@@ -106,6 +106,15 @@ void InProgramFolder(const Runtime& rt, std::string& path) {
   if (!path.empty() && path[0] != '/') path = JoinPath(rt.folders.ProgramFolder, path);
 }
 
+void Prepare(const Runtime& rt, pdf::PdftkRequest& request, InputPasswords passwords) {
+  const std::string owner = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
+  if (passwords == InputPasswords::Default && !owner.empty())
+    for (pdf::InputPdf& input : request.Inputs) input.Password = owner;
+  for (pdf::InputPdf& input : request.Inputs) InProgramFolder(rt, input.Path);
+  InProgramFolder(rt, request.Overlay.Path);
+  InProgramFolder(rt, request.Output);
+}
+
 }  // namespace
 
 pdf::PageRange PageSpan(int from, int to, std::size_t input) {
@@ -148,6 +157,14 @@ pdf::PdftkOperation WatermarkOperation(const Settings& s) {
   return s.checked(S::WMBG_Checked) ? pdf::PdftkOperation::Background : pdf::PdftkOperation::Stamp;
 }
 
+pdf::PdftkRequest DumpDataRequest(std::string input, std::string output) {
+  pdf::PdftkRequest r;
+  r.Inputs.push_back({std::move(input), {}});
+  r.Operation = pdf::PdftkOperation::DumpData;
+  r.Output = std::move(output);
+  return r;
+}
+
 pdf::PdftkRequest BurstRequest(std::string input, std::string pattern) {
   pdf::PdftkRequest r;
   r.Inputs.push_back({std::move(input), {}});
@@ -156,15 +173,19 @@ pdf::PdftkRequest BurstRequest(std::string input, std::string pattern) {
   return r;
 }
 
+std::optional<pdf::PdftkRequest> PreparedPdfStep(const Runtime& rt, pdf::PdftkRequest request,
+                                                 InputPasswords passwords) {
+  bool unc = IsUncPath(request.Overlay.Path) || IsUncPath(request.Output);
+  for (const pdf::InputPdf& input : request.Inputs) unc = unc || IsUncPath(input.Path);
+  if (unc) return std::nullopt;
+  Prepare(rt, request, passwords);
+  return request;
+}
+
 ToolResult RunPdfStep(Runtime& rt, pdf::PdftkRequest request, InputPasswords passwords, SplitPage splitPage) {
   if (splitPage == SplitPage::Copied && CopySplitPage(rt, request)) return Done();
   StagedFiles staged(rt, request);
-  const std::string owner = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
-  if (passwords == InputPasswords::Default && !owner.empty())
-    for (pdf::InputPdf& input : request.Inputs) input.Password = owner;
-  for (pdf::InputPdf& input : request.Inputs) InProgramFolder(rt, input.Path);
-  InProgramFolder(rt, request.Overlay.Path);
-  InProgramFolder(rt, request.Output);
+  Prepare(rt, request, passwords);
   const bool trace = Tracing(rt);
   if (trace) WriteLog(rt, std::string(tools::Pdftk) + " " + MaskToolSecrets(StepLine(request)), LogNormal);
   const pdf::PdftkOutcome outcome = pdf::RunPdftkRequest(request);

@@ -7,6 +7,7 @@
 // tracing the log shows the line the step stands for and what it reported.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ pdf::PdftkRequest OverlayRequest(std::string input, pdf::PdftkOperation operatio
 // Background when letterheads go under the page (WMBG), else Stamp.
 pdf::PdftkOperation WatermarkOperation(const Settings& s);
 
+// The data dump of `input` into the file `output`.
+pdf::PdftkRequest DumpDataRequest(std::string input, std::string output);
+
 // One file a page, `pattern` holding the page number's printf field.
 pdf::PdftkRequest BurstRequest(std::string input, std::string pattern);
 
@@ -41,6 +45,12 @@ enum class InputPasswords { Default, AsGiven };
 // Whether one page of the job's PDF may be copied from the page split: a
 // span that ends where it starts ("1-1") is read from the document itself.
 enum class SplitPage { Copied, Read };
+
+// The request as RunPdfStep carries it out (passwords set, relative names
+// taken in the program folder); nothing when it names a file in UNC form,
+// which RunPdfStep stages first.
+std::optional<pdf::PdftkRequest> PreparedPdfStep(const Runtime& rt, pdf::PdftkRequest request,
+                                                 InputPasswords passwords = InputPasswords::Default);
 
 ToolResult RunPdfStep(Runtime& rt, pdf::PdftkRequest request, InputPasswords passwords = InputPasswords::Default,
                       SplitPage splitPage = SplitPage::Copied);

@@ -7,6 +7,7 @@
 
 #include "common/files/whole_file.h"
 #include <string_view>
+#include <vector>
 
 #include "core/runtime.h"
 #include "jobengine/output/output_assembly.h"
@@ -26,6 +27,11 @@ struct Assembly {
   std::string DefaultOwner() const;     // the trimmed DefaultOwnerPassword
   bool AllPermissions() const;
   void Pdftk(const std::string& parameters) const;
+  // The inputs joined into `output`. `firstPassword`, when given, opens the
+  // first input and the others open without one; else each opens with the
+  // default owner password.
+  void Join(std::vector<std::string> inputs, const std::string& output,
+            std::optional<std::string> firstPassword = std::nullopt) const;
 };
 
 // A path or password as one argument of a parameter text, in double quotes.
