@@ -149,7 +149,7 @@ std::string DocumentInfoText(const Runtime& rt, const std::string& title, const 
 
 bool ProcessSingle(Runtime& rt, OutputRequest r) {
   JobState& job = rt.job;
-  Assembly a{rt, r, {}, 0};
+  Assembly a{rt, r, {}, 0, {}};
   WorkingFiles cleanUp{a};
 
   // The target, where the output goes.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "platform/pdf/pdf_operations.h"
 #include "jobengine/output/output_assembly.h"
 
 namespace zorv::assembly {
@@ -19,6 +20,7 @@ struct Assembly {
   OutputRequest& r;
   std::string WorkFile;  // the letterheaded new pages
   int SourcePages = 0;   // pages of the source document
+  pdf::OutputOptions Security;  // the target's encryption and permissions, as SecurityOptions writes them
 
   // <job folder>/<name> and <job folder>/<prefix><name>.
   std::string Temp(std::string_view name) const;
