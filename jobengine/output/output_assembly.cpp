@@ -34,8 +34,6 @@ std::string Assembly::Prefixed(std::string_view name) const { return Temp(rt.bra
 std::string Assembly::Owner() const { return Trim(r.OwnerPassword); }
 std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
 bool Assembly::AllPermissions() const { return r.AllowPrint && r.AllowCopy && r.AllowAdd && r.AllowChange; }
-void Assembly::Pdftk(const std::string& parameters) const { RunTool(rt, tools::Pdftk, parameters); }
-
 void Assembly::Join(std::vector<std::string> inputs, const std::string& output,
                     std::optional<std::string> firstPassword) const {
   pdf::PdftkRequest request = CatRequest(std::move(inputs), {}, output);

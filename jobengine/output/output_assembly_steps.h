@@ -28,7 +28,6 @@ struct Assembly {
   std::string Owner() const;            // the trimmed owner password
   std::string DefaultOwner() const;     // the trimmed DefaultOwnerPassword
   bool AllPermissions() const;
-  void Pdftk(const std::string& parameters) const;
   // The inputs joined into `output`. `firstPassword`, when given, opens the
   // first input and the others open without one; else each opens with the
   // default owner password.
