@@ -120,13 +120,6 @@ std::string PrinterEntryText(const PrinterEntry& e) {
   return text;
 }
 
-std::string PrintRequestPrinter(const PrinterEntry& e) {
-  std::string text = e.Name;
-  if (e.UserPrinter != 0) text += UserPrinterText(e.UserPrinter);
-  if (!e.Tray.empty()) text += "~T" + e.Tray + "~";
-  return text;
-}
-
 bool WantsCopy(const PrinterEntry& e, int k) {
   if (k >= 1 && k <= 3 && (e.CopyBoxes & (1u << (k - 1)))) return true;
   const std::string name = ToUpper(e.Name);

@@ -34,10 +34,6 @@ struct PrinterEntry {
 PrinterEntry ReadPrinterEntry(std::string_view text);
 std::string PrinterEntryText(const PrinterEntry& entry);
 
-// The printer as the printing tool's request names it: the name, the user
-// printer and the tray, without the markers of the other passes.
-std::string PrintRequestPrinter(const PrinterEntry& entry);
-
 // Copy k (1 to 3) is wanted: its box, or "[Ck" / "Ck]" in the name in any case.
 bool WantsCopy(const PrinterEntry& entry, int k);
 // "[C0" or "C0]" in the name, as written: the main print stays beside the copies.

@@ -180,9 +180,20 @@ class RecordPrinter {
     return true;
   }
 
+  PrintJob Job(const std::string& title, const std::string& pdf) const {
+    PrintJob job;
+    job.Printer = entry_.Name;
+    job.UserPrinter = entry_.UserPrinter;
+    job.Tray = entry_.Tray;
+    job.Title = title;
+    job.Copies = copies_;
+    job.Pdf = pdf;
+    return job;
+  }
+
   // One printed output with its attachment prints, archive copy and row.
   void PrintOne(const std::string& title, const std::string& pdf, const std::string& rowInfo) {
-    const PrintTaken taken = PrintThroughTool(rt_, PrintRequestPrinter(entry_), title, copies_, pdf);
+    const PrintTaken taken = PrintThroughTool(rt_, Job(title, pdf));
     PrintAttachments(title);
     if (!taken.Taken) {
       WritePrintErrorRow(rt_, FormField(rt_), printer_, taken.Reason, rt_.job.OutputPageCount);
@@ -201,7 +212,7 @@ class RecordPrinter {
     for (const std::string& line : rt_.settings.lines(kind_.Attachments)) {
       const std::string file = LocalPath(rt_, Trim(StripDoubleQuotes(line)));
       if (file.empty()) continue;
-      const PrintTaken taken = PrintThroughTool(rt_, PrintRequestPrinter(entry_), title, copies_, file);
+      const PrintTaken taken = PrintThroughTool(rt_, Job(title, file));
       if (!taken.Taken) WritePrintErrorRow(rt_, FormField(rt_), printer_, taken.Reason, rt_.job.OutputPageCount);
     }
   }

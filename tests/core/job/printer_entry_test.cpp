@@ -86,12 +86,5 @@ TEST(PrinterEntry, CopiesAndLetterheadsCountCodesTypedIntoTheName) {
   EXPECT_FALSE(KeepsMainPrint(ReadPrinterEntry("Front [c0]")));
 }
 
-TEST(PrinterEntry, ThePrintRequestGetsNameUserPrinterAndTray) {
-  EXPECT_EQ(PrintRequestPrinter(ReadPrinterEntry("HP [L1C2]~TTray 2 (3)~~A~~G~")), "HP~TTray 2 (3)~");
-  EXPECT_EQ(PrintRequestPrinter(ReadPrinterEntry("Desk [up][2][L0]")), "Desk [up][2]");
-  EXPECT_EQ(PrintRequestPrinter(ReadPrinterEntry("Front [C0][C2]")), "Front [C0][C2]");
-  EXPECT_EQ(PrintRequestPrinter(ReadPrinterEntry("HP  [L0]")), "HP ");
-}
-
 }  // namespace
 }  // namespace zorv
