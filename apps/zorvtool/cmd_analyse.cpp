@@ -46,7 +46,7 @@ std::string FormAndLanguage(const std::string& form, const std::string& language
 void PrintPrintRecords(const char* name, const std::vector<PrintRecord>& list) {
   PrintList(name, list);
   for (const PrintRecord& r : list)
-    std::cout << "    " << FormAndLanguage(r.Form, r.Language) << ", printer " << Quoted(r.PrinterEntry)
+    std::cout << "    " << FormAndLanguage(r.Form, r.Language) << ", printer " << Quoted(PrinterEntryText(r.Printer))
               << ", form run " << r.FormRun << ", letterheads " << Quoted(r.Letterhead1) << " "
               << Quoted(r.Letterhead2) << " " << Quoted(r.Letterhead3) << ", copies " << r.Copies << ", pages"
               << PageText(r.Pages) << "\n";

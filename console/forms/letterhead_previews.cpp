@@ -9,6 +9,7 @@
 #include "core/path_map.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -131,14 +132,14 @@ RotatedName RotatedLetterheadName(const std::string& name, Rotation rotation) {
   r.Base = WithoutQuotes(name);
   std::string suffix;
   switch (rotation) {
-    case Rotation::Left: suffix = "-left.pdf", r.Turn = "W"; break;
-    case Rotation::Right: suffix = "-right.pdf", r.Turn = "E"; break;
+    case Rotation::Left: suffix = "-left.pdf", r.Turn = pdf::Turn::West; break;
+    case Rotation::Right: suffix = "-right.pdf", r.Turn = pdf::Turn::East; break;
     case Rotation::UpsideDown:
       if (ContainsIgnoreCase(name, "-upsidedown.pdf") || ContainsIgnoreCase(name, "-right.pdf") ||
           ContainsIgnoreCase(name, "-left.pdf"))
         suffix = ".pdf";
       else
-        suffix = "-upsidedown.pdf", r.Turn = "S";
+        suffix = "-upsidedown.pdf", r.Turn = pdf::Turn::South;
       break;
   }
   for (const char* rotated : {"-right.pdf", "-left.pdf", "-upsidedown.pdf"}) ReplaceAllIgnoreCase(r.Base, rotated, ".pdf");
@@ -153,11 +154,11 @@ void RotateLetterhead(ConsoleSession& s, Rotation rotation) {
   const FieldInfo info = Info(field);
   const RotatedName r = RotatedLetterheadName(s.rt.settings.text(info.Text), rotation);
   const std::string base = LetterheadFile(s.rt, r.Base);
-  if (!base.empty() && !r.Turn.empty()) {
+  if (!base.empty() && r.Turn != pdf::Turn::None) {
     // The rotated file is made once, beside the unrotated one.
     const std::string target = base.substr(0, base.size() - 4) + r.Target.substr(r.Base.size() - 4);
     if (!FileExists(target))
-      RunTool(s.rt, tools::Pdftk, "\"" + base + "\" cat 1-end" + r.Turn + " output \"" + target + "\" dont_ask");
+      RunPdfStep(s.rt, CatRequest({base}, {PagesToEnd(1, r.Turn)}, target));
   }
   if (LetterheadFile(s.rt, r.Target).empty()) return;
   s.rt.settings.set(info.FileName, r.Target, SettingOrigin::User);

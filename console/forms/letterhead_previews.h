@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console_session.h"
+#include "platform/pdf/pdf_operations.h"
 
 namespace zorv {
 
@@ -36,12 +37,12 @@ void OpenLetterheadFile(ConsoleSession& session, FileField field);
 // The rotation buttons.
 enum class Rotation { Left, Right, UpsideDown };
 // The name a rotation of `name` selects (the rotated file beside the
-// unrotated one), and pdftk's turn for making it ("" when the name goes back
+// unrotated one), and the turn that makes it (none when the name goes back
 // to the unrotated file). `base` is the unrotated file.
 struct RotatedName {
   std::string Base;
   std::string Target;
-  std::string Turn;
+  pdf::Turn Turn = pdf::Turn::None;
 };
 RotatedName RotatedLetterheadName(const std::string& name, Rotation rotation);
 // Rotates the letterhead of the active Paper tab: the rotated file is made

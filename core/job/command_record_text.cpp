@@ -279,7 +279,7 @@ std::string RecordText(const AttachmentRecord& r) {
 std::string RecordText(const PrintRecord& r) {
   std::string out;
   AppendFormLanguage(out, r.Form, r.Language);
-  AppendEscaped(out, r.PrinterEntry);
+  AppendEscaped(out, PrinterEntryText(r.Printer));
   out += std::string(kRunSeparator) + std::to_string(r.FormRun);
   for (const std::string* letterhead : {&r.Letterhead1, &r.Letterhead2, &r.Letterhead3}) {
     out += '|';
@@ -368,7 +368,9 @@ bool ReadRecordText(std::string_view text, PrintRecord& r) {
   std::string_view head = entry[0];
   const auto run = Int(entry[1]);
   const auto copies = Int(fields[4]);
-  if (!run || !copies || !TakeFormLanguage(head, r.Form, r.Language) || !Assign(r.PrinterEntry, head)) return false;
+  std::string printer;
+  if (!run || !copies || !TakeFormLanguage(head, r.Form, r.Language) || !Assign(printer, head)) return false;
+  r.Printer = ReadPrinterEntry(printer);
   r.FormRun = *run;
   r.Copies = *copies;
   return Assign(r.Letterhead1, fields[1]) && Assign(r.Letterhead2, fields[2]) && Assign(r.Letterhead3, fields[3]) &&

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/job/printer_entry.h"
+
 namespace zorv {
 
 // A page of the job's PDF, from 1. A page on which an "EOP" command stood
@@ -70,9 +72,7 @@ struct AttachmentRecord {
 // PrintCommandList and ReducedPrintCommandList: one print-out.
 struct PrintRecord {
   std::string Form, Language;
-  // The printer name followed by its markers: " [up][n]", "[L1C1]".."[L0]",
-  // "~T" tray "~", "~A~", "~G~".
-  std::string PrinterEntry;
+  PrinterEntry Printer;
   int FormRun = 0;  // index of the form run in FormSwitchList: runs never merge
   std::string Letterhead1, Letterhead2, Letterhead3;  // all empty without letterheads
   int Copies = 1;

@@ -15,6 +15,7 @@
 #include "common/text/windows_arguments.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
+#include "core/tools/pdf_steps.h"
 #include "core/tools/tool_mapping.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
@@ -85,12 +86,6 @@ std::string VisibleText(const std::string& xml, const std::string& filter) {
   return result;
 }
 
-std::string DumpLine(const Runtime& rt, const std::string& pdf, const std::string& dump) {
-  const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
-  const std::string inputPw = password.empty() ? std::string() : " input_pw " + QuoteWindowsArgument(password);
-  return Quoted(pdf) + inputPw + " dump_data output " + Quoted(dump) + " dont_ask";
-}
-
 // The count from the dump file a data dump left (1 without one), which goes.
 int CountFromDumpFile(Runtime& rt, const std::string& dump) {
   rt.job.DocumentPageCount = 1;
@@ -135,26 +130,17 @@ int PageCountFromDump(std::string_view dump) {
 int PdfPageCount(Runtime& rt, const std::string& pdf) {
   const std::string dump = TempFile(rt, "temp.txt");
   Remove(dump);
-  RunTool(rt, tools::Pdftk, DumpLine(rt, pdf, dump));
+  RunPdfStep(rt, DumpDataRequest(pdf, dump));
   return CountFromDumpFile(rt, dump);
 }
 
 PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump_(TempFile(rt, "temp.txt")) {
-  // As the tool runner takes the line: a traced or staged run, or one that
-  // would not start as a data dump, is made where it stands.
-  std::string line = DumpLine(rt, pdf, dump_);
-  const bool staged = NamesUncFile(line);
+  // As the step would run: a traced or staged run is made where it stands.
   std::optional<pdf::PdftkRequest> request;
   std::optional<std::string> bytes;
   // With the tuning switch off the count waits for its turn on the job's thread.
-  if (!rt.settings.checked(S::Debugging_Checked) && !staged && TuningOn()) {
-    line = AddOwnerPassword(rt, line);
-    const std::string folder = MapTool(rt, std::string(tools::Pdftk)).WorkingFolder;
-    try {
-      request = pdf::ParsePdftkRequest(SplitWindowsArguments(line), folder);
-    } catch (const std::exception&) {
-      request.reset();
-    }
+  if (!rt.settings.checked(S::Debugging_Checked) && TuningOn()) {
+    request = PreparedPdfStep(rt, DumpDataRequest(pdf, dump_));
     // The bytes wait in memory beside the job's other work: a large document is counted at once.
     std::error_code ec;
     if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1 &&

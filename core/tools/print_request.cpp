@@ -61,6 +61,83 @@ bool WriteLine(const std::string& path, const std::string& line) {
   return static_cast<bool>(out.flush());
 }
 
+// The request's parts once the markers are out.
+struct PrintParts {
+  std::string Printer, Title, Copies, Pdf, TrayOption;
+};
+
+// A value for a quoted field of the line: no double quote, and no backslash
+// at its end, which would escape the closing quote.
+std::string FieldValue(std::string_view value) {
+  std::string text(value);
+  ReplaceAllExact(text, "\"", "'");
+  while (!text.empty() && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+std::string WithoutRoutingMarkers(std::string text) {
+  for (const std::string& marker : RoutingMarkers()) {
+    ReplaceAllExact(text, " " + marker, "");
+    ReplaceAllExact(text, marker, "");
+  }
+  return text;
+}
+
+// A request whose parts are known: logged, then handed to the client viewer
+// or the service, or printed here; `p` is the printing tool's line so far.
+std::optional<std::string> HandOver(Runtime& rt, PrintParts parts, std::string p, bool landscapeJob,
+                                    const std::string& printPrefix, const PrintHandOver& handOver) {
+  std::string& printer = parts.Printer;
+  const std::string& title = parts.Title;
+  const std::string& copies = parts.Copies;
+  const std::string& pdf = parts.Pdf;
+  const std::string& trayOption = parts.TrayOption;
+  WriteLog(rt, " - Printer : \"" + printer + "\"", LogDebug2);
+  WriteLog(rt, " - Subject : \"" + title + "\"", LogDebug2);
+  WriteLog(rt, " - Copies : " + copies, LogDebug2);
+  if (!trayOption.empty()) WriteLog(rt, " - Tray : " + trayOption, LogDebug2);
+
+  // 6. Markers of the user printers in the printer's name.
+  if (printer.find("[ux]") != std::string::npos)
+    for (const char* marker : {"[ux]", " [up][1]", " [up][2]", " [up][3]", " [up][4]", " [up]"})
+      ReplaceAllExact(printer, marker, "");
+
+  // 7. A user printer: the client viewer prints it.
+  if (printer.find(" [up]") != std::string::npos) {
+    ReplaceAllExact(printer, " [up]", "");
+    std::string name = handOver.NextUserPrintJobName ? handOver.NextUserPrintJobName() : std::string();
+    WriteLog(rt, " - To : " + name + ".pdf", LogDebug2);
+    if (!name.empty() && CopyOver(rt, pdf, name + ".pdf")) {
+      ReplaceAllExact(p, pdf, name + ".pdf");
+      std::string job = printPrefix + "-ghostscript \"../common/gswin32x.exe\" -color " +
+                        (landscapeJob ? "-landscape " : "") + "-printer \"" + printer + "\"" + trayOption +
+                        " -title \"" + title + "\" -copies " + copies + " \"Print/" +
+                        fs::path(name).filename().string() + ".pdf\"";
+      ReplaceAllExact(job, "-printer \"\" ", "");
+      if (!(handOver.CopyToDestination && handOver.CopyToDestination(job))) WriteLine(name + ".txt", job);
+      return std::nullopt;
+    }
+  }
+
+  // 8. Service mode: the installed service prints it.
+  if (rt.ServiceInstalled) {
+    std::string name = handOver.NextPortPrintJobName ? handOver.NextPortPrintJobName() : std::string();
+    if (!name.empty() && CopyOver(rt, pdf, name + ".pdf")) {
+      ReplaceAllExact(p, pdf, name + ".pdf");
+      ReplaceAllExact(p, "-printer \"\" ", "");
+      InsertBefore(p, " -title \"", trayOption);
+      for (const char* marker : {"[ux]", " [up][1]", " [up][2]", " [up][3]", " [up][4]"}) ReplaceAllExact(p, marker, "");
+      if (!(handOver.CopyToDestination && handOver.CopyToDestination(p))) WriteLine(name + ".txt", p);
+      return std::nullopt;
+    }
+    WriteLog(rt, "cannot copy \"" + pdf + "\" to \"" + name + ".pdf\"", LogNormal);
+  }
+
+  // 9. Printed here.
+  InsertBefore(p, " -title \"", trayOption);
+  return p;
+}
+
 }  // namespace
 
 PrintHandOver DefaultPrintHandOver(Runtime& rt) {
@@ -116,60 +193,37 @@ std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const
   // 5. The request's parts.
   std::size_t end = 0;
   std::size_t printerAt = p.find("-printer ");
-  std::string printer = QuotedFrom(p, printerAt == std::string::npos ? p.size() : printerAt, end);
-  std::string title = QuotedFrom(p, end, end);
+  PrintParts parts;
+  parts.Printer = QuotedFrom(p, printerAt == std::string::npos ? p.size() : printerAt, end);
+  parts.Title = QuotedFrom(p, end, end);
   std::size_t copiesAt = p.find("-copies ");
-  std::string copies;
-  std::string pdf;
   if (copiesAt != std::string::npos) {
     std::size_t quote = p.find('"', copiesAt + 8);
-    copies = Trim(p.substr(copiesAt + 8, quote == std::string::npos ? std::string::npos : quote - copiesAt - 8));
-    pdf = Trim(QuotedFrom(p, copiesAt + 8, end));
+    parts.Copies = Trim(p.substr(copiesAt + 8, quote == std::string::npos ? std::string::npos : quote - copiesAt - 8));
+    parts.Pdf = Trim(QuotedFrom(p, copiesAt + 8, end));
   }
-  WriteLog(rt, " - Printer : \"" + printer + "\"", LogDebug2);
-  WriteLog(rt, " - Subject : \"" + title + "\"", LogDebug2);
-  WriteLog(rt, " - Copies : " + copies, LogDebug2);
-  if (!trayOption.empty()) WriteLog(rt, " - Tray : " + trayOption, LogDebug2);
+  parts.TrayOption = trayOption;
+  return HandOver(rt, std::move(parts), std::move(p), landscapeJob, printPrefix, handOver);
+}
 
-  // 6. Markers of the user printers in the printer's name.
-  if (printer.find("[ux]") != std::string::npos)
-    for (const char* marker : {"[ux]", " [up][1]", " [up][2]", " [up][3]", " [up][4]", " [up]"})
-      ReplaceAllExact(printer, marker, "");
-
-  // 7. A user printer: the client viewer prints it.
-  if (printer.find(" [up]") != std::string::npos) {
-    ReplaceAllExact(printer, " [up]", "");
-    std::string name = handOver.NextUserPrintJobName ? handOver.NextUserPrintJobName() : std::string();
-    WriteLog(rt, " - To : " + name + ".pdf", LogDebug2);
-    if (!name.empty() && CopyOver(rt, pdf, name + ".pdf")) {
-      ReplaceAllExact(p, pdf, name + ".pdf");
-      std::string job = printPrefix + "-ghostscript \"../common/gswin32x.exe\" -color " +
-                        (landscapeJob ? "-landscape " : "") + "-printer \"" + printer + "\"" + trayOption +
-                        " -title \"" + title + "\" -copies " + copies + " \"Print/" +
-                        fs::path(name).filename().string() + ".pdf\"";
-      ReplaceAllExact(job, "-printer \"\" ", "");
-      if (!(handOver.CopyToDestination && handOver.CopyToDestination(job))) WriteLine(name + ".txt", job);
-      return std::nullopt;
-    }
-  }
-
-  // 8. Service mode: the installed service prints it.
-  if (rt.ServiceInstalled) {
-    std::string name = handOver.NextPortPrintJobName ? handOver.NextPortPrintJobName() : std::string();
-    if (!name.empty() && CopyOver(rt, pdf, name + ".pdf")) {
-      ReplaceAllExact(p, pdf, name + ".pdf");
-      ReplaceAllExact(p, "-printer \"\" ", "");
-      InsertBefore(p, " -title \"", trayOption);
-      for (const char* marker : {"[ux]", " [up][1]", " [up][2]", " [up][3]", " [up][4]"}) ReplaceAllExact(p, marker, "");
-      if (!(handOver.CopyToDestination && handOver.CopyToDestination(p))) WriteLine(name + ".txt", p);
-      return std::nullopt;
-    }
-    WriteLog(rt, "cannot copy \"" + pdf + "\" to \"" + name + ".pdf\"", LogNormal);
-  }
-
-  // 9. Printed here.
-  InsertBefore(p, " -title \"", trayOption);
-  return p;
+std::optional<std::string> PreparePrintJob(Runtime& rt, const PrintJob& job, const PrintHandOver& handOver) {
+  const bool landscapeJob = !rt.job.LandscapeSetPageDevice.empty();
+  const std::string printPrefix = GhostscriptFitOption(rt.settings);
+  bool landscape = landscapeJob;
+  if (job.Tray.find("- Landscape (") != std::string::npos) landscape = true;
+  else if (job.Tray.find("- Portrait (") != std::string::npos) landscape = false;
+  PrintParts parts;
+  parts.Printer = WithoutRoutingMarkers(FieldValue(job.Printer));
+  if (job.UserPrinter >= 1 && job.UserPrinter <= 4) parts.Printer += " [up][" + std::to_string(job.UserPrinter) + "]";
+  parts.Title = FieldValue(job.Title);
+  parts.Copies = std::to_string(job.Copies < 1 ? 1 : job.Copies);
+  parts.Pdf = job.Pdf;
+  parts.TrayOption = job.Tray.empty() ? std::string() : TrayOption(job.Tray);
+  // The line as a request text would have become by now.
+  std::string p = printPrefix + "-ghostscript \"" + JoinPath(GetWindowsFolder(), "gswin32x.exe") + "\"" +
+                  (landscape ? " -color -landscape -printer " : " -color -printer ") + " \"" + parts.Printer + "\"" +
+                  job.Options + " -title \"" + parts.Title + "\" -copies " + parts.Copies + " \"" + parts.Pdf + "\"";
+  return HandOver(rt, std::move(parts), std::move(p), landscapeJob, printPrefix, handOver);
 }
 
 }  // namespace zorv

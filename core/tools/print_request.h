@@ -27,9 +27,23 @@ PrintHandOver DefaultPrintHandOver(Runtime& rt);
 // " -tray 260"; empty when the number is 0 or not a number.
 std::string TrayOption(std::string_view trayText);
 
+// A print of the job's own steps, as fields.
+struct PrintJob {
+  std::string Printer;   // the printer's name; codes typed into it are taken out as from a request
+  int UserPrinter = 0;   // 1 to 4: the user's client viewer prints it on its printer of that number
+  std::string Tray;      // a bin entry ("Tray 2 - Landscape (260)"); empty: the printer's default
+  std::string Title;
+  int Copies = 1;
+  std::string Pdf;
+  std::string Options;   // the printing tool's options after the printer (" -landscape ")
+};
+
 // Carries out the request's steps up to the local print. Returns the
 // printing tool's parameters when the request is to be printed here, and
 // nothing when it was handed to the viewer or the service.
 std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string parameters, const PrintHandOver& handOver);
+// The same for a print of the job's own steps: the printing tool's line is
+// made from the fields, as a request naming them would have become.
+std::optional<std::string> PreparePrintJob(Runtime& rt, const PrintJob& job, const PrintHandOver& handOver);
 
 }  // namespace zorv

@@ -206,6 +206,14 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
   return Start(rt, target, p, Tracing(rt));
 }
 
+ToolResult RunPrintJob(Runtime& rt, const PrintJob& job) {
+  const std::string name(tools::PdfPrint);
+  const ToolTarget target = MapTool(rt, name);
+  std::optional<std::string> local = PreparePrintJob(rt, job, DefaultPrintHandOver(rt));
+  if (!local) return Done(name);  // handed over to the viewer or the service
+  return Start(rt, target, *local, Tracing(rt));
+}
+
 ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters,
                            std::string_view folder) {
   ToolTarget target = MapTool(rt, tools::NormaliseToolName(tool));

@@ -14,11 +14,15 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "core/tools/print_request.h"
 #include "core/tools/tool_result.h"
 
 namespace zorv {
 
 ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters);
+
+// Prints a PDF of the job's own steps through the printing tool.
+ToolResult RunPrintJob(Runtime& rt, const PrintJob& job);
 
 // Runs the tool with relative names taken in `folder` ("*.pdf" merges).
 ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters, std::string_view folder);

@@ -22,6 +22,7 @@
 #include "jobengine/output/output_assembly.h"
 #include "jobengine/analysis/page_lists.h"
 #include "jobengine/paths/safe_path_name.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -173,9 +174,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   const std::string ranges = PageListToRanges(rt, r.Pages);
   if (Trim(ranges).empty()) return;
   RemoveFile(ArchiveWorkFile(rt));
-  RunTool(rt, tools::Pdftk,
-          QuoteWindowsArgument(JobPdfPath(rt)) + " cat " + ranges + " output " +
-              QuoteWindowsArgument(ArchiveWorkFile(rt)) + " dont_ask");
+  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt)));
   WriteLog(rt,
            std::string(r.Append ? " - Store (Append) page(s) " : " - Store (Overwrite) page(s) ") +
                PageListToCsv(rt, pageList) + " in document \"" + MaskFtpPassword(r.Target) + "\"",

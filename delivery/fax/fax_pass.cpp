@@ -29,6 +29,7 @@
 #include "jobengine/analysis/page_lists.h"
 #include "jobengine/analysis/recipient_checks.h"
 #include "platform/print/queue_info.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -88,9 +89,7 @@ void WriteFaxRow(Runtime& rt, int code, const std::string& info, const std::stri
 bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const FaxDocument& fax) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
-  RunTool(rt, tools::Pdftk,
-          Q(JobPdfPath(rt)) + " cat " + PageListToRanges(rt, PageNumbers(r.Pages)) + " output " + Q(FaxWorkFile(rt)) +
-              " dont_ask");
+  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, PageNumbers(r.Pages))), FaxWorkFile(rt)));
   WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);
 
@@ -140,9 +139,10 @@ void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
   if (pcl) WriteLog(rt, "screen/ebook resolution landscape", LogDebug2);
   const bool keepTurn = pcl || quality == "screen" || quality == "ebook" || quality == "printer" || quality == "prepress";
   const std::string flip = JoinPath(job.folders.FaxTempFolder, "flip.pdf");
-  RunTool(rt, tools::Pdftk,
-          Q(fax.Pdf) + " input_pw " + Q(Trim(s.text(S::DefaultOwnerPassword_Text))) + " cat " +
-              (keepTurn ? "1-endN" : "1-endE") + " output " + Q(flip) + " dont_ask");
+  pdf::PdftkRequest turn =
+      CatRequest({fax.Pdf}, {PagesToEnd(1, keepTurn ? pdf::Turn::North : pdf::Turn::East)}, flip);
+  turn.Inputs[0].Password = Trim(s.text(S::DefaultOwnerPassword_Text));
+  RunPdfStep(rt, std::move(turn), InputPasswords::AsGiven);
   RunTool(rt, tools::Ghostscript, gs + Q(flip));
 }
 

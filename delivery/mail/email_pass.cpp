@@ -28,6 +28,7 @@
 #include "jobengine/output/output_assembly.h"
 #include "jobengine/analysis/page_lists.h"
 #include "jobengine/analysis/recipient_checks.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -89,9 +90,10 @@ void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
     const std::string& q = job.PdfQualityText;
     const bool ghostscriptQuality = q == "screen" || q == "ebook" || q == "printer" || q == "prepress";
     if (pcl) WriteLog(rt, "screen/ebook resolution landscape", LogDebug2);
-    RunTool(rt, tools::Pdftk,
-            Quoted(source) + " input_pw " + Quoted(password) + " cat " + (pcl || ghostscriptQuality ? "1-endN" : "1-endE") +
-                " output " + Quoted(flip) + " dont_ask");
+    pdf::PdftkRequest turn =
+        CatRequest({source}, {PagesToEnd(1, pcl || ghostscriptQuality ? pdf::Turn::North : pdf::Turn::East)}, flip);
+    turn.Inputs[0].Password = password;
+    RunPdfStep(rt, std::move(turn), InputPasswords::AsGiven);
     RunTool(rt, tools::Ghostscript,
             lead + (pcl ? "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 "
                         : device) +
@@ -190,8 +192,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
                                      StripDoubleQuotes(s.text(S::Watermark2_Text)),
                                      StripDoubleQuotes(s.text(S::Watermark3_Text))};
   RemoveFile(files.WorkFile());
-  RunTool(rt, tools::Pdftk,
-          Quoted(JobPdfPath(rt)) + " cat " + ranges + " output " + Quoted(files.WorkFile()) + " dont_ask");
+  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
   WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
   if (Trim(s.text(S::PDFOwnerPassword_Text)).empty())

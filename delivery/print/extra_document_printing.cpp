@@ -23,6 +23,7 @@
 #include "delivery/print/viewer_print_job.h"
 #include "platform/print/queue_info.h"
 #include "platform/print/raw_print.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -70,9 +71,7 @@ void RenderToFile(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentP
     const std::string joined = Temp(rt, "printextradocs.pdf");
     RenderRtfToPdf(rt, page.Text, next);
     RemoveFile(joined);
-    RunTool(rt, tools::Pdftk,
-            QuoteWindowsArgument(file) + " " + QuoteWindowsArgument(next) + " cat output " +
-                QuoteWindowsArgument(joined) + " dont_ask");
+    RunPdfStep(rt, CatRequest({file, next}, {}, joined));
     RemoveFile(next);
     if (!FileExists(joined) || !CopyFileOver(joined, file)) throw std::runtime_error("cannot add pages to " + file);
     RemoveFile(joined);

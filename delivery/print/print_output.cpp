@@ -56,6 +56,12 @@ PrintTaken PrintThroughTool(Runtime& rt, std::string_view printerEntry, std::str
   return {false, Reason(result)};
 }
 
+PrintTaken PrintThroughTool(Runtime& rt, const PrintJob& job) {
+  const ToolResult result = RunPrintJob(rt, job);
+  if (result.Succeeded()) return {true, {}};
+  return {false, Reason(result)};
+}
+
 void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf) {
   NextPrintArchiveName(rt);
   if (!rt.job.PrintArchiveName.empty()) CopyFileOver(pdf, rt.job.PrintArchiveName);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "core/tools/print_request.h"
 
 namespace zorv {
 
@@ -26,6 +27,8 @@ struct PrintTaken {
 };
 PrintTaken PrintThroughTool(Runtime& rt, std::string_view printerEntry, std::string_view title, int copies,
                             const std::string& pdf, std::string_view options = {});
+// The same for a print whose printer is known by its fields.
+PrintTaken PrintThroughTool(Runtime& rt, const PrintJob& job);
 
 // Advances the print archive name and copies `pdf` there when copies are kept.
 void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf);

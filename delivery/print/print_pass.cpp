@@ -23,6 +23,7 @@
 #include "jobengine/output/output_assembly.h"
 #include "jobengine/analysis/page_lists.h"
 #include "jobengine/output/print_helpers.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
@@ -81,17 +82,6 @@ std::string PageListText(const std::vector<int>& pages) {
   return text;
 }
 
-bool Has(std::string_view entry, std::string_view marker) { return entry.find(marker) != std::string_view::npos; }
-
-// Copy k is asked for by "[Ck" or "Ck]" in any case; "[C0" or "C0]" as
-// written keeps the main print beside the copies.
-bool WantsCopy(std::string_view entry, int k) {
-  const std::string upper = ToUpper(entry);
-  const std::string n = std::to_string(k);
-  return Has(upper, "[C" + n) || Has(upper, "C" + n + "]");
-}
-bool KeepsMainPrint(std::string_view entry) { return Has(entry, "[C0") || Has(entry, "C0]"); }
-
 std::string FormField(const Runtime& rt) { return rt.job.CurrentForm + "/" + rt.job.CurrentLanguage; }
 
 // An overlay named by a setting: a relative path counts from the program folder.
@@ -104,28 +94,32 @@ std::string OverlayFile(Runtime& rt, const std::string& named) {
 class RecordPrinter {
  public:
   RecordPrinter(Runtime& rt, const PrintListKind& kind, const PrintRecord& record)
-      : rt_(rt), kind_(kind), r_(record), copies_(record.Copies < 1 ? 1 : record.Copies) {}
+      : rt_(rt),
+        kind_(kind),
+        r_(record),
+        entry_(record.Printer),
+        entryText_(PrinterEntryText(record.Printer)),
+        printer_(CleanPrinterDisplayName(entryText_)),
+        copies_(record.Copies < 1 ? 1 : record.Copies) {}
 
   void Run() {
     JobState& job = rt_.job;
     LoadRecordValues(job, r_.Pages);
-    if (!kind_.Reduced) WriteLog(rt_, "Printername=" + r_.PrinterEntry, LogDebug4);
+    if (!kind_.Reduced) WriteLog(rt_, "Printername=" + entryText_, LogDebug4);
     ReadForm(rt_, static_cast<int>(ToIntDef(r_.Form.substr(0, 2), 1)), r_.Language, kind_.RecordReason);
     const std::string pageList = PageListText(r_.Pages);
     job.RecordExtraAttachments = Expand(CollectExtraAttachments(rt_, pageList, kind_.AttachmentKind));
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, r_.Pages);
     if (Trim(ranges).empty()) return;
-    RunTool(rt_, tools::Pdftk,
-            QuoteWindowsArgument(JobPdfPath(rt_)) + " cat " + ranges + " output " +
-                QuoteWindowsArgument(WorkFile(rt_)) + " dont_ask");
+    RunPdfStep(rt_, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_)));
     MakeOutput();
-    if (!FileExists(Output()) && Has(r_.PrinterEntry, "~G~")) {
+    if (!FileExists(Output()) && entry_.AttachmentsOnly) {
       WriteLog(rt_, kind_.NoOutputLine, LogNormal);
       return;
     }
     WriteLog(rt_,
-             " - Print page(s) " + PageListToCsv(rt_, pageList) + " on \"" + FirstChars(r_.PrinterEntry, 255) + "\"" +
+             " - Print page(s) " + PageListToCsv(rt_, pageList) + " on \"" + FirstChars(entryText_, 255) + "\"" +
                  std::string(kind_.Suffix),
              LogDebug1);
     job.PageHasNoDestination = false;
@@ -133,9 +127,9 @@ class RecordPrinter {
     bool mainPrint = true;
     if (!kind_.Reduced)
       for (int k = 1; k <= 3; ++k)
-        if (PrintCopy(k) && !KeepsMainPrint(r_.PrinterEntry)) mainPrint = false;
+        if (PrintCopy(k) && !KeepsMainPrint(entry_)) mainPrint = false;
     if (mainPrint)
-      PrintOne(title, Output(), CleanPrinterDisplayName(r_.PrinterEntry) + std::string(kind_.RowInfo));
+      PrintOne(title, Output(), printer_ + std::string(kind_.RowInfo));
   }
 
   std::string Output() const { return DocumentFile(rt_, kind_.OutputEnding); }
@@ -156,10 +150,10 @@ class RecordPrinter {
     request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
     request.RotationMode = 1;
     request.AppendSeparate = true;
-    if (Has(r_.PrinterEntry, "~A~") || Has(r_.PrinterEntry, "~G~")) {
+    if (entry_.Attachments || entry_.AttachmentsOnly) {
       request.ExtraAttachments = rt_.job.RecordExtraAttachments;
       for (const std::string& line : s.lines(kind_.Attachments)) request.ExtraAttachments += "\r\n" + line;
-      request.AttachmentsOnly = Has(r_.PrinterEntry, "~G~");
+      request.AttachmentsOnly = entry_.AttachmentsOnly;
     }
     RemoveFile(Output());
     ProcessSingle(rt_, request);
@@ -167,7 +161,7 @@ class RecordPrinter {
 
   // Copy k with its overlay; false when it was not asked for or its overlay is missing.
   bool PrintCopy(int k) {
-    if (!WantsCopy(r_.PrinterEntry, k)) return false;
+    if (!WantsCopy(entry_, k)) return false;
     VariableOptions forPath;
     forPath.ValuesForFileName = true;
     const TextSetting setting = TextSetting::Named("Copy" + std::to_string(k) + ".Text");
@@ -179,22 +173,30 @@ class RecordPrinter {
     const std::string n = std::to_string(k);
     const std::string copy = DocumentFile(rt_, " copy #" + n + ".pdf");
     RemoveFile(copy);
-    RunTool(rt_, tools::Pdftk,
-            QuoteWindowsArgument(Output()) + " " + WatermarkMode(rt_.settings) + " " + QuoteWindowsArgument(overlay) +
-                " output " + QuoteWindowsArgument(copy) + " dont_ask");
+    RunPdfStep(rt_, OverlayRequest(Output(), WatermarkOperation(rt_.settings), overlay, copy));
     PrintOne(rt_.job.identity.JobDescriptionPlain + " (Copy #" + n + ")", copy,
-             CleanPrinterDisplayName(r_.PrinterEntry) + " (copy #" + n + ")");
+             printer_ + " (copy #" + n + ")");
     RemoveFile(copy);
     return true;
   }
 
+  PrintJob Job(const std::string& title, const std::string& pdf) const {
+    PrintJob job;
+    job.Printer = entry_.Name;
+    job.UserPrinter = entry_.UserPrinter;
+    job.Tray = entry_.Tray;
+    job.Title = title;
+    job.Copies = copies_;
+    job.Pdf = pdf;
+    return job;
+  }
+
   // One printed output with its attachment prints, archive copy and row.
   void PrintOne(const std::string& title, const std::string& pdf, const std::string& rowInfo) {
-    const PrintTaken taken = PrintThroughTool(rt_, r_.PrinterEntry, title, copies_, pdf);
+    const PrintTaken taken = PrintThroughTool(rt_, Job(title, pdf));
     PrintAttachments(title);
     if (!taken.Taken) {
-      WritePrintErrorRow(rt_, FormField(rt_), CleanPrinterDisplayName(r_.PrinterEntry), taken.Reason,
-                         rt_.job.OutputPageCount);
+      WritePrintErrorRow(rt_, FormField(rt_), printer_, taken.Reason, rt_.job.OutputPageCount);
       return;
     }
     KeepPrintArchiveCopy(rt_, pdf);
@@ -204,22 +206,23 @@ class RecordPrinter {
   // The extra PDF files, each as a job of its own, when they could not be
   // appended to the output.
   void PrintAttachments(const std::string& title) {
-    const std::string& entry = r_.PrinterEntry;
     if (rt_.job.AttachmentsMerged) return;
-    if (!(Has(entry, "~A~") || Has(entry, "~G~") || !Has(entry, "~T"))) return;
+    const bool tray = !entry_.Tray.empty() || entry_.Name.find("~T") != std::string::npos;
+    if (!(entry_.Attachments || entry_.AttachmentsOnly || !tray)) return;
     for (const std::string& line : rt_.settings.lines(kind_.Attachments)) {
       const std::string file = LocalPath(rt_, Trim(StripDoubleQuotes(line)));
       if (file.empty()) continue;
-      const PrintTaken taken = PrintThroughTool(rt_, entry, title, copies_, file);
-      if (!taken.Taken)
-        WritePrintErrorRow(rt_, FormField(rt_), CleanPrinterDisplayName(entry), taken.Reason,
-                           rt_.job.OutputPageCount);
+      const PrintTaken taken = PrintThroughTool(rt_, Job(title, file));
+      if (!taken.Taken) WritePrintErrorRow(rt_, FormField(rt_), printer_, taken.Reason, rt_.job.OutputPageCount);
     }
   }
 
   Runtime& rt_;
   const PrintListKind& kind_;
   const PrintRecord& r_;
+  const PrinterEntry& entry_;
+  const std::string entryText_;  // as the log shows it
+  const std::string printer_;    // as the rows name it
   const int copies_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 
@@ -60,6 +61,20 @@ std::string PageListToRanges(Runtime& rt, std::vector<int> pages) {
     }
     a = b;
   }
+}
+
+std::vector<pdf::PageRange> PageSpans(std::string_view ranges) {
+  std::vector<pdf::PageRange> spans;
+  std::string rest(ranges);
+  while (!Trim(rest).empty()) {
+    const std::string word = Trim(SplitFirst(rest, " "));
+    if (word.empty()) continue;
+    const std::size_t dash = word.find('-');
+    const int from = static_cast<int>(ToIntDef(word.substr(0, dash), 0));
+    const int to = dash == std::string::npos ? from : static_cast<int>(ToIntDef(word.substr(dash + 1), 0));
+    spans.push_back(PageSpan(from, to));
+  }
+  return spans;
 }
 
 std::string PageListToCsv(Runtime& rt, std::string_view pageList) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "platform/pdf/pdf_operations.h"
 
 namespace zorv {
 
@@ -22,6 +23,9 @@ std::vector<int> PageListPages(std::string_view pageList);
 std::string PageListToRanges(Runtime& rt, std::string_view pageList);
 // The same for the pages of a record.
 std::string PageListToRanges(Runtime& rt, std::vector<int> pages);
+
+// The ranges of such a text ("1-3 5") for a step on the job's PDF.
+std::vector<pdf::PageRange> PageSpans(std::string_view ranges);
 
 // The ranges with every blank turned into ",".
 std::string PageListToCsv(Runtime& rt, std::string_view pageList);

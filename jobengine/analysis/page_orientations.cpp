@@ -29,9 +29,27 @@ char Letter(Runtime& rt, const pdf::PageGeometry& page, bool portrait) {
   }
 }
 
+pdf::Turn TurnOf(char letter) {
+  switch (letter) {
+    case 'R': return pdf::Turn::Right;
+    case 'L': return pdf::Turn::Left;
+    case 'D': return pdf::Turn::Down;
+    default: return pdf::Turn::None;
+  }
+}
+
+char LetterOf(pdf::Turn turn) {
+  switch (turn) {
+    case pdf::Turn::Right: return 'R';
+    case pdf::Turn::Left: return 'L';
+    case pdf::Turn::Down: return 'D';
+    default: return ' ';
+  }
+}
+
 }  // namespace
 
-std::string PageOrientations(Runtime& rt, const std::string& pdfPath, bool portrait) {
+std::vector<pdf::PageRange> PageOrientationRanges(Runtime& rt, const std::string& pdfPath, bool portrait) {
   std::vector<pdf::PageGeometry> pages;
   try {
     pages = pdf::PageGeometries({pdfPath, ""});
@@ -42,20 +60,30 @@ std::string PageOrientations(Runtime& rt, const std::string& pdfPath, bool portr
   }
   std::string letters;
   for (const pdf::PageGeometry& page : pages) letters.push_back(Letter(rt, page, portrait));
-  std::string result;
+  std::vector<pdf::PageRange> ranges;
   bool turns = false;
   for (std::size_t first = 0; first < letters.size();) {
     std::size_t last = first;
     while (last + 1 < letters.size() && letters[last + 1] == letters[first]) ++last;
-    result += " " + std::to_string(first + 1);
-    if (last > first) result += "-" + std::to_string(last + 1);
-    if (letters[first] != ' ') {
-      result.push_back(letters[first]);
-      turns = true;
-    }
+    pdf::PageRange range;
+    range.From.n = static_cast<int>(first + 1);
+    range.To.n = static_cast<int>(last + 1);
+    range.turn = TurnOf(letters[first]);
+    turns = turns || range.turn != pdf::Turn::None;
+    ranges.push_back(range);
     first = last + 1;
   }
-  return turns ? result : std::string();
+  return turns ? ranges : std::vector<pdf::PageRange>();
+}
+
+std::string PageOrientations(Runtime& rt, const std::string& pdfPath, bool portrait) {
+  std::string result;
+  for (const pdf::PageRange& range : PageOrientationRanges(rt, pdfPath, portrait)) {
+    result += " " + std::to_string(range.From.n);
+    if (range.To.n > range.From.n) result += "-" + std::to_string(range.To.n);
+    if (range.turn != pdf::Turn::None) result.push_back(LetterOf(range.turn));
+  }
+  return result;
 }
 
 }  // namespace zorv

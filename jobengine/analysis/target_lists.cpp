@@ -287,29 +287,34 @@ std::vector<PrinterSlot> PrinterSlots(Runtime& rt, const PrintListKind& kind) {
   return slots;
 }
 
-// The printer entry of a printer line with its markers, and its copies.
-std::string LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copies) {
+// The printer entry of a printer line, and its copies.
+PrinterEntry LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copies) {
   const Settings& s = rt.settings;
-  std::string entry = ResolveUserPrinterLine(rt, Expand(rt, s.text(TextOf(kind.Line + N(n)))) + " ");
-  const std::string level = s.checked(CheckOf(kind.LineLetterhead + N(n))) ? "L1" : "L0";
-  std::string markers;
+  const std::string line = Expand(rt, s.text(TextOf(kind.Line + N(n))));
+  PrinterEntry entry;
+  // A line that still names a user printer goes to the client viewer's printer of that number.
+  entry.UserPrinter = UserPrinterOfLine(line + " ");
+  entry.Name = entry.UserPrinter != 0 ? s.text(ViewerPrinterSetting(entry.UserPrinter)) : line;
+  entry.Letterhead =
+      s.checked(CheckOf(kind.LineLetterhead + N(n))) ? LetterheadMark::Letterhead : LetterheadMark::Plain;
   if (kind.CopyMarkers)
     for (int box = 1; box <= 3; ++box)
-      if (s.checked(CopyBox(n, box))) markers += "[" + level + "C" + N(box) + "]";
-  entry += markers.empty() ? "[" + level + "]" : markers;
+      if (s.checked(CopyBox(n, box))) entry.CopyBoxes |= 1u << (box - 1);
   const std::string tray = Expand(rt, s.text(TextOf(kind.Tray + N(n))));
-  if (!Trim(tray).empty()) entry += "~T" + tray + "~";
-  if (s.checked(CheckOf(kind.Attachments + N(n)))) entry += "~A~";
-  if (s.checked(CheckOf(kind.Attachments + N(n) + "1"))) entry += "~G~";
+  if (!Trim(tray).empty()) entry.Tray = tray;
+  entry.Attachments = s.checked(CheckOf(kind.Attachments + N(n)));
+  entry.AttachmentsOnly = s.checked(CheckOf(kind.Attachments + N(n) + "1"));
   copies = static_cast<int>(s.value(ValueOf(kind.Copies + N(n))));
   return entry;
 }
 
-bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const PrinterSlot& slot, const std::string& entry) {
+bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const PrinterSlot& slot, const PrinterEntry& entry) {
   const bool listItem = slot.Line == 0 && rt.settings.checked(kind.ListLetterhead);
-  if (kind.Reduced) return listItem || (slot.Line != 0 && entry.find("[L1]") != std::string::npos);
-  const bool on = listItem || entry.find("[L1") != std::string::npos || entry.find("L1]") != std::string::npos;
-  return on && entry.find("[L0") == std::string::npos && entry.find("L0]") == std::string::npos;
+  if (kind.Reduced)
+    return listItem || (slot.Line != 0 && (entry.Letterhead == LetterheadMark::Letterhead ||
+                                           entry.Name.find("[L1]") != std::string::npos));
+  const bool on = listItem || CarriesLetterhead(entry, LetterheadMark::Letterhead);
+  return on && !CarriesLetterhead(entry, LetterheadMark::Plain);
 }
 
 void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const PrinterSlot& slot) {
@@ -324,9 +329,10 @@ void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const 
     PrintRecord head;
     head.Form = entry.Form;
     head.Language = entry.Language;
-    head.PrinterEntry = slot.Line == 0 ? slot.Item : LineEntry(rt, kind, slot.Line, copies);
+    // A checked item is the printer name as typed, with the codes it may carry.
+    head.Printer = slot.Line == 0 ? ReadPrinterEntry(slot.Item) : LineEntry(rt, kind, slot.Line, copies);
     head.FormRun = run.Index;
-    if (UsesLetterheads(rt, kind, slot, head.PrinterEntry)) SetLetterheads(rt, head);
+    if (UsesLetterheads(rt, kind, slot, head.Printer)) SetLetterheads(rt, head);
     head.Copies = copies == 0 ? job.identity.JobCopies : copies;
     FilePrintPage(job.lists.*kind.List, head, page.Number, eopPassed);
     if (keepEop && page.EndsDocument) eopPassed = true;

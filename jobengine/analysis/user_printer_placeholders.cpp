@@ -52,11 +52,10 @@ void ResolveUserPrinterPlaceholders(Runtime& rt) {
   }
 }
 
-std::string ResolveUserPrinterLine(const Runtime& rt, const std::string& line) {
+int UserPrinterOfLine(std::string_view line) {
   for (int n = 1; n <= 4; ++n)
-    if (line.find("printer #" + std::to_string(n) + "]") != std::string::npos)
-      return rt.settings.text(ViewerPrinterSetting(n)) + " [up][" + std::to_string(n) + "]";
-  return line;
+    if (line.find("printer #" + std::to_string(n) + "]") != std::string_view::npos) return n;
+  return 0;
 }
 
 }  // namespace zorv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/runtime.h"
 
@@ -18,9 +19,8 @@ TextSetting ViewerPrinterSetting(int n);
 // that printer, and the selection's tray the users-table tray n. Run before
 // each form run entry is turned into print records.
 void ResolveUserPrinterPlaceholders(Runtime& rt);
-// A print line (expanded, with one blank appended) that still names user
-// printer n ("printer #n]") becomes the viewer's printer n + " [up][n]"; any
-// other line is returned as it is.
-std::string ResolveUserPrinterLine(const Runtime& rt, const std::string& line);
+// The user printer a print line (expanded, with one blank appended) still
+// names ("printer #n]", the first n of 1 to 4): n; 0 when it names none.
+int UserPrinterOfLine(std::string_view line);
 
 }  // namespace zorv

@@ -14,14 +14,13 @@
 #include "jobengine/analysis/command_lists.h"
 #include "jobengine/conversion/conversion.h"
 #include "jobengine/analysis/page_lists.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
 
-
-std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -60,25 +59,37 @@ void ApplyFormSwitches(Runtime& rt) {
   }
 }
 
-std::string OverlayCatRanges(std::string_view ranges, int documentPageCount) {
-  std::string spec;
-  long long next = 1;
+std::vector<pdf::PageRange> OverlayRanges(std::string_view ranges, int documentPageCount) {
+  std::vector<pdf::PageRange> spans;
+  int next = 1;
   std::string rest(ranges);
   while (!rest.empty()) {
     const std::string range = SplitFirst(rest, " ");
     if (range.empty()) continue;
-    const long long start = RangeStart(range);
-    if (start > next) {
-      spec += start - 1 == next ? "A" + std::to_string(next) + " "
-                                : "A" + std::to_string(next) + "-" + std::to_string(start - 1) + " ";
-    }
-    spec += "B" + range + " ";
-    const long long end = RangeEnd(range);
+    const int start = static_cast<int>(RangeStart(range));
+    const int end = static_cast<int>(RangeEnd(range));
+    if (start > next) spans.push_back(PageSpan(next, start - 1, 0));
+    spans.push_back(PageSpan(start, end != 0 ? end : start, 1));
     next = (end != 0 ? end : start) + 1;
   }
   if (documentPageCount >= next) {
-    spec += "A" + std::to_string(next);
-    if (documentPageCount != next) spec += "-end";
+    pdf::PageRange tail = PageSpan(next, next, 0);
+    if (documentPageCount != next) tail.To.kind = pdf::PageRef::End;
+    spans.push_back(tail);
+  }
+  return spans;
+}
+
+std::string OverlayCatRanges(std::string_view ranges, int documentPageCount) {
+  std::string spec;
+  const std::vector<pdf::PageRange> spans = OverlayRanges(ranges, documentPageCount);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const pdf::PageRange& span = spans[i];
+    spec += (span.Input == 1 ? "B" : "A") + std::to_string(span.From.n);
+    if (span.To.kind == pdf::PageRef::End) spec += "-end";
+    else if (span.To.n != span.From.n) spec += "-" + std::to_string(span.To.n);
+    // Every overlaid span is followed by a blank, a plain one only inside the list.
+    if (span.Input == 1 || i + 1 < spans.size()) spec += " ";
   }
   return spec;
 }
@@ -102,10 +113,11 @@ void ApplyOverlays(Runtime& rt) {
     }
     std::error_code ec;
     fs::remove(combined, ec);
-    RunTool(rt, tools::Pdftk, Q(jobPdf) + " background " + Q(*overlay) + " output " + Q(overlaid) + " dont_ask");
-    const std::string spec = OverlayCatRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount);
-    RunTool(rt, tools::Pdftk,
-            "A=" + Q(jobPdf) + " B=" + Q(overlaid) + " cat " + spec + " output " + Q(combined) + " dont_ask");
+    RunPdfStep(rt, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
+    pdf::PdftkRequest join = CatRequest(
+        {jobPdf, overlaid}, OverlayRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount), combined);
+    join.Handles = {"A", "B"};
+    RunPdfStep(rt, std::move(join));
     fs::remove(overlaid, ec);
     // Only a finished result replaces the job's PDF; a failed overlay keeps it.
     if (!Exists(combined) || (fs::rename(combined, jobPdf, ec), ec)) {
@@ -122,8 +134,7 @@ void BurstJobPdf(Runtime& rt) {
     fs::copy_file(jobPdf, PageFilePath(rt, 1), fs::copy_options::overwrite_existing, ec);
     return;
   }
-  RunTool(rt, tools::Pdftk,
-          Q(jobPdf) + " burst output " + Q(JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")) + " dont_ask");
+  RunPdfStep(rt, BurstRequest(jobPdf, JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")));
 }
 
 }  // namespace zorv

@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/runtime.h"
+#include "platform/pdf/pdf_operations.h"
 
 namespace zorv {
 
@@ -27,6 +29,8 @@ void ApplyOverlays(Runtime& rt);
 // the job's PDF, B the same with the overlay; `ranges` as PageListToRanges
 // gives them. "3-5 7" on 10 pages -> "A1-2 B3-5 A6 B7 A8-end".
 std::string OverlayCatRanges(std::string_view ranges, int documentPageCount);
+// The same ranges for the step itself: input 0 is A, input 1 is B.
+std::vector<pdf::PageRange> OverlayRanges(std::string_view ranges, int documentPageCount);
 
 // page_1.pdf, page_2.pdf, ... from the job's PDF.
 void BurstJobPdf(Runtime& rt);

@@ -22,6 +22,7 @@
 #include "jobengine/output/ftp_staging.h"
 #include "jobengine/output/output_assembly_steps.h"
 #include "jobengine/output/output_target_lock.h"
+#include "core/tools/pdf_steps.h"
 
 namespace zorv {
 namespace assembly {
@@ -33,7 +34,12 @@ std::string Assembly::Prefixed(std::string_view name) const { return Temp(rt.bra
 std::string Assembly::Owner() const { return Trim(r.OwnerPassword); }
 std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
 bool Assembly::AllPermissions() const { return r.AllowPrint && r.AllowCopy && r.AllowAdd && r.AllowChange; }
-void Assembly::Pdftk(const std::string& parameters) const { RunTool(rt, tools::Pdftk, parameters); }
+void Assembly::Join(std::vector<std::string> inputs, const std::string& output,
+                    std::optional<std::string> firstPassword) const {
+  pdf::PdftkRequest request = CatRequest(std::move(inputs), {}, output);
+  if (firstPassword && !request.Inputs.empty()) request.Inputs[0].Password = *firstPassword;
+  RunPdfStep(rt, std::move(request), firstPassword ? InputPasswords::AsGiven : InputPasswords::Default);
+}
 
 std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
 
@@ -104,8 +110,9 @@ void SetAllPermissions(OutputRequest& r) { r.AllowPrint = r.AllowCopy = r.AllowA
 int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ownerPassword) {
   const std::string dump = JoinPath(rt.job.folders.PortTempFolder, "temp.txt");
   Remove(dump);
-  const std::string password = ownerPassword.empty() ? std::string() : " input_pw " + Q(ownerPassword);
-  RunTool(rt, tools::Pdftk, Q(pdf) + password + " dump_data output " + Q(dump) + " dont_ask");
+  pdf::PdftkRequest request = DumpDataRequest(pdf, dump);
+  request.Inputs[0].Password = ownerPassword;
+  RunPdfStep(rt, std::move(request), ownerPassword.empty() ? InputPasswords::Default : InputPasswords::AsGiven);
   int count = 1;
   std::ifstream in(dump, std::ios::binary);
   if (in) {
@@ -140,7 +147,7 @@ std::string DocumentInfoText(const Runtime& rt, const std::string& title, const 
 
 bool ProcessSingle(Runtime& rt, OutputRequest r) {
   JobState& job = rt.job;
-  Assembly a{rt, r, {}, 0};
+  Assembly a{rt, r, {}, 0, {}};
   WorkingFiles cleanUp{a};
 
   // The target, where the output goes.

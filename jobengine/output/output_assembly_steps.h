@@ -7,8 +7,10 @@
 
 #include "common/files/whole_file.h"
 #include <string_view>
+#include <vector>
 
 #include "core/runtime.h"
+#include "platform/pdf/pdf_operations.h"
 #include "jobengine/output/output_assembly.h"
 
 namespace zorv::assembly {
@@ -18,6 +20,7 @@ struct Assembly {
   OutputRequest& r;
   std::string WorkFile;  // the letterheaded new pages
   int SourcePages = 0;   // pages of the source document
+  pdf::OutputOptions Security;  // the target's encryption and permissions, as SecurityOptions writes them
 
   // <job folder>/<name> and <job folder>/<prefix><name>.
   std::string Temp(std::string_view name) const;
@@ -25,7 +28,11 @@ struct Assembly {
   std::string Owner() const;            // the trimmed owner password
   std::string DefaultOwner() const;     // the trimmed DefaultOwnerPassword
   bool AllPermissions() const;
-  void Pdftk(const std::string& parameters) const;
+  // The inputs joined into `output`. `firstPassword`, when given, opens the
+  // first input and the others open without one; else each opens with the
+  // default owner password.
+  void Join(std::vector<std::string> inputs, const std::string& output,
+            std::optional<std::string> firstPassword = std::nullopt) const;
 };
 
 // A path or password as one argument of a parameter text, in double quotes.

@@ -88,9 +88,9 @@ bool JoinStoreMode(Assembly& a) {
   if (r.StoreMode == 1 || r.StoreMode == 2) {
     CopyFileOver(r.TargetPath, source);
     if (Trim(r.OwnerPassword).empty()) r.OwnerPassword = a.DefaultOwner();
-    const std::string password = a.Owner().empty() ? std::string() : " input_pw " + Q(a.Owner());
-    const std::string inputs = r.StoreMode == 1 ? Q(source) + " " + Q(a.WorkFile) : Q(a.WorkFile) + " " + Q(source);
-    a.Pdftk(inputs + password + " cat output " + Q(x) + (r.StoreMode == 1 ? "  dont_ask" : " dont_ask"));
+    std::vector<std::string> inputs{source, a.WorkFile};
+    if (r.StoreMode != 1) std::swap(inputs[0], inputs[1]);
+    a.Join(std::move(inputs), x, a.Owner().empty() ? std::nullopt : std::optional<std::string>(a.Owner()));
     // A damaged target goes aside and the new pages start a new one.
     if (!Exists(x) && SetAsideDamagedTarget(a.rt, r.TargetPath, a.Owner())) CopyFileOver(a.WorkFile, x);
   } else {
@@ -109,7 +109,7 @@ std::string AppendAttachments(Assembly& a) {
   OutputRequest& r = a.r;
   JobState& job = rt.job;
   std::string front, back;
-  std::vector<std::string> frontFiles;
+  std::vector<std::string> frontFiles, backFiles;
   for (const std::string& text : Items(r.ExtraAttachments)) {
     const AttachmentItem item = ResolveAttachmentItem(rt, text);
     if (!item.Exists || !EndsWithIgnoreCase(item.File, ".pdf")) continue;
@@ -126,6 +126,7 @@ std::string AppendAttachments(Assembly& a) {
         frontFiles.push_back(item.File);
       } else {
         back += Q(item.File) + " ";
+        backFiles.push_back(item.File);
       }
     } else {
       WriteLog(rt, "Attach as separate document " + item.File, LogDebug4);
@@ -134,18 +135,17 @@ std::string AppendAttachments(Assembly& a) {
 
   const std::string source = a.Prefixed("source.pdf"), source1 = a.Prefixed("source1.pdf");
   const std::string source2 = a.Prefixed("source2.pdf"), sourceOld = a.Prefixed("sourceold.pdf");
-  const std::string password = " input_pw " + Q(a.Owner());
   if (!IsBlank(back)) {
     Remove(source1);
     Remove(source2);
     Remove(sourceOld);
     if (r.AttachmentsOnly) {
-      a.Pdftk(back + password + " cat output " + Q(source) + " dont_ask");
+      a.Join(backFiles, source, a.Owner());
       return back;
     }
-    a.Pdftk(back + password + " cat output " + Q(source2) + " dont_ask");
+    a.Join(backFiles, source2, a.Owner());
     if (!Exists(source2)) RunTool(rt, tools::Ghostscript, GhostscriptRewriteLine(a, source2, back));
-    a.Pdftk(Q(source) + " " + Q(source2) + " cat output " + Q(source1) + " dont_ask");
+    a.Join({source, source2}, source1);
     if (Exists(source1)) {
       if (MoveOver(source, sourceOld)) {
         if (MoveOver(source1, source)) Remove(sourceOld);
@@ -160,7 +160,9 @@ std::string AppendAttachments(Assembly& a) {
   }
   if (!IsBlank(front) && !r.AttachmentsOnly) {
     const std::string joined = a.Prefixed("sourcex.pdf");
-    a.Pdftk(front + Q(source) + " cat output " + Q(joined) + " dont_ask");
+    std::vector<std::string> inputs = frontFiles;
+    inputs.push_back(source);
+    a.Join(std::move(inputs), joined);
     // The document stays as it is when the front attachments cannot be joined.
     if (Exists(joined) && MoveOver(joined, source)) {
       for (const std::string& file : frontFiles) {

@@ -2,6 +2,7 @@
 // the target written with its document information.
 #include "common/text/text_helpers.h"
 #include "core/log/job_log.h"
+#include "core/tools/pdf_steps.h"
 #include "jobengine/analysis/page_orientations.h"
 #include "jobengine/output/output_assembly_steps.h"
 
@@ -9,14 +10,22 @@ namespace zorv::assembly {
 
 void SetSecurityOptions(Assembly& a) {
   OutputRequest& r = a.r;
-  std::string options = StartsWith(r.EncryptionText, "128") ? " encrypt_128bit " : " encrypt_40bit ";
+  const bool bits128 = StartsWith(r.EncryptionText, "128");
+  std::string options = bits128 ? " encrypt_128bit " : " encrypt_40bit ";
+  pdf::OutputOptions& security = a.Security;
+  security = {};
+  security.encryption = bits128 ? pdf::Encryption::Rc4Bits128 : pdf::Encryption::Rc4Bits40;
   if (Trim(r.OwnerPassword).empty()) r.OwnerPassword = a.DefaultOwner();
   const std::string owner = a.Owner(), open = Trim(r.OpenPassword);
   if (!owner.empty()) options += " owner_pw " + Q(owner) + " user_pw " + Q(open);
   // An open password without an owner password still protects the document.
   else if (!open.empty()) options += " user_pw " + Q(open);
-  if (owner.empty() && open.empty()) options.clear();
-  if (a.AllPermissions()) options.clear();
+  if (!owner.empty()) security.OwnerPassword = owner;
+  security.UserPassword = open;
+  if ((owner.empty() && open.empty()) || a.AllPermissions()) {
+    options.clear();
+    security = {};
+  }
   if (r.AllowPrint || r.AllowCopy || r.AllowAdd || r.AllowChange) {
     options += " allow ";
     if (r.AllowPrint) options += " Printing ";
@@ -25,6 +34,10 @@ void SetSecurityOptions(Assembly& a) {
     if (r.AllowChange)
       options += " Printing DegradedPrinting ModifyContents Assembly CopyContents ScreenReaders ModifyAnnotations "
                  "Fillin AllFeatures ";
+    security.Allow.Printing = r.AllowPrint;
+    security.Allow.CopyContents = r.AllowCopy;
+    security.Allow.ModifyAnnotations = r.AllowAdd;
+    if (r.AllowChange) security.Allow = pdf::Permissions::All();
   }
   a.rt.job.SecurityOptions = options;
 }
@@ -38,28 +51,41 @@ void WriteTarget(Assembly& a) {
     r.OpenPassword.clear();
     r.OwnerPassword.clear();
     job.SecurityOptions = "allow AllFeatures";
+    a.Security = {};
+    a.Security.Allow = pdf::Permissions::All();
   }
   const std::string source = a.Prefixed("source.pdf"), turned = a.Prefixed("source1.pdf");
   const std::string info = a.Temp("info.txt");
   job.OutputPageCount = DumpDataPageCount(rt, source, "");
 
   int mode = r.RotationMode;
-  std::string turns;
+  std::vector<pdf::PageRange> turns;
   if (mode >= 1 && mode <= 3) {
     const bool portrait = ToUpper(job.identity.JobOrientation) != "LANDSCAPE" || mode == 3;
-    turns = PageOrientations(rt, source, portrait);
+    turns = PageOrientationRanges(rt, source, portrait);
     if (turns.empty()) mode = 2;
     if (mode == 3) mode = 1;
   }
   const std::string owner = a.Owner();
-  const std::string tail = " update_info_utf8 " + Q(info) + " output " + Q(r.TargetPath) + " " + job.SecurityOptions +
-                           " dont_ask";
+  // The target with its document information and security.
+  auto write = [&](const std::string& input, InputPasswords passwords) {
+    pdf::PdftkRequest request;
+    request.Inputs.push_back({input, owner});
+    request.Operation = pdf::PdftkOperation::UpdateInfo;
+    request.InfoFile = info;
+    request.Output = r.TargetPath;
+    request.Options = a.Security;
+    RunPdfStep(rt, std::move(request), passwords);
+  };
   if (mode == 1 || mode == 2) {
-    const std::string password = owner.empty() ? std::string() : " input_pw " + Q(owner);
-    a.Pdftk(Q(source) + password + " cat " + turns + " output " + Q(turned) + " dont_ask");
-    a.Pdftk(Q(turned) + password + tail);
+    // An owner password opens the source; without one, the default owner password does.
+    const InputPasswords passwords = owner.empty() ? InputPasswords::Default : InputPasswords::AsGiven;
+    pdf::PdftkRequest turn = CatRequest({source}, std::move(turns), turned);
+    turn.Inputs[0].Password = owner;
+    RunPdfStep(rt, std::move(turn), passwords);
+    write(turned, passwords);
   } else {
-    a.Pdftk(Q(source) + " input_pw " + Q(owner) + tail);
+    write(source, InputPasswords::AsGiven);
   }
 }
 

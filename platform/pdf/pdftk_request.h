@@ -35,6 +35,10 @@ struct PdftkRequest {
 // `folder`. PdfError for a request pdftk would refuse.
 PdftkRequest ParsePdftkRequest(const std::vector<std::string>& args, const std::string& folder);
 
+// The request as pdftk's command line words, for lines that show a step
+// (ParsePdftkRequest reads them back as the same request).
+std::vector<std::string> PdftkRequestWords(const PdftkRequest& request);
+
 // pdftk's operation words, and those plus "input_pw" and "output" (the words
 // that end the list of inputs); without regard to case.
 bool IsPdftkOperation(const std::string& word);

@@ -59,19 +59,20 @@ TEST(LetterheadRotation, NamesFollowTheButtonAndTheNameHeld) {
   const struct {
     std::string name;
     Rotation rotation;
-    std::string base, target, turn;
+    std::string base, target;
+    pdf::Turn turn;
   } cases[] = {
-      {"letter.pdf", Rotation::Left, "letter.pdf", "letter-left.pdf", "W"},
-      {"\"letter-left.pdf\"", Rotation::Right, "letter.pdf", "letter-right.pdf", "E"},
-      {"letter.pdf", Rotation::UpsideDown, "letter.pdf", "letter-upsidedown.pdf", "S"},
-      {"letter-right.pdf", Rotation::UpsideDown, "letter.pdf", "letter.pdf", ""},
-      {"letter-upsidedown.pdf", Rotation::UpsideDown, "letter.pdf", "letter.pdf", ""},
+      {"letter.pdf", Rotation::Left, "letter.pdf", "letter-left.pdf", pdf::Turn::West},
+      {"\"letter-left.pdf\"", Rotation::Right, "letter.pdf", "letter-right.pdf", pdf::Turn::East},
+      {"letter.pdf", Rotation::UpsideDown, "letter.pdf", "letter-upsidedown.pdf", pdf::Turn::South},
+      {"letter-right.pdf", Rotation::UpsideDown, "letter.pdf", "letter.pdf", pdf::Turn::None},
+      {"letter-upsidedown.pdf", Rotation::UpsideDown, "letter.pdf", "letter.pdf", pdf::Turn::None},
   };
   for (const auto& c : cases) {
     const RotatedName r = RotatedLetterheadName(c.name, c.rotation);
     EXPECT_EQ(r.Base, c.base) << c.name;
     EXPECT_EQ(r.Target, c.target) << c.name;
-    EXPECT_EQ(r.Turn, c.turn) << c.name;
+    EXPECT_TRUE(r.Turn == c.turn) << c.name;
   }
 }
 

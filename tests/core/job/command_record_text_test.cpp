@@ -52,8 +52,8 @@ TEST(CommandRecordText, EveryFieldReadsBackWhateverItHolds) {
     ExpectRoundTrip(OverlayRecord{12345, v, {2}}, v);
     ExpectRoundTrip(OverlayRecord{-1, "9" + v, {}}, v);
     ExpectRoundTrip(AttachmentRecord{v, {7}}, v);
-    ExpectRoundTrip(PrintRecord{v, v, v, 3, v, v, v, 2, {1, 2}}, v);
-    ExpectRoundTrip(PrintRecord{"01", "EN", v + "[L1C2]~TTray 2~", 0, "", "", "", 0, {4}}, v);
+    ExpectRoundTrip(PrintRecord{v, v, ReadPrinterEntry(v), 3, v, v, v, 2, {1, 2}}, v);
+    ExpectRoundTrip(PrintRecord{"01", "EN", ReadPrinterEntry(v + "[L1C2]~TTray 2~"), 0, "", "", "", 0, {4}}, v);
     ExpectRoundTrip(ArchiveRecord{v, v, v, v, v, std::nullopt, v, v, v, true, {1, 2, 3}, {}}, v);
     ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, v, std::nullopt, "", "", "", true, {2}, {v, "", v + " " + v}}, v);
     ExpectRoundTrip(ArchiveRecord{"01", "EN", v, v, "", std::nullopt, "", "", "", false, {2}, {""}}, v);
@@ -70,7 +70,7 @@ TEST(CommandRecordText, PlainRecordsKeepTheListsLayout) {
        "03FR+31 20 1234567\t\t\tFacture 2\t2"},
       {RecordText(OverlayRecord{2, "forms/two.pdf", {2, 5}}), "0002forms/two.pdf\t2\t5"},
       {RecordText(AttachmentRecord{"/att/terms(s).pdf", {1}}), "/att/terms(s).pdf\t1"},
-      {RecordText(PrintRecord{"01", "EN", "HP [L0]~TTray 2~", 0, "", "", "", 2, {1, 2}}),
+      {RecordText(PrintRecord{"01", "EN", ReadPrinterEntry("HP [L0]~TTray 2~"), 0, "", "", "", 2, {1, 2}}),
        "01ENHP [L0]~TTray 2~[FF]0||||2\t1\t2"},
       {RecordText(ArchiveRecord{"01", "EN", "/tmp/t.xml", "/tpl/label.rtf", "", ExtraDocumentPrinting{"2", 3, "Tray 2"},
                                 "", "", "", false, {1}, {}}),
@@ -81,7 +81,7 @@ TEST(CommandRecordText, PlainRecordsKeepTheListsLayout) {
       {RecordText(ArchiveRecord{"01", "EN", "/a/A|_bin_sh|-c evil.pdf", "/usr/bin/post", "x", std::nullopt, "", "", "",
                                 true, {1}, {}}),
        "01EN/a/A\\|_bin_sh\\|-c evil.pdf|/usr/bin/post|x||||1\t1"},
-      {RecordText(PrintRecord{"01", "", "HP[FF]9\t\xFF", 0, "", "", "", 1, {}}),
+      {RecordText(PrintRecord{"01", "", ReadPrinterEntry("HP[FF]9\t\xFF"), 0, "", "", "", 1, {}}),
        "01\\{}HP\\[FF]9\\t\\xFF[FF]0||||1"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);

@@ -105,6 +105,49 @@ TEST_F(PrintRequest, UserPrinterGoesToTheClientViewer) {
   EXPECT_FALSE(fs::exists(userName + ".txt"));
 }
 
+// A print of the job's own steps, given as fields, makes the line the
+// request text of the same printer entry makes.
+TEST_F(PrintRequest, FieldsMakeTheLineTheRequestTextMakes) {
+  struct Case {
+    std::string entry;  // as a print list writes it
+    std::string printer;
+    int userPrinter;
+    std::string tray;
+  };
+  const Case cases[] = {
+      {"HP [L0]~TTray 3 (15)~", "HP", 0, "Tray 3 (15)"},
+      {"HP LaserJet [L1C2]~TTray 2 - Landscape (260)~~A~~G~", "HP LaserJet", 0, "Tray 2 - Landscape (260)"},
+      {"Front [C0][C2]~TBin (7,2)~", "Front [C0][C2]", 0, "Bin (7,2)"},
+      {"Front [C2L1][L0]", "Front [C2L1][L0]", 0, ""},
+      {"HP  [L1]", "HP ", 0, ""},
+      {"Desk [ux] [up][1][L0]", "Desk [ux]", 1, ""},
+  };
+  for (bool landscapeJob : {false, true}) {
+    rt.job.LandscapeSetPageDevice = landscapeJob ? " x " : "";
+    for (const Case& c : cases) {
+      const PrintJob job{c.printer, c.userPrinter, c.tray, "T", 2, pdf, ""};
+      EXPECT_EQ(PreparePrintJob(rt, job, handOver), Prepare(c.entry, "-title \"T\" -copies 2")) << c.entry;
+    }
+  }
+  // A double quote cannot end the printer's or the title's field.
+  PrintJob quoted{"HP\" -x \"", 0, "", "Say \"hi\"\\", 0, pdf, ""};
+  EXPECT_EQ(PreparePrintJob(rt, quoted, handOver),
+            "-ghostscript \"/usr/gswin32x.exe\" -color -landscape -printer  \"HP' -x '\" -title \"Say 'hi'\" -copies 1 \"" +
+                pdf + "\"");
+  // The client viewer and the service get what a request would give them.
+  const PrintJob viewer{"HP", 2, "Tray 3 (15)", "T", 1, pdf, ""};
+  rt.job.LandscapeSetPageDevice.clear();
+  EXPECT_EQ(PreparePrintJob(rt, viewer, handOver), std::nullopt);
+  EXPECT_EQ(test::ReadFile(userName + ".txt"),
+            "-ghostscript \"../common/gswin32x.exe\" -color -printer \"HP[2]\" -tray 15 -title \"T\" -copies 1 "
+            "\"Print/000007.pdf\"\r\n");
+  rt.ServiceInstalled = true;
+  EXPECT_EQ(PreparePrintJob(rt, {"HP", 0, "Tray 3 (15)", "T", 1, pdf, ""}, handOver), std::nullopt);
+  EXPECT_EQ(test::ReadFile(portName + ".txt"),
+            "-ghostscript \"/usr/gswin32x.exe\" -color -printer  \"HP\" -tray 15 -title \"T\" -copies 1 \"" + portName +
+                ".pdf\"\r\n");
+}
+
 TEST_F(PrintRequest, ServiceModeLeavesTheJobForTheService) {
   rt.ServiceInstalled = true;
   EXPECT_EQ(Prepare("HP~TTray 3 (15)~"), std::nullopt);

@@ -17,7 +17,7 @@ class PrintSorting : public CoreTest {
     PrintRecord r;
     r.Form = form;
     r.Language = "EN";
-    r.PrinterEntry = "cap";
+    r.Printer.Name = "cap";
     r.Pages = {page};
     return r;
   }

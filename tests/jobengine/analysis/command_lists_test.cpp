@@ -61,7 +61,7 @@ TEST(CommandLists, FormSwitchRecordsAndReHeading) {
 }
 
 PrintRecord OfficePrint(int formRun) {
-  return {"01", "EN", "Office [L1C2]~TTray 2~~A~", formRun, "lh1.pdf", "lh2.pdf", "", 3, {}};
+  return {"01", "EN", ReadPrinterEntry("Office [L1C2]~TTray 2~~A~"), formRun, "lh1.pdf", "lh2.pdf", "", 3, {}};
 }
 
 TEST(CommandLists, PrintRecordsJoinOnlyTheLastRecord) {

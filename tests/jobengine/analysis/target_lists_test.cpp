@@ -129,7 +129,7 @@ TEST_F(TargetListsTest, CapturedSeparatorsStayInTheirFields) {
 
     ASSERT_EQ(lists().PrintCommandList.size(), 1u);
     const PrintRecord& print = lists().PrintCommandList[0];
-    EXPECT_EQ(print.PrinterEntry, "HP [L0]~TTray " + kept + "~");
+    EXPECT_EQ(PrinterEntryText(print.Printer), "HP [L0]~TTray " + kept + "~");
     EXPECT_EQ(print.FormRun, 1);  // the run of every page follows the run of pages without destination
     EXPECT_EQ(print.Letterhead1 + print.Letterhead2 + print.Letterhead3, "");
     EXPECT_EQ(print.Copies, 2);

@@ -226,7 +226,7 @@ TEST_F(ZorvtoolAnalyseTest, RecordLinesReadBackFieldForField) {
     EXPECT_EQ(archive.Pages, std::vector<int>{1});
 
     const auto print = OnlyRecord<PrintRecord>(run.out, "PrintCommandList");
-    EXPECT_EQ(print.PrinterEntry, "HP [L0]~TTray " + c.kept + "~");
+    EXPECT_EQ(PrinterEntryText(print.Printer), "HP [L0]~TTray " + c.kept + "~");
     EXPECT_EQ(print.FormRun, 0);
     EXPECT_EQ(print.Letterhead1 + print.Letterhead2 + print.Letterhead3, "");
     EXPECT_EQ(print.Copies, 2);
