@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/files/settings_file.h"
+#include "common/files/settings_file_update.h"
 #include "common/text/text_helpers.h"
 #include "common/text/text_scrambler.h"
 #include "common/files/whole_file.h"
@@ -60,14 +61,14 @@ GatewaySettings ReadGatewaySettings(const std::string& path) {
 }
 
 std::string ProtectStoredPassword(const std::string& path) {
-  const auto bytes = ReadWholeFile(path);
-  if (!bytes) return {};
-  const SettingsSection values = ReadSettingsSection(*bytes, kSection);
-  auto it = values.find(LowerKey(kPasswordKey));
-  const std::string stored = it == values.end() ? std::string() : ReadStoredText(Kind::Text, it->second);
-  if (stored.empty()) return {};
-  std::string text = *bytes;
-  if (!StartsWith(stored, kScrambledMarker)) {
+  if (!FileExists(path)) return {};
+  // Under the settings file's lock: a Save from the window meanwhile is
+  // neither overwritten nor lost.
+  const std::string problem = RewriteSettingsFile(path, [](const std::string& text) -> std::optional<std::string> {
+    const SettingsSection values = ReadSettingsSection(text, kSection);
+    auto it = values.find(LowerKey(kPasswordKey));
+    const std::string stored = it == values.end() ? std::string() : ReadStoredText(Kind::Text, it->second);
+    if (stored.empty() || StartsWith(stored, kScrambledMarker)) return std::nullopt;
     // The first line of the key in the section becomes the scrambled value.
     const std::string scrambled = std::string(kPasswordKey) + "=" + std::string(kScrambledMarker) + ScrambleText(stored);
     std::string out;
@@ -88,9 +89,10 @@ std::string ProtectStoredPassword(const std::string& path) {
       }
       out += line;
     }
-    if (!WriteWholeFile(path, out)) return "cannot write " + path;
-  }
-  if (::chmod(path.c_str(), 0600) != 0) return "cannot restrict " + path;
+    return out;
+  });
+  if (!problem.empty()) return problem;
+  if (FileExists(path) && ::chmod(path.c_str(), 0600) != 0) return "cannot restrict " + path;
   return {};
 }
 

@@ -99,17 +99,21 @@ std::string UpdatedSettingsText(std::string_view old, std::string_view section, 
   return out;
 }
 
-std::string UpdateSettingsFile(const std::string& path, std::string_view section, std::string_view lines) {
-  const auto old = ReadWholeFile(path);
-  if (!old && FileExists(path)) return "cannot read " + path;
-  const std::string text = UpdatedSettingsText(old ? *old : std::string(), section, lines);
+std::string RewriteSettingsFile(const std::string& path,
+                                const std::function<std::optional<std::string>(const std::string& old)>& change) {
   std::error_code ec;
   const std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  const FileLock lock(path + ".lock", FileLock::Mode::Exclusive, 10000);
+  if (!lock.locked()) return "cannot lock " + path + ".lock";
+  const auto old = ReadWholeFile(path);
+  if (!old && FileExists(path)) return "cannot read " + path;
+  const std::optional<std::string> text = change(old ? *old : std::string());
+  if (!text) return {};
   std::string temporary = path + ".XXXXXX";
   UniqueFd fd(::mkstemp(temporary.data()));  // mode 0600
   if (!fd.valid()) return "cannot write " + path + ": " + std::strerror(errno);
-  const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+  const bool written = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), *text) && ::fsync(fd.get()) == 0;
   const int error = errno;
   fd = UniqueFd();
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -118,6 +122,12 @@ std::string UpdateSettingsFile(const std::string& path, std::string_view section
     return "cannot write " + path + ": " + std::strerror(renameError);
   }
   return {};
+}
+
+std::string UpdateSettingsFile(const std::string& path, std::string_view section, std::string_view lines) {
+  return RewriteSettingsFile(path, [&](const std::string& old) -> std::optional<std::string> {
+    return UpdatedSettingsText(old, section, lines);
+  });
 }
 
 }  // namespace zorv

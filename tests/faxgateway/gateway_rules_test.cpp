@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <thread>
 
+#include "common/files/settings_file_update.h"
 #include "common/text/text_helpers.h"
 #include "faxgateway/email_address.h"
 #include "faxgateway/fax_job_due.h"
@@ -149,6 +151,29 @@ TEST(GatewaySettings, ReadsTheFileAndScramblesAClearPassword) {
   EXPECT_EQ(defaults.SmtpPort, 25);
   EXPECT_TRUE(defaults.UseJobEmail);
   EXPECT_EQ(defaults.Numbers.DefaultCountryCode, LocaleCountryCode()) << "a blank country code is the locale's";
+}
+
+TEST(GatewaySettings, ScramblingThePasswordNeverLosesWhatAWindowSavesMeanwhile) {
+  // The poll scrambles a clear password while the window may save: each
+  // rewrite reads and writes the file whole, so without one lock between
+  // them a Save made in between was overwritten by the older text.
+  test::TempFolder dir;
+  const std::string file = dir.file("ScrivaneT37.ini");
+  test::WriteFile(file, "[TForm1]\r\nT37SMTPHost_Text=127.0.0.1\r\n");
+  constexpr int kSaves = 150;
+  std::thread poll([&] {
+    for (int i = 0; i < kSaves; ++i) {
+      UpdateSettingsFile(file, "TForm1", "T37SMTPPassword_Text=Clear-" + std::to_string(i) + "\r\n");
+      ProtectStoredPassword(file);
+    }
+  });
+  for (int i = 0; i < kSaves; ++i)
+    EXPECT_EQ(UpdateSettingsFile(file, "TForm1", "Saved" + std::to_string(i) + "_Text=x\r\n"), "");
+  poll.join();
+  const std::string stored = test::ReadFile(file);
+  for (int i = 0; i < kSaves; ++i)
+    EXPECT_NE(stored.find("Saved" + std::to_string(i) + "_Text=x\r\n"), std::string::npos) << "save " << i << " lost";
+  EXPECT_EQ(stored.find("Clear-"), std::string::npos) << stored;
 }
 
 }  // namespace
