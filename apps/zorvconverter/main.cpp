@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   if (setup) setup->Environment = zorv::gsresident::ResidentEnvironment(environ);
   if (!setup) {
     std::cerr << "usage: zorvconverter --folder <folder> [--address-space <bytes>] [--cpu-seconds <n>] "
-                 "[--jobs <n>] [--jobs-per-template <n>] [--idle-exit <seconds>]\n";
+                 "[--jobs <n>] [--jobs-per-template <n>] [--idle-exit <seconds>] "
+                 "[--warm-folder <folder> (--warm-switch <switch>)...]\n";
     return 2;
   }
   // A session of its own: signals meant for the job that started it do not reach it.

@@ -76,6 +76,10 @@ class Server {
     socketPath_ = (fs::path(setup_.Folder) / kSocketName).string();
     identity_ = IdentityOf(socketPath_);
     lastWork_ = Clock::now();
+    // Started by a job that converts on its own meanwhile: the interpreter
+    // for the jobs after it starts now.
+    if (!setup_.WarmSwitches.empty())
+      template_.emplace(Template::Start(WorkerKey{setup_.WarmSwitches, setup_.WarmFolder}, setup_));
     while (Serve()) {
     }
     Close();
@@ -99,18 +103,42 @@ class Server {
 
   // The socket goes before the lock, so a new server never finds an old socket in use.
   void Close() {
+    next_.reset();
     template_.reset();
     if (SocketStillOurs()) ::unlink(socketPath_.c_str());
     listener_ = UniqueFd();
     lock_.release();
   }
 
+  // The template whose start the loop waits for besides the socket: a
+  // replacement, or one not yet started; -1 for none.
+  int StartingFd() {
+    if (next_) return next_->ReadyFd();
+    if (template_ && !template_->Ready()) return template_->ReadyFd();
+    return -1;
+  }
+
+  // Between jobs: a replacement that has started takes over, and the next
+  // job's child is forked ahead. Nothing here waits for an interpreter.
+  void Tend() {
+    if (next_ && next_->Ready()) {
+      if (next_->StartedWell()) template_ = std::move(next_);
+      next_.reset();
+    }
+    // Tuning off: the next job's child is forked when its job comes.
+    if (template_ && TuningOn()) template_->PrepareNext();
+  }
+
   // One turn of the loop; false when the server ends.
   bool Serve() {
-    pollfd p{listener_.get(), POLLIN, 0};
-    const int n = ::poll(&p, 1, 1000);
+    pollfd p[2] = {{listener_.get(), POLLIN, 0}, {StartingFd(), POLLIN, 0}};
+    const int n = ::poll(p, 2, 1000);
     if (n < 0 && errno != EINTR) return false;
-    if (n <= 0) return Clock::now() - lastWork_ < setup_.IdleExit && SocketStillOurs();
+    if (n > 0 && p[1].revents) Tend();
+    if (n <= 0 || !(p[0].revents & POLLIN)) {
+      if (n > 0) return true;
+      return Clock::now() - lastWork_ < setup_.IdleExit && SocketStillOurs();
+    }
     UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.valid() || !PeerIsSameUser(client.get())) return true;
     auto body = ReceiveMessage(client.get(), Clock::now() + kRequestWait);
@@ -131,11 +159,13 @@ class Server {
     if (template_) template_->ReapAnswered();
     lastWork_ = Clock::now();
     if (++jobs_ >= setup_.JobsPerStart) return false;
-    // A template that has to go is replaced now, so the next job finds one started.
-    if (template_ && (!template_->usable() || template_->jobs() >= setup_.JobsPerTemplate)) template_.reset();
+    // A template that cannot go on is replaced now; one that has done its
+    // jobs goes on taking them until its replacement has started.
+    if (template_ && !template_->usable()) template_.reset();
+    if (template_ && !next_ && template_->jobs() >= setup_.JobsPerTemplate)
+      next_.emplace(Template::Start(template_->key(), setup_));
     if (key && !template_) template_.emplace(Template::Start(*key, setup_));
-    // Tuning off: the next job's child is forked when its job comes.
-    if (template_ && TuningOn()) template_->PrepareNext();
+    Tend();
     return true;
   }
 
@@ -145,6 +175,11 @@ class Server {
                                 const ConversionRequest& request, int client) {
     for (int turn = 0; turn < 2; ++turn) {
       if (template_ && !(template_->key() == key && template_->usable() && template_->Alive())) template_.reset();
+      if (next_ && !(next_->key() == key)) next_.reset();
+      if (!template_ && next_) {
+        template_ = std::move(next_);
+        next_.reset();
+      }
       if (!template_) template_.emplace(Template::Start(key, setup_));
       if (auto reply = template_->Run(plan.Steps, jobFolder, request.Timeout, client)) return *reply;
       template_.reset();
@@ -191,6 +226,7 @@ class Server {
   std::string socketPath_;
   std::optional<SocketIdentity> identity_;
   std::optional<Template> template_;
+  std::optional<Template> next_;  // its replacement, while that starts
   int jobs_ = 0;
   Clock::time_point lastWork_;
 };

@@ -24,9 +24,15 @@ struct ServerSetup {
   // The converter's whole environment (ResidentEnvironment): it outlives the
   // job that starts it, so it carries none of that job's own entries.
   std::vector<std::string> Environment;
+  // The switches and working folder of the job that starts the converter:
+  // it starts an interpreter with them at once, ready for the next job.
+  // Not part of the fingerprint (any job may use the converter).
+  std::vector<std::string> WarmSwitches;
+  std::string WarmFolder;
 
   std::string Fingerprint() const;
-  // The converter program's arguments after its name, and back.
+  // The converter program's arguments after its name (the warm-up's
+  // included), and back.
   std::vector<std::string> ProgramArguments() const;
   static std::optional<ServerSetup> FromProgramArguments(const std::vector<std::string>& args);
 };

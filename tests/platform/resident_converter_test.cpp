@@ -421,6 +421,51 @@ TEST_F(ResidentConverterTest, WhatItCannotTakeIsLeftToAGhostscriptProcessWithThe
   EXPECT_NE(reason_.find("did not start"), std::string::npos) << reason_;
 }
 
+// A job that finds no converter does not wait for one: it is told to convert
+// on its own, and the converter it then starts has an interpreter with its
+// switches and a child forked ahead ready for the next job, which takes it.
+TEST_F(ResidentConverterTest, AJobThatFindsNoneConvertsOnItsOwnAndLeavesOneReadyForTheNext) {
+  converter_.StartForLater = true;
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  const auto startForNext = [&](const std::vector<std::string>& args) {
+    ConversionRequest request;
+    request.WorkingFolder = temp_.path();
+    request.Arguments = args;
+    return StartForNextJobs(converter_, request, reason_);
+  };
+  EXPECT_FALSE(Convert(JobLine(input, temp_.file("first.pdf"))));
+  EXPECT_EQ(reason_, kStartedForLater);
+  EXPECT_FALSE(fs::exists(temp_.file("first.pdf")));
+  EXPECT_TRUE(ConvertersOf(converter_.Setup.Folder).empty());
+  ASSERT_TRUE(startForNext(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  const int spare = AwaitSpare(converter_.Setup.Folder);
+  ASSERT_GT(spare, 0);
+  const std::vector<int> templates = TemplatesOf(converter_.Setup.Folder);
+  ASSERT_EQ(templates.size(), 1u);
+  auto reply = Convert(JobLine(input, temp_.file("next.pdf")));
+  ASSERT_TRUE(reply) << reason_;
+  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+  EXPECT_EQ(PageTexts(temp_.file("next.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  // The interpreter started for it took the job: no other was started.
+  EXPECT_EQ(TemplatesOf(converter_.Setup.Folder), templates);
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(spare)));
+
+  // Arguments it would decline start a converter as well, with no interpreter.
+  converter_.Setup.Folder = temp_.file("other");
+  const std::vector<std::string> png = {"-sDEVICE=png16m", "-sOutputFile=" + temp_.file("p.png"), input};
+  EXPECT_FALSE(Convert(png));
+  EXPECT_EQ(reason_, kStartedForLater);
+  ASSERT_TRUE(startForNext(png)) << reason_;
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(converter_.Setup.Folder + "/" + kSocketName); },
+                              std::chrono::seconds(30)));
+  EXPECT_EQ(ConvertersOf(converter_.Setup.Folder).size(), 1u);
+  EXPECT_TRUE(TemplatesOf(converter_.Setup.Folder).empty());
+  std::error_code ec;
+  fs::remove_all(converter_.Setup.Folder, ec);
+  EXPECT_TRUE(AwaitConverters(converter_.Setup.Folder, 0));
+  converter_.Setup.Folder = temp_.file("converter");
+}
+
 TEST_F(ResidentConverterTest, AnInterpreterStartedAheadDatesTheDocumentAtItsJob) {
   converter_.Setup.Environment = {"TZ=UTC"};
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
