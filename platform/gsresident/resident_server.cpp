@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr auto kRequestWait = std::chrono::seconds(10);
 constexpr auto kReplyWait = std::chrono::seconds(10);
+// How long a successor waits for its interpreter, then for its predecessor's lock.
+constexpr auto kTakeOverWait = std::chrono::seconds(30);
 
 // The socket file we listen on; the server ends when it is gone or replaced.
 struct SocketIdentity {
@@ -67,19 +71,22 @@ class Server {
     std::error_code ec;
     fs::create_directories(setup_.Folder, ec);
     fs::permissions(setup_.Folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    lock_ = FileLock((fs::path(setup_.Folder) / kLockName).string(), FileLock::Mode::Exclusive, 0);
-    if (!lock_.locked()) return 0;  // another server has the folder
-    RemoveLeftovers();
-    std::string error;
-    listener_ = ListenInFolder(setup_.Folder, kSocketName, error);
-    if (!listener_.valid()) return 1;
     socketPath_ = (fs::path(setup_.Folder) / kSocketName).string();
+    if (setup_.Successor) {
+      if (!TakeOver()) return 0;
+    } else {
+      lock_ = FileLock(LockPath(), FileLock::Mode::Exclusive, 0);
+      if (!lock_.locked()) return 0;  // another server has the folder
+      RemoveLeftovers();
+      std::string error;
+      listener_ = ListenInFolder(setup_.Folder, kSocketName, error);
+      if (!listener_.valid()) return 1;
+      // Started by a job that converts on its own meanwhile: the interpreter
+      // for the jobs after it starts now.
+      StartWarm();
+    }
     identity_ = IdentityOf(socketPath_);
     lastWork_ = Clock::now();
-    // Started by a job that converts on its own meanwhile: the interpreter
-    // for the jobs after it starts now.
-    if (!setup_.WarmSwitches.empty())
-      template_.emplace(Template::Start(WorkerKey{setup_.WarmSwitches, setup_.WarmFolder}, setup_));
     while (Serve()) {
     }
     Close();
@@ -87,6 +94,69 @@ class Server {
   }
 
  private:
+  std::string LockPath() const { return (fs::path(setup_.Folder) / kLockName).string(); }
+
+  void StartWarm() {
+    if (!setup_.WarmSwitches.empty())
+      template_.emplace(Template::Start(WorkerKey{setup_.WarmSwitches, setup_.WarmFolder}, setup_));
+  }
+
+  // A successor: its interpreter starts (and forks the next job's child)
+  // while its predecessor goes on taking jobs; then the predecessor is told,
+  // makes way, and the lock it leaves is this one's. False when it cannot.
+  bool TakeOver() {
+    listener_ = UniqueFd(kSuccessorSocketFd);
+    UniqueFd ready(kSuccessorReadyFd);
+    StartWarm();
+    const Clock::time_point deadline = Clock::now() + kTakeOverWait;
+    while (template_ && !template_->StartedWell() && template_->Alive() && Clock::now() < deadline) {
+      pollfd p{template_->ReadyFd(), POLLIN, 0};
+      ::poll(&p, 1, 100);
+    }
+    if (template_ && template_->StartedWell() && TuningOn()) template_->PrepareNext();
+    if (!template_ || !template_->StartedWell()) return false;
+    const char ok = 'r';
+    if (::write(ready.get(), &ok, 1) != 1) return false;
+    ready = UniqueFd();
+    lock_ = FileLock(LockPath(), FileLock::Mode::Exclusive, static_cast<int>(kTakeOverWait.count() * 1000));
+    if (!lock_.locked()) return false;
+    RemoveLeftovers();
+    return true;
+  }
+
+  // Starts the converter that takes over when this one has done its jobs,
+  // with this one's socket and interpreter switches. False when it cannot.
+  bool StartSuccessor() {
+    if (!template_) return false;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    ServerSetup next = setup_;
+    next.WarmSwitches = template_->key().Switches;
+    next.WarmFolder = template_->key().WorkingFolder;
+    next.Successor = true;
+    std::vector<std::string> args = {program.string()};
+    for (const std::string& a : next.ProgramArguments()) args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      const int socket = ::fcntl(listener_.get(), F_DUPFD, 10);
+      const int ready = ::fcntl(writeEnd.get(), F_DUPFD, 10);
+      if (socket < 0 || ready < 0 || ::dup2(socket, kSuccessorSocketFd) < 0 || ::dup2(ready, kSuccessorReadyFd) < 0)
+        ::_exit(127);
+      ::execve(argv[0], argv.data(), ::environ);
+      ::_exit(127);
+    }
+    successorReady_ = std::move(readEnd);
+    return true;
+  }
+
   // Templates and jobs killed with the server they belong to left their folders.
   void RemoveLeftovers() {
     std::error_code ec;
@@ -105,7 +175,8 @@ class Server {
   void Close() {
     next_.reset();
     template_.reset();
-    if (SocketStillOurs()) ::unlink(socketPath_.c_str());
+    // A successor listens on it now.
+    if (!handedOver_ && SocketStillOurs()) ::unlink(socketPath_.c_str());
     listener_ = UniqueFd();
     lock_.release();
   }
@@ -118,6 +189,12 @@ class Server {
     return -1;
   }
 
+  // True when a job waits to be accepted.
+  bool JobWaiting() const {
+    pollfd p{listener_.get(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  }
+
   // Between jobs: a replacement that has started takes over, and the next
   // job's child is forked ahead. Nothing here waits for an interpreter.
   void Tend() {
@@ -125,15 +202,25 @@ class Server {
       if (next_->StartedWell()) template_ = std::move(next_);
       next_.reset();
     }
-    // Tuning off: the next job's child is forked when its job comes.
-    if (template_ && TuningOn()) template_->PrepareNext();
+    // Tuning off: the next job's child is forked when its job comes. So it
+    // is while jobs queue: the next one would wait for its child to take
+    // memory ahead, which it need not take ahead of a job that is there.
+    if (template_ && TuningOn() && !JobWaiting()) template_->PrepareNext();
   }
 
   // One turn of the loop; false when the server ends.
   bool Serve() {
-    pollfd p[2] = {{listener_.get(), POLLIN, 0}, {StartingFd(), POLLIN, 0}};
-    const int n = ::poll(p, 2, 1000);
+    pollfd p[3] = {{listener_.get(), POLLIN, 0}, {StartingFd(), POLLIN, 0}, {successorReady_.get(), POLLIN, 0}};
+    const int n = ::poll(p, 3, 1000);
     if (n < 0 && errno != EINTR) return false;
+    if (n > 0 && p[2].revents) {
+      // Its interpreter has started: it takes the next jobs. Without a word
+      // it has gone, and this one goes on.
+      char ok = 0;
+      handedOver_ = ::read(successorReady_.get(), &ok, 1) == 1 && ok == 'r';
+      successorReady_ = UniqueFd();
+      if (handedOver_) return false;
+    }
     if (n > 0 && p[1].revents) Tend();
     if (n <= 0 || !(p[0].revents & POLLIN)) {
       if (n > 0) return true;
@@ -158,7 +245,9 @@ class Server {
     client = UniqueFd();
     if (template_) template_->ReapAnswered();
     lastWork_ = Clock::now();
-    if (++jobs_ >= setup_.JobsPerStart) return false;
+    // Done with its jobs: it goes once a successor has started, meanwhile
+    // taking jobs; without a template there is nothing to keep ready.
+    if (++jobs_ >= setup_.JobsPerStart && !successorReady_.valid() && !StartSuccessor()) return false;
     // A template that cannot go on is replaced now; one that has done its
     // jobs goes on taking them until its replacement has started.
     if (template_ && !template_->usable()) template_.reset();
@@ -229,6 +318,8 @@ class Server {
   std::optional<Template> next_;  // its replacement, while that starts
   int jobs_ = 0;
   Clock::time_point lastWork_;
+  UniqueFd successorReady_;  // from the successor, while it starts
+  bool handedOver_ = false;
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ std::vector<std::string> ServerSetup::ProgramArguments() const {
     args.insert(args.end(), {"--warm-folder", WarmFolder});
     for (const std::string& s : WarmSwitches) args.insert(args.end(), {"--warm-switch", s});
   }
+  if (Successor) args.insert(args.end(), {"--successor", "1"});
   return args;
 }
 
@@ -78,6 +79,10 @@ std::optional<ServerSetup> ServerSetup::FromProgramArguments(const std::vector<s
     }
     if (name == "--warm-folder") {
       s.WarmFolder = value;
+      continue;
+    }
+    if (name == "--successor" && value == "1") {
+      s.Successor = true;
       continue;
     }
     if (name == "--warm-switch") {

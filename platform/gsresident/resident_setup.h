@@ -29,6 +29,10 @@ struct ServerSetup {
   // Not part of the fingerprint (any job may use the converter).
   std::vector<std::string> WarmSwitches;
   std::string WarmFolder;
+  // Started by a converter that has done its number of jobs: it takes over
+  // that one's listening socket (kSuccessorSocketFd) once its interpreter has
+  // started, says so on kSuccessorReadyFd, and then waits for its lock.
+  bool Successor = false;
 
   std::string Fingerprint() const;
   // The converter program's arguments after its name (the warm-up's
@@ -41,6 +45,10 @@ struct ServerSetup {
 // order: what Ghostscript reads (search path, locale, time zone, its own
 // variables, fontconfig's) and the tuning switch, nothing of a job.
 std::vector<std::string> ResidentEnvironment(char** environment);
+
+// A successor's descriptors from the converter it takes over from.
+inline constexpr int kSuccessorSocketFd = 3;
+inline constexpr int kSuccessorReadyFd = 4;
 
 // Names inside the converter's folder.
 inline constexpr const char* kSocketName = "socket";

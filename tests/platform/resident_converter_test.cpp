@@ -386,15 +386,38 @@ TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts)
   }
 }
 
+// A converter that has done its jobs starts its successor, which takes over
+// its socket once its own interpreter has started: the jobs meanwhile and
+// after go on to a converter with an interpreter started, none to a new one
+// that has yet to start.
 TEST_F(ResidentConverterTest, EndsAfterItsNumberOfJobsAndANewOneTakesOver) {
   converter_.Setup.JobsPerStart = 2;
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  const auto serverPid = [&] {
+    std::set<int> pids;
+    const std::vector<ConverterProcess> all = ConverterProcessesOf(converter_.Setup.Folder);
+    for (const ConverterProcess& p : all) pids.insert(p.pid);
+    std::vector<int> servers;
+    for (const ConverterProcess& p : all)
+      if (!p.ended && !pids.count(p.parent)) servers.push_back(p.pid);
+    return servers.size() == 1 ? servers[0] : 0;
+  };
+  int server = 0;
   for (int job = 1; job <= 5; ++job) {
+    SCOPED_TRACE(job);
     auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
-    ASSERT_TRUE(reply) << "job " << job << ": " << reason_;
+    ASSERT_TRUE(reply) << reason_;
     EXPECT_EQ(reply->outcome, Outcome::Converted);
+    EXPECT_EQ(PageTexts(temp_.file("out.pdf")), (std::vector<std::string>{"Page 1"}));
+    if (job == 1) server = serverPid();
     if (job % 2 == 0) {
-      EXPECT_TRUE(AwaitConverters(converter_.Setup.Folder, 0)) << "after job " << job;
+      const int before = server;
+      ASSERT_TRUE(test::WaitUntil([&] { return (server = serverPid()) != 0 && server != before; },
+                                  std::chrono::seconds(30)));
+      EXPECT_NE(ConvertersOf(converter_.Setup.Folder)[0].find("--successor 1"), std::string::npos);
+      // It took over the socket: no new one was made, the job starts none.
+      EXPECT_TRUE(fs::exists(converter_.Setup.Folder + "/" + kSocketName));
+      EXPECT_EQ(TemplatesOf(converter_.Setup.Folder).size(), 1u);
     }
   }
 }
