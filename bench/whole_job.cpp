@@ -357,6 +357,26 @@ int main() {
     memory.push_back({pages, Median(toBare)});
   }
 
+  // Housekeeping in a job's path: one-page jobs in a row on a converter
+  // started anew; its interpreter is replaced after every 50th job and the
+  // converter itself after its 200th, and the job after each must not wait.
+  EndConverters(peers.home);
+  Seconds(peers.Job(jobFile(1), "bench", port));  // finds none: starts one
+  std::vector<double> row;
+  for (int i = 0; i < 205; ++i) {
+    fs::remove(peers.Tray("bench"));
+    row.push_back(Seconds(peers.Job(jobFile(1), "bench", port)));
+  }
+  // Within two jobs of each, whichever job of the converter's counts first.
+  double afterHousekeeping = 0;
+  for (int at : {50, 100, 150, 200})
+    for (int i = at - 2; i <= at + 2; ++i) afterHousekeeping = std::max(afterHousekeeping, row[static_cast<std::size_t>(i)]);
+  const double rowMedian = Median(row);
+  const double stall = afterHousekeeping / rowMedian;
+  std::printf("205 one-page jobs in a row: median %.3f s, slowest %.3f s, slowest within two jobs of the 50th, "
+              "100th, 150th or 200th %.3f s\n",
+              rowMedian, *std::max_element(row.begin(), row.end()), afterHousekeeping);
+
   // Fifty jobs of one user into one tray.
   fs::remove(peers.Tray("bench"));
   const std::string ten = jobFile(10);
@@ -417,6 +437,7 @@ int main() {
     const std::string what = "peak PSS / gs, " + std::to_string(pages) + " pages";
     Verdict(what.c_str(), r, 2.0, true);
   }
+  Verdict("slowest job after housekeeping / median", stall, 1.5, true);
   Verdict("50th append / 1st append", appends.back() / appends.front(), 2.0, true);
   Verdict("last five appends / first five", lastFive / firstFive, 2.0, true);
   Verdict("throughput of 20 jobs / 20 gs runs", Median(throughput), 1.5, false);
