@@ -38,8 +38,4 @@ void UseHugePagesForThreadHeap();
 // before Linux 5.14.
 void PrefaultHeap(std::size_t bytes);
 
-// PrefaultHeap for the heap the work after a conversion takes for job data
-// of `dataBytes` (the spool file), up to a bound.
-void PrefaultHeapForJobData(std::uintmax_t dataBytes);
-
 }  // namespace zorv
