@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -154,6 +155,7 @@ class Server {
       ::_exit(127);
     }
     successorReady_ = std::move(readEnd);
+    successor_ = pid;
     return true;
   }
 
@@ -203,8 +205,8 @@ class Server {
       next_.reset();
     }
     // Tuning off: the next job's child is forked when its job comes. So it
-    // is while jobs queue: the next one would wait for its child to take
-    // memory ahead, which it need not take ahead of a job that is there.
+    // is while jobs queue: forking ahead of a job that is there already only
+    // puts a round trip to the template before it.
     if (template_ && TuningOn() && !JobWaiting()) template_->PrepareNext();
   }
 
@@ -220,6 +222,9 @@ class Server {
       handedOver_ = ::read(successorReady_.get(), &ok, 1) == 1 && ok == 'r';
       successorReady_ = UniqueFd();
       if (handedOver_) return false;
+      while (::waitpid(successor_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      successor_ = -1;
     }
     if (n > 0 && p[1].revents) Tend();
     if (n <= 0 || !(p[0].revents & POLLIN)) {
@@ -319,6 +324,7 @@ class Server {
   int jobs_ = 0;
   Clock::time_point lastWork_;
   UniqueFd successorReady_;  // from the successor, while it starts
+  pid_t successor_ = -1;
   bool handedOver_ = false;
 };
 
