@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "common/folder_names.h"
-#include "common/process/huge_page_heap.h"
 #include "common/files/path_rules.h"
 #include "common/text/text_helpers.h"
 #include "common/process/tuning_switch.h"
@@ -80,9 +79,9 @@ bool RecordsTakePages(const Runtime& rt) {
 // first, as its reading comes first. For data large enough to share out,
 // the worker threads start then too, ready when its pages are read, and the
 // page readers among them read a small document first: started then, or
-// reading their first document then, they would hold up the reading. The
-// heap the work after the conversion takes is faulted in then as well. With
-// the tuning switch off the job keeps to its one thread: the libraries load
+// reading their first document then, they would hold up the reading. (The
+// heap is not faulted in ahead: that cost more CPU than the work after
+// saved.) With the tuning switch off the job keeps to its one thread: the libraries load
 // when first called.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   if (!TuningOn()) return {};
@@ -91,13 +90,12 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   const std::uintmax_t size = std::filesystem::file_size(spool, ec);
   const bool sharedOut = !ec && JobDataSharedOut(size);
   try {
-    return std::jthread([sharedOut, size] {
+    return std::jthread([sharedOut] {
       const pdftext::TextModule* text = pdftext::TextLibrary();
       pdf::PdfLibrary();
       if (!sharedOut) return;
       StartWorkerThreads();
       if (text) text->WarmPageReaders();
-      PrefaultHeapForJobData(size);
     });
   } catch (const std::system_error&) {
     return {};  // all of it happens when first needed

@@ -16,6 +16,7 @@
 #include "core/job/variable_engine.h"
 #include "common/files/whole_file.h"
 #include "jobengine/conversion/conversion.h"
+#include "jobengine/conversion/job_identification.h"
 #include "jobengine/output/default_output.h"
 #include "jobengine/output/form_templates.h"
 #include "core/stage_guard.h"
@@ -75,6 +76,8 @@ bool StartTask(Runtime& rt, const TaskCommandLine& task) {
 
 void StartJob(Runtime& rt, DeliveryPasses& passes) {
   JobIdentity& job = rt.job.identity;
+  // Identification needs it; asked now, CUPS answers while the job starts.
+  DescribePrinterAhead(job.JobPrinter);
   const CommandLine line{rt.Parameters};
   const std::string spoolPath = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
   const std::string remembered = rt.job.folders.SpoolFile;

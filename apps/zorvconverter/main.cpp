@@ -14,14 +14,16 @@ extern char** environ;
 #include "platform/gsresident/resident_setup.h"
 
 int main(int argc, char** argv) {
-  // Descriptors the starting job left open (its port lock among them) must
-  // not live on in a process that outlives the job.
-  ::close_range(3, ~0U, 0);
   auto setup = zorv::gsresident::ServerSetup::FromProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+  // Descriptors the starting job left open (its port lock among them) must
+  // not live on in a process that outlives the job; a successor keeps the
+  // socket and the pipe its predecessor handed over.
+  ::close_range(setup && setup->Successor ? zorv::gsresident::kSuccessorReadyFd + 1 : 3, ~0U, 0);
   if (setup) setup->Environment = zorv::gsresident::ResidentEnvironment(environ);
   if (!setup) {
     std::cerr << "usage: zorvconverter --folder <folder> [--address-space <bytes>] [--cpu-seconds <n>] "
-                 "[--jobs <n>] [--jobs-per-template <n>] [--idle-exit <seconds>]\n";
+                 "[--jobs <n>] [--jobs-per-template <n>] [--idle-exit <seconds>] "
+                 "[--warm-folder <folder> (--warm-switch <switch>)...]\n";
     return 2;
   }
   // A session of its own: signals meant for the job that started it do not reach it.

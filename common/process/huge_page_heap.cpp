@@ -27,10 +27,6 @@ namespace zorv {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// The job's own heap after the conversion, measured against its data: some
-// 8 MiB for the 2.4 MiB of a 500-page statement.
-constexpr std::uintmax_t kHeapPerDataByte = 4;
-constexpr std::uintmax_t kMostHeapPrefaulted = std::uintmax_t{64} << 20;
 constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;  // glibc's upper bound for blocks taken from the heap
 
@@ -86,10 +82,6 @@ void UseHugePagesForHeap() {
     heapStart = start;
   }
   std::free(grown);
-}
-
-void PrefaultHeapForJobData(std::uintmax_t dataBytes) {
-  PrefaultHeap(static_cast<std::size_t>(std::min(kHeapPerDataByte * dataBytes, kMostHeapPrefaulted)));
 }
 
 void PrefaultHeap(std::size_t bytes) {

@@ -26,7 +26,8 @@ void UseHugePagesForHeap();
 // those it touched already made one. Costs a few milliseconds, so it is
 // worth it only where the thread is kept. Does nothing in a process that did
 // not call UseHugePagesForHeap, whose thread heaps are too small for a huge
-// page.
+// page. The job's worker pool does without: measured, its threads held more
+// memory for no less CPU.
 void UseHugePagesForThreadHeap();
 
 // From any thread, the first `bytes` of the heap UseHugePagesForHeap made
@@ -37,9 +38,5 @@ void UseHugePagesForThreadHeap();
 // Does nothing in a process that did not call UseHugePagesForHeap, or
 // before Linux 5.14.
 void PrefaultHeap(std::size_t bytes);
-
-// PrefaultHeap for the heap the work after a conversion takes for job data
-// of `dataBytes` (the spool file), up to a bound.
-void PrefaultHeapForJobData(std::uintmax_t dataBytes);
 
 }  // namespace zorv

@@ -33,6 +33,32 @@ std::string ResidentConverterFolder(const Runtime& rt) {
   return (port.parent_path() / names::ResidentConverters / port.filename()).string();
 }
 
+namespace {
+
+gsresident::ResidentConverter ConverterOf(const Runtime& rt, const ConverterLimits& limits) {
+  gsresident::ResidentConverter converter;
+  converter.Setup.Folder = ResidentConverterFolder(rt);
+  converter.Setup.AddressSpaceBytes = KernelLimits(limits).AddressSpaceBytes;
+  converter.Setup.CpuSeconds = limits.CpuSeconds;
+  converter.Setup.Environment = gsresident::ResidentEnvironment(environ);
+  converter.Program = rt.ResidentConverterProgram;
+  // A job never waits for a converter to start: the first one after a quiet
+  // spell converts on its own and leaves the converter to the next.
+  converter.StartForLater = true;
+  return converter;
+}
+
+gsresident::ConversionRequest RequestOf(const std::vector<std::string>& args, const std::string& workingFolder,
+                                        const ConverterLimits& limits) {
+  gsresident::ConversionRequest request;
+  request.WorkingFolder = workingFolder.empty() ? CurrentFolder() : workingFolder;
+  request.Timeout = limits.WallTime;
+  request.Arguments = args;
+  return request;
+}
+
+}  // namespace
+
 std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, const std::vector<std::string>& args,
                                                           const std::string& workingFolder,
                                                           const ConverterLimits& limits, std::string& why,
@@ -45,25 +71,16 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
     expected = true;
     return std::nullopt;
   }
-  gsresident::ResidentConverter converter;
-  converter.Setup.Folder = ResidentConverterFolder(rt);
+  const gsresident::ResidentConverter converter = ConverterOf(rt, limits);
   if (converter.Setup.Folder.empty()) {
     why = "the job has no port folder";
     expected = true;
     return std::nullopt;
   }
-  converter.Setup.AddressSpaceBytes = KernelLimits(limits).AddressSpaceBytes;
-  converter.Setup.CpuSeconds = limits.CpuSeconds;
-  converter.Setup.Environment = gsresident::ResidentEnvironment(environ);
-  converter.Program = rt.ResidentConverterProgram;
-
-  gsresident::ConversionRequest request;
-  request.WorkingFolder = workingFolder.empty() ? CurrentFolder() : workingFolder;
-  request.Timeout = limits.WallTime;
-  request.Arguments = args;
+  const gsresident::ConversionRequest request = RequestOf(args, workingFolder, limits);
   auto reply = gsresident::ConvertWithResident(converter, request, why);
   if (!reply) {
-    expected = why.find("declined") != std::string::npos;
+    expected = why.find("declined") != std::string::npos || why == gsresident::kStartedForLater;
     return std::nullopt;
   }
   ProcessResult r;
@@ -83,6 +100,14 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
       break;  // errors and the memory limit show in the exit code and the messages
   }
   return r;
+}
+
+bool StartResidentConverterForNextJobs(const Runtime& rt, const std::vector<std::string>& args,
+                                       const std::string& workingFolder, const ConverterLimits& limits,
+                                       std::string& why) {
+  const gsresident::ResidentConverter converter = ConverterOf(rt, limits);
+  if (converter.Setup.Folder.empty()) return false;
+  return gsresident::StartForNextJobs(converter, RequestOf(args, workingFolder, limits), why);
 }
 
 }  // namespace zorv

@@ -25,6 +25,13 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
                                                           const ConverterLimits& limits, std::string& why,
                                                           bool& expected);
 
+// After a run that found no converter (`why` kStartedForLater): starts the
+// port's converter for the next jobs, with an interpreter for these
+// arguments; false with the reason when it cannot.
+bool StartResidentConverterForNextJobs(const Runtime& rt, const std::vector<std::string>& args,
+                                       const std::string& workingFolder, const ConverterLimits& limits,
+                                       std::string& why);
+
 // The folder of the port's resident converter; empty when the job has no port.
 std::string ResidentConverterFolder(const Runtime& rt);
 

@@ -12,6 +12,7 @@
 #include "core/tools/byte_replace.h"
 #include "core/tools/converter_limits.h"
 #include "core/tools/resident_conversion.h"
+#include "platform/gsresident/resident_client.h"
 #include "platform/pdf/pdftk_request.h"
 #include "platform/pdftext/text_module.h"
 #include "platform/print/pdf_print.h"
@@ -85,8 +86,8 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
   // Ghostscript goes to the port's resident converter first; anything it
   // does not take runs as a program of its own, as before.
   std::optional<ProcessResult> resident;
+  const std::vector<std::string> gsArgs(request.Arguments.begin() + 1, request.Arguments.end());
   if (target.Kind == ToolKind::Ghostscript) {
-    const std::vector<std::string> gsArgs(request.Arguments.begin() + 1, request.Arguments.end());
     bool expected = false;
     resident = ConvertWithResidentConverter(rt, gsArgs, target.WorkingFolder, limits, result.Fallback, expected);
     result.FallbackExpected = expected;
@@ -107,6 +108,10 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
       request.Limits = KernelLimits(limits);
     }
     r = RunProcess(request);
+    // The converter this run did not wait for starts now, for the next jobs.
+    if (result.Fallback == gsresident::kStartedForLater &&
+        !StartResidentConverterForNextJobs(rt, gsArgs, target.WorkingFolder, limits, result.Fallback))
+      result.FallbackExpected = false;
   }
   result.Started = r.Started;
   // The runner's reason starts with the program's name, which the problem

@@ -1,6 +1,7 @@
 #include "jobengine/conversion/job_identification.h"
 
 #include <algorithm>
+#include <future>
 #include <vector>
 
 #include "common/text/name_helpers.h"
@@ -126,13 +127,39 @@ int JobTrayOfBin(int bin) {
   return ((bin % 255) + 255) % 255;
 }
 
+namespace {
+
+std::optional<PrinterRecord> DescribePrinter(const std::string& printer) {
+  auto queue = print::DescribeQueue(printer);
+  if (!queue) return std::nullopt;
+  return PrinterRecord{queue->Info, queue->Location};
+}
+
+// The description asked for ahead, and for which printer.
+struct DescriptionAhead {
+  std::string printer;
+  std::future<std::optional<PrinterRecord>> answer;
+};
+
+DescriptionAhead& Ahead() {
+  static DescriptionAhead ahead;
+  return ahead;
+}
+
+}  // namespace
+
+void DescribePrinterAhead(const std::string& printer) {
+  if (printer.empty() || ReadPortMonitorVariables().PrinterInfo) return;
+  Ahead().printer = printer;
+  Ahead().answer = std::async(std::launch::async, DescribePrinter, printer);
+}
+
 std::optional<PrinterRecord> ReadPrinterRecord(const std::string& printer) {
   // The port program passes the printer's texts along with the job.
   const PortVariables port = ReadPortMonitorVariables();
   if (port.PrinterInfo) return PrinterRecord{*port.PrinterInfo, port.PrinterLocation.value_or("")};
-  auto queue = print::DescribeQueue(printer);
-  if (!queue) return std::nullopt;
-  return PrinterRecord{queue->Info, queue->Location};
+  if (Ahead().answer.valid() && Ahead().printer == printer) return Ahead().answer.get();
+  return DescribePrinter(printer);
 }
 
 std::optional<SpoolerJobRecord> ReadSpoolerJobRecord() {

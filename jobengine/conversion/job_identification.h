@@ -41,6 +41,11 @@ int JobTrayOfBin(int bin);
 // The printer and job record from the port program's variables; nullopt when
 // the job did not come through the port program and the printer is unknown to CUPS.
 std::optional<PrinterRecord> ReadPrinterRecord(const std::string& printer);
+// For a job without the port program's texts: CUPS is asked for the
+// printer's description now, on a thread of its own, so that the round trip
+// runs beside the job's start; ReadPrinterRecord for that printer takes the
+// answer. Nothing for a job that has the texts.
+void DescribePrinterAhead(const std::string& printer);
 std::optional<SpoolerJobRecord> ReadSpoolerJobRecord();
 
 // Applies the printer comment's tokens (form, language) to the job.

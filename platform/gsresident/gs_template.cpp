@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long the converter waits between jobs for a template to start and
-// fork the next job's child.
+// How long the converter waits between jobs for a started template to fork
+// the next job's child.
 constexpr auto kPrepareWait = std::chrono::seconds(10);
 
 bool Readable(int fd, int waitMs) {
@@ -179,12 +179,8 @@ bool Template::Ready() {
 }
 
 void Template::PrepareNext() {
-  if (!usable() || spare_ > 0) return;
-  // A template started for the next job is waited for: that job would wait
-  // for it as well.
+  if (!usable() || spare_ > 0 || !Ready()) return;
   const Clock::time_point deadline = Clock::now() + kPrepareWait;
-  while (!Ready())
-    if (Await(result_.get(), -1, -1, deadline) != Waited::Readable) return;
   if (!early_.empty()) return;
   // Between jobs nothing else writes to the template's pipe: the last
   // child's answer was read whole.

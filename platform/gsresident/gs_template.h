@@ -70,8 +70,16 @@ class Template {
   std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
                                      std::chrono::seconds timeout, int client);
 
+  // True once its interpreter has started (or failed to): it answers at
+  // once. Never waits; ReadyFd turns readable when there is news.
+  bool Ready();
+  int ReadyFd() const { return result_.get(); }
+  // Ready, alive, and its interpreter did start: it can take jobs.
+  bool StartedWell() { return Ready() && early_.empty() && Alive() && usable(); }
+
   // Has the template fork the next job's child ahead, between jobs, where
-  // it has none (gs_template_process.h).
+  // it has none (gs_template_process.h). Nothing while its interpreter is
+  // still starting: the converter asks again once it has.
   void PrepareNext();
 
   // Waits for the end of the child that answered the last job. Run hands
@@ -81,8 +89,6 @@ class Template {
   void ReapAnswered();
 
  private:
-  // True once its interpreter has started (or failed to): it answers at once.
-  bool Ready();
   // Stops and waits for a child forked ahead that took no job.
   void EndSpare();
   void Kill();

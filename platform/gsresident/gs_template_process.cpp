@@ -4,11 +4,9 @@
 #include <fcntl.h>
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
-#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -19,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "common/files/file_lock.h"
@@ -31,15 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23  // Linux 5.14; Debian 12's C library predates it
-#endif
-
 constexpr std::size_t kMessageLimit = 1 << 20;  // as much as a Ghostscript process's output is kept
-// The room a child forked ahead gives its heap: what a 500-page statement
-// grows it by, with some to spare.
-constexpr std::size_t kHeapAhead = 8u << 20;
-constexpr std::size_t kHeapAheadBlock = 64u << 10;
 
 Clock::time_point Forever() { return Clock::now() + std::chrono::hours(24 * 366); }
 
@@ -172,37 +161,6 @@ bool FinishDocument(void* gs, const std::string& output) {
   return gsapi_set_param(gs, "OutputFile", "/dev/null", gs_spt_string) >= 0 && EndsAsAWholePdf(output);
 }
 
-// The parts of the heap, from the process's own map (one part each where
-// their flags differ).
-std::vector<std::pair<std::uintptr_t, std::uintptr_t>> HeapParts() {
-  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> parts;
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.size() < 6 || line.compare(line.size() - 6, 6, "[heap]") != 0) continue;
-    unsigned long from = 0, to = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && to > from) parts.emplace_back(from, to);
-  }
-  return parts;
-}
-
-// Takes now the memory a job's first writes would take one page at a time:
-// copies of the heap pages it shares with the template, and room for the
-// heap to grow into (its top is kept when the blocks go back).
-void FaultInAhead() {
-  for (const auto& [from, to] : HeapParts())
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kHeapAhead));
-  std::vector<void*> blocks;
-  blocks.reserve(kHeapAhead / kHeapAheadBlock);
-  for (std::size_t taken = 0; taken < kHeapAhead; taken += kHeapAheadBlock) {
-    void* block = std::malloc(kHeapAheadBlock);
-    if (!block) break;
-    std::memset(block, 0, kHeapAheadBlock);
-    blocks.push_back(block);
-  }
-  for (void* block : blocks) std::free(block);
-}
-
 // One job, in a child of the converter with a copy of the template's
 // interpreter. It waits for its job on `hand`, which closes once the
 // converter knows the child's pid; `ahead`: forked before its job came.
@@ -213,7 +171,6 @@ void FaultInAhead() {
   if (::getppid() != converter) ::_exit(0);
   ::close(kGoFd);  // the next job's message is the template's
   ::signal(SIGPIPE, SIG_DFL);  // as in a Ghostscript process; the template ignores it
-  if (ahead) FaultInAhead();
   auto message = ReceiveMessage(hand.get(), Forever());
   auto decoded = message ? DecodeFields(*message) : std::nullopt;
   if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused

@@ -10,12 +10,10 @@
 //     child that took it (or "unstarted", why), and then the child's own
 //     "result", exit status, messages.
 //
-// A child forked ahead (named "zorvconv-spare" while it waits) takes the
-// memory a job's first writes would take: the heap it shares with the
-// template and room for the heap to grow. Faulted in while no job waits,
-// that is some 20 ms of a small job's conversion, and some 40 ms of a long
-// one's, that its job no longer spends; a waiting converter holds some
-// 11 MB more for it.
+// A child forked ahead (named "zorvconv-spare" while it waits) spares its
+// job the fork. It takes no memory ahead: faulting its heap in while no job
+// waited cost a busy converter more CPU than the jobs saved, and held some
+// 8 MB per port.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "common/process/process_runner.h"
+#include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/resident_socket.h"
 
 namespace zorv::gsresident {
@@ -13,22 +14,27 @@ constexpr auto kSendWait = std::chrono::seconds(10);
 // Beyond the conversion's own time limit: the converter's own bookkeeping.
 constexpr auto kReplyMargin = std::chrono::seconds(30);
 
-// Starts a converter and connects to it once it listens.
-UniqueFd StartAndConnect(const ResidentConverter& converter, std::string& reason) {
+// Starts a converter that outlives this job: the port's next jobs use it.
+bool StartConverter(const ServerSetup& setup, const std::string& program, std::string& reason) {
   ProcessRequest start;
-  start.Arguments = {converter.Program};
-  for (const std::string& a : converter.Setup.ProgramArguments()) start.Arguments.push_back(a);
-  start.Environment = converter.Setup.Environment;
+  start.Arguments = {program};
+  for (const std::string& a : setup.ProgramArguments()) start.Arguments.push_back(a);
+  start.Environment = setup.Environment;
   start.InheritEnvironment = false;
   start.CaptureOutput = false;
   std::string error;
   ChildProcess child = ChildProcess::Start(start, error);
   if (!child.started()) {
     reason = "the resident converter did not start: " + error;
-    return {};
+    return false;
   }
-  // It outlives this job: the port's next jobs use it.
   child.Detach();
+  return true;
+}
+
+// Starts a converter and connects to it once it listens.
+UniqueFd StartAndConnect(const ResidentConverter& converter, std::string& reason) {
+  if (!StartConverter(converter.Setup, converter.Program, reason)) return {};
   const Clock::time_point deadline = Clock::now() + kStartWait;
   auto pause = std::chrono::milliseconds(1);
   while (Clock::now() < deadline) {
@@ -49,6 +55,10 @@ std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& conv
   // A second turn only after a converter with another set-up made way.
   for (int turn = 0; turn < 2; ++turn) {
     UniqueFd connection = ConnectInFolder(converter.Setup.Folder, kSocketName);
+    if (!connection.valid() && converter.StartForLater) {
+      reason = kStartedForLater;
+      return std::nullopt;
+    }
     if (!connection.valid()) connection = StartAndConnect(converter, reason);
     if (!connection.valid()) return std::nullopt;
     if (!SendMessage(connection.get(), EncodeRequest(request), Clock::now() + kSendWait)) {
@@ -70,6 +80,16 @@ std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& conv
   }
   reason = "the resident converter kept another set-up";
   return std::nullopt;
+}
+
+bool StartForNextJobs(const ResidentConverter& converter, const ConversionRequest& request, std::string& reason) {
+  ServerSetup setup = converter.Setup;
+  std::string declined;
+  if (auto plan = PlanConversion(request.Arguments, declined)) {
+    setup.WarmSwitches = plan->Switches;
+    setup.WarmFolder = request.WorkingFolder;
+  }
+  return StartConverter(setup, converter.Program, reason);
 }
 
 }  // namespace zorv::gsresident

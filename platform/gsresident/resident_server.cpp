@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -24,6 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr auto kRequestWait = std::chrono::seconds(10);
 constexpr auto kReplyWait = std::chrono::seconds(10);
+// How long a successor waits for its interpreter, then for its predecessor's lock.
+constexpr auto kTakeOverWait = std::chrono::seconds(30);
 
 // The socket file we listen on; the server ends when it is gone or replaced.
 struct SocketIdentity {
@@ -67,13 +72,20 @@ class Server {
     std::error_code ec;
     fs::create_directories(setup_.Folder, ec);
     fs::permissions(setup_.Folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    lock_ = FileLock((fs::path(setup_.Folder) / kLockName).string(), FileLock::Mode::Exclusive, 0);
-    if (!lock_.locked()) return 0;  // another server has the folder
-    RemoveLeftovers();
-    std::string error;
-    listener_ = ListenInFolder(setup_.Folder, kSocketName, error);
-    if (!listener_.valid()) return 1;
     socketPath_ = (fs::path(setup_.Folder) / kSocketName).string();
+    if (setup_.Successor) {
+      if (!TakeOver()) return 0;
+    } else {
+      lock_ = FileLock(LockPath(), FileLock::Mode::Exclusive, 0);
+      if (!lock_.locked()) return 0;  // another server has the folder
+      RemoveLeftovers();
+      std::string error;
+      listener_ = ListenInFolder(setup_.Folder, kSocketName, error);
+      if (!listener_.valid()) return 1;
+      // Started by a job that converts on its own meanwhile: the interpreter
+      // for the jobs after it starts now.
+      StartWarm();
+    }
     identity_ = IdentityOf(socketPath_);
     lastWork_ = Clock::now();
     while (Serve()) {
@@ -83,6 +95,70 @@ class Server {
   }
 
  private:
+  std::string LockPath() const { return (fs::path(setup_.Folder) / kLockName).string(); }
+
+  void StartWarm() {
+    if (!setup_.WarmSwitches.empty())
+      template_.emplace(Template::Start(WorkerKey{setup_.WarmSwitches, setup_.WarmFolder}, setup_));
+  }
+
+  // A successor: its interpreter starts (and forks the next job's child)
+  // while its predecessor goes on taking jobs; then the predecessor is told,
+  // makes way, and the lock it leaves is this one's. False when it cannot.
+  bool TakeOver() {
+    listener_ = UniqueFd(kSuccessorSocketFd);
+    UniqueFd ready(kSuccessorReadyFd);
+    StartWarm();
+    const Clock::time_point deadline = Clock::now() + kTakeOverWait;
+    while (template_ && !template_->StartedWell() && template_->Alive() && Clock::now() < deadline) {
+      pollfd p{template_->ReadyFd(), POLLIN, 0};
+      ::poll(&p, 1, 100);
+    }
+    if (template_ && template_->StartedWell() && TuningOn()) template_->PrepareNext();
+    if (!template_ || !template_->StartedWell()) return false;
+    const char ok = 'r';
+    if (::write(ready.get(), &ok, 1) != 1) return false;
+    ready = UniqueFd();
+    lock_ = FileLock(LockPath(), FileLock::Mode::Exclusive, static_cast<int>(kTakeOverWait.count() * 1000));
+    if (!lock_.locked()) return false;
+    RemoveLeftovers();
+    return true;
+  }
+
+  // Starts the converter that takes over when this one has done its jobs,
+  // with this one's socket and interpreter switches. False when it cannot.
+  bool StartSuccessor() {
+    if (!template_) return false;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    ServerSetup next = setup_;
+    next.WarmSwitches = template_->key().Switches;
+    next.WarmFolder = template_->key().WorkingFolder;
+    next.Successor = true;
+    std::vector<std::string> args = {program.string()};
+    for (const std::string& a : next.ProgramArguments()) args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      const int socket = ::fcntl(listener_.get(), F_DUPFD, 10);
+      const int ready = ::fcntl(writeEnd.get(), F_DUPFD, 10);
+      if (socket < 0 || ready < 0 || ::dup2(socket, kSuccessorSocketFd) < 0 || ::dup2(ready, kSuccessorReadyFd) < 0)
+        ::_exit(127);
+      ::execve(argv[0], argv.data(), ::environ);
+      ::_exit(127);
+    }
+    successorReady_ = std::move(readEnd);
+    successor_ = pid;
+    return true;
+  }
+
   // Templates and jobs killed with the server they belong to left their folders.
   void RemoveLeftovers() {
     std::error_code ec;
@@ -99,18 +175,62 @@ class Server {
 
   // The socket goes before the lock, so a new server never finds an old socket in use.
   void Close() {
+    next_.reset();
     template_.reset();
-    if (SocketStillOurs()) ::unlink(socketPath_.c_str());
+    // A successor listens on it now.
+    if (!handedOver_ && SocketStillOurs()) ::unlink(socketPath_.c_str());
     listener_ = UniqueFd();
     lock_.release();
   }
 
+  // The template whose start the loop waits for besides the socket: a
+  // replacement, or one not yet started; -1 for none.
+  int StartingFd() {
+    if (next_) return next_->ReadyFd();
+    if (template_ && !template_->Ready()) return template_->ReadyFd();
+    return -1;
+  }
+
+  // True when a job waits to be accepted.
+  bool JobWaiting() const {
+    pollfd p{listener_.get(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  }
+
+  // Between jobs: a replacement that has started takes over, and the next
+  // job's child is forked ahead. Nothing here waits for an interpreter.
+  void Tend() {
+    if (next_ && next_->Ready()) {
+      if (next_->StartedWell()) template_ = std::move(next_);
+      next_.reset();
+    }
+    // Tuning off: the next job's child is forked when its job comes. So it
+    // is while jobs queue: forking ahead of a job that is there already only
+    // puts a round trip to the template before it.
+    if (template_ && TuningOn() && !JobWaiting()) template_->PrepareNext();
+  }
+
   // One turn of the loop; false when the server ends.
   bool Serve() {
-    pollfd p{listener_.get(), POLLIN, 0};
-    const int n = ::poll(&p, 1, 1000);
+    pollfd p[3] = {{listener_.get(), POLLIN, 0}, {StartingFd(), POLLIN, 0}, {successorReady_.get(), POLLIN, 0}};
+    const int n = ::poll(p, 3, 1000);
     if (n < 0 && errno != EINTR) return false;
-    if (n <= 0) return Clock::now() - lastWork_ < setup_.IdleExit && SocketStillOurs();
+    if (n > 0 && p[2].revents) {
+      // Its interpreter has started: it takes the next jobs. Without a word
+      // it has gone, and this one goes on.
+      char ok = 0;
+      handedOver_ = ::read(successorReady_.get(), &ok, 1) == 1 && ok == 'r';
+      successorReady_ = UniqueFd();
+      if (handedOver_) return false;
+      while (::waitpid(successor_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      successor_ = -1;
+    }
+    if (n > 0 && p[1].revents) Tend();
+    if (n <= 0 || !(p[0].revents & POLLIN)) {
+      if (n > 0) return true;
+      return Clock::now() - lastWork_ < setup_.IdleExit && SocketStillOurs();
+    }
     UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.valid() || !PeerIsSameUser(client.get())) return true;
     auto body = ReceiveMessage(client.get(), Clock::now() + kRequestWait);
@@ -130,12 +250,16 @@ class Server {
     client = UniqueFd();
     if (template_) template_->ReapAnswered();
     lastWork_ = Clock::now();
-    if (++jobs_ >= setup_.JobsPerStart) return false;
-    // A template that has to go is replaced now, so the next job finds one started.
-    if (template_ && (!template_->usable() || template_->jobs() >= setup_.JobsPerTemplate)) template_.reset();
+    // Done with its jobs: it goes once a successor has started, meanwhile
+    // taking jobs; without a template there is nothing to keep ready.
+    if (++jobs_ >= setup_.JobsPerStart && !successorReady_.valid() && !StartSuccessor()) return false;
+    // A template that cannot go on is replaced now; one that has done its
+    // jobs goes on taking them until its replacement has started.
+    if (template_ && !template_->usable()) template_.reset();
+    if (template_ && !next_ && template_->jobs() >= setup_.JobsPerTemplate)
+      next_.emplace(Template::Start(template_->key(), setup_));
     if (key && !template_) template_.emplace(Template::Start(*key, setup_));
-    // Tuning off: the next job's child is forked when its job comes.
-    if (template_ && TuningOn()) template_->PrepareNext();
+    Tend();
     return true;
   }
 
@@ -145,6 +269,11 @@ class Server {
                                 const ConversionRequest& request, int client) {
     for (int turn = 0; turn < 2; ++turn) {
       if (template_ && !(template_->key() == key && template_->usable() && template_->Alive())) template_.reset();
+      if (next_ && !(next_->key() == key)) next_.reset();
+      if (!template_ && next_) {
+        template_ = std::move(next_);
+        next_.reset();
+      }
       if (!template_) template_.emplace(Template::Start(key, setup_));
       if (auto reply = template_->Run(plan.Steps, jobFolder, request.Timeout, client)) return *reply;
       template_.reset();
@@ -191,8 +320,12 @@ class Server {
   std::string socketPath_;
   std::optional<SocketIdentity> identity_;
   std::optional<Template> template_;
+  std::optional<Template> next_;  // its replacement, while that starts
   int jobs_ = 0;
   Clock::time_point lastWork_;
+  UniqueFd successorReady_;  // from the successor, while it starts
+  pid_t successor_ = -1;
+  bool handedOver_ = false;
 };
 
 }  // namespace

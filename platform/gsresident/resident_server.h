@@ -2,10 +2,11 @@
 // takes one conversion at a time from jobs of its own account, runs each in
 // a child of a template interpreter (gs_template.h) started with the job's
 // switches and kept for the port's next jobs (replaced after its number of
-// jobs, when it ends, or for a job with other switches). Only one server runs
-// per folder (a lock in the folder); it ends after its number of jobs, when
-// idle too long, when its socket is gone, or when a job expects another
-// set-up.
+// jobs, when it ends, or for a job with other switches; a replacement starts
+// while the old one goes on). Only one server runs per folder (a lock in the
+// folder); after its number of jobs it hands its socket to a successor whose
+// interpreter has started (ServerSetup::Successor), and it ends when idle too
+// long, when its socket is gone, or when a job expects another set-up.
 #pragma once
 
 #include "platform/gsresident/resident_setup.h"

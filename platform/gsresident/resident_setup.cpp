@@ -16,18 +16,32 @@ std::optional<std::uint64_t> Unsigned(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> LimitArguments(const ServerSetup& s) {
+  return {"--folder",    s.Folder,
+          "--address-space", std::to_string(s.AddressSpaceBytes),
+          "--cpu-seconds", std::to_string(s.CpuSeconds),
+          "--jobs",      std::to_string(s.JobsPerStart),
+          "--jobs-per-template", std::to_string(s.JobsPerTemplate),
+          "--idle-exit", std::to_string(s.IdleExit.count())};
+}
+
+}  // namespace
+
 std::vector<std::string> ServerSetup::ProgramArguments() const {
-  return {"--folder",    Folder,
-          "--address-space", std::to_string(AddressSpaceBytes),
-          "--cpu-seconds", std::to_string(CpuSeconds),
-          "--jobs",      std::to_string(JobsPerStart),
-          "--jobs-per-template", std::to_string(JobsPerTemplate),
-          "--idle-exit", std::to_string(IdleExit.count())};
+  std::vector<std::string> args = LimitArguments(*this);
+  if (!WarmSwitches.empty()) {
+    args.insert(args.end(), {"--warm-folder", WarmFolder});
+    for (const std::string& s : WarmSwitches) args.insert(args.end(), {"--warm-switch", s});
+  }
+  if (Successor) args.insert(args.end(), {"--successor", "1"});
+  return args;
 }
 
 std::string ServerSetup::Fingerprint() const {
   std::string text;
-  for (const std::string& a : ProgramArguments()) text += a + '\n';
+  for (const std::string& a : LimitArguments(*this)) text += a + '\n';
   for (const std::string& e : Environment) text += e + '\n';
   return text;
 }
@@ -61,6 +75,18 @@ std::optional<ServerSetup> ServerSetup::FromProgramArguments(const std::vector<s
     if (name == "--folder") {
       s.Folder = value;
       folder = !value.empty();
+      continue;
+    }
+    if (name == "--warm-folder") {
+      s.WarmFolder = value;
+      continue;
+    }
+    if (name == "--successor" && value == "1") {
+      s.Successor = true;
+      continue;
+    }
+    if (name == "--warm-switch") {
+      s.WarmSwitches.push_back(value);
       continue;
     }
     const auto n = Unsigned(value);

@@ -24,9 +24,19 @@ struct ServerSetup {
   // The converter's whole environment (ResidentEnvironment): it outlives the
   // job that starts it, so it carries none of that job's own entries.
   std::vector<std::string> Environment;
+  // The switches and working folder of the job that starts the converter:
+  // it starts an interpreter with them at once, ready for the next job.
+  // Not part of the fingerprint (any job may use the converter).
+  std::vector<std::string> WarmSwitches;
+  std::string WarmFolder;
+  // Started by a converter that has done its number of jobs: it takes over
+  // that one's listening socket (kSuccessorSocketFd) once its interpreter has
+  // started, says so on kSuccessorReadyFd, and then waits for its lock.
+  bool Successor = false;
 
   std::string Fingerprint() const;
-  // The converter program's arguments after its name, and back.
+  // The converter program's arguments after its name (the warm-up's
+  // included), and back.
   std::vector<std::string> ProgramArguments() const;
   static std::optional<ServerSetup> FromProgramArguments(const std::vector<std::string>& args);
 };
@@ -35,6 +45,10 @@ struct ServerSetup {
 // order: what Ghostscript reads (search path, locale, time zone, its own
 // variables, fontconfig's) and the tuning switch, nothing of a job.
 std::vector<std::string> ResidentEnvironment(char** environment);
+
+// A successor's descriptors from the converter it takes over from.
+inline constexpr int kSuccessorSocketFd = 3;
+inline constexpr int kSuccessorReadyFd = 4;
 
 // Names inside the converter's folder.
 inline constexpr const char* kSocketName = "socket";

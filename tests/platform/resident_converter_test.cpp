@@ -386,15 +386,38 @@ TEST_F(ResidentConverterTest, LoopsMemoryBombsAndErrorsEndAndTheNextJobConverts)
   }
 }
 
+// A converter that has done its jobs starts its successor, which takes over
+// its socket once its own interpreter has started: the jobs meanwhile and
+// after go on to a converter with an interpreter started, none to a new one
+// that has yet to start.
 TEST_F(ResidentConverterTest, EndsAfterItsNumberOfJobsAndANewOneTakesOver) {
   converter_.Setup.JobsPerStart = 2;
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
+  const auto serverPid = [&] {
+    std::set<int> pids;
+    const std::vector<ConverterProcess> all = ConverterProcessesOf(converter_.Setup.Folder);
+    for (const ConverterProcess& p : all) pids.insert(p.pid);
+    std::vector<int> servers;
+    for (const ConverterProcess& p : all)
+      if (!p.ended && !pids.count(p.parent)) servers.push_back(p.pid);
+    return servers.size() == 1 ? servers[0] : 0;
+  };
+  int server = 0;
   for (int job = 1; job <= 5; ++job) {
+    SCOPED_TRACE(job);
     auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
-    ASSERT_TRUE(reply) << "job " << job << ": " << reason_;
+    ASSERT_TRUE(reply) << reason_;
     EXPECT_EQ(reply->outcome, Outcome::Converted);
+    EXPECT_EQ(PageTexts(temp_.file("out.pdf")), (std::vector<std::string>{"Page 1"}));
+    if (job == 1) server = serverPid();
     if (job % 2 == 0) {
-      EXPECT_TRUE(AwaitConverters(converter_.Setup.Folder, 0)) << "after job " << job;
+      const int before = server;
+      ASSERT_TRUE(test::WaitUntil([&] { return (server = serverPid()) != 0 && server != before; },
+                                  std::chrono::seconds(30)));
+      EXPECT_NE(ConvertersOf(converter_.Setup.Folder)[0].find("--successor 1"), std::string::npos);
+      // It took over the socket: no new one was made, the job starts none.
+      EXPECT_TRUE(fs::exists(converter_.Setup.Folder + "/" + kSocketName));
+      EXPECT_EQ(TemplatesOf(converter_.Setup.Folder).size(), 1u);
     }
   }
 }
@@ -419,6 +442,51 @@ TEST_F(ResidentConverterTest, WhatItCannotTakeIsLeftToAGhostscriptProcessWithThe
   converter_.Program = temp_.file("no-such-converter");
   EXPECT_FALSE(Convert(JobLine(input, temp_.file("x.pdf"))));
   EXPECT_NE(reason_.find("did not start"), std::string::npos) << reason_;
+}
+
+// A job that finds no converter does not wait for one: it is told to convert
+// on its own, and the converter it then starts has an interpreter with its
+// switches and a child forked ahead ready for the next job, which takes it.
+TEST_F(ResidentConverterTest, AJobThatFindsNoneConvertsOnItsOwnAndLeavesOneReadyForTheNext) {
+  converter_.StartForLater = true;
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  const auto startForNext = [&](const std::vector<std::string>& args) {
+    ConversionRequest request;
+    request.WorkingFolder = temp_.path();
+    request.Arguments = args;
+    return StartForNextJobs(converter_, request, reason_);
+  };
+  EXPECT_FALSE(Convert(JobLine(input, temp_.file("first.pdf"))));
+  EXPECT_EQ(reason_, kStartedForLater);
+  EXPECT_FALSE(fs::exists(temp_.file("first.pdf")));
+  EXPECT_TRUE(ConvertersOf(converter_.Setup.Folder).empty());
+  ASSERT_TRUE(startForNext(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  const int spare = AwaitSpare(converter_.Setup.Folder);
+  ASSERT_GT(spare, 0);
+  const std::vector<int> templates = TemplatesOf(converter_.Setup.Folder);
+  ASSERT_EQ(templates.size(), 1u);
+  auto reply = Convert(JobLine(input, temp_.file("next.pdf")));
+  ASSERT_TRUE(reply) << reason_;
+  EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+  EXPECT_EQ(PageTexts(temp_.file("next.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  // The interpreter started for it took the job: no other was started.
+  EXPECT_EQ(TemplatesOf(converter_.Setup.Folder), templates);
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(spare)));
+
+  // Arguments it would decline start a converter as well, with no interpreter.
+  converter_.Setup.Folder = temp_.file("other");
+  const std::vector<std::string> png = {"-sDEVICE=png16m", "-sOutputFile=" + temp_.file("p.png"), input};
+  EXPECT_FALSE(Convert(png));
+  EXPECT_EQ(reason_, kStartedForLater);
+  ASSERT_TRUE(startForNext(png)) << reason_;
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(converter_.Setup.Folder + "/" + kSocketName); },
+                              std::chrono::seconds(30)));
+  EXPECT_EQ(ConvertersOf(converter_.Setup.Folder).size(), 1u);
+  EXPECT_TRUE(TemplatesOf(converter_.Setup.Folder).empty());
+  std::error_code ec;
+  fs::remove_all(converter_.Setup.Folder, ec);
+  EXPECT_TRUE(AwaitConverters(converter_.Setup.Folder, 0));
+  converter_.Setup.Folder = temp_.file("converter");
 }
 
 TEST_F(ResidentConverterTest, AnInterpreterStartedAheadDatesTheDocumentAtItsJob) {

@@ -87,6 +87,17 @@ TEST(ResidentSetup, ProgramArgumentsGiveTheSameSetUpBack) {
   EXPECT_FALSE(ServerSetup::FromProgramArguments({"--cpu-seconds", "5"}));  // no folder
   EXPECT_FALSE(ServerSetup::FromProgramArguments({"--folder", "/x", "--jobs", "many"}));
   EXPECT_FALSE(ServerSetup::FromProgramArguments({"--folder", "/x", "--unknown", "1"}));
+
+  // The switches of the job that starts it travel along, in order, but any
+  // job may use the converter: they are no part of its fingerprint.
+  ServerSetup warm = s;
+  warm.WarmSwitches = {"-q", "-dSAFER", "-sPAPERSIZE=a4", "--warm-folder"};
+  warm.WarmFolder = "/var/spool/zorv/zorvtemp/ScrivaneZORVThread01";
+  back = ServerSetup::FromProgramArguments(warm.ProgramArguments());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->WarmSwitches, warm.WarmSwitches);
+  EXPECT_EQ(back->WarmFolder, warm.WarmFolder);
+  EXPECT_EQ(back->Fingerprint(), s.Fingerprint());
 }
 
 TEST(ConversionPlan, TheJobsLineSplitsIntoSwitchesOutputAndInput) {

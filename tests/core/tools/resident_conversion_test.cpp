@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/tools/tool_runner.h"
+#include "platform/gsresident/resident_client.h"
 #include "tool_test_fixture.h"
 
 namespace zorv {
@@ -25,14 +26,24 @@ class ResidentConversion : public test::ToolRuntimeTest {
   }
 };
 
+// The first job finds none: it converts in a gs process of its own, with the
+// same result, and starts the converter, which the next job's run goes to.
 TEST_F(ResidentConversion, TheJobsGhostscriptRunGoesToItsPortsConverter) {
-  const ToolResult result = Convert(Temp("out.pdf"));
-  EXPECT_TRUE(result.Succeeded()) << result.Problem() << result.Output;
-  EXPECT_EQ(result.Pages, 3);
-  EXPECT_EQ(test::PageTexts(Temp("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
   const std::string folder = ResidentConverterFolder(rt);
   EXPECT_EQ(folder, home.path() + "/zorvtemp/.resident/port01");
-  EXPECT_TRUE(fs::exists(folder + "/socket"));
+  const ToolResult first = Convert(Temp("first.pdf"));
+  EXPECT_TRUE(first.Succeeded()) << first.Problem() << first.Output;
+  EXPECT_EQ(first.Pages, 3);
+  EXPECT_EQ(first.Fallback, gsresident::kStartedForLater);
+  EXPECT_TRUE(first.FallbackExpected);
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(folder + "/socket"); }, std::chrono::seconds(30)));
+  fs::remove(Temp("first.pdf"));
+
+  const ToolResult result = Convert(Temp("out.pdf"));
+  EXPECT_TRUE(result.Succeeded()) << result.Problem() << result.Output;
+  EXPECT_EQ(result.Fallback, "");
+  EXPECT_EQ(result.Pages, 3);
+  EXPECT_EQ(test::PageTexts(Temp("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
   // The port folder holds only what the job made.
   for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) {
     const std::string name = e.path().filename().string();

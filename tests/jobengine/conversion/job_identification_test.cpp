@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "peers/private_cupsd.h"
+
 namespace zorv {
 namespace {
 
@@ -63,6 +65,40 @@ TEST(JobIdentification, JobRecordFromThePortProgram) {
   EXPECT_EQ(r->MachineName, "pc17");
   for (const char* v : {"ZORV_JOB_COPIES", "ZORV_JOB_MEDIA", "ZORV_JOB_MEDIA_SOURCE", "ZORV_JOB_ORIENTATION", "REDMON_MACHINE"})
     unsetenv(v);
+}
+
+// Without the port program's texts the printer's description comes from
+// CUPS, asked ahead or when identification needs it, with the same answer;
+// the port program's texts win over an answer asked ahead.
+TEST(JobIdentification, PrinterDescriptionFromThePortProgramOrCups) {
+  unsetenv("ZORV_PRINTER_INFO");
+  unsetenv("ZORV_PRINTER_LOCATION");
+  test::PrivateCupsd cups;
+  ASSERT_EQ(cups.failure(), "");
+  ASSERT_TRUE(cups.AddCaptureQueue("zq"));
+  ASSERT_EQ(cups.RunShell("lpadmin -p zq -D 'NOP 03 [acme]' -L 'Head office'"), 0);
+
+  auto direct = ReadPrinterRecord("zq");
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->Comment, "NOP 03 [acme]");
+  EXPECT_EQ(direct->Location, "Head office");
+  DescribePrinterAhead("zq");
+  auto ahead = ReadPrinterRecord("zq");
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->Comment, direct->Comment);
+  EXPECT_EQ(ahead->Location, direct->Location);
+  // One asked ahead for another printer is not taken.
+  DescribePrinterAhead("No Such Printer");
+  EXPECT_TRUE(ReadPrinterRecord("zq"));
+  EXPECT_FALSE(ReadPrinterRecord("No Such Printer"));
+
+  DescribePrinterAhead("zq");
+  setenv("ZORV_PRINTER_INFO", "Accounts", 1);
+  auto port = ReadPrinterRecord("zq");
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->Comment, "Accounts");
+  EXPECT_EQ(port->Location, "");
+  unsetenv("ZORV_PRINTER_INFO");
 }
 
 TEST(JobIdentification, CommentTokens) {
