@@ -8,7 +8,6 @@
 #include "common/folder_names.h"
 #include "common/text/text_helpers.h"
 #include "platform/tts/audio_formats.h"
-#include "platform/tts/voice_choice.h"
 #include "viewer/speech_ocr.h"
 #include "viewer/speech_texts.h"
 #include "viewer/word_document_text.h"
@@ -65,10 +64,14 @@ std::vector<std::string> ViewerSpeechFormats(const std::string& type) {
 int ViewerVoiceIndex(const std::vector<tts::Voice>& voices, const std::string& stored) {
   for (std::size_t i = 0; i < voices.size(); ++i)
     if (voices[i].Name == stored) return static_cast<int>(i);
-  // espeak-ng's own default is English ("en"), as the welcome sentence is.
+  // espeak-ng's own default is English ("en", which it speaks as en-gb), as
+  // the welcome sentence is. Chosen by language, not by name: a Mandarin
+  // voice is named "… latin as English".
+  for (const char* language : {"en", "en-gb"})
+    for (std::size_t i = 0; i < voices.size(); ++i)
+      if (voices[i].Language == language) return static_cast<int>(i);
   for (std::size_t i = 0; i < voices.size(); ++i)
-    if (voices[i].Language == "en") return static_cast<int>(i);
-  if (const int english = tts::FindVoice(voices, "English"); english >= 0) return english;
+    if (StartsWith(voices[i].Language, "en-")) return static_cast<int>(i);
   return voices.empty() ? -1 : 0;
 }
 

@@ -152,15 +152,17 @@ TEST_F(SpeechReading, FileTypesAndAStoredUnknownOneMeaningTheFirst) {
     int index;
   } types[] = {{"WAV", 0}, {"MP3", 1}, {"WMA", 2}, {"AIFF", 6}, {"FLAC", 0}, {"", 0}, {"mp3", 0}};
   for (const auto& t : types) EXPECT_EQ(ViewerSpeechFileTypeIndex(t.stored), t.index) << t.stored;
-  const std::vector<tts::Voice> voices = {{"Chinese (latin as English)", "sit/cmn", "cmn"},
+  // As espeak-ng lists them: its "en" is the voice of language en-gb.
+  const std::vector<tts::Voice> voices = {{"Chinese (Mandarin, latin as English)", "sit/cmn", "cmn"},
                                           {"English (Caribbean)", "gmw/en-029", "en-029"},
-                                          {"English (Great Britain)", "gmw/en", "en"},
+                                          {"English (Great Britain)", "gmw/en", "en-gb"},
                                           {"Dutch", "gmw/nl", "nl"}};
   const struct {
     std::vector<tts::Voice> voices;
     std::string stored;
     int index;
   } choices[] = {{voices, "Dutch", 3}, {voices, "dutch", 2}, {voices, "", 2}, {{voices[0], voices[3]}, "x", 0},
+                 {{voices[0], voices[1], voices[3]}, "", 1},
                  {{voices[3]}, "", 0}, {{}, "Dutch", -1}};
   for (const auto& c : choices) EXPECT_EQ(ViewerVoiceIndex(c.voices, c.stored), c.index) << c.stored;
   for (const std::string& format : ViewerSpeechFormats("VOX")) EXPECT_EQ(format.find("Stereo"), std::string::npos);
