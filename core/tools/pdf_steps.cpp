@@ -89,18 +89,6 @@ class StagedFiles {
   std::string output_, target_;
 };
 
-void LogLines(Runtime& rt, const std::string& output) {
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    WriteLog(rt, " - " + line, LogNormal);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-}
-
 // A relative name counts from the program folder, the folder the tool runs in.
 void InProgramFolder(const Runtime& rt, std::string& path) {
   if (!path.empty() && path[0] != '/') path = JoinPath(rt.folders.ProgramFolder, path);
@@ -190,7 +178,7 @@ ToolResult RunPdfStep(Runtime& rt, pdf::PdftkRequest request, InputPasswords pas
   if (trace) WriteLog(rt, std::string(tools::Pdftk) + " " + MaskToolSecrets(StepLine(request)), LogNormal);
   const pdf::PdftkOutcome outcome = pdf::RunPdftkRequest(request);
   ToolResult result = InProcessResult("pdftk", outcome.Succeeded, outcome.StandardOutput + outcome.Messages);
-  if (trace) LogLines(rt, result.Output);
+  if (trace) LogToolOutput(rt, result.Output);
   return result;
 }
 

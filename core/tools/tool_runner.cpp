@@ -42,17 +42,6 @@ bool CopySplitPage(Runtime& rt, const std::string& p) {
   return true;
 }
 
-void LogToolOutput(Runtime& rt, const std::string& output) {
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    WriteLog(rt, " - " + line, LogNormal);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-}
 
 ToolResult Start(Runtime& rt, const ToolTarget& target, const std::string& parameters, bool trace) {
   if (trace) WriteLog(rt, target.Program + " " + MaskToolSecrets(parameters), LogNormal);
@@ -85,6 +74,18 @@ std::vector<Quoted> QuotedTexts(std::string_view p) {
 bool IsUncPath(std::string_view path) { return StartsWith(path, "\\\\") || StartsWith(path, "//"); }
 
 }  // namespace
+
+void LogToolOutput(Runtime& rt, const std::string& output) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    WriteLog(rt, " - " + line, LogNormal);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
 
 std::string MaskToolSecrets(std::string_view parameters) {
   std::vector<std::size_t> ends;

@@ -21,6 +21,10 @@ namespace zorv {
 
 ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters);
 
+// Copies what a tool reported into the job log, a " - " line for each line
+// (the tracing of the runner and of the job's own PDF steps).
+void LogToolOutput(Runtime& rt, const std::string& output);
+
 // Prints a PDF of the job's own steps through the printing tool.
 ToolResult RunPrintJob(Runtime& rt, const PrintJob& job);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,22 @@ class ToolRuntimeTest : public ::testing::Test {
 
   TempFolder home;
   Runtime rt;
+};
+
+// The runtime above, with one five-page PDF ("Page 1" … "Page 5") that the
+// whole suite shares, made once.
+class FivePagesToolTest : public ToolRuntimeTest {
+ protected:
+  static void SetUpTestSuite() {
+    fixtures_ = std::make_unique<TempFolder>();
+    ASSERT_TRUE(MakePdf(NumberedPagesPostScript(5), Five()));
+  }
+  static void TearDownTestSuite() { fixtures_.reset(); }
+  static std::string Five() { return fixtures_->file("five.pdf"); }
+  std::string JobPdf() const { return Temp("scrivanezorvtemp.pdf"); }
+
+ private:
+  inline static std::unique_ptr<TempFolder> fixtures_;
 };
 
 }  // namespace zorv::test

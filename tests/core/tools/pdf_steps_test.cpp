@@ -15,18 +15,8 @@ namespace fs = std::filesystem;
 using test::PageTexts;
 using Texts = std::vector<std::string>;
 
-class PdfSteps : public test::ToolRuntimeTest {
+class PdfSteps : public test::FivePagesToolTest {
  protected:
-  static void SetUpTestSuite() {
-    fixtures_ = new test::TempFolder;
-    ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(5), Five()));
-  }
-  static void TearDownTestSuite() {
-    delete fixtures_;
-    fixtures_ = nullptr;
-  }
-  static std::string Five() { return fixtures_->file("five.pdf"); }
-  std::string JobPdf() const { return Temp("scrivanezorvtemp.pdf"); }
   // A copy of the five pages that opens only with `password`.
   std::string Locked(const std::string& password) {
     pdf::PdftkRequest lock = CatRequest({Five()}, {}, Home("locked.pdf"));
@@ -36,9 +26,7 @@ class PdfSteps : public test::ToolRuntimeTest {
     EXPECT_TRUE(RunPdfStep(rt, lock).Succeeded());
     return Home("locked.pdf");
   }
-  static test::TempFolder* fixtures_;
 };
-test::TempFolder* PdfSteps::fixtures_ = nullptr;
 
 TEST_F(PdfSteps, CatJoinsOverlaysAndBurstsAsTheToolLinesDid) {
   EXPECT_TRUE(RunPdfStep(rt, CatRequest({Five()}, {PageSpan(2, 3), OnePage(5)}, Home("r.pdf"))).Succeeded());

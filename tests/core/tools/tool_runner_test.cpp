@@ -18,21 +18,7 @@ namespace fs = std::filesystem;
 using test::PageTexts;
 using Texts = std::vector<std::string>;
 
-class ToolRunner : public test::ToolRuntimeTest {
- protected:
-  static void SetUpTestSuite() {
-    fixtures_ = new test::TempFolder;
-    ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(5), Five()));
-  }
-  static void TearDownTestSuite() {
-    delete fixtures_;
-    fixtures_ = nullptr;
-  }
-  static std::string Five() { return fixtures_->file("five.pdf"); }
-  std::string JobPdf() const { return Temp("scrivanezorvtemp.pdf"); }
-  static test::TempFolder* fixtures_;
-};
-test::TempFolder* ToolRunner::fixtures_ = nullptr;
+using ToolRunner = test::FivePagesToolTest;
 
 TEST(ToolNames, AcceptTheWindowsSpellingAndMapToTheirKinds) {
   Runtime rt;

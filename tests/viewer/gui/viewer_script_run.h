@@ -52,25 +52,6 @@ class ViewerHome {
   TempFolder home_, runtime_, scripts_;
 };
 
-// A variable set for one test and given back its value after it.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // Reads a running program's output until it holds `text`; all that was read.
 inline std::string OutputUntil(ChildProcess& child, const std::string& text) {
   std::string output;
