@@ -68,15 +68,16 @@ MailSyncReport SynchroniseMail(const MailSyncJob& job) {
   SyncXmlTexts xml;
 
   net::ImapFolder folder(job.Account.ImapUrl, Transfer(job.Account));
-  std::string error;
   std::vector<net::ImapArrival> arrivals;
   // Only the mails after the stored time are read; the times compare as
   // local clock times, so a clock change may make an earlier mail count as
   // later: hours before it are read too.
   const std::time_t since = lastUpdate > 0 ? TimeOfDayNumber(lastUpdate) : 0;
   const std::time_t after = since > 0 ? since - 3 * 3600 : 0;
-  if (!folder.Open(error) || !folder.Arrivals(since, arrivals, error, after)) {
-    report.Failure = "Cannot read the mail folder: " + error;
+  Outcome listed = folder.Open();
+  if (!listed.failed()) listed = folder.Arrivals(since, arrivals, after);
+  if (listed.failed()) {
+    report.Failure = "Cannot read the mail folder: " + listed.Failure;
     report.Log.push_back(report.Failure);
     return report;
   }
@@ -89,7 +90,8 @@ MailSyncReport SynchroniseMail(const MailSyncJob& job) {
       if (!(received > lastUpdate)) continue;
       std::string bytes;
       mailbox::MimeMessage message;
-      if (!folder.Fetch(arrival, bytes, error)) throw std::runtime_error("Cannot read a mail: " + error);
+      if (Outcome fetched = folder.Fetch(arrival, bytes); fetched.failed())
+        throw std::runtime_error("Cannot read a mail: " + fetched.Failure);
       if (!mailbox::ParseMimeMessage(bytes, message)) {
         report.Log.push_back("  A mail (UID " + std::to_string(arrival.Uid) + ") cannot be read: left out.");
         if (received > newest) newest = received;
@@ -177,9 +179,8 @@ ContactSyncReport SynchroniseContacts(const MailAccount& account, const std::str
       return report;
     }
     std::vector<net::AddressBook> books;
-    std::string error;
-    if (!net::ReadAddressBooks(account.CardDavUrl, Transfer(account), books, error)) {
-      report.Failure = "Cannot read the address books: " + error;
+    if (Outcome read = net::ReadAddressBooks(account.CardDavUrl, Transfer(account), books); read.failed()) {
+      report.Failure = "Cannot read the address books: " + read.Failure;
       report.Log.push_back(report.Failure);
       return report;
     }

@@ -1,6 +1,6 @@
 // Which pages to turn so that every page shows portrait (or landscape):
-// one letter per page from its media box and /Rotate, folded into pdftk
-// ranges such as " 1-3 4R 5-6".
+// one letter per page from its media box and /Rotate, folded into ranges of
+// pages turned alike.
 #include <vector>
 
 #include "core/log/job_log.h"
@@ -38,15 +38,6 @@ pdf::Turn TurnOf(char letter) {
   }
 }
 
-char LetterOf(pdf::Turn turn) {
-  switch (turn) {
-    case pdf::Turn::Right: return 'R';
-    case pdf::Turn::Left: return 'L';
-    case pdf::Turn::Down: return 'D';
-    default: return ' ';
-  }
-}
-
 }  // namespace
 
 std::vector<pdf::PageRange> PageOrientationRanges(Runtime& rt, const std::string& pdfPath, bool portrait) {
@@ -74,16 +65,6 @@ std::vector<pdf::PageRange> PageOrientationRanges(Runtime& rt, const std::string
     first = last + 1;
   }
   return turns ? ranges : std::vector<pdf::PageRange>();
-}
-
-std::string PageOrientations(Runtime& rt, const std::string& pdfPath, bool portrait) {
-  std::string result;
-  for (const pdf::PageRange& range : PageOrientationRanges(rt, pdfPath, portrait)) {
-    result += " " + std::to_string(range.From.n);
-    if (range.To.n > range.From.n) result += "-" + std::to_string(range.To.n);
-    if (range.turn != pdf::Turn::None) result.push_back(LetterOf(range.turn));
-  }
-  return result;
 }
 
 }  // namespace zorv

@@ -9,10 +9,9 @@
 
 namespace zorv {
 
-// pdftk ranges turning the pages that are not portrait (`portrait`) or not
-// landscape, e.g. " 1-3 4R 5-6"; empty when no page needs turning.
-std::string PageOrientations(Runtime& rt, const std::string& pdf, bool portrait);
-// The same ranges for a step on the PDF; empty when no page needs turning.
+// Page ranges for a step on the PDF turning the pages that are not portrait
+// (`portrait`) or not landscape, e.g. 1-3, 4 turned right, 5-6; empty when no
+// page needs turning.
 std::vector<pdf::PageRange> PageOrientationRanges(Runtime& rt, const std::string& pdf, bool portrait);
 
 }  // namespace zorv

@@ -80,20 +80,6 @@ std::vector<pdf::PageRange> OverlayRanges(std::string_view ranges, int documentP
   return spans;
 }
 
-std::string OverlayCatRanges(std::string_view ranges, int documentPageCount) {
-  std::string spec;
-  const std::vector<pdf::PageRange> spans = OverlayRanges(ranges, documentPageCount);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const pdf::PageRange& span = spans[i];
-    spec += (span.Input == 1 ? "B" : "A") + std::to_string(span.From.n);
-    if (span.To.kind == pdf::PageRef::End) spec += "-end";
-    else if (span.To.n != span.From.n) spec += "-" + std::to_string(span.To.n);
-    // Every overlaid span is followed by a blank, a plain one only inside the list.
-    if (span.Input == 1 || i + 1 < spans.size()) spec += " ";
-  }
-  return spec;
-}
-
 void ApplyOverlays(Runtime& rt) {
   std::vector<OverlayRecord>& list = rt.job.lists.OverlayCommandList;
   if (rt.brand.BrandMode == BrandKind::Invoice) list.clear();

@@ -25,11 +25,9 @@ void ApplyFormSwitches(Runtime& rt);
 // leaves the job's PDF as it was.
 void ApplyOverlays(Runtime& rt);
 
-// The page ranges of pdftk's "cat" that lay one overlay under its pages: A
-// the job's PDF, B the same with the overlay; `ranges` as PageListToRanges
-// gives them. "3-5 7" on 10 pages -> "A1-2 B3-5 A6 B7 A8-end".
-std::string OverlayCatRanges(std::string_view ranges, int documentPageCount);
-// The same ranges for the step itself: input 0 is A, input 1 is B.
+// The page ranges of the join that lays one overlay under its pages: input 0
+// the job's PDF, input 1 the same with the overlay; `ranges` as
+// PageListToRanges gives them. "3-5 7" on 10 pages -> 0:1-2 1:3-5 0:6 1:7 0:8-end.
 std::vector<pdf::PageRange> OverlayRanges(std::string_view ranges, int documentPageCount);
 
 // page_1.pdf, page_2.pdf, ... from the job's PDF.

@@ -58,13 +58,10 @@ std::string PathOf(const std::string& url) {
   return slash == std::string::npos ? "/" : url.substr(slash);
 }
 
-bool Send(const std::string& url, const char* method, const char* body, const TransferOptions& options,
-          std::string& reply, std::string& error) {
+Outcome Send(const std::string& url, const char* method, const char* body, const TransferOptions& options,
+             std::string& reply) {
   CurlSession session;
-  if (Outcome configured = session.Configure(url, options); configured.failed()) {
-    error = configured.Failure;
-    return false;
-  }
+  if (Outcome configured = session.Configure(url, options); configured.failed()) return configured;
   const CurlLibrary& curl = session.library();
   CURL* h = session.handle();
   curl_slist* list = curl.curl_slist_append(nullptr, "Depth: 1");
@@ -76,16 +73,12 @@ bool Send(const std::string& url, const char* method, const char* body, const Tr
   curl.curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::strlen(body)));
   session.CollectDownload(kReplyLimit);
   const TransferResult result = session.Perform();
-  if (!result.ok()) {
-    error = result.Error;
-    return false;
-  }
-  if (result.ResponseCode != 207) {
-    error = std::string(method) + " " + PathOf(url) + ": the server answered " + std::to_string(result.ResponseCode);
-    return false;
-  }
+  if (!result.ok()) return Outcome::Failed(result.Error);
+  if (result.ResponseCode != 207)
+    return Outcome::Failed(std::string(method) + " " + PathOf(url) + ": the server answered " +
+                           std::to_string(result.ResponseCode));
   reply = session.download();
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -126,16 +119,16 @@ std::vector<std::string> ParseCards(const std::string& multistatus) {
   return cards;
 }
 
-bool ReadAddressBooks(const std::string& homeUrl, const TransferOptions& options,
-                      std::vector<AddressBook>& books, std::string& error) {
+Outcome ReadAddressBooks(const std::string& homeUrl, const TransferOptions& options,
+                         std::vector<AddressBook>& books) {
   std::string reply;
-  if (!Send(homeUrl, "PROPFIND", kPropfind, options, reply, error)) return false;
+  if (Outcome listed = Send(homeUrl, "PROPFIND", kPropfind, options, reply); listed.failed()) return listed;
   books = ParseCollections(reply, homeUrl);
   for (AddressBook& book : books) {
-    if (!Send(book.Url, "REPORT", kQuery, options, reply, error)) return false;
+    if (Outcome read = Send(book.Url, "REPORT", kQuery, options, reply); read.failed()) return read;
     book.Cards = ParseCards(reply);
   }
-  return true;
+  return {};
 }
 
 }  // namespace zorv::net

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/net/curl_session.h"
 
 namespace zorv::net {
@@ -16,10 +17,10 @@ struct AddressBook {
 };
 
 // Every address-book collection of `homeUrl` (PROPFIND, depth 1) with its
-// cards (REPORT addressbook-query). False with `error` set when a request
-// fails or the server answers with an error status.
-bool ReadAddressBooks(const std::string& homeUrl, const TransferOptions& options,
-                      std::vector<AddressBook>& books, std::string& error);
+// cards (REPORT addressbook-query). Fails when a request fails or the
+// server answers with an error status.
+Outcome ReadAddressBooks(const std::string& homeUrl, const TransferOptions& options,
+                         std::vector<AddressBook>& books);
 
 // The collections a PROPFIND reply lists (hrefs made absolute against `base`).
 std::vector<AddressBook> ParseCollections(const std::string& multistatus, const std::string& base);

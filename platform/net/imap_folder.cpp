@@ -89,23 +89,17 @@ std::string UidSet(const std::vector<unsigned long>& uids, std::size_t from, std
 ImapFolder::ImapFolder(std::string url, TransferOptions options)
     : url_(FolderUrl(url)), options_(std::move(options)) {}
 
-bool ImapFolder::Run(const std::string& url, const std::string& command, std::string& reply, std::string& error) {
-  if (Outcome configured = session_.Configure(url, options_); configured.failed()) {
-    error = configured.Failure;
-    return false;
-  }
+Outcome ImapFolder::Run(const std::string& url, const std::string& command, std::string& reply) {
+  if (Outcome configured = session_.Configure(url, options_); configured.failed()) return configured;
   const CurlLibrary& curl = session_.library();
   curl.curl_easy_setopt(session_.handle(), CURLOPT_CUSTOMREQUEST, command.c_str());
   session_.CollectDownload(kReplyLimit);
   const TransferResult result = session_.Perform();
   curl.curl_easy_setopt(session_.handle(), CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
   NoteConnection();
-  if (!result.ok()) {
-    error = result.Error;
-    return false;
-  }
+  if (!result.ok()) return Outcome::Failed(result.Error);
   reply = session_.download();
-  return true;
+  return {};
 }
 
 void ImapFolder::NoteConnection() {
@@ -115,27 +109,27 @@ void ImapFolder::NoteConnection() {
   if (connects > 0) readOnly_ = false;
 }
 
-bool ImapFolder::Open(std::string& error) {
+Outcome ImapFolder::Open() {
   // libcurl selects the folder before the first command on it; EXAMINE
   // then selects it read-only, so reading a message leaves it unread
   // without a flag change per message (each one costs a large maildir
   // folder a rescan on the server).
   std::string reply;
-  if (!Run(url_, "EXAMINE " + Quoted(FolderOf(url_)), reply, error)) return false;
+  if (Outcome examined = Run(url_, "EXAMINE " + Quoted(FolderOf(url_)), reply); examined.failed()) return examined;
   readOnly_ = true;
   std::size_t at = reply.find("[UIDVALIDITY ");
   if (at == std::string::npos) {
-    if (!Run(url_, "STATUS " + Quoted(FolderOf(url_)) + " (UIDVALIDITY)", reply, error)) return false;
+    if (Outcome status = Run(url_, "STATUS " + Quoted(FolderOf(url_)) + " (UIDVALIDITY)", reply); status.failed())
+      return status;
     at = reply.find("UIDVALIDITY ");
     uidValidity_ = at == std::string::npos ? 0 : std::strtoul(reply.c_str() + at + 12, nullptr, 10);
-    return true;
+    return {};
   }
   uidValidity_ = std::strtoul(reply.c_str() + at + 13, nullptr, 10);
-  return true;
+  return {};
 }
 
-bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error,
-                          std::time_t after) {
+Outcome ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::time_t after) {
   arrivals.clear();
   std::string reply;
   const std::string criteria = since > 0 ? "SINCE " + ImapSearchDate(since) : "ALL";
@@ -144,12 +138,11 @@ bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals,
   // In arrival order the later ones are a tail, found by a few probes
   // instead of every arrival time of the day. Servers without SORT are
   // asked for them all.
-  std::string unsorted;
-  if (after > 0 && Run(url_, "UID SORT (ARRIVAL) UTF-8 " + criteria, reply, unsorted)) {
+  if (after > 0 && !Run(url_, "UID SORT (ARRIVAL) UTF-8 " + criteria, reply).failed()) {
     uids = ParseUidList(reply, "* SORT");
-    if (!FirstArrivedAfter(uids, after, first, error)) return false;
+    if (Outcome probed = FirstArrivedAfter(uids, after, first); probed.failed()) return probed;
   } else {
-    if (!Run(url_, "UID SEARCH " + criteria, reply, error)) return false;
+    if (Outcome searched = Run(url_, "UID SEARCH " + criteria, reply); searched.failed()) return searched;
     uids = ParseUidList(reply, "* SEARCH");
   }
   std::vector<unsigned long> wanted(uids.begin() + static_cast<std::ptrdiff_t>(first), uids.end());
@@ -159,15 +152,17 @@ bool ImapFolder::Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals,
   // reply of a hundred lines already ends the transfer.
   for (std::size_t from = 0; from < wanted.size(); from += kFetchSetSize) {
     const std::size_t to = std::min(wanted.size(), from + kFetchSetSize);
-    if (!Run(url_, "UID FETCH " + UidSet(wanted, from, to) + " (UID INTERNALDATE FLAGS)", reply, error)) return false;
+    if (Outcome fetched = Run(url_, "UID FETCH " + UidSet(wanted, from, to) + " (UID INTERNALDATE FLAGS)", reply);
+        fetched.failed())
+      return fetched;
     for (const ImapArrival& a : ParseArrivals(reply)) arrivals.push_back(a);
   }
   std::sort(arrivals.begin(), arrivals.end(), [](const auto& a, const auto& b) { return a.Uid < b.Uid; });
-  return true;
+  return {};
 }
 
-bool ImapFolder::FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first,
-                                   std::string& error) {
+Outcome ImapFolder::FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after,
+                                      std::size_t& first) {
   // Every message before `lo` arrived at or before `after`; the answer
   // lies in [lo, hi]. Each round reads evenly spread arrival times.
   std::size_t lo = 0, hi = sorted.size();
@@ -179,7 +174,9 @@ bool ImapFolder::FirstArrivedAfter(const std::vector<unsigned long>& sorted, std
     for (std::size_t i : probes) set.push_back(sorted[i]);
     std::sort(set.begin(), set.end());
     std::string reply;
-    if (!Run(url_, "UID FETCH " + UidSet(set, 0, set.size()) + " (UID INTERNALDATE)", reply, error)) return false;
+    if (Outcome fetched = Run(url_, "UID FETCH " + UidSet(set, 0, set.size()) + " (UID INTERNALDATE)", reply);
+        fetched.failed())
+      return fetched;
     const std::vector<ImapArrival> read = ParseArrivals(reply);
     for (std::size_t i : probes) {
       const auto found = std::find_if(read.begin(), read.end(), [&](const auto& a) { return a.Uid == sorted[i]; });
@@ -193,32 +190,28 @@ bool ImapFolder::FirstArrivedAfter(const std::vector<unsigned long>& sorted, std
     }
   }
   first = lo;
-  return true;
+  return {};
 }
 
-bool ImapFolder::Fetch(const ImapArrival& arrival, std::string& message, std::string& error) {
+Outcome ImapFolder::Fetch(const ImapArrival& arrival, std::string& message) {
   // libcurl's own FETCH takes the message's literal whole (a custom
   // command's reply may come without it), but sets \Seen: a message the
   // user had not read is marked unread again.
   if (Outcome configured = session_.Configure(url_ + ";UID=" + std::to_string(arrival.Uid), options_);
-      configured.failed()) {
-    error = configured.Failure;
-    return false;
-  }
+      configured.failed())
+    return configured;
   session_.CollectDownload(kReplyLimit);
   const TransferResult result = session_.Perform();
-  if (!result.ok()) {
-    error = result.Error;
-    return false;
-  }
+  if (!result.ok()) return Outcome::Failed(result.Error);
   message = session_.download();
   NoteConnection();
   if (!arrival.Seen && !readOnly_) {
     std::string reply;
-    if (!Run(url_, "UID STORE " + std::to_string(arrival.Uid) + " -FLAGS.SILENT (\\Seen)", reply, error))
-      return false;
+    if (Outcome kept = Run(url_, "UID STORE " + std::to_string(arrival.Uid) + " -FLAGS.SILENT (\\Seen)", reply);
+        kept.failed())
+      return kept;
   }
-  return true;
+  return {};
 }
 
 std::string ImapSearchDate(std::time_t when) {

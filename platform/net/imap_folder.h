@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/net/curl_session.h"
 
 namespace zorv::net {
@@ -24,23 +25,22 @@ class ImapFolder {
   // TLS checks come with `options`.
   ImapFolder(std::string url, TransferOptions options);
 
-  // The folder's UIDVALIDITY; false with `error` set when the server cannot
-  // be reached or refuses the login.
-  bool Open(std::string& error);
+  // Reads the folder's UIDVALIDITY; fails when the server cannot be reached
+  // or refuses the login.
+  Outcome Open();
   unsigned long UidValidity() const { return uidValidity_; }
   // Messages that arrived on or after the day of `since` (0: all), with
   // their arrival times, in UID order. Given `after`, messages that
   // arrived at or before it may be left out.
-  bool Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::string& error, std::time_t after = 0);
+  Outcome Arrivals(std::time_t since, std::vector<ImapArrival>& arrivals, std::time_t after = 0);
   // The whole message (RFC 822 bytes); its read state is kept.
-  bool Fetch(const ImapArrival& arrival, std::string& message, std::string& error);
+  Outcome Fetch(const ImapArrival& arrival, std::string& message);
 
  private:
-  bool Run(const std::string& url, const std::string& command, std::string& reply, std::string& error);
+  Outcome Run(const std::string& url, const std::string& command, std::string& reply);
   // The index of the first of `sorted` (in arrival order) that arrived
   // after `after`; a message gone meanwhile counts as later.
-  bool FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first,
-                         std::string& error);
+  Outcome FirstArrivedAfter(const std::vector<unsigned long>& sorted, std::time_t after, std::size_t& first);
   // After a transfer: on a new connection the folder is no longer read-only.
   void NoteConnection();
 

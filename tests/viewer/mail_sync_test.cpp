@@ -165,9 +165,11 @@ TEST_F(MailSyncTest, ADayOfManyMailsCopiesTheLaterOnesAndLeavesThemUnread) {
   options.User = "ann";
   options.Password = "pw1";
   net::ImapFolder folder(dovecot_.Url(), options);
-  std::string error;
   std::vector<net::ImapArrival> all;
-  ASSERT_TRUE(folder.Open(error) && folder.Arrivals(0, all, error)) << error;
+  const Outcome opened = folder.Open();
+  ASSERT_FALSE(opened.failed()) << opened.Failure;
+  const Outcome listed = folder.Arrivals(0, all);
+  ASSERT_FALSE(listed.failed()) << listed.Failure;
   ASSERT_EQ(all.size(), 150u);
   for (const net::ImapArrival& a : all) EXPECT_FALSE(a.Seen) << a.Uid;
   // Given a time, those after it in UID order, found in arrival order.
@@ -175,7 +177,8 @@ TEST_F(MailSyncTest, ADayOfManyMailsCopiesTheLaterOnesAndLeavesThemUnread) {
   for (const std::time_t after :
        {midnight - 1, midnight, midnight + 3600 + 150, midnight + 149 * 300, midnight + 86400}) {
     std::vector<net::ImapArrival> later;
-    ASSERT_TRUE(folder.Arrivals(midnight, later, error, after)) << error;
+    const Outcome read = folder.Arrivals(midnight, later, after);
+    ASSERT_FALSE(read.failed()) << read.Failure;
     std::vector<unsigned long> expected, got;
     for (const net::ImapArrival& a : all)
       if (a.InternalDate > after) expected.push_back(a.Uid);

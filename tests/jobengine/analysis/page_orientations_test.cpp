@@ -15,7 +15,7 @@ class PageOrientationsTest : public CoreTest {
 TEST_F(PageOrientationsTest, ADocumentThatCannotBeMeasuredTurnsNothingAndSaysWhy) {
   WriteFile(home.file("broken.pdf"), "not a PDF");
   for (const char* name : {"none.pdf", "broken.pdf"}) {
-    EXPECT_EQ(PageOrientations(rt, home.file(name), true), "") << name;
+    EXPECT_TRUE(PageOrientationRanges(rt, home.file(name), true).empty()) << name;
     EXPECT_NE(LogText().find("Page orientations not read: "), std::string::npos) << name;
     std::filesystem::remove(home.file("zorvlog/log.txt"));
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
@@ -13,22 +15,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OverlayCatRanges, JoinsOverlaidAndPlainPages) {
+// A span as the join takes it: A the job's PDF, B the overlaid copy.
+std::string SpanText(const pdf::PageRange& span) {
+  std::string text = (span.Input == 1 ? "B" : "A") + std::to_string(span.From.n);
+  if (span.To.kind == pdf::PageRef::End) text += "-end";
+  else if (span.To.n != span.From.n) text += "-" + std::to_string(span.To.n);
+  return text;
+}
+
+TEST(OverlayRanges, JoinsOverlaidAndPlainPages) {
   struct Case {
     const char* ranges;
     int pages;
-    const char* spec;
+    std::vector<std::string> spans;
   };
   const Case cases[] = {
-      {"3-5 7", 10, "A1-2 B3-5 A6 B7 A8-end"},
-      {"1-2 ", 2, "B1-2 "},
-      {"4", 4, "A1-3 B4 "},
-      {"1-3 ", 4, "B1-3 A4"},
-      {"2", 5, "A1 B2 A3-end"},
-      {"1 3", 3, "B1 A2 B3 "},
-      {"", 3, "A1-end"},
+      {"3-5 7", 10, {"A1-2", "B3-5", "A6", "B7", "A8-end"}},
+      {"1-2 ", 2, {"B1-2"}},
+      {"4", 4, {"A1-3", "B4"}},
+      {"1-3 ", 4, {"B1-3", "A4"}},
+      {"2", 5, {"A1", "B2", "A3-end"}},
+      {"1 3", 3, {"B1", "A2", "B3"}},
+      {"", 3, {"A1-end"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(OverlayCatRanges(c.ranges, c.pages), c.spec) << c.ranges;
+  for (const Case& c : cases) {
+    std::vector<std::string> spans;
+    for (const pdf::PageRange& span : OverlayRanges(c.ranges, c.pages)) spans.push_back(SpanText(span));
+    EXPECT_EQ(spans, c.spans) << c.ranges;
+  }
 }
 
 class Overlays : public test::OutputTest {

@@ -372,12 +372,27 @@ TEST_F(Assembly, SigningLeavesTheOutputOpen) {
   EXPECT_EQ(rt.job.SecurityOptions, "allow AllFeatures");
 }
 
+// The ranges as "2-3R": pages, then how they are turned.
+std::vector<std::string> RangeTexts(const std::vector<pdf::PageRange>& ranges) {
+  std::vector<std::string> texts;
+  for (const pdf::PageRange& range : ranges) {
+    std::string text = std::to_string(range.From.n);
+    if (range.To.n > range.From.n) text += "-" + std::to_string(range.To.n);
+    if (range.turn == pdf::Turn::Right) text += "R";
+    else if (range.turn == pdf::Turn::Left) text += "L";
+    else if (range.turn == pdf::Turn::Down) text += "D";
+    else if (range.turn != pdf::Turn::None) text += "?";
+    texts.push_back(text);
+  }
+  return texts;
+}
+
 TEST_F(Assembly, PageOrientationsTurnWhatIsNotUpright) {
   const std::string mixed = Fixture("mixed.pdf");
-  EXPECT_EQ(PageOrientations(rt, mixed, true), " 1 2-3R");
-  EXPECT_EQ(PageOrientations(rt, mixed, false), " 1R 2-3");
-  EXPECT_EQ(PageOrientations(rt, Fixture("two.pdf"), true), "");
-  EXPECT_EQ(PageOrientations(rt, Home("none.pdf"), true), "");
+  EXPECT_EQ(RangeTexts(PageOrientationRanges(rt, mixed, true)), (std::vector<std::string>{"1", "2-3R"}));
+  EXPECT_EQ(RangeTexts(PageOrientationRanges(rt, mixed, false)), (std::vector<std::string>{"1R", "2-3"}));
+  EXPECT_TRUE(PageOrientationRanges(rt, Fixture("two.pdf"), true).empty());
+  EXPECT_TRUE(PageOrientationRanges(rt, Home("none.pdf"), true).empty());
 }
 
 TEST_F(Assembly, FaxGatewayTargetsAreTurnedToPortrait) {
