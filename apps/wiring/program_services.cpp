@@ -1,7 +1,7 @@
 #include "apps/wiring/program_services.h"
 
 #include "console/console_services.h"
-#include "console/printer/printer_lists.h"
+#include "console/printers/printer_lists.h"
 #include "core/runtime.h"
 #include "delivery/archive/file_destinations.h"
 #include "delivery/archive/output_sequence_counters.h"

@@ -29,9 +29,9 @@
 #include "console/forms/form_selection.h"
 #include "console/log/log_clearing.h"
 #include "console/gui/console_pages.h"
-#include "console/printer/printer_installation.h"
+#include "console/printers/printer_installation.h"
 #include "console/gui/printer_combos.h"
-#include "console/printer/service_control.h"
+#include "console/printers/service_control.h"
 #include "console/settings/settings_editing.h"
 #include "console/window_layout.h"
 

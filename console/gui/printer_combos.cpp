@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "console/printer/printer_lists.h"
+#include "console/printers/printer_lists.h"
 
 namespace zorv {
 

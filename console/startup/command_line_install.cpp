@@ -9,7 +9,7 @@
 #include "common/text/text_helpers.h"
 #include "common/files/whole_file.h"
 #include "console/console_services.h"
-#include "console/printer/printer_installation.h"
+#include "console/printers/printer_installation.h"
 #include "core/startup/brand_selection.h"
 #include "core/startup/installation_files.h"
 #include "core/startup/startup.h"

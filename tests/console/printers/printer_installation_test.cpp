@@ -1,6 +1,6 @@
 // The ZORV printer in CUPS: what the console runs, and the printer it leaves
 // in a real scheduler, through which a job reaches the job program.
-#include "console/printer/printer_installation.h"
+#include "console/printers/printer_installation.h"
 
 #include <cups/cups.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "console/printer/printer_installation.h"
+#include "console/printers/printer_installation.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +15,9 @@
 #include "common/process/system_info.h"
 #include "common/text/text_helpers.h"
 #include "common/files/whole_file.h"
-#include "console/printer/admin_commands.h"
+#include "console/printers/admin_commands.h"
 #include "console/console_services.h"
-#include "console/printer/service_control.h"
+#include "console/printers/service_control.h"
 #include "core/startup/startup_folders.h"
 #include "platform/account/account_switch.h"
 #include "platform/print/destination_list.h"

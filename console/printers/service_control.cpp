@@ -1,4 +1,4 @@
-#include "console/printer/service_control.h"
+#include "console/printers/service_control.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 #include "common/process/system_info.h"
 #include "common/text/text_helpers.h"
 #include "common/files/whole_file.h"
-#include "console/printer/admin_commands.h"
-#include "console/printer/service_unit.h"
+#include "console/printers/admin_commands.h"
+#include "console/printers/service_unit.h"
 #include "core/log/job_log.h"
 #include "platform/account/account_switch.h"
 

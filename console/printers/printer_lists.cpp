@@ -1,4 +1,4 @@
-#include "console/printer/printer_lists.h"
+#include "console/printers/printer_lists.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "common/text/text_helpers.h"
-#include "console/printer/printer_installation.h"
+#include "console/printers/printer_installation.h"
 #include "core/settings/settings_store_files.h"
 #include "jobengine/analysis/printer_selection.h"
 #include "jobengine/analysis/user_printer_placeholders.h"

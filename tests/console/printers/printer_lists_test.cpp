@@ -1,7 +1,7 @@
 // The printer lists of the form pages: what the console offers of CUPS's
 // printers, the selection texts, tray lists, and a job's lists rebuilt from
 // the saved texts.
-#include "console/printer/printer_lists.h"
+#include "console/printers/printer_lists.h"
 
 #include "console_fixture.h"
 #include "peers/private_cupsd.h"

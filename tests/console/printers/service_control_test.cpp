@@ -1,6 +1,6 @@
 // The run-as service: the account as shown, the unit written, and what the
 // console does with systemctl's answers (a logging stand-in first on PATH).
-#include "console/printer/service_control.h"
+#include "console/printers/service_control.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "common/process/process_runner.h"
-#include "console/printer/service_unit.h"
+#include "console/printers/service_unit.h"
 #include "console_fixture.h"
 
 namespace zorv::test {

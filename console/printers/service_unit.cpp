@@ -1,4 +1,4 @@
-#include "console/printer/service_unit.h"
+#include "console/printers/service_unit.h"
 
 #include <cctype>
 #include <cstdlib>

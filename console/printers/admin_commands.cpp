@@ -1,4 +1,4 @@
-#include "console/printer/admin_commands.h"
+#include "console/printers/admin_commands.h"
 
 #include "common/process/process_runner.h"
 #include "common/text/text_helpers.h"
