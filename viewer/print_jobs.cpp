@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
@@ -185,6 +186,7 @@ int ProcessPrintJobs(ViewerSession& session) {
       jobs.push_back(entry.path());
   std::sort(jobs.begin(), jobs.end());
   std::optional<std::vector<print::ListedDestination>> installed;  // once per pump, when a job needs it
+  std::map<std::string, std::vector<std::string>> traysOfQueue;     // each queue's driver read once per pump
   Settings& s = session.rt.settings;
   int printed = 0;
   for (const fs::path& path : jobs) {
@@ -204,8 +206,12 @@ int ProcessPrintJobs(ViewerSession& session) {
       const print::PdfPrintJob job = ReadCommandJob(session, *installed, text, companion, queue);
       printer = job.Printer;
       if (queue.empty()) error = "no printer \"" + job.Printer + "\"";
-      else if (const print::PrintOutcome outcome = print::PrintPdfOnQueue(job, queue); !outcome.Succeeded)
-        error = Trim(outcome.Messages);
+      else {
+        if (job.Tray > 0 && !traysOfQueue.contains(queue)) traysOfQueue[queue] = print::QueueTrays(queue);
+        const print::PrintOutcome outcome =
+            print::PrintPdfOnQueue(job, queue, job.Tray > 0 ? traysOfQueue[queue] : std::vector<std::string>());
+        if (!outcome.Succeeded) error = Trim(outcome.Messages);
+      }
     } else {
       std::vector<std::string> fields;
       for (std::string rest = text;;) {

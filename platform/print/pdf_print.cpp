@@ -92,6 +92,10 @@ PrintOutcome PrintPdf(const PdfPrintJob& job) {
 }
 
 PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue) {
+  return PrintPdfOnQueue(job, queue, job.Tray > 0 ? QueueTrays(queue) : std::vector<std::string>());
+}
+
+PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue, const std::vector<std::string>& trays) {
   PrintOutcome outcome;
   if (::access(job.PdfFile.c_str(), R_OK) != 0) {
     outcome.Messages = "cannot read " + job.PdfFile + "\n";
@@ -109,7 +113,6 @@ PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue) {
   if (job.Turn == PdfPrintJob::Orientation::Portrait) options.add("orientation-requested", "3");
   if (job.FitPage) options.add("fit-to-page", "true");
   if (job.Tray > 0) {
-    std::vector<std::string> trays = QueueTrays(queue);
     if (job.Tray <= static_cast<int>(trays.size())) {
       // A plain media-source is ignored on driver queues; the driver's own
       // option selects the source.

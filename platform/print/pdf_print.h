@@ -37,6 +37,9 @@ PrintOutcome PrintPdf(const PdfPrintJob& job);
 // The same on a queue found already (QueueForPrinter), for callers that
 // print many jobs on one look at the scheduler's list.
 PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue);
+// The same with the queue's paper sources looked up already (QueueTrays asks
+// the scheduler for the driver), for callers printing many jobs on one queue.
+PrintOutcome PrintPdfOnQueue(const PdfPrintJob& job, const std::string& queue, const std::vector<std::string>& trays);
 
 // The queue's paper sources (InputSlot choices of its driver) in order;
 // empty for a queue without them (raw queues).
