@@ -91,17 +91,22 @@ bool IsFeeder(const std::string& source) {
 
 // One frame's bytes into the picture's RGB rows.
 void TakeFrame(const SANE_Parameters& p, const std::vector<unsigned char>& data, RgbPicture& picture) {
-  const int lines = p.bytes_per_line > 0 ? static_cast<int>(data.size() / static_cast<std::size_t>(p.bytes_per_line)) : 0;
+  // A row too short for the pixels its driver reports is never read past.
+  const std::size_t samples = static_cast<std::size_t>(std::max(p.pixels_per_line, 0)) * (p.format == SANE_FRAME_RGB ? 3 : 1);
+  const std::size_t rowBytes = p.depth == 1 ? (samples + 7) / 8 : samples * static_cast<std::size_t>(p.depth / 8);
+  if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0 || static_cast<std::size_t>(p.bytes_per_line) < rowBytes) return;
+  const int lines = static_cast<int>(data.size() / static_cast<std::size_t>(p.bytes_per_line));
   if (picture.Pixels.empty()) {
     picture.Width = p.pixels_per_line;
     picture.Height = lines;
     picture.Pixels.assign(static_cast<std::size_t>(picture.Width) * picture.Height * 3, 255);
   }
   const int height = std::min(lines, picture.Height);
+  const int width = std::min(p.pixels_per_line, picture.Width);  // the frames of one page may disagree
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = data.data() + static_cast<std::size_t>(y) * p.bytes_per_line;
     unsigned char* out = picture.Pixels.data() + static_cast<std::size_t>(y) * picture.Width * 3;
-    for (int x = 0; x < picture.Width; ++x) {
+    for (int x = 0; x < width; ++x) {
       // 16-bit samples are little- or big-endian as the host; the high byte
       // is the one that counts.
       const auto sample = [&](int index) -> unsigned char {
