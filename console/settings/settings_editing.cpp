@@ -3,6 +3,7 @@
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
 #include "common/text/text_helpers.h"
+#include "common/text/text_scrambler.h"
 #include "console/forms/form_page_edits.h"
 #include "console/delivery_setup/delivery_setup.h"
 #include "console/forms/form_selection.h"
@@ -73,6 +74,11 @@ void SettingEdited(ConsoleSession& s, std::string_view control) {
   if (control == "Debugging") s.view.ApplyVisible = true;
   if (control == "DefaultLanguage") ShowDefaultLanguageFirst(s);
   FormPagesSettingEdited(s, control);
+}
+
+void CertificatePasswordChange(Runtime& rt, std::string_view password) {
+  rt.settings.set(S::CertificatePassword_Text, password, SettingOrigin::User);
+  rt.settings.set(S::CertificatePasswordEncrypt_Text, ScrambleText(password), SettingOrigin::User);
 }
 
 void DefaultOverruleFields(Runtime& rt) {

@@ -28,6 +28,9 @@ void ApplyConsoleSettings(ConsoleSession& session);
 // Cancel, after the user confirmed: the stores and tables read again; Apply
 // and Cancel disabled (the dirty flag stays as it was).
 void DiscardSettingEdits(ConsoleSession& session);
+// The user's change of CertificatePassword: the password is kept for this
+// run and only its scrambled copy is stored.
+void CertificatePasswordChange(Runtime& rt, std::string_view password);
 // Empty recipient fields get their keywords ("NO TO", "NO OVERRULE", …).
 void DefaultOverruleFields(Runtime& rt);
 // The "Main Functions" group locked or unlocked (Label125DblClick, Edit).

@@ -82,9 +82,12 @@ struct Attempt {
   std::string Error;
 };
 
+// withoutCoverPage: this fax's retry after the queue refused its cover page;
+// the settings keep the form's choice for the next fax.
 Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& company,
-                   const std::string& attention, const std::string& subject, const std::string& senderUser) {
-  Settings& s = rt.settings;
+                   const std::string& attention, const std::string& subject, const std::string& senderUser,
+                   bool withoutCoverPage) {
+  const Settings& s = rt.settings;
   Attempt a;
   const std::string tiff = JoinPath(rt.job.folders.FaxTempFolder, tiffName);
   try {
@@ -111,7 +114,7 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
     a.Number = NormaliseFaxNumber(s, a.Number);
     job.RecipientNumber = a.Number;
     job.RecipientName = ApplyVariables(rt, s.text(S::FaxCompany_Text), variablesUser);
-    const long long coverWhere = s.value(S::FaxCoverPageWhere_ItemIndex);
+    const long long coverWhere = withoutCoverPage ? 0 : s.value(S::FaxCoverPageWhere_ItemIndex);
     if (coverWhere == 0) {
       job.CoverPageType = kCoverPageNone;
     } else if (coverWhere == 1 || coverWhere == 2) {
@@ -158,8 +161,9 @@ void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const
                                  const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser) {
   const JobState& j = rt.job;
+  bool withoutCoverPage = false;
   for (;;) {
-    const Attempt a = SubmitOnce(rt, tiffFile, company, attention, subject, variablesUser);
+    const Attempt a = SubmitOnce(rt, tiffFile, company, attention, subject, variablesUser, withoutCoverPage);
     const std::string attn = Trim(company + " " + attention);
     const std::string form = j.CurrentForm + "/" + j.CurrentLanguage;
     const std::string when = SystemDateTimeText(Clock::now());
@@ -173,9 +177,9 @@ void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const
       return;
     }
     WriteLog(rt, " - Error sending fax \"" + a.Error + "\"", LogDetail);
-    if (rt.settings.value(S::FaxCoverPageWhere_ItemIndex) != 0) {
+    if (!withoutCoverPage && rt.settings.value(S::FaxCoverPageWhere_ItemIndex) != 0) {
       WriteLog(rt, " - Retrying without cover page", LogDetail);
-      rt.settings.setValue(S::FaxCoverPageWhere_ItemIndex, 0);
+      withoutCoverPage = true;
       continue;
     }
     WriteLog(rt,

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "common/text/text_helpers.h"
-#include "common/text/text_scrambler.h"
 #include "common/files/whole_file.h"
 #include "core/log/job_log.h"
 #include "core/path_map.h"
@@ -64,11 +63,6 @@ std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, s
     failure = "Error: Failed to load certificate " + path + " (" + e.what() + ")";
     return std::nullopt;
   }
-}
-
-void CertificatePasswordChange(Runtime& rt, std::string_view password) {
-  rt.settings.set(S::CertificatePassword_Text, password, SettingOrigin::User);
-  rt.settings.set(S::CertificatePasswordEncrypt_Text, ScrambleText(password), SettingOrigin::User);
 }
 
 }  // namespace zorv

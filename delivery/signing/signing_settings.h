@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/runtime.h"
 #include "platform/signing/signing_credentials.h"
@@ -33,9 +32,5 @@ std::string SigningCertificatePassword(Runtime& rt);
 // certificate or cannot be opened with the password, and when the signing
 // library that reads it cannot be loaded.
 std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string& failure);
-
-// The console's change of CertificatePassword: the password is kept for
-// this run and only its scrambled copy is stored.
-void CertificatePasswordChange(Runtime& rt, std::string_view password);
 
 }  // namespace zorv

@@ -1,5 +1,6 @@
 #include "jobengine/analysis/target_lists.h"
 
+#include <array>
 #include <filesystem>
 
 #include "common/text/name_helpers.h"
@@ -99,15 +100,19 @@ bool IsTemplate(const std::string& file) {
 
 // --- archive list ---------------------------------------------------------
 
-void DefaultXmlPaths(Runtime& rt) {
+// The run's export paths (1 to 3), without double quotes: a form that merges
+// its export into a template without naming a path exports to the user's
+// temporary documents. The run carries them; the form's settings stay as read.
+std::array<std::string, 4> XmlPaths(const Runtime& rt) {
   const std::string folder = TemporaryDocuments(rt);
-  if (folder.empty()) return;
+  std::array<std::string, 4> paths;
   for (int n = 1; n <= 3; ++n) {
-    const TextSetting path = TextOf("XMLPath" + N(n));
+    const std::string& path = rt.settings.text(TextOf("XMLPath" + N(n)));
     const std::string run = Unquoted(rt, TextOf("XMLRun" + N(n)));
-    if (Trim(rt.settings.text(path)).empty() && !Trim(run).empty() && IsTemplate(run))
-      rt.settings.set(path, folder + "temp" + N(n) + ".xml");
+    const bool useDefault = !folder.empty() && Trim(path).empty() && !Trim(run).empty() && IsTemplate(run);
+    paths[n] = useDefault ? folder + "temp" + N(n) + ".xml" : StripDoubleQuotes(path);
   }
+  return paths;
 }
 
 std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
@@ -154,12 +159,10 @@ ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
   return t;
 }
 
-ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n) {
-  Settings& s = rt.settings;
-  const TextSetting path = TextOf("XMLPath" + N(n));
-  s.set(path, StripDoubleQuotes(s.text(path)));
+ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n, const std::string& path) {
+  const Settings& s = rt.settings;
   ArchiveRecord t = RunHead(run);
-  t.Target = ExpandPath(rt, s.text(path));
+  t.Target = ExpandPath(rt, path);
   const std::string& program = s.text(TextOf("XMLRun" + N(n)));
   const std::string& parameters = s.text(TextOf("XMLParam" + N(n)));
   t.Program = Expand(rt, program);
@@ -359,12 +362,12 @@ void BuildArchiveCommandList(Runtime& rt) {
     // A value found on an earlier page of the run stays in force on later
     // pages that lack it.
     ClearCapturedVariables(job);
-    DefaultXmlPaths(rt);
+    const std::array<std::string, 4> xmlPaths = XmlPaths(rt);
     const std::vector<std::string> extraPaths = ExtraDocumentPaths(rt);
     for (int page : PageNumbers(entry.Pages)) {
       LoadPageValues(job, page);
       for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, PdfTarget(rt, entry, n), page);
-      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, XmlTarget(rt, entry, n), page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, XmlTarget(rt, entry, n, xmlPaths[n]), page);
       for (int n = 1; n <= 4; ++n)
         if (!extraPaths[n].empty()) FileArchiveTarget(rt, ExtraTarget(rt, entry, n, extraPaths[n]), page);
     }

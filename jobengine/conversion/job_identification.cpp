@@ -212,6 +212,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   }
   SelectJobUser(rt);
 
+  // Start-up: the job user's viewer printers replace the previous job's before the job runs.
   for (int n = 1; n <= 5; ++n) rt.settings.set(ViewerPrinterSetting(n), "");
   SetUserPrinterStoreFile(rt);
   ReadUserPrinterSettings(rt);
@@ -236,6 +237,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
       for (const auto& item : rt.settings.lines(S::CompanyBase_Items)) {
         if (ToLower(item) != company) continue;
         if (rt.settings.text(S::CompanyBase_Text) != item) {
+          // Identification picks the job's company before the job runs: its stores are read for it.
           rt.settings.set(S::CompanyBase_Text, item);
           LoadSelectedCompany(rt);
         }

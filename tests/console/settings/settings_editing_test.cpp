@@ -8,6 +8,7 @@
 #include "console_fixture.h"
 #include "core/settings/settings_store_files.h"
 #include "core/tables/users_table.h"
+#include "delivery/signing/signing_settings.h"
 
 namespace zorv::test {
 namespace {
@@ -198,6 +199,15 @@ TEST(ConsoleStores, NoStoreIsReadableByOthers) {
   EXPECT_TRUE(open.empty()) << open.front();
   EXPECT_NE(ReadFile(home.file("zorvlog/log.txt")).find("scrivanezorv.ini was readable by other accounts"),
             std::string::npos);
+}
+
+TEST(SigningSettings, PasswordChangeStoresOnlyTheScrambledCopy) {
+  Runtime rt;
+  CertificatePasswordChange(rt, "p@ss wörd");
+  EXPECT_TRUE(rt.settings.dirty());
+  EXPECT_NE(rt.settings.text(S::CertificatePasswordEncrypt_Text), "p@ss wörd");
+  EXPECT_EQ(UnscrambleText(rt.settings.text(S::CertificatePasswordEncrypt_Text)), "p@ss wörd");
+  EXPECT_EQ(SigningCertificatePassword(rt), "p@ss wörd");
 }
 
 }  // namespace

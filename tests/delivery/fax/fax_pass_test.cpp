@@ -104,6 +104,27 @@ TEST_F(FaxJob, UnreachableFaxServerRetriesWithoutCoverPageThenFails) {
   EXPECT_NE(Log().find(" - Retrying without cover page"), std::string::npos);
 }
 
+// Dropping the cover page is the refused fax's own retry: the job's next fax
+// is offered with the form's cover page again.
+TEST_F(FaxJob, CoverPageDroppedOnlyForTheFaxThatWasRefused) {
+  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"commandred.Value", "255"},
+                                                            {"CommandGreen.Value", "0"},
+                                                            {"CommandBlue.Value", "0"},
+                                                            {"LogLevel.Value", "5"},
+                                                            {"DefaultLanguage.Text", "EN"},
+                                                            {"Form.Items", "01. Invoice"},
+                                                            {"MSFaxServer.Text", "elsewhere.example"}});
+  WriteFormLanguage({{"FaxCoverPageWhere.ItemIndex", "1"}});
+  RunJobFile(Job({Page({{"1 0 0", "020 1234567"}}), Page({{"1 0 0", "020 7654321"}})}));
+  EXPECT_EQ(Rows("84").size(), 2u) << Log();
+  const std::string log = Log();
+  std::size_t retries = 0;
+  for (std::size_t at = log.find(" - Retrying without cover page"); at != std::string::npos;
+       at = log.find(" - Retrying without cover page", at + 1))
+    ++retries;
+  EXPECT_EQ(retries, 2u) << log;
+}
+
 class FaxServerJob : public FaxJob {
  protected:
   void SetUp() override {

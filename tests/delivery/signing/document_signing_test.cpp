@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "common/text/text_helpers.h"
-#include "common/text/text_scrambler.h"
 #include "core/core_fixture.h"
 #include "core/tables/users_table.h"
 #include "delivery/signing/document_signing.h"
@@ -198,15 +197,6 @@ TEST(SigningSettings, EmailSigningItemsAreTheBitsOfItsTag) {
     EXPECT_EQ(choice.EmbedAttachments, c.embed) << c.tag;
     EXPECT_EQ(choice.RemoveAttachmentsWhenEmbedded, c.remove) << c.tag;
   }
-}
-
-TEST(SigningSettings, PasswordChangeStoresOnlyTheScrambledCopy) {
-  Runtime rt;
-  CertificatePasswordChange(rt, "p@ss wörd");
-  EXPECT_TRUE(rt.settings.dirty());
-  EXPECT_NE(rt.settings.text(S::CertificatePasswordEncrypt_Text), "p@ss wörd");
-  EXPECT_EQ(UnscrambleText(rt.settings.text(S::CertificatePasswordEncrypt_Text)), "p@ss wörd");
-  EXPECT_EQ(SigningCertificatePassword(rt), "p@ss wörd");
 }
 
 TEST(EmbeddedAttachmentLists, TriplesEachItemFollowedByATab) {

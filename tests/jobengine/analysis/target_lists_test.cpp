@@ -84,12 +84,32 @@ TEST_F(TargetListsTest, ExportsAndExtraDocuments) {
   Runs({"101EN\t1\t2"}, {"1\tA1\t", "1\tA2\t", ""});
   BuildArchiveCommandList(rt);
   const std::string folder = TemporaryDocuments();
-  EXPECT_EQ(rt.settings.text(S::XMLPath1_Text), folder + "temp1.xml");
+  EXPECT_EQ(rt.settings.text(S::XMLPath1_Text), "") << "the run carries its default export path, not the form";
   EXPECT_EQ(Shown(lists().ArchiveCommandList),
             (Lines{"01EN" + folder + "temp1.xml|\"/tpl/merge.rtf\"|" + folder + "temp1.pdf||||0|" + folder + "temp1.pdf^1^2",
                    "01EN" + folder + "TempPrint1.xml|/tpl/label.rtf|2[BEL]3[BEL]Tray 2||||0^1^2",
                    "01EN" + folder + "TempPrint A1.xml|/tpl/list.txt|Label Printer[BEL]1[BEL]||||0^1",
                    "01EN" + folder + "TempPrint A2.xml|/tpl/list.txt|Label Printer[BEL]1[BEL]||||0^2"}));
+}
+
+// What one run decides for itself (a default export path, quotes taken off a
+// path) stays with that run: the form's settings are as read for the next run,
+// which decides anew for its own user.
+TEST_F(TargetListsTest, RunDefaultsLeaveTheFormSettingsForTheNextRun) {
+  FormSettings("01", {{"XMLRun1.Text", "/tpl/merge.rtf"}, {"XMLPath2.Text", "\"" + Archive() + "/export.xml\""}});
+  Runs({"101EN\t1"}, {"", ""});
+  BuildArchiveCommandList(rt);
+  ASSERT_EQ(lists().ArchiveCommandList.size(), 2u);
+  EXPECT_EQ(lists().ArchiveCommandList[0].Target, TemporaryDocuments() + "temp1.xml");
+  EXPECT_EQ(lists().ArchiveCommandList[1].Target, Archive() + "/export.xml");
+  EXPECT_EQ(rt.settings.text(S::XMLPath1_Text), "");
+  EXPECT_EQ(rt.settings.text(S::XMLPath2_Text), "\"" + Archive() + "/export.xml\"");
+
+  rt.job.identity.JobOwnerLower = "bruno";
+  BuildArchiveCommandList(rt);
+  ASSERT_EQ(lists().ArchiveCommandList.size(), 2u);
+  EXPECT_EQ(lists().ArchiveCommandList[0].Target, home.file("userdata/bruno/Temporary Documents/temp1.xml"));
+  EXPECT_EQ(rt.settings.text(S::XMLPath1_Text), "");
 }
 
 // A value found in the document stays inside the fields it was put in, whatever
