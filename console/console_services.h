@@ -1,6 +1,5 @@
 // What the core services and the job engine use of the management console.
-// Each operation is built in its own file of this folder; until it is built it
-// is declared here only.
+// Each operation is built in its own file of this folder.
 #pragma once
 
 #include <string>
@@ -15,9 +14,7 @@ void DeleteVirtualPrinters(Runtime& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Runtime& rt);
 void UpdateClientViewers(Runtime& rt);
-void StoreCertificatePassword(Runtime& rt);
 void BackUpSettings(Runtime& rt);
-void RestoreSettingsBackup(Runtime& rt);
 bool CreateNetShare(const std::string& computer, const std::string& folder, const std::string& shareName,
                     bool hidden, const std::string& remark, const std::string& password);
 
