@@ -85,15 +85,23 @@ TEST_F(FaxJob, QueuedWithItsNormalisedNumberAndFaxImage) {
   EXPECT_EQ(faxqueue::ListFaxJobs(Queue()).size(), 2u);
 }
 
-TEST_F(FaxJob, UnreachableFaxServerRetriesWithoutCoverPageThenFails) {
-  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"commandred.Value", "255"},
-                                                            {"CommandGreen.Value", "0"},
-                                                            {"CommandBlue.Value", "0"},
-                                                            {"LogLevel.Value", "5"},
-                                                            {"DefaultLanguage.Text", "EN"},
-                                                            {"Form.Items", "01. Invoice"},
-                                                            {"MSFaxServer.Text", "elsewhere.example"}});
-  WriteFormLanguage({{"FaxCoverPageWhere.ItemIndex", "1"}});
+// A fax server that cannot be reached, and a form that sends a cover page.
+class UnreachableFaxServer : public FaxJob {
+ protected:
+  void SetUp() override {
+    FaxJob::SetUp();
+    WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"commandred.Value", "255"},
+                                                              {"CommandGreen.Value", "0"},
+                                                              {"CommandBlue.Value", "0"},
+                                                              {"LogLevel.Value", "5"},
+                                                              {"DefaultLanguage.Text", "EN"},
+                                                              {"Form.Items", "01. Invoice"},
+                                                              {"MSFaxServer.Text", "elsewhere.example"}});
+    WriteFormLanguage({{"FaxCoverPageWhere.ItemIndex", "1"}});
+  }
+};
+
+TEST_F(UnreachableFaxServer, RetriesWithoutCoverPageThenFails) {
   RunJobFile(FaxPage());
   EXPECT_TRUE(faxqueue::ListFaxJobs(Queue()).empty());
   const auto rows = Rows("84");
@@ -106,15 +114,7 @@ TEST_F(FaxJob, UnreachableFaxServerRetriesWithoutCoverPageThenFails) {
 
 // Dropping the cover page is the refused fax's own retry: the job's next fax
 // is offered with the form's cover page again.
-TEST_F(FaxJob, CoverPageDroppedOnlyForTheFaxThatWasRefused) {
-  WriteSettingsIni(home.file("zorvdata/scrivanezorv.ini"), {{"commandred.Value", "255"},
-                                                            {"CommandGreen.Value", "0"},
-                                                            {"CommandBlue.Value", "0"},
-                                                            {"LogLevel.Value", "5"},
-                                                            {"DefaultLanguage.Text", "EN"},
-                                                            {"Form.Items", "01. Invoice"},
-                                                            {"MSFaxServer.Text", "elsewhere.example"}});
-  WriteFormLanguage({{"FaxCoverPageWhere.ItemIndex", "1"}});
+TEST_F(UnreachableFaxServer, CoverPageDroppedOnlyForTheFaxThatWasRefused) {
   RunJobFile(Job({Page({{"1 0 0", "020 1234567"}}), Page({{"1 0 0", "020 7654321"}})}));
   EXPECT_EQ(Rows("84").size(), 2u) << Log();
   const std::string log = Log();
