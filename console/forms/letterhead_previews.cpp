@@ -40,10 +40,6 @@ FieldInfo Info(FileField field) {
   return {S::Watermark1_Text, S::Watermark1_FileName, "", kPdfFilter};
 }
 
-std::string WithoutQuotes(std::string text) {
-  std::erase(text, '"');
-  return text;
-}
 
 // The local file a name stands for, found without regard to letter case;
 // "" when there is none.
@@ -66,7 +62,7 @@ const TextSetting kWatermarks[] = {S::Watermark1_Text, S::Watermark2_Text, S::Wa
 }  // namespace
 
 std::string LetterheadFile(Runtime& rt, const std::string& fieldText) {
-  std::string name = WithoutQuotes(Trim(fieldText));
+  std::string name = StripDoubleQuotes(Trim(fieldText));
   if (name.empty()) return {};
   const Settings& set = rt.settings;
   const std::string documentRoot = WithBackslash(Trim(set.text(S::DocumentRoot_Text)));
@@ -100,7 +96,7 @@ void RefreshPdfPreviews(ConsoleSession& s) {
 
 void PickLetterheadFile(ConsoleSession& s, FileField field) {
   const FieldInfo info = Info(field);
-  const std::string held = WithoutQuotes(Trim(s.rt.settings.text(info.Text)));
+  const std::string held = StripDoubleQuotes(Trim(s.rt.settings.text(info.Text)));
   std::string folder;
   if (!held.empty()) {
     const std::string local = LocalPath(s.rt, held);
@@ -115,7 +111,7 @@ void PickLetterheadFile(ConsoleSession& s, FileField field) {
   choice.Filter = info.Filter;
   const auto chosen = s.prompter.ChooseFile(choice);
   if (!chosen) return;
-  const std::string name = field == FileField::XMLEmailTemplate ? WithoutQuotes(*chosen) : *chosen;
+  const std::string name = field == FileField::XMLEmailTemplate ? StripDoubleQuotes(*chosen) : *chosen;
   s.rt.settings.set(info.FileName, name, SettingOrigin::User);
   s.rt.settings.set(info.Text, name, SettingOrigin::User);
   if (field == FileField::Watermark1 || field == FileField::Watermark2 || field == FileField::Watermark3)
@@ -123,13 +119,13 @@ void PickLetterheadFile(ConsoleSession& s, FileField field) {
 }
 
 void OpenLetterheadFile(ConsoleSession& s, FileField field) {
-  const std::string file = ExistingLocalFile(s.rt, WithoutQuotes(Trim(s.rt.settings.text(Info(field).Text))));
+  const std::string file = ExistingLocalFile(s.rt, StripDoubleQuotes(Trim(s.rt.settings.text(Info(field).Text))));
   if (!file.empty()) s.shell.Open(file);
 }
 
 RotatedName RotatedLetterheadName(const std::string& name, Rotation rotation) {
   RotatedName r;
-  r.Base = WithoutQuotes(name);
+  r.Base = StripDoubleQuotes(name);
   std::string suffix;
   switch (rotation) {
     case Rotation::Left: suffix = "-left.pdf", r.Turn = pdf::Turn::West; break;

@@ -49,10 +49,6 @@ std::string PageListText(const std::vector<RecordPage>& pages) {
   return text;
 }
 
-std::string WithoutQuotes(std::string text) {
-  ReplaceAllExact(text, "\"", "");
-  return text;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -97,9 +93,9 @@ bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const FaxDocument& fax) {
   request.SourcePdf = FaxWorkFile(rt);
   request.TargetPath = fax.Pdf;
   request.TargetExpanded = true;
-  request.FirstPageLetterhead = WithoutQuotes(s.text(S::Watermark1_Text));
-  request.FollowingPagesLetterhead = WithoutQuotes(s.text(S::Watermark2_Text));
-  request.LastPageLetterhead = WithoutQuotes(s.text(S::Watermark3_Text));
+  request.FirstPageLetterhead = StripDoubleQuotes(s.text(S::Watermark1_Text));
+  request.FollowingPagesLetterhead = StripDoubleQuotes(s.text(S::Watermark2_Text));
+  request.LastPageLetterhead = StripDoubleQuotes(s.text(S::Watermark3_Text));
   request.EncryptionText = "128 Bit Encryption";
   request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
   request.ExtraAttachments = job.RecordExtraAttachments + "\r\n" + JoinLines(s.lines(S::FaxAttachments_Lines));

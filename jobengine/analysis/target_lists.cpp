@@ -55,10 +55,6 @@ IntSetting ValueOf(const std::string& control) { return IntSetting::Named(contro
 
 std::string Unquoted(const Runtime& rt, TextSetting setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
 
-std::string WithoutQuotes(std::string text) {
-  ReplaceAllExact(text, "\"", "");
-  return text;
-}
 
 // ".xml" of "a/b.XML", lower case; empty without an extension.
 std::string Extension(std::string_view path) {
@@ -135,7 +131,7 @@ template <class Record>
 void SetLetterheads(Runtime& rt, Record& record) {
   std::string* fields[] = {&record.Letterhead1, &record.Letterhead2, &record.Letterhead3};
   for (int n = 1; n <= 3; ++n)
-    *fields[n - 1] = WithoutQuotes(Trim(Expand(rt, rt.settings.text(TextOf("Watermark" + N(n))))));
+    *fields[n - 1] = StripDoubleQuotes(Trim(Expand(rt, rt.settings.text(TextOf("Watermark" + N(n))))));
 }
 
 ArchiveRecord RunHead(const FormRunRecord& run) {
