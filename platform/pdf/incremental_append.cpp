@@ -207,7 +207,10 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   long long held = 0;
   for (int i = 0; i < kids.getArrayNItems(); ++i) {
     QPDFObjectHandle kid = kids.getArrayItem(i);
-    if (!kid.isIndirect() || !kid.isDictionary()) return NotSuitable("a damaged page tree");
+    // A root listed among its own kids counts itself: each update would add
+    // its new pages to the count twice.
+    if (!kid.isIndirect() || !kid.isDictionary() || kid.getObjGen() == root.getObjGen())
+      return NotSuitable("a damaged page tree");
     QPDFObjectHandle type = kid.getKey("/Type"), kidCount = kid.getKey("/Count");
     if (type.isNameAndEquals("/Page"))
       held += 1;

@@ -145,6 +145,7 @@ zorv::fuzz::Seeds zorv::fuzz::TargetSeeds() {
       {"xref-stream.pdf", tray.substr(0, tray.rfind("startxref")) + "startxref\n15\n%%EOF\n"},
       {"hybrid.pdf", ClassicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ ] /Count 0 >>"},
                                 " /XRefStm 9")},
+      {"own-kid.pdf", ClassicPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [ 2 0 R ] /Count 1 >>"}, "")},
   };
 }
 
