@@ -13,6 +13,8 @@
 namespace zorv {
 
 struct Runtime;
+struct Process;
+struct JobState;
 
 // A scheduled task's database run (the console's task pages).
 struct DatabaseTask {
@@ -43,8 +45,9 @@ struct ProgramServices {
 
   // The delivery channels.
   // Mails the administrator an alert for a record with code 84 or 98.
-  std::function<void(Runtime&, const std::string& address, const std::string& html, int recordCode)>
-      SendAdminNotification = [](Runtime&, const std::string&, const std::string&, int) {};
+  std::function<void(const Process&, JobState&, const std::string& address, const std::string& html,
+                     int recordCode)>
+      SendAdminNotification = [](const Process&, JobState&, const std::string&, const std::string&, int) {};
   // Where the print tool hands a print request over (core/tools/print_request.h).
   std::function<std::string(Runtime&)> NextUserPrintJobName = [](Runtime&) { return std::string(); };
   std::function<std::string(Runtime&)> NextPortPrintJobName = [](Runtime&) { return std::string(); };

@@ -40,9 +40,9 @@ bool StartTask(Runtime& rt, const TaskCommandLine& task) {
   // The names of the form loaded at start-up, not of the form selected below.
   const std::string formName = s.text(S::Form_Text);
   const std::string taskJobName = s.text(S::TaskJobName_Text);
-  job.DocumentName = ApplyVariables(rt, formName, job.VariablesOwner);
+  job.DocumentName = ApplyVariables(rt, rt.job, formName, job.VariablesOwner);
   job.JobOwnerLower = ToLower(job.UserName);
-  if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, taskJobName, job.VariablesOwner);
+  if (!Trim(taskJobName).empty()) job.DocumentName = ApplyVariables(rt, rt.job, taskJobName, job.VariablesOwner);
   if (!task.Language.empty()) {
     WriteLog(rt, "Current language set to " + task.Language, LogDebug5);
     job.JobLanguage = task.Language;

@@ -98,7 +98,7 @@ int Expand(const std::vector<std::string>& args) {
   if (!haveText) return Usage("expand");
   id.JobOwnerLower = ToLower(id.UserName);
   id.VariablesOwner = id.UserName;
-  std::cout << ApplyVariables(*rt, text, id.UserName, options) << "\n";
+  std::cout << ApplyVariables(*rt, rt->job, text, id.UserName, options) << "\n";
   return 0;
 }
 
@@ -106,7 +106,7 @@ int UserFieldCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage("userfield");
   auto rt = TablesRuntime();
   rt->job.identity.JobOwnerLower = ToLower(CurrentUserName());
-  std::cout << GetUserField(*rt, args[0], args[1]) << "\n";
+  std::cout << GetUserField(rt->users, rt->job.identity.JobOwnerLower, args[0], args[1]) << "\n";
   return 0;
 }
 

@@ -98,8 +98,8 @@ int MailCommand(const std::vector<std::string>& args) {
     std::cout << bytes;
     return 0;
   }
-  const SmtpAccountChoice choice = ChooseSmtpAccount(*rt, false, false);
-  error = SendComposedMail(*rt, message, choice.Account, true);
+  const SmtpAccountChoice choice = ChooseSmtpAccount(*rt, rt->job, false, false);
+  error = SendComposedMail(*rt, rt->job, message, choice.Account, true);
   if (!error.empty()) {
     std::cerr << error << "\n";
     return 1;

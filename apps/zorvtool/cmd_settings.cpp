@@ -101,7 +101,7 @@ int Run(const std::vector<std::string>& args) {
   // Not the console: reading a store here never rewrites another.
   rt->Parameters = args;
   if (!company.empty()) rt->settings.set(S::CompanyBase_Text, company);
-  if (EqualsIgnoreCase(dataset, "in")) rt->job.identity.DataSetFolder = std::string(names::ZorvData1);
+  if (EqualsIgnoreCase(dataset, "in")) rt->DataSetFolder = std::string(names::ZorvData1);
   ReadGlobalSettings(*rt);
   if (Trim(rt->settings.text(S::UserPath_Text)).empty())
     rt->settings.set(S::UserPath_Text, rt->folders.DataRoot + std::string(names::UserData));

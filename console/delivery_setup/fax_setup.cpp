@@ -58,7 +58,7 @@ void TestFaxServer(ConsoleSession& s) {
 
 void WriteFaxIdentityChoice(ConsoleSession& s) {
   const std::string error = WriteIdentity(s.rt);
-  if (!error.empty()) s.rt.StatusText = error;
+  if (!error.empty()) s.rt.log.StatusText = error;
 }
 
 std::string FaxCoverPageFolder(const Runtime& rt) {

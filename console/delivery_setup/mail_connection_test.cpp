@@ -21,7 +21,7 @@ constexpr std::string_view kConnected = "SMTP Server Found,\r\nConnection succes
 }  // namespace
 
 SmtpAccountChoice TestSmtpAccount(Runtime& rt) {
-  SmtpAccountChoice choice = ChooseSmtpAccount(rt, true, false);
+  SmtpAccountChoice choice = ChooseSmtpAccount(rt, rt.job, true, false);
   SmtpAccount& a = choice.Account;
   const bool tls = rt.settings.checked(S::SMTPSSLEnabled_Checked) || choice.FallbackInUse;
   if (tls && a.Profile == SmtpProfile::Plain) a.Profile = TlsProfileForPort(a.Port);
@@ -37,8 +37,8 @@ MailMessage TestMailMessage(Runtime& rt) {
   m.To = {Trim(rt.settings.text(S::TestUser_Text))};
   m.Html = true;
   m.Text = name + " SMTP Server tested Ok!";
-  m.From.Name = GetUserField(rt, "", "fullname");
-  m.From.Address = Trim(GetUserField(rt, "", "emailaddress"));
+  m.From.Name = GetUserField(rt.users, rt.job.identity.JobOwnerLower, "", "fullname");
+  m.From.Address = Trim(GetUserField(rt.users, rt.job.identity.JobOwnerLower, "", "emailaddress"));
   m.ReplyTo = m.From.Address;
   m.Charset = XmlTextEncoding(rt.settings);
   return m;
@@ -56,14 +56,14 @@ void TestMailConnection(ConsoleSession& s) {
                                               "Please try sending an e-mail message\r\nalso by entering an e-mail "
                                               "address in\r\nthe field to the left of the button!");
     } else {
-      error = SendComposedMail(rt, TestMailMessage(rt), choice.Account, false);
+      error = SendComposedMail(rt, rt.job, TestMailMessage(rt), choice.Account, false);
       if (error.empty())
         s.prompter.Inform(PromptKind::Info, std::string(kConnected) + "E-Mail successfully sent to " +
                                                 Trim(rt.settings.text(S::TestUser_Text)));
     }
   }
   if (!error.empty()) s.prompter.Inform(PromptKind::Error, TestFailure(error));
-  rt.StatusText.clear();
+  rt.log.StatusText.clear();
 }
 
 void SendTestSms(ConsoleSession& s) {
@@ -73,18 +73,18 @@ void SendTestSms(ConsoleSession& s) {
   const std::string owner = rt.job.identity.VariablesOwner;
   const std::string to = Trim(set.text(S::SMSTestMessageTo_Text));
   MailMessage m;
-  m.From.Address = Trim(ApplyVariables(rt, "%emailaddress%", owner));
+  m.From.Address = Trim(ApplyVariables(rt, rt.job, "%emailaddress%", owner));
   m.To = {to + Trim(set.text(S::SMSDomain_Text))};
   std::string text;
   for (const std::string& line : set.lines(S::SMSTestMessageText_Lines)) text += (text.empty() ? "" : "\r\n") + line;
   m.Text = text;
-  m.Subject = ApplyVariables(rt, DefaultIfBlank(set.text(S::SMSSubject1_Text), set.text(S::EmailSubject_Text)), owner);
+  m.Subject = ApplyVariables(rt, rt.job, DefaultIfBlank(set.text(S::SMSSubject1_Text), set.text(S::EmailSubject_Text)), owner);
   m.Charset = XmlTextEncoding(set);
   std::string error;
   if (StartsWithIgnoreCase(Trim(set.text(S::SMShttp_Text)), "http")) {
     error = SendSmsOrVoice(rt, m);
   } else {
-    error = SendComposedMail(rt, m, choice.Account, false);
+    error = SendComposedMail(rt, rt.job, m, choice.Account, false);
   }
   if (!error.empty()) s.prompter.Inform(PromptKind::Error, "Error " + error + "\r\nsending SMS message.");
   else s.prompter.Inform(PromptKind::Info, "SMS Message sent to " + to);

@@ -111,7 +111,7 @@ std::unique_ptr<tts::TextToSpeech> StartVoiceTest(ConsoleSession& s, std::unique
   const Settings& set = rt.settings;
   std::string lines;
   for (const std::string& line : set.lines(S::VoiceText_Lines)) lines += line + "\r\n";
-  const std::string text = ApplyVariables(rt, OneLineText(lines), "");
+  const std::string text = ApplyVariables(rt, rt.job, OneLineText(lines), "");
   try {
     auto speech = std::make_unique<tts::TextToSpeech>();
     const std::string voice = Trim(set.text(S::VoiceLanguageBox_Text));

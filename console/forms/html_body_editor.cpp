@@ -122,7 +122,7 @@ std::string JoinBodyFile(const std::string& editorText, bool bom, const std::str
 void HtmlBodyChanged(ConsoleSession& s) {
   Runtime& rt = s.rt;
   if (!IsConsoleProcess(rt) || rt.SettingsLoading || rt.SwitchInProgress) return;
-  const std::string name = ApplyVariables(rt, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
+  const std::string name = ApplyVariables(rt, rt.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
   ShowBody(s, ExistingFile(rt, name));
 }
 
@@ -138,7 +138,7 @@ bool SaveHtmlBody(ConsoleSession& s, const std::string& editorText) {
   HtmlBodyView& v = s.view.Forms.Html;
   std::string file = v.LoadedFrom;
   if (file.empty()) {
-    const std::string name = ApplyVariables(rt, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
+    const std::string name = ApplyVariables(rt, rt.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
     file = Trim(name).empty() ? std::string() : LocalPath(rt, name);
   }
   if (file.empty() || !WriteWholeFile(file, JoinBodyFile(editorText, v.LoadedWithBom, v.LoadedLineEnd))) {
@@ -219,7 +219,7 @@ void OpenFieldFile(ConsoleSession& s, OpenedField field) {
     case OpenedField::XmlPath3: setting = S::XMLPath3_Text; break;
   }
   std::string name = WithoutQuotes(s.rt.settings.text(setting));
-  if (field == OpenedField::HtmlBody) name = ApplyVariables(s.rt, name, "");
+  if (field == OpenedField::HtmlBody) name = ApplyVariables(s.rt, s.rt.job, name, "");
   const std::string file = ExistingFile(s.rt, name);
   if (!file.empty()) s.shell.Open(file);
 }

@@ -414,7 +414,7 @@ void ConsoleWindow::ApplyView() {
     copy->addItem("");
     for (const std::string& target : CopyFormTargets(session_)) copy->addItem(QString::fromStdString(target));
   }
-  statusBar()->showMessage(QString::fromStdString(session_.rt.StatusText));
+  statusBar()->showMessage(QString::fromStdString(session_.rt.log.StatusText));
 }
 
 void ConsoleWindow::Drop(const std::vector<std::string>& paths) {

@@ -129,7 +129,7 @@ void HandleLogQueueLine(ConsoleSession& s, std::string_view line) {
   if (line.empty()) return;
   const std::string rest(line.substr(1));
   switch (line[0]) {
-    case '1': s.rt.StatusText = rest; break;
+    case '1': s.rt.log.StatusText = rest; break;
     case '2':
       if (Trim(rest).empty()) break;
       [[fallthrough]];
@@ -147,7 +147,7 @@ void StatusMonitorTick(ConsoleSession& s) {
   const LogQueueDrain drain = DrainLogQueue({LogQueueFile(s.rt), HoldLockFile(s.rt)});
   // A queue that cannot be emptied says so in the status line instead of
   // repeating its jobs' rows at every tick.
-  if (!drain.Failure.empty()) s.rt.StatusText = drain.Failure;
+  if (!drain.Failure.empty()) s.rt.log.StatusText = drain.Failure;
   for (const std::string& line : drain.Lines) {
     try {
       HandleLogQueueLine(s, line);

@@ -184,13 +184,13 @@ PrinterRemoval RemoveVirtualPrinters(Runtime& rt) {
     removal.Failures.push_back("CUPS could not be reached; no printer was removed");
   } else {
     for (const std::string& destination : VirtualPrinterDestinations()) {
-      rt.StatusText = "Delete Printer \"" + destination + "\"";
+      rt.log.StatusText = "Delete Printer \"" + destination + "\"";
       if (AdminCommandRun run = RunAdminCommand({"lpadmin", "-x", destination}); run.Succeeded)
         removal.Removed.push_back("printer " + destination);
       else
         removal.Failures.push_back(run.Failure);
     }
-    rt.StatusText.clear();
+    rt.log.StatusText.clear();
   }
   // The port program's copy goes with the printers; while CUPS cannot be
   // reached a queue may still use it.

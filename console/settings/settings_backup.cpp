@@ -33,7 +33,7 @@ constexpr const char* kSelectedFormsFile = "selectedforms.ini";
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string DataFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, DataSetFolder(rt)); }
+std::string DataFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
 std::string DataSetPath(const Runtime& rt, std::string_view name) { return JoinPath(DataFolder(rt), name); }
 
 std::string DialogFolder(const ConsoleSession& s) {

@@ -149,10 +149,10 @@ TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm) {
 
   const std::string pdf = JobPdfPath(rt);
   ClearTaskPdf(pdf);
-  if (confirm) rt.StatusText = "Creating PDF page #" + std::to_string(placement.Pages.size());
+  if (confirm) rt.log.StatusText = "Creating PDF page #" + std::to_string(placement.Pages.size());
   RenderTaskPages(rt, placement.Pages, pdf);
   if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdf);
-  rt.StatusText.clear();
+  rt.log.StatusText.clear();
   run.PdfMade = true;
   run.Pages = static_cast<int>(placement.Pages.size());
 
@@ -172,7 +172,7 @@ void RunDatabaseTask(Runtime& rt, const DatabaseTask& task) {
   try {
     RunTask(rt, task, nullptr);
   } catch (const std::exception& e) {
-    WriteDatabaseError(rt, e.what(), task.Connection, task.SelectQueryFile, "Task", "");
+    WriteDatabaseError(rt, rt.job, e.what(), task.Connection, task.SelectQueryFile, "Task", "");
   }
 }
 

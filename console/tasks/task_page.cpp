@@ -43,7 +43,7 @@ void PreviewTask(ConsoleSession& s) {
   } catch (const std::exception& e) {
     s.prompter.Inform(PromptKind::Error, "The preview has no pages:\r\n\r\n" + MaskConnectionText(e.what()));
   }
-  rt.StatusText.clear();
+  rt.log.StatusText.clear();
   rt.job.folders.PortTempFolder = saved;
 }
 

@@ -80,10 +80,10 @@ std::vector<std::string> CreateTriggerTableScript(db::Dialect dialect, const std
 }
 
 std::string TriggerTableFile(const Runtime& rt) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)), "TriggerTable.txt");
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), "TriggerTable.txt");
 }
 std::string TriggerOdbcFile(const Runtime& rt) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)), "TriggerODBC.txt");
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), "TriggerODBC.txt");
 }
 
 void ChooseTriggerDatabase(ConsoleSession& s) {

@@ -94,7 +94,7 @@ UpdateOutcome CheckForUpdates(ConsoleSession& s, const UpdateServer& server, lon
   if (!Trim(server.Host).empty()) {
     const Fetched info = Fetch(server, port, location.InfoPath, kInfoLimit);
     if (info.Ok) published = PublishedBuild(info.Body);
-    else rt.StatusText = "Update check: " + info.Error;
+    else rt.log.StatusText = "Update check: " + info.Error;
   }
   const std::string now = std::to_string(current);
   const std::string internet = std::to_string(published);

@@ -54,8 +54,8 @@ Outcome LookupErpUser(Runtime& rt, bool listFlag) {
 
   VariableOptions sql;
   sql.QuoteValuesForSql = true;
-  statement = ApplyVariables(rt, statement, job.identity.JobOwnerLower, sql);
-  connection = ApplyVariables(rt, connection, job.identity.JobOwnerLower);
+  statement = ApplyVariables(rt, rt.job, statement, job.identity.JobOwnerLower, sql);
+  connection = ApplyVariables(rt, rt.job, connection, job.identity.JobOwnerLower);
 
   UsersTable& t = rt.users;
   if (listFlag) {
@@ -68,7 +68,7 @@ Outcome LookupErpUser(Runtime& rt, bool listFlag) {
   }
 
   std::string error;
-  auto result = RunLookupQuery(rt, connection, statement, {}, error);
+  auto result = RunLookupQuery(rt.job, connection, statement, {}, error);
   t.ErpConnectionString = connection;
   if (!result) {
     return Outcome::Failed(error);

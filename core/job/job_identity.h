@@ -34,7 +34,6 @@ struct JobIdentity {
   std::string PrinterCommentTokens;
   std::string PrinterLocation;
   bool NoProcessing = false;
-  std::string DataSetFolder = "zorvdata";
   std::string JobForm = "01";
   std::string JobLanguage;
   int JobPrinterIndex = -1;  // the queue's place in CUPS's list; looked up only for the debug log

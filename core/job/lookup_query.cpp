@@ -14,14 +14,14 @@ struct LookupConnectionCache {
   db::Connection Connection;
 };
 
-bool JobConnectionOpenFor(const Runtime& rt, const std::string& connectionString) {
-  const auto& cache = rt.job.LookupConnection;
+bool JobConnectionOpenFor(const JobState& job, const std::string& connectionString) {
+  const auto& cache = job.LookupConnection;
   return cache && cache->ConnectionString == connectionString && cache->Connection.isOpen();
 }
 
-db::Connection& JobConnection(Runtime& rt, const std::string& connectionString) {
-  auto& cache = rt.job.LookupConnection;
-  if (JobConnectionOpenFor(rt, connectionString)) return cache->Connection;
+db::Connection& JobConnection(JobState& job, const std::string& connectionString) {
+  auto& cache = job.LookupConnection;
+  if (JobConnectionOpenFor(job, connectionString)) return cache->Connection;
   cache.reset();
   auto fresh = std::make_shared<LookupConnectionCache>();
   fresh->Connection.open(db::OdbcConnectionString(connectionString));
@@ -30,28 +30,28 @@ db::Connection& JobConnection(Runtime& rt, const std::string& connectionString) 
   return cache->Connection;
 }
 
-db::DbResult RunJobStatement(Runtime& rt, const std::string& connectionString, const FilledSql& sql) {
-  return JobConnection(rt, connectionString).query(sql.Statement, sql.Parameters);
+db::DbResult RunJobStatement(JobState& job, const std::string& connectionString, const FilledSql& sql) {
+  return JobConnection(job, connectionString).query(sql.Statement, sql.Parameters);
 }
 
-std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& connectionString,
+std::optional<LookupResult> RunLookupQuery(JobState& job, const std::string& connectionString,
                                            const std::string& statement, const std::vector<std::string>& parameters,
                                            std::string& error) {
   try {
     std::vector<db::DbParam> bound(parameters.begin(), parameters.end());
-    db::DbResult rows = JobConnection(rt, connectionString).query(statement, bound);
+    db::DbResult rows = JobConnection(job, connectionString).query(statement, bound);
     LookupResult result;
     result.Columns = std::move(rows.columns);
     result.Rows = std::move(rows.rows);
     return result;
   } catch (const std::exception& e) {
-    rt.job.LookupConnection.reset();
+    job.LookupConnection.reset();
     error = e.what();
     return std::nullopt;
   }
 }
 
-void WriteDatabaseError(Runtime& rt, const std::string& message, const std::string& connectionText,
+void WriteDatabaseError(const Process& rt, const JobState& job, const std::string& message, const std::string& connectionText,
                         const std::string& statement, const std::string& queryLabel, const std::string& pages) {
   const std::string database = MaskConnectionText(CrLfToSpace(connectionText));
   const std::string query = CrLfToSpace(statement);
@@ -59,7 +59,6 @@ void WriteDatabaseError(Runtime& rt, const std::string& message, const std::stri
   WriteLog(rt, "- Database " + database, LogNormal);
   WriteLog(rt, "- Query (" + queryLabel + ") " + query, LogNormal);
   WriteLog(rt, "- SQL error " + error + "\"", LogNormal);
-  const JobState& job = rt.job;
   const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),

@@ -22,23 +22,23 @@ struct LookupResult {
 // Runs `statement` with its "?" markers bound to `parameters` on the
 // connection `connectionString`, which is opened again only when it differs
 // from the one used last. nullopt on failure, with the message in `error`.
-std::optional<LookupResult> RunLookupQuery(Runtime& rt, const std::string& connectionString,
+std::optional<LookupResult> RunLookupQuery(JobState& job, const std::string& connectionString,
                                            const std::string& statement, const std::vector<std::string>& parameters,
                                            std::string& error);
 
 // The job's one database connection, for `connectionString` (ADO or ODBC
 // form): the open one while the text stays the same, else connected anew
 // (the old one closed first). Throws db::DbError.
-db::Connection& JobConnection(Runtime& rt, const std::string& connectionString);
+db::Connection& JobConnection(JobState& job, const std::string& connectionString);
 // The job's connection is open for exactly this text.
-bool JobConnectionOpenFor(const Runtime& rt, const std::string& connectionString);
+bool JobConnectionOpenFor(const JobState& job, const std::string& connectionString);
 // Runs a filled statement on the job's connection (see JobConnection).
-db::DbResult RunJobStatement(Runtime& rt, const std::string& connectionString, const FilledSql& sql);
+db::DbResult RunJobStatement(JobState& job, const std::string& connectionString, const FilledSql& sql);
 
 // A failed database step: three lines at level 2 ("- Database ", "- Query
 // (<label>) ", "- SQL error ") and the job's row 84 naming the connection
 // (its password masked) and the statement.
-void WriteDatabaseError(Runtime& rt, const std::string& message, const std::string& connectionText,
+void WriteDatabaseError(const Process& rt, const JobState& job, const std::string& message, const std::string& connectionText,
                         const std::string& statement, const std::string& queryLabel, const std::string& pages);
 
 // The column names of the form's lookup offered as variable names in the

@@ -214,7 +214,7 @@ SqlResolver JobSqlResolver(Runtime& rt, std::string_view user, const SqlValues& 
     const std::size_t close = token.find('%', 1);
     const std::string_view name = token.substr(1, close - 1);
     if (const SqlValue* v = FindValue(known.Known, name)) return KnownValue(*v, token, close);
-    std::string value = ApplyVariables(rt, token, user);
+    std::string value = ApplyVariables(rt, rt.job, token, user);
     if (value != token) return SqlValue{std::move(value), false};
     if (const SqlValue* v = FindValue(known.After, name)) return KnownValue(*v, token, close);
     return std::nullopt;

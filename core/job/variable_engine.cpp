@@ -83,8 +83,8 @@ std::string ReplaceMarkers(std::string value) {
 
 class Expander {
  public:
-  Expander(Runtime& rt, std::string_view text, const VariableOptions& options)
-      : rt_(rt), job_(rt.job), id_(rt.job.identity), opt_(options), text_(text) {}
+  Expander(const Process& rt, JobState& job, std::string_view text, const VariableOptions& options)
+      : rt_(rt), job_(job), id_(job.identity), opt_(options), text_(text) {}
 
   std::string Run(std::string_view userArg) {
     if (Trim(text_).empty()) return text_;
@@ -189,9 +189,9 @@ class Expander {
     put("%formnumber%", [&] { return job_.CurrentForm; });
     put("%language%", [&] { return job_.CurrentLanguage; });
     if (lower.find("%temproot%") != std::string::npos) {
-      PutFolder("%temproot%\\", FolderWithSlash(rt_.job.folders.PortTempFolder));
-      PutFolder("%temproot%/", FolderWithSlash(rt_.job.folders.PortTempFolder));
-      PutFolder("%temproot%", FolderWithSlash(rt_.job.folders.PortTempFolder));
+      PutFolder("%temproot%\\", FolderWithSlash(job_.folders.PortTempFolder));
+      PutFolder("%temproot%/", FolderWithSlash(job_.folders.PortTempFolder));
+      PutFolder("%temproot%", FolderWithSlash(job_.folders.PortTempFolder));
     }
     put("%formname%", [&] { return rt_.settings.text(S::Form_Text); });
     put("%tray%", [&] { return std::to_string(id_.JobTray); });
@@ -279,7 +279,7 @@ class Expander {
 
   void UserFields() {
     for (const auto& [name, field] : kUserFields)
-      if (Has(name)) Put(name, GetUserField(rt_, user_, field));
+      if (Has(name)) Put(name, GetUserField(rt_.users, id_.JobOwnerLower, user_, field));
   }
 
   std::size_t SlotCount() const {
@@ -363,7 +363,7 @@ class Expander {
     }
   }
 
-  Runtime& rt_;
+  const Process& rt_;
   JobState& job_;
   const JobIdentity& id_;
   const VariableOptions& opt_;
@@ -373,12 +373,13 @@ class Expander {
 
 }  // namespace
 
-std::string ApplyVariables(Runtime& rt, std::string_view text, std::string_view user) {
-  return ApplyVariables(rt, text, user, VariableOptions{});
+std::string ApplyVariables(const Process& rt, JobState& job, std::string_view text, std::string_view user) {
+  return ApplyVariables(rt, job, text, user, VariableOptions{});
 }
 
-std::string ApplyVariables(Runtime& rt, std::string_view text, std::string_view user, const VariableOptions& options) {
-  return Expander(rt, text, options).Run(user);
+std::string ApplyVariables(const Process& rt, JobState& job, std::string_view text, std::string_view user,
+                           const VariableOptions& options) {
+  return Expander(rt, job, text, options).Run(user);
 }
 
 std::string ApplyDateTimeGuid(std::string_view textIn) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/runtime.h"
+#include "core/job/job_state.h"
+#include "core/process.h"
 
 namespace zorv {
 
@@ -28,8 +29,10 @@ struct VariableOptions {
 
 // Expands every placeholder of `text`; `user` is the user whose users-table
 // row supplies the user fields (blank or a keyword user: the job's owner).
-std::string ApplyVariables(Runtime& rt, std::string_view text, std::string_view user);
-std::string ApplyVariables(Runtime& rt, std::string_view text, std::string_view user, const VariableOptions& options);
+// Slots of form variables still empty take their defaults into `job`.
+std::string ApplyVariables(const Process& rt, JobState& job, std::string_view text, std::string_view user);
+std::string ApplyVariables(const Process& rt, JobState& job, std::string_view text, std::string_view user,
+                           const VariableOptions& options);
 
 // "%currentdatetime%" (yymmddhnnsszzz of the present time) and "%guid%".
 std::string ApplyDateTimeGuid(std::string_view text);

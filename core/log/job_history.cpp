@@ -100,7 +100,7 @@ DbJobLogRow DbJobLogRowOf(std::string_view company, std::string_view record) {
   return row;
 }
 
-Outcome WriteDbJobLog(Runtime& rt, std::string_view type, std::string_view text) {
+Outcome WriteDbJobLog(const Process& rt, std::string_view type, std::string_view text) {
   if (type != "3" || rt.SettingsConnectionString.empty()) return {};
   try {
     auto& history = rt.log.HistoryDatabase;
@@ -123,13 +123,12 @@ Outcome WriteDbJobLog(Runtime& rt, std::string_view type, std::string_view text)
   }
 }
 
-Outcome WriteMonthlyJobTables(Runtime& rt, std::string_view record) {
+Outcome WriteMonthlyJobTables(const Process& rt, std::chrono::system_clock::time_point jobTime,
+                              std::string_view record) {
   const std::string all = JoinPath(UserRootFolder(rt), names::AllUsersFolder);
   std::error_code ec;
   if (!std::filesystem::is_directory(all, ec)) return {};
-  const auto when = rt.job.identity.JobTime == std::chrono::system_clock::time_point{}
-                        ? std::chrono::system_clock::now()
-                        : rt.job.identity.JobTime;
+  const auto when = jobTime == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : jobTime;
   const std::string line(record);
   Outcome result;
   for (const std::string& name :
@@ -140,14 +139,14 @@ Outcome WriteMonthlyJobTables(Runtime& rt, std::string_view record) {
   return result;
 }
 
-Outcome WriteErpDeliveryStatus(Runtime& rt, std::string_view record) {
+Outcome WriteErpDeliveryStatus(const Process& rt, JobState& jobState, std::string_view record) {
   const std::vector<std::string> f = RecordFields(record);
-  const JobIdentity& job = rt.job.identity;
+  const JobIdentity& job = jobState.identity;
   const std::string connection =
-      ApplyVariables(rt, rt.settings.text(S::ConnectionString_Text), job.JobOwnerLower);
-  const std::string userCode = Trim(GetUserField(rt, job.VariablesOwner, "domain"));
+      ApplyVariables(rt, jobState, rt.settings.text(S::ConnectionString_Text), job.JobOwnerLower);
+  const std::string userCode = Trim(GetUserField(rt.users, job.JobOwnerLower, job.VariablesOwner, "domain"));
   try {
-    db::Connection& c = JobConnection(rt, connection);
+    db::Connection& c = JobConnection(jobState, connection);
     const bool sqlServer = c.dialect() == db::Dialect::SqlServer;
     // Only SQL Server knows the bracketed names and the lock hint.
     const db::DbResult user =
@@ -157,7 +156,7 @@ Outcome WriteErpDeliveryStatus(Runtime& rt, std::string_view record) {
     if (user.rows.empty() || user.rows.front().empty()) return {};
     const long long userId = ToIntDef(user.rows.front().front().value_or(""), 0);
     auto expanded = [&](std::string_view name) {
-      return Trim(ApplyVariables(rt, std::string("%") + std::string(name) + "%", job.VariablesOwner));
+      return Trim(ApplyVariables(rt, jobState, std::string("%") + std::string(name) + "%", job.VariablesOwner));
     };
     const std::string sql =
         sqlServer ? "INSERT INTO [dbo].[mvt_delstatus] ([LogType], [DelDate], [UserID], [Form], [FormName], "
@@ -169,7 +168,7 @@ Outcome WriteErpDeliveryStatus(Runtime& rt, std::string_view record) {
                     StripDoubleQuotes(expanded("cardcode")), ToIntDef(expanded("docnum"), 0)});
     return {};
   } catch (const std::exception& e) {
-    rt.job.LookupConnection.reset();
+    jobState.LookupConnection.reset();
     return Outcome::Failed(e.what());
   }
 }

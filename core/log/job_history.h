@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "common/outcome.h"
-#include "core/runtime.h"
+#include <chrono>
+
+#include "core/job/job_state.h"
+#include "core/process.h"
 
 namespace zorv {
 
@@ -22,12 +25,13 @@ struct DbJobLogRow {
 DbJobLogRow DbJobLogRowOf(std::string_view company, std::string_view record);
 
 // Database mode: keeps type-3 lines as rows of the log table.
-Outcome WriteDbJobLog(Runtime& rt, std::string_view type, std::string_view text);
+Outcome WriteDbJobLog(const Process& rt, std::string_view type, std::string_view text);
 // Appends the row to userdata/ALL/log<yyyymm>.txt and logall.txt (a new file
 // gets the header line first); nothing when the ALL folder does not exist.
-Outcome WriteMonthlyJobTables(Runtime& rt, std::string_view record);
+Outcome WriteMonthlyJobTables(const Process& rt, std::chrono::system_clock::time_point jobTime,
+                              std::string_view record);
 // First brand mode: the row's delivery status in the ERP database.
-Outcome WriteErpDeliveryStatus(Runtime& rt, std::string_view record);
+Outcome WriteErpDeliveryStatus(const Process& rt, JobState& job, std::string_view record);
 
 // The header line of the monthly tables, without its line end.
 std::string MonthlyJobTableHeader();

@@ -12,6 +12,7 @@
 #include "common/text/text_helpers.h"
 #include "common/text/utf8_text.h"
 #include "core/log/job_history.h"
+#include "core/job/job_state.h"
 #include "core/log/log_queue.h"
 #include "core/startup/user_folders.h"
 
@@ -55,9 +56,14 @@ std::string OneLine(std::string_view text, int code) {
   return EscapeInvalidUtf8(s);
 }
 
+const JobIdentity kNoJob;
+
+// The identity of the job the log writes for; blank in a program without one.
+const JobIdentity& LoggedJob(const Process& rt) { return rt.log.Job ? rt.log.Job->identity : kNoJob; }
+
 // "<user>: <time>   <text>", the detail line of the console's log.
-std::string PrefixedLine(Runtime& rt, const std::string& text) {
-  const std::string& user = rt.job.identity.UserName;
+std::string PrefixedLine(const Process& rt, const std::string& text) {
+  const std::string& user = LoggedJob(rt).UserName;
   return (user.empty() ? std::string("Console") : LogField(user)) + ": " + LogTimestamp(rt) + "   " + text;
 }
 
@@ -67,18 +73,9 @@ std::vector<std::string> TypedLines(int code, const std::string& plain, const st
 }
 
 // A record that no file would take goes to standard error rather than nowhere.
-void ReportLost(const Runtime& rt, const std::vector<std::string>& lines) {
+void ReportLost(const Process& rt, const std::vector<std::string>& lines) {
   if (!rt.log.EchoLostRecordsToStderr) return;
   for (const auto& l : lines) std::cerr << "log: " << l << '\n';
-}
-
-std::string UserPathOrDefault(Runtime& rt) {
-  // Empty folder settings get their defaults under the data root.
-  if (Trim(rt.settings.text(S::UserPath_Text)).empty())
-    rt.settings.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));
-  if (Trim(rt.settings.text(S::BilvaneAttachments_Text)).empty())
-    rt.settings.set(S::BilvaneAttachments_Text, rt.folders.DataRoot + std::string(names::SupportingDocuments));
-  return UserRootFolder(rt);
 }
 
 // The code of a main log row: its first field.
@@ -99,17 +96,17 @@ bool LogLevelPasses(long long level, int code) {
   return true;
 }
 
-std::string LogQueueFile(const Runtime& rt) {
+std::string LogQueueFile(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvLog), names::LogQueueFileName);
 }
 
-std::string HoldLockFile(const Runtime& rt) {
+std::string HoldLockFile(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvLog), names::HoldLockFileName);
 }
 
 std::string SystemDateTimeText(Clock::time_point t) { return FormatTm("%x %X", t); }
 
-std::string LogTimestamp(Runtime& rt) {
+std::string LogTimestamp(const Process& rt) {
   Clock::time_point now = Clock::now();
   std::string stamp;
   if (rt.settings.value(S::LogLevel_Value, 2) > 4) {
@@ -162,13 +159,13 @@ std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vecto
   return html;
 }
 
-void WriteLog(Runtime& rt, std::string_view textIn, int code) {
+void WriteLog(const Process& rt, std::string_view textIn, int code) {
   // An error row marks the job failed, whether or not any file takes it.
-  if (code == LogRecord && RecordCodeOf(textIn) == RecordError) ++rt.job.ErrorRows;
+  if (code == LogRecord && RecordCodeOf(textIn) == RecordError && rt.log.Job) ++rt.log.Job->ErrorRows;
   if (rt.log.InWriteLog) return;  // a nested call (from an alert's failure) is dropped
   rt.log.InWriteLog = true;
   struct Clear {
-    Runtime& rt;
+    const Process& rt;
     ~Clear() { rt.log.InWriteLog = false; }
   } clear{rt};
 
@@ -179,7 +176,7 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
     code = LogNormal;
 
   std::string plain = text;
-  rt.StatusText = text;
+  rt.log.StatusText = text;
   std::string prefixed = text;
   if (!Trim(text).empty() && !IsLogSeparator(text)) prefixed = PrefixedLine(rt, text);
   if (IsLogSeparator(plain)) plain.clear();
@@ -214,33 +211,34 @@ void WriteLog(Runtime& rt, std::string_view textIn, int code) {
     rt.log.InWriteLog = false;
     rt.log.InAdminAlert = true;
     struct EndAlert {
-      Runtime& rt;
+      const Process& rt;
       ~EndAlert() { rt.log.InAdminAlert = false; }
     } endAlert{rt};
-    rt.services.SendAdminNotification(rt, rt.settings.text(S::AdministratorEmail_Text),
+    JobState noJob;
+    rt.services.SendAdminNotification(rt, rt.log.Job ? *rt.log.Job : noJob, rt.settings.text(S::AdministratorEmail_Text),
                                       AdminAlertMail(rt.brand, static_cast<int>(recordCode), fields),
                                       static_cast<int>(recordCode));
   }
 }
 
-void WriteLogLine(Runtime& rt, std::string_view text) {
-  rt.StatusText = OneLine(text, LogNormal);
+void WriteLogLine(const Process& rt, std::string_view text) {
+  rt.log.StatusText = OneLine(text, LogNormal);
   std::error_code ec;
   std::filesystem::create_directories(JoinPath(rt.folders.DataRoot, names::ZorvLog), ec);
-  std::vector<std::string> lines{"1" + rt.StatusText};
+  std::vector<std::string> lines{"1" + rt.log.StatusText};
   AppendPolicy policy;
   policy.WaitStepMs = 102;
   if (!AppendLogLines({LogQueueFile(rt), HoldLockFile(rt)}, lines, policy)) ReportLost(rt, lines);
 }
 
-void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
+void WriteUserLog(const Process& rt, std::string_view textIn, int code) {
   if (textIn == "\r" || textIn == "\n") return;
-  const std::string& owner = rt.job.identity.VariablesOwner;
+  const std::string& owner = LoggedJob(rt).VariablesOwner;
   if (owner.empty()) return;  // the console's own lines
   std::string text = OneLine(textIn, code);
-  rt.StatusText = text;
+  rt.log.StatusText = text;
 
-  const std::string userPath = UserPathOrDefault(rt);
+  const std::string userPath = UserRootFolder(rt);
   if (userPath.empty()) return;  // a Windows share with no local folder
   const std::string userFolder = UserFolderName(owner);
   std::error_code ec;
@@ -261,14 +259,14 @@ void WriteUserLog(Runtime& rt, std::string_view textIn, int code) {
                         policy))
       ReportLost(rt, lines);
     if (!all && code == LogRecord) {
-      if (rt.brand.BrandMode == BrandKind::Erp) WriteErpDeliveryStatus(rt, plain);
-      WriteMonthlyJobTables(rt, plain);
+      if (rt.brand.BrandMode == BrandKind::Erp && rt.log.Job) WriteErpDeliveryStatus(rt, *rt.log.Job, plain);
+      WriteMonthlyJobTables(rt, LoggedJob(rt).JobTime, plain);
     }
   }
 }
 
-void WriteErrorRow(Runtime& rt, std::string_view info) {
-  const JobIdentity& job = rt.job.identity;
+void WriteErrorRow(const Process& rt, std::string_view info) {
+  const JobIdentity& job = LoggedJob(rt);
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),
                          job.UserName, "ALL", std::string(info), "-", job.DocumentName, job.JobPort, "Error",

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/runtime.h"
+#include "core/process.h"
 
 namespace zorv {
 
@@ -53,10 +53,12 @@ bool IsLogSeparator(std::string_view text);
 // Whether a code passes at a log level.
 bool LogLevelPasses(long long level, int code);
 
-void WriteLog(Runtime& rt, std::string_view text, int code);
-void WriteLogLine(Runtime& rt, std::string_view text);
-void WriteUserLog(Runtime& rt, std::string_view text, int code);
-std::string LogTimestamp(Runtime& rt);
+// The log is written through the process value; the lines name the job the
+// process runs (LogState::Job), or "Console" without one.
+void WriteLog(const Process& rt, std::string_view text, int code);
+void WriteLogLine(const Process& rt, std::string_view text);
+void WriteUserLog(const Process& rt, std::string_view text, int code);
+std::string LogTimestamp(const Process& rt);
 
 // Date and time in the system's short date and long time format.
 std::string SystemDateTimeText(std::chrono::system_clock::time_point t);
@@ -67,7 +69,7 @@ std::string SystemDateTimeText(std::chrono::system_clock::time_point t);
 // fields or rows.
 std::string JobLogRecord(const std::vector<std::string>& fields);
 // Row 84 of the job: `info` says what failed and why.
-void WriteErrorRow(Runtime& rt, std::string_view info);
+void WriteErrorRow(const Process& rt, std::string_view info);
 // A field of a row: TAB, CR and LF become blanks; bytes that are not UTF-8
 // are shown as "\xHH".
 std::string LogField(std::string_view text);
@@ -77,7 +79,7 @@ std::string LogField(std::string_view text);
 std::string AdminAlertMail(const BrandProfile& brand, int code, const std::vector<std::string>& fields);
 
 // Paths of the log queue and the hold marker under the data root.
-std::string LogQueueFile(const Runtime& rt);
-std::string HoldLockFile(const Runtime& rt);
+std::string LogQueueFile(const Process& rt);
+std::string HoldLockFile(const Process& rt);
 
 }  // namespace zorv

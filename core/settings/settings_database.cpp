@@ -121,7 +121,7 @@ std::string SettingsPartName(std::string_view fileName, std::string_view filePre
 
 std::string SettingsDocType(const Runtime& rt, std::string_view part) {
   if (part == "base" || part == "company") return {};
-  return DataSetFolder(rt) == names::ZorvData1 ? "in" : "out";
+  return rt.DataSetFolder == names::ZorvData1 ? "in" : "out";
 }
 
 std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dialect) {

@@ -30,7 +30,7 @@ constexpr std::array<StoreInfo, kStoreCount> kStores = {{
 int Index(StoreId id) { return static_cast<int>(id); }
 
 std::string DataSetPath(const Runtime& rt, std::string_view name) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)), name);
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), name);
 }
 
 std::string DefaultStoreFile(const Runtime& rt, StoreId id) {

@@ -67,8 +67,8 @@ void SwitchDataSet(Runtime& rt, const std::string& entry) {
   const ScopedFlag switching(rt.SwitchInProgress);
   if (rt.settings.dirty()) SaveAllSettings(rt);
   const std::string target(entry == "IN" ? names::ZorvData1 : names::ZorvData);
-  if (DataSetFolder(rt) == target) return;
-  rt.job.identity.DataSetFolder = target;
+  if (rt.DataSetFolder == target) return;
+  rt.DataSetFolder = target;
   ReadCurrentForm(rt);
   // Each data set has its own company and command tables.
   LoadCompany(rt);

@@ -7,7 +7,7 @@
 
 namespace zorv {
 
-std::optional<std::vector<std::string>> InvoiceTestFileLines(const Runtime& rt) {
+std::optional<std::vector<std::string>> InvoiceTestFileLines(const Process& rt) {
   std::optional<std::string> text =
       ReadWholeFile(JoinPath(rt.folders.ProgramFolder, names::InvoiceTestAddressFileName));
   if (!text) return std::nullopt;

@@ -11,6 +11,6 @@
 namespace zorv {
 
 // Its lines without their line ends; nullopt when there is no such file.
-std::optional<std::vector<std::string>> InvoiceTestFileLines(const Runtime& rt);
+std::optional<std::vector<std::string>> InvoiceTestFileLines(const Process& rt);
 
 }  // namespace zorv

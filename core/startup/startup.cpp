@@ -199,7 +199,7 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
   rt.job.PageHasNoDestination = true;
   rt.job.PageAlsoPrinted = false;
   rt.SettingsLoading = true;
-  job.DataSetFolder = std::string(names::ZorvData);
+  rt.DataSetFolder = std::string(names::ZorvData);
 
   try {
     LoadJobContext(rt);

@@ -39,13 +39,13 @@ void CloseFolderToOthers(Runtime& rt, const std::string& folder) {
 
 }  // namespace
 
-std::string UserRootFolder(const Runtime& rt) {
+std::string UserRootFolder(const Process& rt) {
   std::string root = Trim(rt.settings.text(S::UserPath_Text));
   if (root.empty()) return JoinPath(rt.folders.DataRoot, names::UserData);
   return MapWindowsPath(rt.DrivePathMap, root).value_or(std::string());
 }
 
-std::optional<std::string> UserFolderPath(const Runtime& rt, std::string_view user) {
+std::optional<std::string> UserFolderPath(const Process& rt, std::string_view user) {
   if (Trim(user).empty()) return std::nullopt;
   const std::string root = UserRootFolder(rt);
   if (root.empty()) return std::nullopt;
@@ -59,7 +59,7 @@ const std::vector<std::string>& UserFolderTreeFolders() {
   return folders;
 }
 
-bool IsUserFolderTreeComplete(const Runtime& rt, std::string_view user) {
+bool IsUserFolderTreeComplete(const Process& rt, std::string_view user) {
   auto folder = UserFolderPath(rt, user);
   std::error_code ec;
   return folder && fs::is_directory(JoinPath(*folder, "Paper in Tray 20/Page 1"), ec);
@@ -84,7 +84,7 @@ void CompleteUserFolderTree(Runtime& rt, const std::string& user) {
   if (auto folder = UserFolderPath(rt, user)) CloseFolderToOthers(rt, *folder);
 }
 
-std::optional<std::string> EnsureUserFolder(const Runtime& rt, std::string_view user, std::string_view sub,
+std::optional<std::string> EnsureUserFolder(const Process& rt, std::string_view user, std::string_view sub,
                                             std::string& error) {
   auto folder = UserFolderPath(rt, user);
   if (!folder) {

@@ -15,14 +15,14 @@ namespace zorv {
 // The user-data root (`UserPath`) as a local folder, `<data root>userdata`
 // when it is blank; "" when it names a Windows drive or share that the path
 // map does not name (start-up logs that).
-std::string UserRootFolder(const Runtime& rt);
+std::string UserRootFolder(const Process& rt);
 // The user's folder inside the root; nullopt for a blank user or a name that
 // would lead outside the root.
-std::optional<std::string> UserFolderPath(const Runtime& rt, std::string_view user);
+std::optional<std::string> UserFolderPath(const Process& rt, std::string_view user);
 // Every folder of a tree, relative to the user's folder, parents first.
 const std::vector<std::string>& UserFolderTreeFolders();
 // A tree is complete when its "Paper in Tray 20/Page 1" exists.
-bool IsUserFolderTreeComplete(const Runtime& rt, std::string_view user);
+bool IsUserFolderTreeComplete(const Process& rt, std::string_view user);
 // Creates every folder of the user's tree. The client viewer is installed
 // once for all users and started from there, so nothing is copied into the
 // tree.
@@ -32,7 +32,7 @@ void CompleteUserFolderTree(Runtime& rt, const std::string& user);
 // One folder of the user's tree that a job writes into, made again (with its
 // parents) when it has gone missing from a complete tree. Its path; nullopt
 // with the system's reason in `error` when it is not there.
-std::optional<std::string> EnsureUserFolder(const Runtime& rt, std::string_view user, std::string_view sub,
+std::optional<std::string> EnsureUserFolder(const Process& rt, std::string_view user, std::string_view sub,
                                             std::string& error);
 
 }  // namespace zorv

@@ -78,7 +78,7 @@ bool BoolField(const std::string& text, std::string_view field, std::string& err
 }  // namespace
 
 std::string ColoursFile(const Runtime& rt, const std::string& formNumber, bool xml) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)),
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder),
                   rt.brand.FilePrefix + "colours" + formNumber + (xml ? ".xml" : ".txt"));
 }
 

@@ -101,7 +101,7 @@ bool LoadCommandsXml(Runtime& rt, std::string& problem) {
 }  // namespace
 
 std::string CommandFile(const Runtime& rt, bool xml) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)),
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder),
                   rt.brand.FilePrefix + (xml ? "translate.xml" : "translate.txt"));
 }
 

@@ -73,11 +73,11 @@ bool LoadCompanyXml(Runtime& rt, std::string& problem) {
 
 std::string TableLoadKey(const Runtime& rt) {
   // The data set belongs to the key: each data set has its own tables.
-  return "FXY" + rt.settings.text(S::CompanyBase_Text) + "|" + DataSetFolder(rt);
+  return "FXY" + rt.settings.text(S::CompanyBase_Text) + "|" + rt.DataSetFolder;
 }
 
 std::string CompanyFile(const Runtime& rt, bool xml) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)),
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder),
                   rt.brand.FilePrefix + (xml ? "company.xml" : "company.txt"));
 }
 

@@ -148,6 +148,12 @@ std::string* UserField(UserRow& row, std::string_view field) {
   return nullptr;
 }
 
+const std::string* UserField(const UserRow& row, std::string_view field) {
+  for (const auto& f : kFields)
+    if (EqualsIgnoreCase(f.name, field)) return &(row.*f.member);
+  return nullptr;
+}
+
 std::string EncodeLineBreaks(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -282,11 +288,11 @@ Outcome SaveUsers(Runtime& rt) {
   return {};
 }
 
-std::string GetUserField(Runtime& rt, std::string_view userArg, std::string_view field) {
-  UsersTable& t = rt.users;
+std::string GetUserField(const UsersTable& t, std::string_view jobOwner, std::string_view userArg,
+                         std::string_view field) {
   std::string user(userArg);
   if (user == kAskTo && EqualsIgnoreCase(field, "emailaddress")) return std::string(kAskToPlaceholderAddress);
-  auto fieldOf = [&field](UserRow& row) {
+  auto fieldOf = [&field](const UserRow& row) {
     const std::string* f = UserField(row, field);
     return f ? *f : std::string();
   };
@@ -294,16 +300,10 @@ std::string GetUserField(Runtime& rt, std::string_view userArg, std::string_view
     return fieldOf(t.Rows[t.Current]);
   if (Trim(user).empty()) user = ToUpper(CurrentUserName());
   if (user == kNoTo || user == kNoCc || user == kNoBcc) return {};
-  if (user == kNoOverrule) return rt.job.identity.JobOwnerLower;
-  if (user == kCreatorOwner) user = rt.job.identity.JobOwnerLower;
-  if (auto i = FindRow(t, user)) {
-    t.Current = *i;
-    return fieldOf(t.Rows[*i]);
-  }
-  if (auto d = FindRow(t, names::DefaultUser)) {
-    t.Current = *d;
-    return fieldOf(t.Rows[*d]);
-  }
+  if (user == kNoOverrule) return std::string(jobOwner);
+  if (user == kCreatorOwner) user = std::string(jobOwner);
+  if (auto i = FindRow(t, user)) return fieldOf(t.Rows[*i]);
+  if (auto d = FindRow(t, names::DefaultUser)) return fieldOf(t.Rows[*d]);
   return {};
 }
 

@@ -37,7 +37,9 @@ Outcome LoadUsers(Runtime& rt, const std::string& user);
 Outcome SaveUsers(Runtime& rt);
 // A field (any field name, case-insensitive) of a user's row, with the
 // DEFAULT USER fallback and the keyword users.
-std::string GetUserField(Runtime& rt, std::string_view user, std::string_view field);
+// `jobOwner` stands for the keyword users that mean the job's owner.
+std::string GetUserField(const UsersTable& users, std::string_view jobOwner, std::string_view user,
+                         std::string_view field);
 void SelectUser(Runtime& rt, std::string_view user);
 void SetDefaultUserFromMailAccount(Runtime& rt);
 void LoadDefaultUserTemplate(Runtime& rt);
@@ -49,6 +51,7 @@ Outcome LookupErpUser(Runtime& rt, bool listFlag);
 
 // A field of a row by name (case-insensitive); nullptr when there is none.
 std::string* UserField(UserRow& row, std::string_view field);
+const std::string* UserField(const UserRow& row, std::string_view field);
 // The text form: one line per row (without its line end), and back.
 std::string UserLine(const UserRow& row);
 UserRow ParseUserLine(std::string_view line);

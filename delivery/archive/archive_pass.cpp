@@ -38,7 +38,7 @@ std::string PageListText(const std::vector<int>& pages) {
 }
 
 std::string Expand(Runtime& rt, std::string_view text) {
-  return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
+  return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
 }
 
 std::string ArchiveWorkFile(const Runtime& rt) { return rt.job.folders.PortTempFolder + "/temparchive.pdf"; }

@@ -128,7 +128,7 @@ std::vector<int> PagesOf(std::string_view pageList) {
 }
 
 std::string DataSetFile(const Runtime& rt, const std::string& name) {
-  return JoinPath(JoinPath(rt.folders.DataRoot, DataSetFolder(rt)), name);
+  return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), name);
 }
 
 std::string ReadRequired(const std::string& path) {
@@ -366,7 +366,7 @@ void ProcessXmlForm(Runtime& rt, const std::string& exportFile, const std::strin
 
   if (fillTemplate) {
     std::string templateFile =
-        ApplyVariables(rt, StripDoubleQuotes(rt.settings.text(S::XMLEmailTemplate_Text)), job.identity.JobOwnerLower);
+        ApplyVariables(rt, rt.job, StripDoubleQuotes(rt.settings.text(S::XMLEmailTemplate_Text)), job.identity.JobOwnerLower);
     templateFile = LocalPath(rt, templateFile);
     if (!Trim(templateFile).empty() && FileExists(templateFile))
       FillUblTemplate(rt, exportFile, templateFile, rt.settings.text(S::XMLEmailTemplateTag_Text),

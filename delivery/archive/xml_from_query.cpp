@@ -158,7 +158,7 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
   std::string shown;
   bool result = true;
   try {
-    const std::string parameters = ApplyVariables(rt, parametersIn, rt.job.identity.JobOwnerLower);
+    const std::string parameters = ApplyVariables(rt, rt.job, parametersIn, rt.job.identity.JobOwnerLower);
     const std::string sqlPath = LocalPath(rt, sqlFile);
     std::string sql;
     if (FileExists(sqlPath)) {
@@ -185,7 +185,7 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
     if (FileExists(schema) && !CopyFileOver(schema, WithoutLastFour(output) + ".xsd"))
       throw std::runtime_error("Cannot copy " + schema);
   } catch (const std::exception& e) {
-    WriteDatabaseError(rt, e.what(), connection, shown, "1", "-");
+    WriteDatabaseError(rt, rt.job, e.what(), connection, shown, "1", "-");
     return false;
   }
   if (mode == "log") WriteSavedRow(rt, target);

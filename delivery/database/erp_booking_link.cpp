@@ -218,7 +218,7 @@ void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, cons
     // The administration names the database.
     const std::size_t catalog = FindIgnoreCase(connection, "Initial Catalog=");
     if (catalog != std::string::npos) connection.replace(catalog + 16, 3, keys.Administration);
-    db::Connection& c = JobConnection(rt, connection);
+    db::Connection& c = JobConnection(rt.job, connection);
     const std::string fileName = std::filesystem::path(document).filename().string();
     const auto booking = ErpLink(rt, c).Run(keys, subject, item(4), *bytes, fileName);
     if (!booking) {

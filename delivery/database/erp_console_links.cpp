@@ -48,7 +48,7 @@ ErpFormsLink LinkFormsToErp(Runtime& rt) {
   ErpFormsLink out;
   try {
     rt.job.LookupConnection.reset();
-    db::Connection& c = JobConnection(rt, rt.settings.text(S::ConnectionString_Text));
+    db::Connection& c = JobConnection(rt.job, rt.settings.text(S::ConnectionString_Text));
     const long long a = c.execute(WithDatabases(rt, kDocumentNumberFields));
     const long long b = c.execute(WithDatabases(rt, kPartnerFields));
     out.Message = rt.brand.BrandName + " forms successfully linked to SAP B1 Forms\r\n(Status: " +

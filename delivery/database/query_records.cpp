@@ -77,11 +77,11 @@ bool FillQueryRecordBuffer(Runtime& rt, const FilledSql& sql, const std::string&
                            int logCode) {
   QueryRecordState& st = rt.job.queryRecords;
   if (sql.Key == st.LastQueryKey && connection == st.LastConnection) return true;
-  JobConnection(rt, connection);
+  JobConnection(rt.job, connection);
   st.LastQueryKey = sql.Key;
   st.LastConnection = connection;
   st.Buffer = {};
-  const db::DbResult result = RunJobStatement(rt, connection, sql);
+  const db::DbResult result = RunJobStatement(rt.job, connection, sql);
   if (result.columns.empty()) {
     WriteLog(rt, "- Query does not return a result set", logCode);
     WriteLog(rt, "- Database " + MaskConnectionText(CrLfToSpace(connection)), logCode);
@@ -133,7 +133,7 @@ bool RunExtraDocumentQuery(Runtime& rt, const std::string& sqlFile) {
     FillQueryRecordBuffer(rt, sql, connection, QueryRowRules::ExtraDocument, LogDebug1);
     return true;
   } catch (const std::exception& e) {
-    WriteDatabaseError(rt, e.what(), connection, shown, "2", "-");
+    WriteDatabaseError(rt, rt.job, e.what(), connection, shown, "2", "-");
     return false;
   }
 }

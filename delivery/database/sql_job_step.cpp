@@ -61,7 +61,7 @@ class SqlStep {
       while (!statement.empty()) {
         statementShown = statement;
         connection = DeliveryConnectionText(rt_);
-        JobConnection(rt_, connection);
+        JobConnection(rt_.job, connection);
         const FilledSql sql = Fill(CloseParamsPlaceholders(statement), first ? &preliminary : nullptr);
         first = false;
         statementShown = sql.Display;
@@ -70,7 +70,7 @@ class SqlStep {
         statement = NextStatement(script);
       }
     } catch (const std::exception& e) {
-      WriteDatabaseError(rt_, e.what(), connection, statementShown, "3", "-");
+      WriteDatabaseError(rt_, rt_.job, e.what(), connection, statementShown, "3", "-");
     }
   }
 
@@ -126,7 +126,7 @@ class SqlStep {
   // A statement that fails is logged and the script goes on.
   void Execute(const std::string& connection, const FilledSql& sql) {
     try {
-      const db::DbResult result = RunJobStatement(rt_, connection, sql);
+      const db::DbResult result = RunJobStatement(rt_.job, connection, sql);
       if (result.columns.empty() || result.rows.empty()) return;
       WriteLog(rt_, std::to_string(result.rows.size()) + " record(s) returned", LogDebug4);
       latest_.clear();
@@ -164,7 +164,7 @@ void RunSqlStep(Runtime& rt, const std::string& documentPath, const std::string&
     WriteLog(rt, "createxml SQL filename " + sqlFile + " does not exist!", LogNormal);
     return;
   }
-  SqlStep(rt, pdf, ApplyVariables(rt, parameters, rt.job.identity.JobOwnerLower)).Run(script);
+  SqlStep(rt, pdf, ApplyVariables(rt, rt.job, parameters, rt.job.identity.JobOwnerLower)).Run(script);
 }
 
 }  // namespace zorv

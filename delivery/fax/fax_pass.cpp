@@ -168,7 +168,7 @@ void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
   v.Priority = static_cast<int>(s.value(S::FaxPriority_ItemIndex, 1));
   v.Owner = rt.job.identity.JobOwnerLower;
   const ExpandForOwner expand = [&rt](std::string_view text) {
-    return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
+    return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
   };
 
   const std::string commandFile =
@@ -214,12 +214,12 @@ void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
   const RecordFiles working{{FaxWorkFile(rt), fax.Pdf, fax.Tiff}};
   ReadForm(rt, static_cast<int>(ToIntDef(r.Form.substr(0, 2), 1)), r.Language, 17);
   const std::string sender = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
-  job.RecordExtraAttachments = ApplyVariables(rt, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
+  job.RecordExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
   if (Trim(PageListToRanges(rt, PageNumbers(r.Pages))).empty()) return;
 
-  fax.Company = ApplyVariables(rt, s.text(S::FaxCompany_Text), sender);
-  fax.Attention = ApplyVariables(rt, s.text(S::FaxAttn_Text), sender);
-  fax.Subject = ApplyVariables(rt, s.text(S::FaxSubject_Text), sender);
+  fax.Company = ApplyVariables(rt, rt.job, s.text(S::FaxCompany_Text), sender);
+  fax.Attention = ApplyVariables(rt, rt.job, s.text(S::FaxAttn_Text), sender);
+  fax.Subject = ApplyVariables(rt, rt.job, s.text(S::FaxSubject_Text), sender);
 
   if (!BuildFaxPdf(rt, r, fax)) {
     WriteFaxRow(rt, RecordError, "The fax to \"" + fax.Number + "\" could not be made", fax.Subject, "", "Failed", "");

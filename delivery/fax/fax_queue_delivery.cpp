@@ -96,7 +96,7 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
     a.Number = DialledNumber(rt, tiffName);
     const std::string variablesUser = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
     WriteLog(rt,
-             " - Send fax \"" + ApplyVariables(rt, subject, variablesUser) + "\" to \"" + a.Number + "\" " + company +
+             " - Send fax \"" + ApplyVariables(rt, rt.job, subject, variablesUser) + "\" to \"" + a.Number + "\" " + company +
                  "," + attention,
              LogDebug1);
 
@@ -113,7 +113,7 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
     job.Priority = static_cast<int>(s.value(S::FaxPriority_ItemIndex, 1));
     a.Number = NormaliseFaxNumber(s, a.Number);
     job.RecipientNumber = a.Number;
-    job.RecipientName = ApplyVariables(rt, s.text(S::FaxCompany_Text), variablesUser);
+    job.RecipientName = ApplyVariables(rt, rt.job, s.text(S::FaxCompany_Text), variablesUser);
     const long long coverWhere = withoutCoverPage ? 0 : s.value(S::FaxCoverPageWhere_ItemIndex);
     if (coverWhere == 0) {
       job.CoverPageType = kCoverPageNone;
@@ -122,12 +122,12 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
       WriteLog(rt, "Use server cover page: '" + s.text(S::FaxCoverPage_Text) + "'", LogDebug4);
     }
     job.CoverPage = s.text(S::FaxCoverPage_Text);
-    job.Note = ApplyVariables(rt, JoinLines(s.lines(S::FaxMemo_Lines)), variablesUser);
+    job.Note = ApplyVariables(rt, rt.job, JoinLines(s.lines(S::FaxMemo_Lines)), variablesUser);
     Schedule(rt, job, Clock::now());
 
     job.Subject = subject;
     job.Sender.Title = subject;
-    auto field = [&](std::string_view name) { return GetUserField(rt, senderUser, name); };
+    auto field = [&](std::string_view name) { return GetUserField(rt.users, rt.job.identity.JobOwnerLower, senderUser, name); };
     job.Sender.Name = field("fullname");
     job.Sender.Company = field("company");
     job.Sender.Email = field("emailaddress");

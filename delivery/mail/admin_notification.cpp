@@ -26,15 +26,15 @@ std::vector<std::string> Addresses(const std::string& list) {
 
 // Called by the log routine for each error and warning row: it never throws
 // and logs its one failure as a plain line (which raises no alert).
-void SendAdminNotification(Runtime& rt, const std::string& address, const std::string& html, int recordCode) {
+void SendAdminNotification(const Process& rt, JobState& job, const std::string& address, const std::string& html, int recordCode) {
   // The alert keeps its .eml copy like every sent mail, but the rows of the
   // job's own mail go on naming that mail's copy.
-  const std::string jobCopy = rt.job.TemporaryFileText;
+  const std::string jobCopy = job.TemporaryFileText;
   try {
     if (Trim(rt.settings.text(S::SMTPHost_Text)).empty() || rt.brand.BrandMode == BrandKind::Invoice) return;
     std::string to = Trim(address);
-    if (!IsRecipientList(to)) to = Trim(GetUserField(rt, rt.job.identity.VariablesOwner, "emailaddress"));
-    if (!IsRecipientList(to)) to = Trim(GetUserField(rt, "DEFAULT USER", "emailaddress"));
+    if (!IsRecipientList(to)) to = Trim(GetUserField(rt.users, job.identity.JobOwnerLower, job.identity.VariablesOwner, "emailaddress"));
+    if (!IsRecipientList(to)) to = Trim(GetUserField(rt.users, job.identity.JobOwnerLower, "DEFAULT USER", "emailaddress"));
     if (!IsRecipientList(to)) return;
 
     MailMessage message;
@@ -47,12 +47,12 @@ void SendAdminNotification(Runtime& rt, const std::string& address, const std::s
     message.Html = true;
     message.Text = html;
     message.Charset = XmlTextEncoding(rt.settings);
-    const SmtpAccountChoice choice = ChooseSmtpAccount(rt, false, true);
-    SendComposedMail(rt, message, choice.Account, true);
+    const SmtpAccountChoice choice = ChooseSmtpAccount(rt, job, false, true);
+    SendComposedMail(rt, job, message, choice.Account, true);
   } catch (const std::exception& e) {
     WriteLog(rt, e.what(), LogNormal);
   }
-  rt.job.TemporaryFileText = jobCopy;
+  job.TemporaryFileText = jobCopy;
 }
 
 }  // namespace zorv

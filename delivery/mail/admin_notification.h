@@ -8,6 +8,6 @@
 namespace zorv {
 
 // Mails the administrator an alert for a record with code 84 or 98.
-void SendAdminNotification(Runtime& rt, const std::string& address, const std::string& html, int recordCode);
+void SendAdminNotification(const Process& rt, JobState& job, const std::string& address, const std::string& html, int recordCode);
 
 }  // namespace zorv

@@ -142,7 +142,7 @@ std::string AttachmentList(Runtime& rt) {
   if (!s.checked(S::AttachPDF_Checked) || !job.AttachmentsMerged) {
     std::vector<VariableDefinition> definitions = std::exchange(job.VariableDefinitions, {});
     try {
-      list = ApplyVariables(rt, list, job.identity.JobOwnerLower);
+      list = ApplyVariables(rt, rt.job, list, job.identity.JobOwnerLower);
     } catch (...) {
       job.VariableDefinitions = std::move(definitions);
       throw;
@@ -176,11 +176,11 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   files.FileName = files.Base + ".pdf";
   ReadForm(rt, static_cast<int>(ToIntDef(record.Form, 1)), record.Language, 16);
 
-  const std::string sender = MailSenderUser(rt);
-  job.RecordExtraAttachments = ApplyVariables(rt, CollectExtraAttachments(rt, pageList, 4), sender);
+  const std::string sender = MailSenderUser(rt, rt.job);
+  job.RecordExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, pageList, 4), sender);
   run.SmtpMode = IsSmtpTransport(rt) && !mapiRetry;
   const bool namedDisplay = !Trim(s.text(S::PDFDisplayName_Text)).empty();
-  const std::string displayText = namedDisplay ? ApplyVariables(rt, s.text(S::PDFDisplayName_Text), sender)
+  const std::string displayText = namedDisplay ? ApplyVariables(rt, rt.job, s.text(S::PDFDisplayName_Text), sender)
                                                : MailFormName(rt);
   if (run.SmtpMode) run.DisplayName = namedDisplay ? Trim(displayText) : std::string();
   else run.DisplayName = JoinPath(files.Folder, Trim(SafeFolderName(DefaultIfBlank(displayText, "Document"))) + ".pdf");

@@ -13,7 +13,7 @@ constexpr std::size_t kShortestTestHost = 10;
 
 }  // namespace
 
-InvoiceMailPreset InvoiceMailPresetOf(const Runtime& rt) {
+InvoiceMailPreset InvoiceMailPresetOf(const Process& rt) {
   InvoiceMailPreset p;
   if (rt.brand.BrandMode != BrandKind::Invoice) return p;
   const Settings& s = rt.settings;

@@ -20,6 +20,6 @@ struct InvoiceMailPreset {
 
 // The preset of the running brand: nothing outside the invoice brand; no
 // own account when no host is set (the installation's account serves).
-InvoiceMailPreset InvoiceMailPresetOf(const Runtime& rt);
+InvoiceMailPreset InvoiceMailPresetOf(const Process& rt);
 
 }  // namespace zorv

@@ -48,20 +48,20 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
 // stands: a "%" in it is never read as a placeholder.
 std::string VoiceMessageText(Runtime& rt, const std::string& pdfFile) {
   const std::string text = OneLineText(JoinedLines(rt.settings.lines(S::VoiceText_Lines)));
-  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, text, MailSenderUser(rt)));
+  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, rt.job, text, MailSenderUser(rt, rt.job)));
 }
 
 // The body and subject of an SMS or voice message.
 void SetShortMessage(Runtime& rt, const MailComposition& request, MailMessage& m) {
   const Settings& s = rt.settings;
-  const std::string sender = MailSenderUser(rt);
+  const std::string sender = MailSenderUser(rt, rt.job);
   if (request.Kind == MailKind::Voice) {
-    m.Text = ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender) + "\r\n" +
+    m.Text = ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender) + "\r\n" +
              VoiceMessageText(rt, request.PdfFile);
   } else {
-    m.Text = ApplyVariables(rt, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender);
+    m.Text = ApplyVariables(rt, rt.job, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender);
   }
-  m.Subject = ApplyVariables(rt, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender);
+  m.Subject = ApplyVariables(rt, rt.job, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender);
   m.Html = false;
 }
 
@@ -76,16 +76,16 @@ bool Exists(const std::string& path) {
 
 void SetSender(Runtime& rt, MailMessage& m) {
   const std::string owner = rt.job.identity.VariablesOwner;
-  const std::string sender = MailSenderUser(rt);
-  std::string name = GetUserField(rt, owner, "FullName");
-  const std::string company = GetUserField(rt, owner, "Company");
-  std::string address = GetUserField(rt, owner, "emailaddress");
+  const std::string sender = MailSenderUser(rt, rt.job);
+  std::string name = GetUserField(rt.users, rt.job.identity.JobOwnerLower, owner, "FullName");
+  const std::string company = GetUserField(rt.users, rt.job.identity.JobOwnerLower, owner, "Company");
+  std::string address = GetUserField(rt.users, rt.job.identity.JobOwnerLower, owner, "emailaddress");
   if (!EqualsIgnoreCase(sender, owner)) {
     WriteLog(rt, "Overrule user name [" + name + "] with:", LogDebug2);
-    name = GetUserField(rt, sender, "FullName");
+    name = GetUserField(rt.users, rt.job.identity.JobOwnerLower, sender, "FullName");
     WriteLog(rt, "User Name " + name, LogDebug2);
     WriteLog(rt, "Overrule e-mail address [" + address + "] with " + sender, LogDebug2);
-    address = GetUserField(rt, sender, "emailaddress");
+    address = GetUserField(rt.users, rt.job.identity.JobOwnerLower, sender, "emailaddress");
     WriteLog(rt, "E-Mail address: " + address, LogDebug2);
   }
   if (rt.brand.BrandMode == BrandKind::Invoice) {
@@ -95,7 +95,7 @@ void SetSender(Runtime& rt, MailMessage& m) {
   }
   if (!IsRecipientList(address)) {
     WriteLog(rt, "No valid e-mail address " + address + ", reverting to DEFAULT USER", LogDebug2);
-    address = GetUserField(rt, "DEFAULT USER", "emailaddress");
+    address = GetUserField(rt.users, rt.job.identity.JobOwnerLower, "DEFAULT USER", "emailaddress");
     WriteLog(rt, "-> e-mail address = " + address, LogDebug2);
   }
   m.From = {Trim(name), Trim(address)};
@@ -106,8 +106,8 @@ void SetSender(Runtime& rt, MailMessage& m) {
 // The body: includes filled before the job's values go in, so that a value
 // captured from a document is never read as an include.
 void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
-  const std::string sender = MailSenderUser(rt);
-  auto expand = [&](std::string_view text) { return ApplyVariables(rt, text, sender); };
+  const std::string sender = MailSenderUser(rt, rt.job);
+  auto expand = [&](std::string_view text) { return ApplyVariables(rt, rt.job, text, sender); };
   const std::string bodyFile = NativePath(StripDoubleQuotes(Trim(request.BodyFile)));
   std::string body;
   bool html = false;
@@ -155,10 +155,10 @@ std::string MailFormName(Runtime& rt) {
   return current.size() > 3 ? Trim(current.substr(3)) : std::string();
 }
 
-std::string MailSenderUser(Runtime& rt) {
+std::string MailSenderUser(const Process& rt, JobState& job) {
   const std::string user = Trim(rt.settings.text(S::SendMailUsing_Text));
-  if (user.empty() || user == "CREATOR/OWNER") return rt.job.identity.VariablesOwner;
-  if (user.find('%') != std::string::npos) return ApplyVariables(rt, user, rt.job.identity.VariablesOwner);
+  if (user.empty() || user == "CREATOR/OWNER") return job.identity.VariablesOwner;
+  if (user.find('%') != std::string::npos) return ApplyVariables(rt, job, user, job.identity.VariablesOwner);
   return user;
 }
 
@@ -177,10 +177,10 @@ std::string ExtraAttachmentName(const std::string& path) {
 
 Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m) {
   m = MailMessage{};
-  const std::string sender = MailSenderUser(rt);
-  m.To = AddressItems(ApplyVariables(rt, request.To, sender));
-  m.Cc = AddressItems(ApplyVariables(rt, request.Cc, sender));
-  m.Bcc = AddressItems(ApplyVariables(rt, request.Bcc, sender));
+  const std::string sender = MailSenderUser(rt, rt.job);
+  m.To = AddressItems(ApplyVariables(rt, rt.job, request.To, sender));
+  m.Cc = AddressItems(ApplyVariables(rt, rt.job, request.Cc, sender));
+  m.Bcc = AddressItems(ApplyVariables(rt, rt.job, request.Bcc, sender));
   if (m.To.empty() && m.Cc.empty() && m.Bcc.empty())
     return Outcome::Failed("No valid e-mail address in \"" + request.To + "\"");
   m.Charset = XmlTextEncoding(rt.settings);
@@ -189,13 +189,13 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
     SetSender(rt, m);
     return {};
   }
-  m.Subject = ApplyVariables(rt, request.Subject, sender);
+  m.Subject = ApplyVariables(rt, rt.job, request.Subject, sender);
   SetBody(rt, request, m);
   WriteLog(rt, std::string("Content type:") + (m.Html ? "text/html" : "text/plain"), LogDebug3);
 
   std::string base = Trim(request.AttachmentBaseName);
-  if (base.empty()) base = Trim(ApplyVariables(rt, rt.settings.text(S::PDFDisplayName_Text), sender));
-  if (base.empty()) base = ApplyVariables(rt, MailFormName(rt), sender);
+  if (base.empty()) base = Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFDisplayName_Text), sender));
+  if (base.empty()) base = ApplyVariables(rt, rt.job, MailFormName(rt), sender);
   if (base.empty()) base = "Document";
   const Settings& s = rt.settings;
   const bool invoiceBrand = rt.brand.BrandMode == BrandKind::Invoice;
@@ -204,10 +204,10 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   // The job's companion files beside the PDF (PDF base + extension).
   const std::string pdfBase =
       request.PdfFile.size() > 4 ? request.PdfFile.substr(0, request.PdfFile.size() - 4) : std::string();
-  const std::string mp3Name = Trim(ApplyVariables(rt, s.text(S::MP3DisplayName_Text), sender));
+  const std::string mp3Name = Trim(ApplyVariables(rt, rt.job, s.text(S::MP3DisplayName_Text), sender));
   if (!pdfBase.empty() && s.checked(S::MP3Btn_Down)) {
     WriteLog(rt, "Text to MP3 in", LogDebug4);
-    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile), ApplyVariables(rt, s.text(S::VoiceLanguageBox_Text), sender),
+    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile), ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender),
               pdfBase + ".mp3");
     WriteLog(rt, "Text to MP3 out", LogDebug4);
   }

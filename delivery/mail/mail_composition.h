@@ -35,7 +35,7 @@ struct MailComposition {
 
 // The user whose users-table row signs the mail: SendMailUsing, or the job's
 // owner for "CREATOR/OWNER".
-std::string MailSenderUser(Runtime& rt);
+std::string MailSenderUser(const Process& rt, JobState& job);
 
 // The current form's name from the form list ("07 Invoice" -> "Invoice").
 std::string MailFormName(Runtime& rt);

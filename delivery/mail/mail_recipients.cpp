@@ -19,7 +19,7 @@ namespace {
 // error and an empty value.
 std::string UserField(Runtime& rt, const std::string& user, const char* field) {
   try {
-    return GetUserField(rt, user, field);
+    return GetUserField(rt.users, rt.job.identity.JobOwnerLower, user, field);
   } catch (const std::exception& e) {
     WriteLog(rt, e.what(), LogDebug2);
     return {};
@@ -33,7 +33,7 @@ std::string StripLeadingSemicolons(std::string text) {
 
 // CC or BCC: a text that is no address list names a user.
 std::string ResolveCopies(Runtime& rt, const std::string& sender, std::string text, const char* label) {
-  text = StripLeadingSemicolons(Trim(ApplyVariables(rt, text, sender)));
+  text = StripLeadingSemicolons(Trim(ApplyVariables(rt, rt.job, text, sender)));
   if (Trim(text).empty() || IsRecipientList(text)) return text;
   WriteLog(rt, std::string(label) + " from " + text, LogDebug2);
   text = UserField(rt, text, "emailaddress");
@@ -124,11 +124,11 @@ std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::
 
 MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail) {
   const Settings& s = rt.settings;
-  const std::string sender = MailSenderUser(rt);
+  const std::string sender = MailSenderUser(rt, rt.job);
   MailRecipients r;
   r.Cc = mail.Cc == "NO CC" ? std::string() : mail.Cc;
   r.Bcc = mail.Bcc == "NO BCC" ? std::string() : mail.Bcc;
-  r.To = ApplyVariables(rt, mail.Recipients, sender);
+  r.To = ApplyVariables(rt, rt.job, mail.Recipients, sender);
   ReplaceAllIgnoreCase(r.To, "{079}", "/");
 
   const bool fax = IsMailToFaxAddress(rt, r.To);
@@ -136,7 +136,7 @@ MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail) {
   const std::string& faxOverrule = s.text(S::FaxNumberOverrule_Text);
   if (fax) rt.job.MailToFaxNumbers = rt.job.FaxRecordNumber;
   if (emailOverrule != "NO OVERRULE" && !Trim(emailOverrule).empty() && !fax) {
-    std::string to = ApplyVariables(rt, emailOverrule, sender);
+    std::string to = ApplyVariables(rt, rt.job, emailOverrule, sender);
     if (!IsRecipientList(to)) to = UserField(rt, emailOverrule, "emailaddress");
     if (IsRecipientList(to)) {
       WriteLog(rt, "E-Mail " + r.To + " overruled by " + to, LogDebug2);
@@ -144,7 +144,7 @@ MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail) {
     }
   } else if (faxOverrule != "NO OVERRULE" && !Trim(faxOverrule).empty() && fax) {
     const std::string faxSender = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
-    std::string numbers = ApplyVariables(rt, faxOverrule, faxSender);
+    std::string numbers = ApplyVariables(rt, rt.job, faxOverrule, faxSender);
     if (!IsFaxNumber(numbers)) numbers = UserField(rt, faxOverrule, "faxnumber");
     rt.job.MailToFaxNumbers.clear();
     std::string to;

@@ -9,7 +9,7 @@ namespace zorv {
 bool IsSmtpTransport(Runtime& rt) {
   const Settings& s = rt.settings;
   const std::string overrule =
-      ApplyVariables(rt, s.text(S::EMailProgramOverrule_Text), rt.job.identity.JobOwnerLower);
+      ApplyVariables(rt, rt.job, s.text(S::EMailProgramOverrule_Text), rt.job.identity.JobOwnerLower);
   if (s.checked(S::UseSMTPMail_Checked) && overrule.find("MAPI") == std::string::npos) return true;
   if (s.checked(S::UseMapiMail_Checked)) return overrule.find("SMTP") != std::string::npos;
   return false;
@@ -17,7 +17,7 @@ bool IsSmtpTransport(Runtime& rt) {
 
 std::string ExpandIfPercent(Runtime& rt, std::string_view text) {
   if (text.find('%') == std::string_view::npos) return std::string(text);
-  return ApplyVariables(rt, text, rt.job.identity.VariablesOwner);
+  return ApplyVariables(rt, rt.job, text, rt.job.identity.VariablesOwner);
 }
 
 int EndsWith(std::string_view suffix, std::string_view text) {

@@ -115,7 +115,7 @@ void WriteRows(Runtime& rt, MailKind kind, bool fax, bool send, const std::strin
 void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
   Settings& s = rt.settings;
   JobState& job = rt.job;
-  const std::string sender = MailSenderUser(rt);
+  const std::string sender = MailSenderUser(rt, rt.job);
   std::string recipientText = mail.Recipients;
   try {
     const std::string folderName = NextMapiMailFolderName(rt);
@@ -127,9 +127,9 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
 
     MailRecipients r = ResolveMailRecipients(rt, mail);
     job.CurrentEmailAddress = r.To;
-    const std::string subject = ApplyVariables(rt, mail.Subject, sender);
-    const std::string attachmentList = ApplyVariables(rt, mail.AttachmentList, sender);
-    const std::string bodyFile = ApplyVariables(rt, mail.BodyFile, sender);
+    const std::string subject = ApplyVariables(rt, rt.job, mail.Subject, sender);
+    const std::string attachmentList = ApplyVariables(rt, rt.job, mail.AttachmentList, sender);
+    const std::string bodyFile = ApplyVariables(rt, rt.job, mail.BodyFile, sender);
     if (r.Cc == "NO CC") r.Cc.clear();
     if (r.Bcc == "NO BCC") r.Bcc.clear();
     WriteLog(rt,

@@ -91,12 +91,12 @@ std::string MailProgressLine(std::string_view to, std::size_t position, std::siz
 // invoice brand the invoice and its customer.
 std::string SentMailNamed(Runtime& rt, const std::string& recipientText, const std::string& sender) {
   if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2) return recipientText;
-  std::string customer = Trim(ApplyVariables(rt, "%customercompanyname%", sender));
+  std::string customer = Trim(ApplyVariables(rt, rt.job, "%customercompanyname%", sender));
   if (customer.empty()) {
-    std::string address = ApplyVariables(rt, "%customeraddress%", sender);
+    std::string address = ApplyVariables(rt, rt.job, "%customeraddress%", sender);
     customer = TakeFirstLine(address);
   }
-  return "Invoice: " + ApplyVariables(rt, "%invoicenumber%", sender) + " - " + customer;
+  return "Invoice: " + ApplyVariables(rt, rt.job, "%invoicenumber%", sender) + " - " + customer;
 }
 
 }  // namespace
@@ -130,12 +130,12 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   ApplyInvoicePresets(rt, mail);
   Settings& s = rt.settings;
   JobState& job = rt.job;
-  const std::string sender = MailSenderUser(rt);
+  const std::string sender = MailSenderUser(rt, rt.job);
 
-  if (Outcome named = NextEmlCopyName(rt); named.failed()) WriteLog(rt, named.Failure, LogNormal);
+  if (Outcome named = NextEmlCopyName(rt, rt.job); named.failed()) WriteLog(rt, named.Failure, LogNormal);
   const std::string copy = job.TemporaryFileText;
 
-  std::string subject = ApplyVariables(rt, mail.Subject, sender);
+  std::string subject = ApplyVariables(rt, rt.job, mail.Subject, sender);
   if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 1 && StartsWith(subject, "{}{}{")) {
     WriteLog(rt, "no customer information present", LogDebug1);
     subject = "Admin";
@@ -149,9 +149,9 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
              LogDebug2);
   }
   MailRecipients recipients = ResolveMailRecipients(rt, mail);
-  subject = ApplyVariables(rt, subject, sender);
-  const std::string bodyFile = ApplyVariables(rt, mail.BodyFile, sender);
-  const std::string attachmentList = ApplyVariables(rt, mail.AttachmentList, sender);
+  subject = ApplyVariables(rt, rt.job, subject, sender);
+  const std::string bodyFile = ApplyVariables(rt, rt.job, mail.BodyFile, sender);
+  const std::string attachmentList = ApplyVariables(rt, rt.job, mail.AttachmentList, sender);
   if (IsRecipientList(mail.Overrule)) recipients.To = mail.Overrule;
 
   const MailKind kind = MailKindOf(rt, recipients.To);
@@ -218,7 +218,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   const bool gateway = shortMessage && s.checked(S::UseSMS1_Checked) &&
                        StartsWithIgnoreCase(Trim(s.text(S::SMShttp_Text)), "http");
   const bool oneTry = gateway || kind == MailKind::Voice;
-  const SmtpAccountChoice account = ChooseSmtpAccount(rt, secure, false);
+  const SmtpAccountChoice account = ChooseSmtpAccount(rt, rt.job, secure, false);
   // The plain sender tells how far the message has gone; the secure one
   // says nothing of it.
   net::UploadProgress progress;
@@ -231,7 +231,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
     ++tries;
     try {
       if (oneTry) error = SendSmsOrVoice(rt, message);
-      else error = SendComposedMailKeeping(rt, message, account.Account, copy, progress);
+      else error = SendComposedMailKeeping(rt, rt.job, message, account.Account, copy, progress);
     } catch (const std::exception& e) {
       error = e.what();
       if (error.empty()) error = "Unknown error";

@@ -19,10 +19,10 @@ namespace {
 
 // A file setting: the file edit's name, or its text when that is blank;
 // with the sender's values applied for a job's mail, as set for the alert.
-std::string FileSetting(Runtime& rt, TextSetting fileName, TextSetting text, bool alert) {
+std::string FileSetting(const Process& rt, JobState& job, TextSetting fileName, TextSetting text, bool alert) {
   std::string value = Trim(rt.settings.text(fileName));
   if (value.empty()) value = Trim(rt.settings.text(text));
-  if (!alert && !value.empty()) value = Trim(ApplyVariables(rt, value, MailSenderUser(rt)));
+  if (!alert && !value.empty()) value = Trim(ApplyVariables(rt, job, value, MailSenderUser(rt, job)));
   return value.empty() ? value : NativePath(value);
 }
 
@@ -33,7 +33,7 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
+SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secureMark, bool alert) {
   const Settings& s = rt.settings;
   SmtpAccountChoice choice;
   SmtpAccount& a = choice.Account;
@@ -60,7 +60,7 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
     if (a.Port == 25) a.Port = 587;
   }
 
-  const std::string keyFile = FileSetting(rt, S::SMTPSSLKeyFile_FileName, S::SMTPSSLKeyFile_Text, alert);
+  const std::string keyFile = FileSetting(rt, job, S::SMTPSSLKeyFile_FileName, S::SMTPSSLKeyFile_Text, alert);
   choice.SecureSender = (tlsSetting && (keyFile.empty() || choice.FallbackInUse)) || invoiceBrand ||
                         s.checked(S::UseSMTP2_Checked);
   const bool tls = choice.SecureSender ? tlsSetting : tlsSetting && Exists(keyFile) && (secureMark || alert);
@@ -73,9 +73,9 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
   }
 
   a.Tls.VerifyPeer = !s.checked(S::SMTPSSLNoVerify_Checked);
-  a.Tls.CaFile = FileSetting(rt, S::SMTPSSLRootCertFile_FileName, S::SMTPSSLRootCertFile_Text, alert);
+  a.Tls.CaFile = FileSetting(rt, job, S::SMTPSSLRootCertFile_FileName, S::SMTPSSLRootCertFile_Text, alert);
   a.Tls.TrustedServerCertFile =
-      FileSetting(rt, S::SMTPSSLServerCertFile_FileName, S::SMTPSSLServerCertFile_Text, alert);
+      FileSetting(rt, job, S::SMTPSSLServerCertFile_FileName, S::SMTPSSLServerCertFile_Text, alert);
   if (Exists(keyFile)) {
     a.Tls.ClientCertFile = keyFile;
     a.Tls.ClientKeyFile = keyFile;
@@ -83,9 +83,9 @@ SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert) {
   return choice;
 }
 
-Outcome NextEmlCopyName(Runtime& rt) {
-  rt.job.TemporaryFileText.clear();
-  const std::string owner = Trim(rt.job.identity.VariablesOwner);
+Outcome NextEmlCopyName(const Process& rt, JobState& job) {
+  job.TemporaryFileText.clear();
+  const std::string owner = Trim(job.identity.VariablesOwner);
   if (owner.empty()) return {};
   std::string error;
   std::optional<std::string> folder = EnsureUserFolder(rt, owner, names::TemporaryDocuments, error);
@@ -93,14 +93,14 @@ Outcome NextEmlCopyName(Runtime& rt) {
   std::optional<long long> number = AdvanceCounterFile(JoinPath(*folder, "emailcounter.txt"));
   if (!number) return Outcome::Failed("Cannot write " + JoinPath(*folder, "emailcounter.txt"));
   if (rt.settings.checked(S::ArchiveFiles_Checked))
-    rt.job.TemporaryFileText = JoinPath(*folder, std::to_string(*number) + ".eml");
+    job.TemporaryFileText = JoinPath(*folder, std::to_string(*number) + ".eml");
   return {};
 }
 
 namespace {
 
 // Writes and sends the message; `bytes` holds what the server was handed.
-std::string SendMime(Runtime& rt, const MailMessage& composed, const SmtpAccount& account, std::string& bytes,
+std::string SendMime(const Process& rt, const MailMessage& composed, const SmtpAccount& account, std::string& bytes,
                      const net::UploadProgress& progress) {
   MailMessage invoiceMail;
   const MailMessage* message = &composed;
@@ -121,24 +121,24 @@ std::string SendMime(Runtime& rt, const MailMessage& composed, const SmtpAccount
   return error;
 }
 
-void KeepCopy(Runtime& rt, const std::string& copy, const std::string& bytes) {
+void KeepCopy(const Process& rt, const std::string& copy, const std::string& bytes) {
   if (!copy.empty() && !WriteWholeFile(copy, bytes)) WriteLog(rt, "Cannot write the mail copy " + copy, LogNormal);
 }
 
 }  // namespace
 
-std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy) {
+std::string SendComposedMail(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account, bool keepCopy) {
   std::string bytes;
   std::string error = SendMime(rt, message, account, bytes, {});
   if (!error.empty() || !keepCopy) return error;
   // Numbered once the server took the mail: a server that cannot be reached
   // costs no number.
-  if (Outcome named = NextEmlCopyName(rt); named.failed()) WriteLog(rt, named.Failure, LogNormal);
-  else KeepCopy(rt, rt.job.TemporaryFileText, bytes);
+  if (Outcome named = NextEmlCopyName(rt, job); named.failed()) WriteLog(rt, named.Failure, LogNormal);
+  else KeepCopy(rt, job.TemporaryFileText, bytes);
   return {};
 }
 
-std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
+std::string SendComposedMailKeeping(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account,
                                     const std::string& copy, const net::UploadProgress& progress) {
   std::string bytes;
   std::string error = SendMime(rt, message, account, bytes, progress);

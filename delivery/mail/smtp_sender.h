@@ -20,22 +20,22 @@ struct SmtpAccountChoice {
 
 // The account from the settings. `secureMark`: an address carried "$SSL$";
 // `alert`: the administrator's alert mail (TLS needs no mark there).
-SmtpAccountChoice ChooseSmtpAccount(Runtime& rt, bool secureMark, bool alert);
+SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secureMark, bool alert);
 
 // Advances the owner's emailcounter.txt (under its lock) and sets the job's
 // temporary-file text to the copy's path: "<n>.eml" in "Temporary Documents",
 // or to empty (no owner, or ArchiveFiles off: the counter advances anyway).
 // Failed when the counter cannot be written.
-Outcome NextEmlCopyName(Runtime& rt);
+Outcome NextEmlCopyName(const Process& rt, JobState& job);
 
 // Writes the message, sends it and, once the server took it, keeps the sent
 // bytes as the copy NextEmlCopyName names then (`keepCopy`). The error text,
 // empty on success; a failure is also logged (level 2). The invoice brand's
 // preset recipient replaces To.
-std::string SendComposedMail(Runtime& rt, const MailMessage& message, const SmtpAccount& account, bool keepCopy);
+std::string SendComposedMail(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account, bool keepCopy);
 // The same for a copy name drawn before (empty: no copy), so that tries of
 // one mail keep one copy.
-std::string SendComposedMailKeeping(Runtime& rt, const MailMessage& message, const SmtpAccount& account,
+std::string SendComposedMailKeeping(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account,
                                     const std::string& copy, const net::UploadProgress& progress = {});
 
 }  // namespace zorv

@@ -83,14 +83,14 @@ SmsGatewayRequest BuildSmsGatewayRequest(Runtime& rt, std::string_view number, s
   const std::string international = SmsToInternational(rt, number);
   const std::string line = SmsLineText(text);
   SmsGatewayRequest request;
-  request.Url = ApplyVariables(rt, Trim(s.text(S::SMShttp_Text)), owner);
+  request.Url = ApplyVariables(rt, rt.job, Trim(s.text(S::SMShttp_Text)), owner);
   ReplaceAllIgnoreCase(request.Url, "%smsnumber%", UrlEncodeText(international));
   ReplaceAllIgnoreCase(request.Url, "%smstext%", UrlEncodeText(line));
   std::string body;
   for (const std::string& l : s.lines(S::SMSPostData_Lines)) body += (body.empty() ? "" : "\r\n") + l;
   if (!IsBlank(body)) {
     request.Post = true;
-    request.Body = ApplyVariables(rt, body, owner);
+    request.Body = ApplyVariables(rt, rt.job, body, owner);
     ReplaceAllIgnoreCase(request.Body, "%smstext%", EscapeXmlText(line));
     ReplaceAllIgnoreCase(request.Body, "%smsnumber%", EscapeXmlText(international));
   }

@@ -16,7 +16,7 @@ WorkingTemplate ExtraDocumentPages::Expanded(const WorkingTemplate& page) {
   labelMode.BlankFormVariables = true;
   if (rich_) labelMode.EncodeValue = &RtfText;
   WorkingTemplate expanded = page;
-  expanded.Text = ApplyVariables(rt_, page.Text, rt_.job.identity.JobOwnerLower, labelMode);
+  expanded.Text = ApplyVariables(rt_, rt_.job, page.Text, rt_.job.identity.JobOwnerLower, labelMode);
   return expanded;
 }
 

@@ -154,7 +154,7 @@ void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extr
   VariableOptions forPath;
   forPath.ValuesForFileName = true;
   const std::string target = ApplyDateTimeGuid(
-      StripDoubleQuotes(ApplyVariables(rt, p.Target.Printer, rt.job.identity.JobOwnerLower, forPath)));
+      StripDoubleQuotes(ApplyVariables(rt, rt.job, p.Target.Printer, rt.job.identity.JobOwnerLower, forPath)));
   for (int i = 0; i < (p.Query ? copies : 1); ++i) {
     if (clientPrinter) {
       const std::string base = NextNamedUserPrintJobName(rt, p.Target.ClientUser);

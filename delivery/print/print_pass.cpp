@@ -135,7 +135,7 @@ class RecordPrinter {
   std::string Output() const { return DocumentFile(rt_, kind_.OutputEnding); }
 
  private:
-  std::string Expand(std::string_view text) { return ApplyVariables(rt_, text, rt_.job.identity.JobOwnerLower); }
+  std::string Expand(std::string_view text) { return ApplyVariables(rt_, rt_.job, text, rt_.job.identity.JobOwnerLower); }
 
   void MakeOutput() {
     const Settings& s = rt_.settings;
@@ -166,7 +166,7 @@ class RecordPrinter {
     forPath.ValuesForFileName = true;
     const TextSetting setting = TextSetting::Named("Copy" + std::to_string(k) + ".Text");
     const std::string named = StripDoubleQuotes(
-        ApplyVariables(rt_, rt_.settings.text(setting), rt_.job.identity.JobOwnerLower, forPath));
+        ApplyVariables(rt_, rt_.job, rt_.settings.text(setting), rt_.job.identity.JobOwnerLower, forPath));
     if (Trim(named).empty()) return false;
     const std::string overlay = OverlayFile(rt_, named);
     if (overlay.empty() || !FileExists(overlay)) return false;

@@ -18,7 +18,7 @@ int FormNumber(const PrintRecord& r) { return static_cast<int>(ToIntDef(r.Form.s
 std::string SortText(Runtime& rt, const PrintRecord& r, TextSetting sortOn, int reason) {
   ReadForm(rt, FormNumber(r), r.Language, reason);
   LoadRecordValues(rt.job, r.Pages);
-  return Trim(ApplyVariables(rt, rt.settings.text(sortOn), rt.job.identity.JobOwnerLower));
+  return Trim(ApplyVariables(rt, rt.job, rt.settings.text(sortOn), rt.job.identity.JobOwnerLower));
 }
 
 }  // namespace

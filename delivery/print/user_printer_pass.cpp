@@ -21,7 +21,7 @@ namespace {
 std::string ItemPrinter(Runtime& rt, const std::string& item) {
   for (int n = 1; n <= 4; ++n)
     if (item == UserPrinterPlaceholder(n))
-      return Trim(GetUserField(rt, rt.job.identity.JobOwnerLower, n == 1 ? "printer" : "printer" + std::to_string(n)));
+      return Trim(GetUserField(rt.users, rt.job.identity.JobOwnerLower, rt.job.identity.JobOwnerLower, n == 1 ? "printer" : "printer" + std::to_string(n)));
   return Trim(item);
 }
 

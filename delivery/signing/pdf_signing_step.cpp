@@ -81,7 +81,7 @@ Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& 
     signing::PdfSigningDocument document(copy.path());
     if (document.Encrypted()) return WriteSigningErrorRow(rt, "Error: Cannot sign the encrypted document " + pdfPath);
     AttachFiles(rt, document, embedded);
-    const std::string signer = ApplyVariables(rt, "%fullname%", rt.job.identity.JobOwnerLower);
+    const std::string signer = ApplyVariables(rt, rt.job, "%fullname%", rt.job.identity.JobOwnerLower);
     std::string failure;
     const auto credentials = LoadSigningCertificate(rt, failure);
     if (!credentials) return WriteSigningErrorRow(rt, failure);

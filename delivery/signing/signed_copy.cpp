@@ -14,7 +14,7 @@ namespace zorv {
 
 bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField) {
   const std::string target =
-      SafePathName(Trim(ApplyVariables(rt, rt.settings.text(S::PDFPath4_Text), rt.job.identity.JobOwnerLower)));
+      SafePathName(Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFPath4_Text), rt.job.identity.JobOwnerLower)));
   if (IsBlank(target)) return true;
   const std::string local = LocalPath(rt, target);
   if (local.empty()) return false;

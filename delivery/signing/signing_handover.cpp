@@ -44,7 +44,7 @@ bool EndsLikePdf(const std::string& path) {
 
 // A setting's folder with the owner's variables applied, through the path map.
 std::string SettingFolder(Runtime& rt, TextSetting setting) {
-  const std::string folder = Trim(ApplyVariables(rt, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
+  const std::string folder = Trim(ApplyVariables(rt, rt.job, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
   return folder.empty() ? std::string() : LocalPath(rt, folder);
 }
 
@@ -86,7 +86,7 @@ void ReportFailure(Runtime& rt, MailMessage& message, std::vector<std::string> e
 }  // namespace
 
 void ReturnUnsignedMailToSender(Runtime& rt, MailMessage& message, const std::string& subject) {
-  const std::string owner = Trim(GetUserField(rt, rt.job.identity.VariablesOwner, "emailaddress"));
+  const std::string owner = Trim(GetUserField(rt.users, rt.job.identity.JobOwnerLower, rt.job.identity.VariablesOwner, "emailaddress"));
   WriteLog(rt, "E-Mail address " + (message.To.empty() ? std::string() : message.To.front()) +
                    " overruled by sending e-mail address " + owner + ", CC and BCC lists cleared",
            LogDetail);

@@ -17,11 +17,11 @@ SigningChoice SigningChoiceOf(long long tag) {
 SigningChoice FormSigningChoice(const Runtime& rt) { return SigningChoiceOf(rt.settings.value(S::EmailSigning_Tag)); }
 
 std::string SigningCertificatePath(Runtime& rt) {
-  return ApplyVariables(rt, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)), rt.job.identity.JobOwnerLower);
+  return ApplyVariables(rt, rt.job, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)), rt.job.identity.JobOwnerLower);
 }
 
 std::string SigningCertificatePassword(Runtime& rt) {
-  return ApplyVariables(rt, rt.settings.text(S::CertificatePassword_Text), rt.job.identity.JobOwnerLower);
+  return ApplyVariables(rt, rt.job, rt.settings.text(S::CertificatePassword_Text), rt.job.identity.JobOwnerLower);
 }
 
 std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string& failure) {

@@ -289,9 +289,9 @@ class CommandDetector {
 void ClassifyFormDefault(Runtime& rt, TextSetting setting, std::string_view field, bool (*isValue)(std::string_view)) {
   const std::string& owner = rt.job.identity.JobOwnerLower;
   const std::string& text = rt.settings.text(setting);
-  std::string value = ApplyVariables(rt, text, owner);
-  if (!isValue(value)) value = GetUserField(rt, text, field);
-  ClassifyCommandValue(rt, Trim(ApplyVariables(rt, value, owner)), 0, true);
+  std::string value = ApplyVariables(rt, rt.job, text, owner);
+  if (!isValue(value)) value = GetUserField(rt.users, rt.job.identity.JobOwnerLower, text, field);
+  ClassifyCommandValue(rt, Trim(ApplyVariables(rt, rt.job, value, owner)), 0, true);
 }
 
 }  // namespace

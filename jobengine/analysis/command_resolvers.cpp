@@ -45,7 +45,7 @@ bool AllowedFile(Runtime& rt, const std::string& path) {
 std::string StripAttachmentMarkers(std::string_view name) { return StoredAttachmentName(name); }
 
 bool ResolveOverlay(Runtime& rt, std::string& name) {
-  const std::string expanded = ApplyVariables(rt, name, rt.job.identity.JobOwnerLower);
+  const std::string expanded = ApplyVariables(rt, rt.job, name, rt.job.identity.JobOwnerLower);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   if (ToLower(expanded).find(".pdf") == std::string::npos) return false;
   const std::string overlays = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
@@ -56,7 +56,7 @@ bool ResolveOverlay(Runtime& rt, std::string& name) {
 
 bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string& user = rt.job.identity.JobOwnerLower;
-  const std::string expanded = ApplyVariables(rt, name, user);
+  const std::string expanded = ApplyVariables(rt, rt.job, name, user);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   JobLookups& lookups = rt.job.lookups;
   if (lookups.RememberNoAttachment && lookups.NoAttachment.count(expanded)) return false;
@@ -78,7 +78,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
     name = *path;
     return true;
   }
-  const std::string again = ApplyVariables(rt, expanded, user);
+  const std::string again = ApplyVariables(rt, rt.job, expanded, user);
   if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, LocalPath(rt, again))) {
     name = again;
     return true;

@@ -34,7 +34,7 @@ void FileFormRuns(Runtime& rt, const std::string& form) {
 }
 
 std::string Expanded(Runtime& rt, TextSetting setting) {
-  return Trim(ApplyVariables(rt, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
+  return Trim(ApplyVariables(rt, rt.job, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
 }
 
 void FileOverlay(Runtime& rt, const std::string& name) {

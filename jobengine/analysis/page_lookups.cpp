@@ -73,7 +73,7 @@ class PageLookup {
         Apply();
       } while (std::any_of(pending.begin(), pending.end(), [](const std::string& v) { return !v.empty(); }));
     } catch (const std::exception& e) {
-      WriteDatabaseError(rt_, e.what(), filledConnection, filledQuery, "4", std::to_string(page_));
+      WriteDatabaseError(rt_, rt_.job, e.what(), filledConnection, filledQuery, "4", std::to_string(page_));
     }
   }
 
@@ -111,10 +111,10 @@ class PageLookup {
 
   void Query(const FilledSql& sql, const std::string& connection) {
     PageLookupState& st = job_.pageLookups;
-    const bool reuse = connection == st.LastConnection && JobConnectionOpenFor(rt_, connection);
+    const bool reuse = connection == st.LastConnection && JobConnectionOpenFor(rt_.job, connection);
     if (!reuse) {
       WriteLog(rt_, "Connecting to " + MaskConnectionText(connection), LogDebug4);
-      JobConnection(rt_, connection);
+      JobConnection(rt_.job, connection);
       WriteLog(rt_, "Connected to " + MaskConnectionText(connection), LogDebug4);
     }
     st.LastQuery[slot_] = sql.Key;
@@ -122,7 +122,7 @@ class PageLookup {
     auto& pairs = st.ResultPairs[slot_];
     pairs.clear();
     WriteLog(rt_, "Query: " + sql.Display, LogDebug4);
-    const db::DbResult result = RunJobStatement(rt_, connection, sql);
+    const db::DbResult result = RunJobStatement(rt_.job, connection, sql);
     if (result.columns.empty()) {
       WriteLog(rt_, "- Query does not return a result set", LogNormal);
       WriteLog(rt_, "- Database " + MaskConnectionText(CrLfToSpace(connection)), LogNormal);

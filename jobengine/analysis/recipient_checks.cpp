@@ -87,8 +87,8 @@ void ClearJobFields(Runtime& rt, std::string_view faxNumber) {
   const std::string& user = rt.job.identity.JobOwnerLower;
   std::string memo;
   for (const std::string& line : s.lines(S::FaxMemo_Lines)) memo += (memo.empty() ? "" : "\n") + line;
-  s.setLines(S::MessageText_Lines, SplitSettingLines(ApplyVariables(rt, memo, user)));
-  s.set(S::EmailSubject_Text, ApplyVariables(rt, s.text(S::FaxSubject_Text), user));
+  s.setLines(S::MessageText_Lines, SplitSettingLines(ApplyVariables(rt, rt.job, memo, user)));
+  s.set(S::EmailSubject_Text, ApplyVariables(rt, rt.job, s.text(S::FaxSubject_Text), user));
   for (TextSetting field : {S::EmailTO_Text, S::EmailToPrint_Text, S::EmailToPrintAll_Text, S::EmailCC_Text,
                             S::EmailBCC_Text})
     s.set(field, "");

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 std::string N(int n) { return std::to_string(n); }
 
 std::string Expand(Runtime& rt, std::string_view text) {
-  return ApplyVariables(rt, text, rt.job.identity.JobOwnerLower);
+  return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
 }
 
 // A path of a target: values from the document cannot add folders to it, and
@@ -36,7 +36,7 @@ std::string Expand(Runtime& rt, std::string_view text) {
 std::string ExpandPath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, text, rt.job.identity.JobOwnerLower, options))));
+  return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower, options))));
 }
 
 // A follow-up program's parameter text as arguments: split as the
@@ -263,7 +263,7 @@ void EmailCopies(Runtime& rt, const PrintListKind& kind, const FormRunRecord& ru
   const std::string text = rt.settings.text(kind.EmailCopy);
   if (Trim(text) == "NO TO" || Trim(text).empty()) return;
   std::string recipients = Expand(rt, text);
-  if (!IsRecipientList(recipients)) recipients = GetUserField(rt, text, "emailaddress");
+  if (!IsRecipientList(recipients)) recipients = GetUserField(rt.users, rt.job.identity.JobOwnerLower, text, "emailaddress");
   recipients = Trim(recipients);
   if (recipients.empty()) return;
   for (const std::vector<int>& pages : PageDocuments(run.Pages)) {

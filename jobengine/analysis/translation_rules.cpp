@@ -72,7 +72,7 @@ class Translator {
 
  private:
   std::string Translated(const TranslationRule& rule, const std::string& captures) {
-    return Trim(ApplyVariables(rt_, FillPatternCaptures(rule.Replacement, captures), job_.identity.JobOwnerLower));
+    return Trim(ApplyVariables(rt_, rt_.job, FillPatternCaptures(rule.Replacement, captures), job_.identity.JobOwnerLower));
   }
 
   // A rule that writes a form number in the command colour switches the form.

@@ -40,9 +40,9 @@ void ResolveUserPrinterPlaceholders(Runtime& rt) {
   for (int n = 1; n <= 4; ++n) {
     if (!s.text(ViewerPrinterSetting(n)).empty()) continue;
     const std::string suffix = n == 1 ? std::string() : std::to_string(n);
-    const std::string printer = GetUserField(rt, user, "Printer" + suffix);
+    const std::string printer = GetUserField(rt.users, rt.job.identity.JobOwnerLower, user, "Printer" + suffix);
     if (printer.empty()) continue;
-    const std::string tray = GetUserField(rt, user, "PrinterTray" + suffix);
+    const std::string tray = GetUserField(rt.users, rt.job.identity.JobOwnerLower, user, "PrinterTray" + suffix);
     for (const auto& [selection, traySelection] : kSelections) {
       std::string text = s.text(selection);
       if (!ReplaceAllIgnoreCase(text, UserPrinterPlaceholder(n), printer)) continue;

@@ -249,12 +249,12 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   job.NoProcessing = padded.find(" NOP ") != std::string::npos;
   if (job.NoProcessing) WriteLog(rt, "NOP (No processing found)", LogDebug3);
   if (padded.find(" INC ") != std::string::npos) {
-    job.DataSetFolder = "zorvdata1";
+    rt.DataSetFolder = "zorvdata1";
     WriteLog(rt, "INC (Incoming document)", LogDebug3);
   }
   job.PrinterLocation = Trim(printerRecord->Location);
   if (rt.brand.BrandMode == BrandKind::Invoice) job.PrinterComment = "01";
-  job.PrinterCommentTokens = Trim(ApplyVariables(rt, job.PrinterComment, job.JobOwnerLower) + " " + job.RoutedFormField);
+  job.PrinterCommentTokens = Trim(ApplyVariables(rt, rt.job, job.PrinterComment, job.JobOwnerLower) + " " + job.RoutedFormField);
   ApplyPrinterCommentTokens(rt);
 
   // The job record, not for a scheduled task.

@@ -31,9 +31,9 @@ bool IsFormNumberText(const std::string& text) {
 void ClassifyDefaultRecipient(Runtime& rt, TextSetting setting, std::string_view field,
                               bool (*isValue)(std::string_view)) {
   const std::string owner = rt.job.identity.VariablesOwner;
-  std::string value = ApplyVariables(rt, rt.settings.text(setting), owner);
-  if (!isValue(value)) value = GetUserField(rt, value, field);
-  value = Trim(ApplyVariables(rt, value, owner));
+  std::string value = ApplyVariables(rt, rt.job, rt.settings.text(setting), owner);
+  if (!isValue(value)) value = GetUserField(rt.users, rt.job.identity.JobOwnerLower, value, field);
+  value = Trim(ApplyVariables(rt, rt.job, value, owner));
   if (!value.empty()) ClassifyCommandValue(rt, value, 0, false);
 }
 
@@ -50,7 +50,7 @@ void CopyIfPresent(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, DataSetFolder(rt)); }
+std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
 
 void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int caller) {
   Settings& s = rt.settings;

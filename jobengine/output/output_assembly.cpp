@@ -100,7 +100,7 @@ std::string DomainAfterAt(std::string_view text) {
 }
 
 std::string Expanded(Runtime& rt, const std::string& text) {
-  return ApplyVariables(rt, text, rt.job.identity.VariablesOwner);
+  return ApplyVariables(rt, rt.job, text, rt.job.identity.VariablesOwner);
 }
 
 void SetAllPermissions(OutputRequest& r) { r.AllowPrint = r.AllowCopy = r.AllowAdd = r.AllowChange = true; }

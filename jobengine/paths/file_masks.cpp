@@ -100,7 +100,7 @@ void FileToHexString(Runtime& rt, const std::string& path) {
 std::string ExpandFilePath(Runtime& rt, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  const std::string expanded = ApplyVariables(rt, text, rt.job.identity.VariablesOwner, options);
+  const std::string expanded = ApplyVariables(rt, rt.job, text, rt.job.identity.VariablesOwner, options);
   // A list (lines, TAB-separated items) maps item by item.
   std::string out, item;
   auto flush = [&] {

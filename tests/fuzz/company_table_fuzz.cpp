@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return zorv::CompanyFile(r, xml);
   });
   zorv::LoadCompany(*rt);
-  zorv::ApplyVariables(*rt, "%vat% %bank% %iban%", "anna");
+  zorv::ApplyVariables(*rt, rt->job, "%vat% %bank% %iban%", "anna");
   return 0;
 }

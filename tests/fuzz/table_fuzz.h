@@ -20,7 +20,7 @@ std::unique_ptr<Runtime> RuntimeWithTableFile(const std::uint8_t* data, std::siz
   auto rt = FreshRuntime();
   const bool xml = size > 0 && data[0] == 'x';
   rt->Storage = xml ? StorageMode::Xml : StorageMode::Ini;
-  rt->job.identity.DataSetFolder = "zorvdata";
+  rt->DataSetFolder = "zorvdata";
   const std::string path = fileOf(*rt, xml);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << AsText(data + (size > 0), size - (size > 0));

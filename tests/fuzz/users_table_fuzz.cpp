@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return zorv::UsersFile(r, xml);
   });
   zorv::LoadUsers(*rt, "anna");
-  zorv::GetUserField(*rt, "anna", "EmailAddress");
+  zorv::GetUserField(rt->users, rt->job.identity.JobOwnerLower, "anna", "EmailAddress");
 
   zorv::fuzz::ForEachLine(data, size, [](const std::string& line) {
     const std::string once = zorv::UserLine(zorv::ParseUserLine(line));

@@ -64,7 +64,7 @@ struct HtmlBodyTest : ConsoleTest {
 };
 
 TEST_F(HtmlBodyTest, AnEditOfTheExpandedBodyReachesItsFileAndAnUneditedSaveKeepsItsBytes) {
-  const std::string formName = ApplyVariables(rt(), "%formname%", "");
+  const std::string formName = ApplyVariables(rt(), rt().job, "%formname%", "");
   ASSERT_FALSE(formName.empty());
   ASSERT_NE(formName, "%formname%");
   const std::string file = rt().folders.ProgramFolder + formName + ".htm";
@@ -95,7 +95,7 @@ TEST_F(HtmlBodyTest, AMissingBodyShowsTheDefaultPageOnce) {
 }
 
 TEST_F(HtmlBodyTest, AnotherFormLooksForTheNameAsWritten) {
-  const std::string file = rt().folders.ProgramFolder + ApplyVariables(rt(), "%formname%", "") + ".htm";
+  const std::string file = rt().folders.ProgramFolder + ApplyVariables(rt(), rt().job, "%formname%", "") + ".htm";
   ASSERT_TRUE(WriteWholeFile(file, "<p>x</p>"));
   settings().set(S::HTMLBody_Text, "%programroot%%formname%.htm");
   ShowMailBodyHtml(session());

@@ -78,7 +78,7 @@ TEST_F(StatusMonitorTest, HomeLabelsStartFromWhatTheyShow) {
 TEST_F(StatusMonitorTest, EachLineTypeGoesToItsView) {
   for (const char* line : {"1Converting", "2  ", "2Printed", "4", "4  ", "9No such window", "7other", "", "3" })
     HandleLogQueueLine(session(), line);
-  EXPECT_EQ(rt().StatusText, "Converting");
+  EXPECT_EQ(rt().log.StatusText, "Converting");
   EXPECT_EQ(log().DetailLines, (std::vector<std::string>{"Printed", "", "  "}));
   ASSERT_EQ(log().JobList.Rows.size(), 1u);
   EXPECT_EQ(log().JobList.Rows[0].Icon, 84);
@@ -90,7 +90,7 @@ TEST_F(StatusMonitorTest, TickDrainsTheQueueAndTheColourWordsFile) {
   StatusMonitorTick(session());
   EXPECT_EQ(log().JobList.Rows.size(), 1u);
   EXPECT_EQ(log().DetailLines, std::vector<std::string>{"Sent"});
-  EXPECT_EQ(rt().StatusText, "Ready");
+  EXPECT_EQ(rt().log.StatusText, "Ready");
   EXPECT_EQ(log().ColourWords, (std::vector<ColourWordRow>{{"1", "10", "20", "30", "40", "255", "0", "0", "Hello"}}));
   EXPECT_TRUE(log().ColourWordButtonsEnabled);
   for (const char* gone : {"zorvlog/log.txt", "zorvlog/holdit.txt", "zorvtemp/temp2.xml"})

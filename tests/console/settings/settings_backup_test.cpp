@@ -61,7 +61,7 @@ TEST(SettingsBackupNames, EachTypeNamesItsArchive) {
 TEST(SettingsBackupNames, EachTypeTakesItsMasks) {
   Runtime rt;
   rt.folders.DataRoot = "/srv/z/";
-  rt.job.identity.DataSetFolder = "zorvdata";
+  rt.DataSetFolder = "zorvdata";
   const std::string d = "/srv/z/zorvdata/";
   const std::string sel = d + "selectedforms.ini";
   EXPECT_EQ(BackupMasks(rt, BackupType::Full, {1}), (std::vector<std::string>{d + "*.*", sel}));

@@ -133,7 +133,7 @@ TEST_F(UpdateCheck, AServerWithoutATrustedCertificateIsNotAsked) {
   prompter().answers.push_back(PromptReply::Yes);
   EXPECT_EQ(CheckForUpdates(session(), untrusted, 1234), UpdateOutcome::Stay);
   EXPECT_NE(Only().find("Could not find the information file"), std::string::npos);
-  EXPECT_NE(rt().StatusText.find("certificate"), std::string::npos) << rt().StatusText;
+  EXPECT_NE(rt().log.StatusText.find("certificate"), std::string::npos) << rt().log.StatusText;
 }
 
 TEST_F(ConsoleTest, WithoutAnUpdateHostTheBrandsPortIsNamed) {

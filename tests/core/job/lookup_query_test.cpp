@@ -24,17 +24,17 @@ TEST(LookupQuery, BoundValuesAndOneConnectionPerJob) {
   Runtime rt;
   std::string error;
   // A value with a quote stays a value: it is bound, never part of the statement.
-  auto rows = RunLookupQuery(rt, database, "SELECT email FROM customers WHERE name = ?", {"O'Brien"}, error);
+  auto rows = RunLookupQuery(rt.job, database, "SELECT email FROM customers WHERE name = ?", {"O'Brien"}, error);
   ASSERT_TRUE(rows) << error;
   ASSERT_EQ(rows->Rows.size(), 1u);
   EXPECT_EQ(rows->Rows[0][0], "ob@example.com");
   auto* first = rt.job.LookupConnection.get();
-  rows = RunLookupQuery(rt, database, "SELECT email FROM customers WHERE name = ?", {"Smith"}, error);
+  rows = RunLookupQuery(rt.job, database, "SELECT email FROM customers WHERE name = ?", {"Smith"}, error);
   ASSERT_TRUE(rows) << error;
   EXPECT_FALSE(rows->Rows.at(0)[0].has_value());  // a NULL
   EXPECT_EQ(rt.job.LookupConnection.get(), first);
 
-  EXPECT_FALSE(RunLookupQuery(rt, database, "SELECT nothing FROM nowhere", {}, error));
+  EXPECT_FALSE(RunLookupQuery(rt.job, database, "SELECT nothing FROM nowhere", {}, error));
   EXPECT_FALSE(error.empty());
 }
 

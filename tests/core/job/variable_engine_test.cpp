@@ -67,7 +67,7 @@ class VariableEngineTest : public CoreTest {
     rt.job.CapturedVariables[5] = captured5;
   }
 
-  std::string Expand(std::string_view text, std::string_view user = "") { return ApplyVariables(rt, text, user); }
+  std::string Expand(std::string_view text, std::string_view user = "") { return ApplyVariables(rt, rt.job, text, user); }
 };
 
 struct Case {
@@ -203,7 +203,7 @@ TEST_F(VariableEngineTest, BlankFormVariablesRemovesTheReferences) {
   LoadForm("ABC");
   VariableOptions blank;
   blank.BlankFormVariables = true;
-  EXPECT_EQ(ApplyVariables(rt, "x%TOTAL%y %5%", "", blank), "xy %5%");
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "x%TOTAL%y %5%", "", blank), "xy %5%");
 }
 
 TEST_F(VariableEngineTest, TaskVariablesComeFromTheCommandLine) {
@@ -241,11 +241,11 @@ TEST_F(VariableEngineTest, SqlQuotingCoversEveryInsertedValue) {
   rt.users.Rows[1].FullName = "D'Arcy";
   VariableOptions sql;
   sql.QuoteValuesForSql = true;
-  EXPECT_EQ(ApplyVariables(rt, "x='%jobtitle%' and y='%fullname%' and z='%total%'", "jsmith", sql),
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "x='%jobtitle%' and y='%fullname%' and z='%total%'", "jsmith", sql),
             "x='Mr O''Brien''s file' and y='D''Arcy' and z='O''Brien'");
   // A part of a value is cut before quoting, so a quote is never split.
-  EXPECT_EQ(ApplyVariables(rt, "'%5%(1,2)'", "jsmith", sql), "'O'''");
-  EXPECT_EQ(ApplyVariables(rt, "'%jobtitle%(1,5)'", "jsmith", sql), "'Mr O'''");
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "'%5%(1,2)'", "jsmith", sql), "'O'''");
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "'%jobtitle%(1,5)'", "jsmith", sql), "'Mr O'''");
 }
 
 TEST_F(VariableEngineTest, FileNameModeKeepsValuesInsideTheirFolder) {
@@ -254,7 +254,7 @@ TEST_F(VariableEngineTest, FileNameModeKeepsValuesInsideTheirFolder) {
   rt.job.identity.DocumentName = "..";
   VariableOptions path;
   path.ValuesForFileName = true;
-  EXPECT_EQ(ApplyVariables(rt, "%documentroot%%jobtitle%/%total%/%jobname%.pdf", "", path),
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "%documentroot%%jobtitle%/%total%/%jobname%.pdf", "", path),
             "/srv/docs/a_b_c/.._.._etc/__.pdf");
   // Without the mode the values are inserted as they are.
   EXPECT_EQ(Expand("%jobtitle%"), "a/b\\c");

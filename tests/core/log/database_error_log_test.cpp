@@ -29,11 +29,11 @@ TEST(DatabaseErrorLog, AStoppedServersMessageStaysInItsLines) {
   rt.log.EchoLostRecordsToStderr = false;
   rt.job.identity.UserName = "alice";
   std::string error;
-  ASSERT_FALSE(RunLookupQuery(rt, connection, "SELECT 1", {}, error));
+  ASSERT_FALSE(RunLookupQuery(rt.job, connection, "SELECT 1", {}, error));
   // What the driver says of a server that is down: refused, over lines and TABs.
   ASSERT_NE(error.find("Connection refused"), std::string::npos) << error;
   ASSERT_NE(error.find('\t'), std::string::npos) << error;
-  WriteDatabaseError(rt, error, connection, "SELECT 1", "4", "1");
+  WriteDatabaseError(rt, rt.job, error, connection, "SELECT 1", "4", "1");
 
   std::istringstream log(test::ReadFile(LogQueueFile(rt)));
   std::vector<std::string> kinds, rows;

@@ -104,7 +104,7 @@ TEST_F(MonthlyTables, JobsOpeningAMonthTogetherWriteOneHeader) {
   for (int p = 0; p < 4; ++p) {
     pid_t pid = fork();
     if (pid == 0) {
-      for (int i = 0; i < 25; ++i) WriteMonthlyJobTables(*rt, "52\tjob " + std::to_string(p));
+      for (int i = 0; i < 25; ++i) WriteMonthlyJobTables(*rt, rt->job.identity.JobTime, "52\tjob " + std::to_string(p));
       _exit(0);
     }
     children.push_back(pid);
@@ -196,7 +196,7 @@ TEST(ErpDeliveryStatus, RowInTheDboSchema) {
   rt->users.Rows.back().UserName = "alice";
   rt->users.Rows.back().Domain = "  ALI ";
   rt->job.identity.JobTime = LocalTime(2026, 3, 4, 5, 6, 7, 89);
-  ASSERT_FALSE(WriteErpDeliveryStatus(*rt, "52\tnow\talice\t07/EN\t bob@x.com \t1\ts\t\tSent \"ok\"\tPC1\t").failed());
+  ASSERT_FALSE(WriteErpDeliveryStatus(*rt, rt->job, "52\tnow\talice\t07/EN\t bob@x.com \t1\ts\t\tSent \"ok\"\tPC1\t").failed());
 
   db::DbResult r = c.query("select LogType, DelDate, UserID, Form, DelType, Status, DocNum from dbo.mvt_delstatus");
   ASSERT_EQ(r.rows.size(), 1u);
@@ -205,7 +205,7 @@ TEST(ErpDeliveryStatus, RowInTheDboSchema) {
 
   // A user the ERP does not know gives no row.
   rt->users.Rows.back().Domain = "nobody' OR '1'='1";
-  ASSERT_FALSE(WriteErpDeliveryStatus(*rt, "52\tnow").failed());
+  ASSERT_FALSE(WriteErpDeliveryStatus(*rt, rt->job, "52\tnow").failed());
   EXPECT_EQ(c.query("select LogType from dbo.mvt_delstatus").rows.size(), 1u);
 }
 

@@ -1,4 +1,5 @@
 #include "core/log/job_log.h"
+#include "core/runtime.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -66,7 +67,7 @@ TEST_F(LogFixture, NormalLineWritesStatusAndPrefixedDetail) {
   EXPECT_EQ(lines[0], "1Converting to PDF");
   EXPECT_TRUE(lines[1].starts_with("2alice: ")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with("   Converting to PDF")) << lines[1];
-  EXPECT_EQ(rt.StatusText, "Converting to PDF");
+  EXPECT_EQ(rt.log.StatusText, "Converting to PDF");
 }
 
 TEST_F(LogFixture, DebugCodesPassByLevelAndBecomeNormalLines) {
@@ -208,7 +209,7 @@ TEST(AdminAlert, RowFieldsAreShownNotRead) {
 
 TEST_F(LogFixture, AnAlertsOwnLinesReachTheLogAndRaiseNoAlert) {
   int alerts = 0;
-  rt.services.SendAdminNotification = [&](Runtime& r, const std::string&, const std::string&, int) {
+  rt.services.SendAdminNotification = [&](const Process& r, JobState&, const std::string&, const std::string&, int) {
     ++alerts;
     WriteLog(r, "alert failed: server gone", LogNormal);
     WriteLog(r, "84\tfrom the alert", LogRecord);

@@ -78,7 +78,7 @@ TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
 
   // Form stores carry their data set.
   SaveFormSettings(*rt_);
-  rt_->job.identity.DataSetFolder = "zorvdata1";
+  rt_->DataSetFolder = "zorvdata1";
   SetFormStoreFiles(*rt_, "01", "EN");
   SaveFormSettings(*rt_);
   rows = Rows("form01");

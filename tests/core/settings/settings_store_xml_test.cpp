@@ -120,7 +120,7 @@ TEST_F(XmlStore, SavingMovesReplacedFilesToBackup) {
 
   // The data set zorvdata1 has its own form names file.
   auto other = MakeRuntime(home_, StorageMode::Xml);
-  other->job.identity.DataSetFolder = "zorvdata1";
+  other->DataSetFolder = "zorvdata1";
   EXPECT_EQ(StoreXmlFile(*other, StoreId::FormNames), home_.path() + "/zorvdata1/scrivanezorvforms.xml");
 }
 

@@ -28,7 +28,7 @@ TEST_F(TablesTest, CompanyTextForm) {
   EXPECT_EQ(rt.company.Rows[0].Key, "VAT");
   EXPECT_EQ(rt.company.Rows[0].Value, "NL001");
   // The text form offers its keys as placeholders too.
-  EXPECT_EQ(ApplyVariables(rt, "%vat% %iban%", ""), "NL001 NL91 ABNA");
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "%vat% %iban%", ""), "NL001 NL91 ABNA");
   rt.company.Rows.clear();
   SaveCompanyTable(rt);
   EXPECT_EQ(ReadFile(Set("zorvdata", "company.txt")), "");
@@ -147,7 +147,7 @@ TEST_F(TablesTest, CompanySwitchReloadsEveryTable) {
   LoadSelectedCompany(rt);
   EXPECT_EQ(rt.company.Rows[0].Value, "two");
   EXPECT_EQ(rt.commands.Rows.size(), 2u);
-  EXPECT_EQ(GetUserField(rt, "anna", "fullname"), "Anna B");
+  EXPECT_EQ(GetUserField(rt.users, rt.job.identity.JobOwnerLower, "anna", "fullname"), "Anna B");
   EXPECT_EQ(rt.CurrentFormIndex, 0);
   EXPECT_TRUE(rt.LastReadForm.empty());  // the next ReadForm reads the new company's template
   EXPECT_FALSE(rt.SwitchInProgress);
@@ -162,10 +162,10 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
   EXPECT_EQ(rt.commands.Rows[0].Field, "out");
 
   SwitchDataSet(rt, "IN");
-  EXPECT_EQ(DataSetFolder(rt), "zorvdata1");
+  EXPECT_EQ(rt.DataSetFolder, "zorvdata1");
   ASSERT_EQ(rt.commands.Rows.size(), 2u);
   EXPECT_EQ(rt.commands.Rows[0].Field, "in");
-  EXPECT_EQ(ApplyVariables(rt, "%dir%", ""), "incoming");
+  EXPECT_EQ(ApplyVariables(rt, rt.job, "%dir%", ""), "incoming");
 
   // Choosing the active data set reloads nothing.
   WriteFile(Set("zorvdata1", "translate.txt"), "changed\t0\t0\t0\tx\r\n");
@@ -176,7 +176,7 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
   // Nothing happens while another switch runs.
   rt.SwitchInProgress = true;
   SwitchDataSet(rt, "IN");
-  EXPECT_EQ(DataSetFolder(rt), "zorvdata");
+  EXPECT_EQ(rt.DataSetFolder, "zorvdata");
 }
 
 TEST_F(TablesTest, RoutedCompanyIsSelectedWhenListed) {

@@ -13,7 +13,7 @@ class DateNamesTest : public CoreTest {
   DateNamesTest() { rt.job.identity.JobTime = LocalTime(2024, 3, 5, 9, 0, 0); }  // Tuesday 5 March
   std::string Expand(const std::string& language, std::string_view text) {
     rt.job.CurrentLanguage = language;
-    return ApplyVariables(rt, text, "");
+    return ApplyVariables(rt, rt.job, text, "");
   }
 };
 

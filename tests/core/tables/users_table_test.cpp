@@ -124,7 +124,7 @@ TEST_F(UsersTableTest, XmlFormWithoutRowsGetsTheDefaultUser) {
   ASSERT_EQ(rt.users.Rows.size(), 1u);
   EXPECT_EQ(rt.users.Rows[0].UserName, "DEFAULT USER");
   EXPECT_EQ(rt.users.Rows[0].FullName, "Full name of DEFAULT USER");
-  EXPECT_EQ(GetUserField(rt, "someone", "emailaddress"), kDefaultUserPlaceholderAddress);
+  EXPECT_EQ(GetUserField(rt.users, rt.job.identity.JobOwnerLower, "someone", "emailaddress"), kDefaultUserPlaceholderAddress);
 }
 
 TEST_F(UsersTableTest, UnreadableXmlFallsBackToTheTextForm) {
@@ -179,7 +179,7 @@ TEST_F(UsersTableTest, GetUserFieldFallbacksAndKeywordUsers) {
       {"ASK TO", "fullname", "Everyone"},
       {"anna", "nosuchfield", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetUserField(rt, c.user, c.field), c.expected) << c.user << "/" << c.field;
+  for (const auto& c : cases) EXPECT_EQ(GetUserField(rt.users, rt.job.identity.JobOwnerLower, c.user, c.field), c.expected) << c.user << "/" << c.field;
 }
 
 TEST_F(UsersTableTest, BlankUserIsTheProcessAccount) {
@@ -188,14 +188,14 @@ TEST_F(UsersTableTest, BlankUserIsTheProcessAccount) {
   me.FullName = "Process Account";
   rt.users.Rows = {Fallback(), me};
   rt.users.Current = 0;
-  EXPECT_EQ(GetUserField(rt, "", "fullname"), "Process Account");
+  EXPECT_EQ(GetUserField(rt.users, rt.job.identity.JobOwnerLower, "", "fullname"), "Process Account");
 }
 
 TEST_F(UsersTableTest, WithoutADefaultUserAnUnknownUserHasNoFields) {
   rt.users.Rows = {Sample()};
-  EXPECT_EQ(GetUserField(rt, "stranger", "fullname"), "");
+  EXPECT_EQ(GetUserField(rt.users, rt.job.identity.JobOwnerLower, "stranger", "fullname"), "");
   rt.users.Rows.clear();
-  EXPECT_EQ(GetUserField(rt, "anna", "fullname"), "");
+  EXPECT_EQ(GetUserField(rt.users, rt.job.identity.JobOwnerLower, "anna", "fullname"), "");
 }
 
 TEST_F(UsersTableTest, SavingAnEmptyTableKeepsTheFile) {

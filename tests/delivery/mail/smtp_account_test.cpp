@@ -47,7 +47,7 @@ TEST_F(SmtpAccountTest, TheProfileFollowsTheSettingsAndThePort) {
     rt.settings.setChecked(S::SMTPSSLEnabled_Checked, c.ssl);
     rt.settings.setChecked(S::UseSMTP2_Checked, c.useSmtp2);
     rt.settings.set(S::SMTPSSLKeyFile_FileName, c.keyFile ? home.file("client.pem") : "");
-    const SmtpAccountChoice choice = ChooseSmtpAccount(rt, c.secureMark, false);
+    const SmtpAccountChoice choice = ChooseSmtpAccount(rt, rt.job, c.secureMark, false);
     EXPECT_EQ(choice.Account.Profile, c.profile) << c.name;
     EXPECT_EQ(choice.Account.Port, c.port) << c.name;
     EXPECT_EQ(choice.Account.Tls.ClientCertFile, c.keyFile ? home.file("client.pem") : "") << c.name;
@@ -57,7 +57,7 @@ TEST_F(SmtpAccountTest, TheProfileFollowsTheSettingsAndThePort) {
 
 TEST_F(SmtpAccountTest, TheFallbackAccountIsASettingNeverBuiltIn) {
   rt.settings.set(S::SMTPHost_Text, "");
-  SmtpAccountChoice choice = ChooseSmtpAccount(rt, false, false);
+  SmtpAccountChoice choice = ChooseSmtpAccount(rt, rt.job, false, false);
   EXPECT_FALSE(choice.FallbackInUse);
   EXPECT_EQ(choice.Account.Host, "");
   EXPECT_EQ(choice.Account.User, "");
@@ -66,7 +66,7 @@ TEST_F(SmtpAccountTest, TheFallbackAccountIsASettingNeverBuiltIn) {
   rt.settings.set(S::SMTPFallbackHost_Text, "relay.example.net");
   rt.settings.set(S::SMTPFallbackUserID_Text, "relay-user");
   rt.settings.set(S::SMTPFallbackPassword_Text, "relay-pass");
-  choice = ChooseSmtpAccount(rt, false, false);
+  choice = ChooseSmtpAccount(rt, rt.job, false, false);
   EXPECT_TRUE(choice.FallbackInUse);
   EXPECT_EQ(choice.Account.Host, "relay.example.net");
   EXPECT_EQ(choice.Account.User, "relay-user");
@@ -74,12 +74,12 @@ TEST_F(SmtpAccountTest, TheFallbackAccountIsASettingNeverBuiltIn) {
   EXPECT_EQ(choice.Account.Profile, SmtpProfile::StartTls);
 
   rt.settings.set(S::SMTPUserID_Text, "own");  // an own account: no stand-in
-  EXPECT_FALSE(ChooseSmtpAccount(rt, false, false).FallbackInUse);
+  EXPECT_FALSE(ChooseSmtpAccount(rt, rt.job, false, false).FallbackInUse);
 }
 
 TEST_F(SmtpAccountTest, VerificationIsOffOnlyBySetting) {
   rt.settings.setChecked(S::SMTPSSLNoVerify_Checked, true);
-  EXPECT_FALSE(ChooseSmtpAccount(rt, false, false).Account.Tls.VerifyPeer);
+  EXPECT_FALSE(ChooseSmtpAccount(rt, rt.job, false, false).Account.Tls.VerifyPeer);
 }
 
 TEST_F(SmtpAccountTest, CertificateFileNamesTakeTheSendersValuesButNotForTheAlert) {
@@ -91,13 +91,13 @@ TEST_F(SmtpAccountTest, CertificateFileNamesTakeTheSendersValuesButNotForTheAler
   rt.settings.set(S::SMTPSSLRootCertFile_Text, home.file("ca-%username%.crt"));
   rt.settings.set(S::SMTPSSLServerCertFile_Text, home.file("server-%username%.crt"));
 
-  const SmtpAccount mail = ChooseSmtpAccount(rt, true, false).Account;
+  const SmtpAccount mail = ChooseSmtpAccount(rt, rt.job, true, false).Account;
   EXPECT_EQ(mail.Tls.ClientCertFile, home.file("alice.pem"));
   EXPECT_EQ(mail.Tls.CaFile, home.file("ca-alice.crt"));
   EXPECT_EQ(mail.Tls.TrustedServerCertFile, home.file("server-alice.crt"));
   EXPECT_EQ(mail.Profile, SmtpProfile::StartTls) << "the expanded key file exists";
 
-  const SmtpAccount alert = ChooseSmtpAccount(rt, false, true).Account;
+  const SmtpAccount alert = ChooseSmtpAccount(rt, rt.job, false, true).Account;
   EXPECT_EQ(alert.Tls.ClientCertFile, "");
   EXPECT_EQ(alert.Tls.CaFile, home.file("ca-%username%.crt")) << "the setting as it stands";
   EXPECT_EQ(alert.Profile, SmtpProfile::Plain) << "no key file under the unexpanded name";
@@ -143,7 +143,7 @@ TEST_F(SmtpAccountTest, TheInvoiceBrandsAccountsAreSettingsAndTheTestFile) {
     rt.settings.setChecked(S::BilvaneTestMode_Checked, c.testMode);
     std::filesystem::remove(home.file("dev.txt"));
     if (c.testFile) WriteFile(home.file("dev.txt"), c.testFile);
-    const SmtpAccount a = ChooseSmtpAccount(rt, false, false).Account;
+    const SmtpAccount a = ChooseSmtpAccount(rt, rt.job, false, false).Account;
     EXPECT_EQ(a.Host, c.host);
     EXPECT_EQ(a.User, c.user);
     EXPECT_EQ(a.Password, c.password);
@@ -154,28 +154,28 @@ TEST_F(SmtpAccountTest, TheInvoiceBrandsAccountsAreSettingsAndTheTestFile) {
   // Without a host of its own the installation's account serves.
   rt.settings.setChecked(S::BilvaneTestMode_Checked, false);
   rt.settings.set(S::BilvaneSMTPHost_Text, "");
-  EXPECT_EQ(ChooseSmtpAccount(rt, false, false).Account.Host, "mail.example.com");
+  EXPECT_EQ(ChooseSmtpAccount(rt, rt.job, false, false).Account.Host, "mail.example.com");
 }
 
 TEST_F(SmtpAccountTest, EachCopyTakesTheNextNumber) {
-  ASSERT_FALSE(NextEmlCopyName(rt).failed());  // no owner: no copy, no counter
+  ASSERT_FALSE(NextEmlCopyName(rt, rt.job).failed());  // no owner: no copy, no counter
   EXPECT_EQ(rt.job.TemporaryFileText, "");
 
   rt.job.identity.VariablesOwner = "Alice";
   const std::string folder = home.file("userdata/alice/Temporary Documents");
   for (int n = 1; n <= 2; ++n) {
-    const Outcome named = NextEmlCopyName(rt);
+    const Outcome named = NextEmlCopyName(rt, rt.job);
     ASSERT_FALSE(named.failed()) << named.Failure;
     EXPECT_EQ(rt.job.TemporaryFileText, folder + "/" + std::to_string(n) + ".eml");
   }
   rt.settings.setChecked(S::ArchiveFiles_Checked, false);
-  ASSERT_FALSE(NextEmlCopyName(rt).failed());
+  ASSERT_FALSE(NextEmlCopyName(rt, rt.job).failed());
   EXPECT_EQ(rt.job.TemporaryFileText, "");  // no copy kept, but the number is taken
   EXPECT_EQ(ReadFile(folder + "/emailcounter.txt"), "3");
 
   WriteFile(folder + "/emailcounter.txt", "41\r\nrest");
   rt.settings.setChecked(S::ArchiveFiles_Checked, true);
-  ASSERT_FALSE(NextEmlCopyName(rt).failed());
+  ASSERT_FALSE(NextEmlCopyName(rt, rt.job).failed());
   EXPECT_EQ(rt.job.TemporaryFileText, folder + "/42.eml");
 }
 

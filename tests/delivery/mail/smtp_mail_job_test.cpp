@@ -229,7 +229,7 @@ TEST_F(SmtpMailJobTest, TheSecondInvoiceBrandMailsItsClientInTheVendorsName) {
 
 TEST_F(SmtpMailJobTest, AlertMailsKeepACopyWithoutTakingTheJobsOwn) {
   rt.job.TemporaryFileText = home.file("userdata/alice/Temporary Documents/7.eml");
-  SendAdminNotification(rt, "admin@example.com", "<table><tr><td>row</td></tr></table>", RecordError);
+  SendAdminNotification(rt, rt.job, "admin@example.com", "<table><tr><td>row</td></tr></table>", RecordError);
   const ParsedMail mail = Received();
   EXPECT_EQ(mail.Header("Subject"), "Scrivane ZORV - Error Message");
   EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/1.eml")), Sink().Message(before + 1));
@@ -237,7 +237,7 @@ TEST_F(SmtpMailJobTest, AlertMailsKeepACopyWithoutTakingTheJobsOwn) {
 
   // A server that cannot be reached costs no copy number.
   rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
-  SendAdminNotification(rt, "admin@example.com", "<table/>", RecordWarning);
+  SendAdminNotification(rt, rt.job, "admin@example.com", "<table/>", RecordWarning);
   EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/emailcounter.txt")), "1");
 }
 

@@ -109,7 +109,7 @@ TEST_F(FormTemplatesTest, CopyFormSettingsNeedsTwoFormNumbers) {
 }
 
 TEST_F(FormTemplatesTest, CopyUsesTheDataSetFolder) {
-  rt.job.identity.DataSetFolder = "zorvdata1";
+  rt.DataSetFolder = "zorvdata1";
   WriteFile(home.file("zorvdata1/scrivanezorvform02.ini"), "in");
   CopyFormSettings(rt, "02", "03");
   EXPECT_EQ(ReadFile(home.file("zorvdata1/scrivanezorvform03.ini")), "in");
