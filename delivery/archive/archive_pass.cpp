@@ -100,11 +100,11 @@ void DataExportRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
 
 void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& delivery, ArchiveStep& step) {
   const Settings& s = rt.settings;
-  SettingOverrides& overrides = delivery.overrides;
+  SettingOverrides& own = delivery.overrides;
   const bool tiff = ToLower(step.Target.substr(step.Target.size() - 4)) == ".tif";
   std::string target = step.Target.substr(0, step.Target.size() - 4) + (tiff ? std::string(kTemporaryDoc) : ".pdf");
   if (Trim(s.text(S::PDFOwnerPassword1_Text)).empty())
-    overrides.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+    own.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
 
   const std::string staged = FtpStagingPath(rt, target);
   const long long sizeBefore = FileSize(staged);
@@ -121,7 +121,7 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   request.DocSubject = s.text(S::PDFSubject1_Text);
   request.DocKeywords = s.text(S::PDFKeyWords1_Text);
   request.OpenPassword = s.text(S::PDFOpenPassWord1_Text);
-  request.OwnerPassword = overrides.text(s, S::PDFOwnerPassword1_Text);
+  request.OwnerPassword = own.text(s, S::PDFOwnerPassword1_Text);
   request.EncryptionText = s.text(S::PDFEncryption1_Text);
   request.AllowPrint = s.checked(S::PDFAllowPrint1_Checked);
   request.AllowCopy = s.checked(S::PDFAllowCopy1_Checked);
@@ -135,11 +135,11 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   }
 
   if (r.Append) {
-    if (Trim(Expand(rt, overrides.text(s, S::PDFOwnerPassword1_Text))).empty() &&
+    if (Trim(Expand(rt, own.text(s, S::PDFOwnerPassword1_Text))).empty() &&
         !Trim(Expand(rt, s.text(S::PDFOpenPassWord1_Text))).empty())
-      overrides.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+      own.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
     rt.job.OutputPageCount =
-        DumpDataPageCount(rt, staged, Trim(Expand(rt, overrides.text(s, S::PDFOwnerPassword1_Text))));
+        DumpDataPageCount(rt, staged, Trim(Expand(rt, own.text(s, S::PDFOwnerPassword1_Text))));
   }
 
   if (tiff) {

@@ -196,8 +196,10 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
   WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
+  // Without an owner password of its own the record takes the default one.
+  SettingOverrides& own = delivery.overrides;
   if (Trim(s.text(S::PDFOwnerPassword_Text)).empty())
-    delivery.overrides.set(S::PDFOwnerPassword_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+    own.set(S::PDFOwnerPassword_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
 
   const std::string faxDomain = FaxDomainOf(rt, record);
   OutputRequest request;
