@@ -45,7 +45,7 @@ std::string ResolveCopies(Runtime& rt, const std::string& sender, std::string te
 
 }  // namespace
 
-MailKind MailKindOfMarks(Runtime& rt, std::string_view toIn) {
+MailKind MailKindOfMarks(const Process& rt, std::string_view toIn) {
   const std::string to = ToLower(Trim(toIn));
   if (to.find("@voice") != std::string::npos) return MailKind::Voice;
   const std::string sms = ToLower(rt.settings.text(S::SMSDomain_Text));
@@ -53,13 +53,13 @@ MailKind MailKindOfMarks(Runtime& rt, std::string_view toIn) {
   return MailKind::Email;
 }
 
-MailKind MailKindOf(Runtime& rt, std::string_view to) {
+MailKind MailKindOf(const Process& rt, std::string_view to) {
   const MailKind kind = MailKindOfMarks(rt, to);
   if (kind == MailKind::Email && EndsWith("@sms", ToLower(Trim(to)))) return MailKind::Sms;
   return kind;
 }
 
-bool IsMailToFaxRecipient(Runtime& rt, std::string_view to) {
+bool IsMailToFaxRecipient(const Process& rt, std::string_view to) {
   const std::string domain = ToLower(Trim(MailToFaxDomain(rt.settings)));
   return CharCount(domain) >= 5 && ToLower(to).find(domain) != std::string::npos;
 }

@@ -17,15 +17,15 @@ namespace zorv {
 
 // SMS: the To text ends with the SMS domain (of more than three characters)
 // or with "@sms"; voice: it holds "@voice". Case is ignored.
-MailKind MailKindOf(Runtime& rt, std::string_view to);
+MailKind MailKindOf(const Process& rt, std::string_view to);
 // The kind while the address marks are read, before the body is made: "@sms"
 // counts only as the SMS domain itself, so an address there under another
 // SMS domain has its marks read as a mail's and is an SMS from its body on.
-MailKind MailKindOfMarks(Runtime& rt, std::string_view to);
+MailKind MailKindOfMarks(const Process& rt, std::string_view to);
 
 // A To text at the mail-to-fax gateway, or at the built-in fax service's
 // address (there is none).
-bool IsMailToFaxRecipient(Runtime& rt, std::string_view to);
+bool IsMailToFaxRecipient(const Process& rt, std::string_view to);
 
 struct MailRecipients {
   std::string To, Cc, Bcc;  // ';'-separated texts, variables applied

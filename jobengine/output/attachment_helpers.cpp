@@ -220,7 +220,7 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::stri
   return Joined(entries);
 }
 
-bool IsMailToFaxAddress(const Runtime& rt, std::string_view address) {
+bool IsMailToFaxAddress(const Process& rt, std::string_view address) {
   const std::string domain = MailToFaxDomain(rt.settings);
   if (CharCount(domain) < 5 || CharCount(address) < 6) return false;
   return EndsWithIgnoreCase(address, domain);
@@ -246,7 +246,7 @@ std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int 
   return result;
 }
 
-std::string KeepAppendBeforeAttachments(Runtime& rt, std::string_view list) {
+std::string KeepAppendBeforeAttachments(const Process& rt, std::string_view list) {
   std::vector<std::string> kept;
   for (const std::string& line : Lines(list)) {
     if (!IsBlank(line)) WriteLog(rt, "OnlyAppendBefore " + line, LogDebug4);

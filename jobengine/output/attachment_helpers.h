@@ -40,14 +40,14 @@ void ApplySubstringVariables(std::string& line, std::string_view n, std::string_
 std::string TranslateExtraAttach(Runtime& rt, std::string_view list, std::string_view recordPages);
 
 // True for an address of the mail-to-fax gateway domain.
-bool IsMailToFaxAddress(const Runtime& rt, std::string_view address);
+bool IsMailToFaxAddress(const Process& rt, std::string_view address);
 
 // The attachments the document named on these pages (ExtraAttachmentList),
 // each once and followed by a TAB.
 std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int recordNumber);
 
 // The lines to append or put in front: "appendbefore" or "(a).pdf" in them.
-std::string KeepAppendBeforeAttachments(Runtime& rt, std::string_view list);
+std::string KeepAppendBeforeAttachments(const Process& rt, std::string_view list);
 
 // The files that stay separate from the main PDF; values as TranslateExtraAttach.
 std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::string_view recordPages, bool attachPdf);
