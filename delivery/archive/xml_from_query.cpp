@@ -113,7 +113,7 @@ std::string FillXmlTemplate(Runtime& rt, std::string_view templateText, const Qu
                             const std::string& pdfPath) {
   std::string hex;
   if (ContainsIgnoreCase(templateText, "%pdf%") || ContainsIgnoreCase(templateText, "%xpdf%")) {
-    FileToHexString(rt, pdfPath);
+    FileToHexString(rt, rt.job, pdfPath);
     hex = rt.job.FileHexText;
   }
   std::vector<TemplateLine> lines = CutIntoLines(templateText);

@@ -186,7 +186,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   if (run.SmtpMode) run.DisplayName = namedDisplay ? Trim(displayText) : std::string();
   else run.DisplayName = JoinPath(files.Folder, Trim(SafeFolderName(DefaultIfBlank(displayText, "Document"))) + ".pdf");
 
-  const std::string ranges = PageListToRanges(rt, std::string_view(pageList));
+  const std::string ranges = PageListToRanges(rt, rt.job, std::string_view(pageList));
   if (Trim(ranges).empty()) return true;
 
   const std::string letterheads[] = {StripDoubleQuotes(s.text(S::Watermark1_Text)),
@@ -194,7 +194,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
                                      StripDoubleQuotes(s.text(S::Watermark3_Text))};
   RemoveFile(files.WorkFile());
   RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
-  WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
+  WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, rt.job, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
   // Without an owner password of its own the record takes the default one.
   SettingOverrides& own = delivery.overrides;

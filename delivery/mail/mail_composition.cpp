@@ -175,7 +175,7 @@ std::string MailSenderUser(const Process& rt, JobState& job) {
 
 MailFileGate BodyFileGate(Runtime& rt, const std::string& templateFolder) {
   return [&rt, templateFolder](const std::string& path) {
-    return (!templateFolder.empty() && IsInsideFolder(templateFolder, path)) || IsAllowedAttachmentFile(rt, path);
+    return (!templateFolder.empty() && IsInsideFolder(templateFolder, path)) || IsAllowedAttachmentFile(rt, rt.job, path);
   };
 }
 
@@ -253,7 +253,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   for (const std::string& file : request.ExtraAttachments) {
     const std::string lower = ToLower(fs::path(file).filename().string());
     if (!Exists(file) || lower.find("(a).pdf") != std::string::npos) continue;
-    if (request.ConfineExtraAttachments && !CheckAttachmentAllowed(rt, file)) continue;
+    if (request.ConfineExtraAttachments && !CheckAttachmentAllowed(rt, rt.job, file)) continue;
     if (taken.find("\t" + file + "\t") != std::string::npos) continue;
     taken += "\t" + file + "\t";
     const std::string name = ExtraAttachmentName(file);

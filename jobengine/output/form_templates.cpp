@@ -50,7 +50,7 @@ void CopyIfPresent(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
+std::string FormFolder(const Process& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
 
 void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int caller) {
   Settings& s = rt.settings;
@@ -94,7 +94,7 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   ClassifyDefaultRecipients(rt);
 }
 
-void CopyFormSettings(Runtime& rt, const std::string& source, const std::string& target) {
+void CopyFormSettings(const Process& rt, const std::string& source, const std::string& target) {
   if (!IsFormNumberText(source) || !IsFormNumberText(target)) return;
   const fs::path folder(FormFolder(rt));
   const std::string stem = rt.brand.FilePrefix + "form";

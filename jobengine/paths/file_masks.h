@@ -26,12 +26,12 @@ std::string FindFirstFileByMask(std::string_view mask);
 
 // FileHexText := "0x" + each byte of the file as two upper-case hex digits
 // ("0x" alone for a missing file).
-void FileToHexString(Runtime& rt, const std::string& path);
+void FileToHexString(const Process& rt, JobState& job, const std::string& path);
 
 // A file or folder name (or a list of them, in lines or TAB-separated) from
 // the settings or the document, with its variables expanded for the job's
 // user and each name made local (path_map.h). Values from the job, its user
 // or its document cannot add folders; folder placeholders stay paths.
-std::string ExpandFilePath(Runtime& rt, std::string_view text);
+std::string ExpandFilePath(const Process& rt, JobState& job, std::string_view text);
 
 }  // namespace zorv
