@@ -78,9 +78,10 @@ std::vector<FormRun> FormRuns(const JobState& job, bool allPages) {
   return runs;
 }
 
-void StartRun(Runtime& rt, const FormRunRecord& run, int reason) {
+// The run's form read, and its printer selections as this job's user sees them.
+SettingOverrides StartRun(Runtime& rt, const FormRunRecord& run, int reason) {
   ReadForm(rt, static_cast<int>(ToIntDef(run.Form, 1)), run.Language, reason);
-  ResolveUserPrinterPlaceholders(rt);
+  return ResolveUserPrinterPlaceholders(rt, rt.job);
 }
 
 // "<user folder>/Temporary Documents/"; empty without a job user.
@@ -174,13 +175,14 @@ ArchiveRecord XmlTarget(const Process& rt, JobState& job, const FormRunRecord& r
   return t;
 }
 
-ArchiveRecord ExtraTarget(const Process& rt, JobState& job, const FormRunRecord& run, int n, const std::string& path) {
+ArchiveRecord ExtraTarget(const Process& rt, JobState& job, const SettingOverrides& printers, const FormRunRecord& run,
+                          int n, const std::string& path) {
   const Settings& s = rt.settings;
   ArchiveRecord t = RunHead(run);
   t.Target = ExpandPath(rt, job, path);
   t.Program = Expand(rt, job, Unquoted(rt, TextOf("RTFTemplateFile" + N(n))));
   // The printer as its index among the list's placeholders, or by name.
-  const std::string& printer = s.text(TextOf("PrinterListExtra" + N(n)));
+  const std::string& printer = printers.text(s, TextOf("PrinterListExtra" + N(n)));
   std::string printerField = printer;
   const std::string items[] = {"[Print to User label printer]", UserPrinterPlaceholder(1), UserPrinterPlaceholder(2),
                                UserPrinterPlaceholder(3), UserPrinterPlaceholder(4)};
@@ -188,7 +190,7 @@ ArchiveRecord ExtraTarget(const Process& rt, JobState& job, const FormRunRecord&
     if (printer == items[i]) printerField = N(i);
   t.ExtraDocument = ExtraDocumentPrinting{Expand(rt, job, printerField),
                                           static_cast<int>(s.value(ValueOf("PrintCopiesExtra" + N(n)))),
-                                          Expand(rt, job, s.text(TextOf("PrinterListExtraTray" + N(n))))};
+                                          Expand(rt, job, printers.text(s, TextOf("PrinterListExtraTray" + N(n))))};
   return t;
 }
 
@@ -279,18 +281,20 @@ struct PrinterSlot {
   std::string Item;  // the checked item's text
 };
 
-std::vector<PrinterSlot> PrinterSlots(const Process& rt, JobState& job, const PrintListKind& kind) {
+std::vector<PrinterSlot> PrinterSlots(const Process& rt, JobState& job, const SettingOverrides& printers,
+                                      const PrintListKind& kind) {
   std::vector<PrinterSlot> slots;
   for (const std::string& item : CheckedPrinterListItems(rt, kind.Selection)) slots.push_back({0, item});
   for (int n = 1; n <= 4; ++n)
-    if (!Trim(Expand(rt, job, rt.settings.text(TextOf(kind.Line + N(n))))).empty()) slots.push_back({n, {}});
+    if (!Trim(Expand(rt, job, printers.text(rt.settings, TextOf(kind.Line + N(n))))).empty()) slots.push_back({n, {}});
   return slots;
 }
 
 // The printer entry of a printer line, and its copies.
-PrinterEntry LineEntry(const Process& rt, JobState& job, const PrintListKind& kind, int n, int& copies) {
+PrinterEntry LineEntry(const Process& rt, JobState& job, const SettingOverrides& printers, const PrintListKind& kind,
+                       int n, int& copies) {
   const Settings& s = rt.settings;
-  const std::string line = Expand(rt, job, s.text(TextOf(kind.Line + N(n))));
+  const std::string line = Expand(rt, job, printers.text(s, TextOf(kind.Line + N(n))));
   PrinterEntry entry;
   // A line that still names a user printer goes to the client viewer's printer of that number.
   entry.UserPrinter = UserPrinterOfLine(line + " ");
@@ -300,7 +304,7 @@ PrinterEntry LineEntry(const Process& rt, JobState& job, const PrintListKind& ki
   if (kind.CopyMarkers)
     for (int box = 1; box <= 3; ++box)
       if (s.checked(CopyBox(n, box))) entry.CopyBoxes |= 1u << (box - 1);
-  const std::string tray = Expand(rt, job, s.text(TextOf(kind.Tray + N(n))));
+  const std::string tray = Expand(rt, job, printers.text(s, TextOf(kind.Tray + N(n))));
   if (!Trim(tray).empty()) entry.Tray = tray;
   entry.Attachments = s.checked(CheckOf(kind.Attachments + N(n)));
   entry.AttachmentsOnly = s.checked(CheckOf(kind.Attachments + N(n) + "1"));
@@ -317,8 +321,8 @@ bool UsesLetterheads(const Process& rt, const PrintListKind& kind, const Printer
   return on && !CarriesLetterhead(entry, LetterheadMark::Plain);
 }
 
-void FileSlot(const Process& rt, JobState& job, const PrintListKind& kind, const FormRun& run,
-              const PrinterSlot& slot) {
+void FileSlot(const Process& rt, JobState& job, const SettingOverrides& printers, const PrintListKind& kind,
+              const FormRun& run, const PrinterSlot& slot) {
   const FormRunRecord& entry = *run.Record;
   const bool keepEop = slot.Line != 0 && rt.settings.checked(CheckOf(kind.Eop + N(slot.Line)));
   bool eopPassed = false;
@@ -330,7 +334,7 @@ void FileSlot(const Process& rt, JobState& job, const PrintListKind& kind, const
     head.Form = entry.Form;
     head.Language = entry.Language;
     // A checked item is the printer name as typed, with the codes it may carry.
-    head.Printer = slot.Line == 0 ? ReadPrinterEntry(slot.Item) : LineEntry(rt, job, kind, slot.Line, copies);
+    head.Printer = slot.Line == 0 ? ReadPrinterEntry(slot.Item) : LineEntry(rt, job, printers, kind, slot.Line, copies);
     head.FormRun = run.Index;
     if (UsesLetterheads(rt, kind, slot, head.Printer)) SetLetterheads(rt, job, head);
     head.Copies = copies == 0 ? job.identity.JobCopies : copies;
@@ -342,9 +346,10 @@ void FileSlot(const Process& rt, JobState& job, const PrintListKind& kind, const
 void BuildPrintList(Runtime& rt, const PrintListKind& kind) {
   (rt.job.lists.*kind.List).clear();
   for (const FormRun& run : FormRuns(rt.job, kind.AllPages)) {
-    StartRun(rt, *run.Record, kind.Reason);
+    const SettingOverrides printers = StartRun(rt, *run.Record, kind.Reason);
     EmailCopies(rt, rt.job, kind, *run.Record);
-    for (const PrinterSlot& slot : PrinterSlots(rt, rt.job, kind)) FileSlot(rt, rt.job, kind, run, slot);
+    for (const PrinterSlot& slot : PrinterSlots(rt, rt.job, printers, kind))
+      FileSlot(rt, rt.job, printers, kind, run, slot);
   }
 }
 
@@ -355,7 +360,7 @@ void BuildArchiveCommandList(Runtime& rt) {
   job.lists.ArchiveCommandList.clear();
   for (const FormRun& run : FormRuns(job, true)) {
     const FormRunRecord& entry = *run.Record;
-    StartRun(rt, entry, 6);
+    const SettingOverrides printers = StartRun(rt, entry, 6);
     // A value found on an earlier page of the run stays in force on later
     // pages that lack it.
     ClearCapturedVariables(job);
@@ -367,7 +372,7 @@ void BuildArchiveCommandList(Runtime& rt) {
       for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, rt.job, XmlTarget(rt, rt.job, entry, n, xmlPaths[n]), page);
       for (int n = 1; n <= 4; ++n)
         if (!extraPaths[n].empty())
-          FileArchiveTarget(rt, rt.job, ExtraTarget(rt, rt.job, entry, n, extraPaths[n]), page);
+          FileArchiveTarget(rt, rt.job, ExtraTarget(rt, rt.job, printers, entry, n, extraPaths[n]), page);
     }
   }
 }
