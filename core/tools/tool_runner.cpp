@@ -75,7 +75,7 @@ bool IsUncPath(std::string_view path) { return StartsWith(path, "\\\\") || Start
 
 }  // namespace
 
-void LogToolOutput(Runtime& rt, const std::string& output) {
+void LogToolOutput(const Process& rt, const std::string& output) {
   std::size_t start = 0;
   while (start < output.size()) {
     std::size_t end = output.find('\n', start);
@@ -123,7 +123,7 @@ std::string MaskToolSecrets(std::string_view parameters) {
   return shown;
 }
 
-std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters) {
+std::string AddOwnerPassword(const Process& rt, std::string_view parameters) {
   const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
   std::string p(parameters);
   if (password.empty() || p.find("input_pw") != std::string::npos) return p;
