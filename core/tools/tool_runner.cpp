@@ -194,9 +194,9 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
   const std::string name = tools::NormaliseToolName(tool);
   std::string p(parameters);
   if (name == tools::Pdftk && CopySplitPage(rt, p)) return Done(name);
-  ToolTarget target = MapTool(rt, name);
+  ToolTarget target = MapTool(rt, rt.job, name);
   if (target.Kind == ToolKind::PdfPrint) {
-    std::optional<std::string> local = PreparePrintRequest(rt, p, DefaultPrintHandOver(rt));
+    std::optional<std::string> local = PreparePrintRequest(rt, rt.job, p, DefaultPrintHandOver(rt));
     if (!local) return Done(name);  // handed over to the viewer or the service
     p = *local;
   }
@@ -209,15 +209,15 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
 
 ToolResult RunPrintJob(Runtime& rt, const PrintJob& job) {
   const std::string name(tools::PdfPrint);
-  const ToolTarget target = MapTool(rt, name);
-  std::optional<std::string> local = PreparePrintJob(rt, job, DefaultPrintHandOver(rt));
+  const ToolTarget target = MapTool(rt, rt.job, name);
+  std::optional<std::string> local = PreparePrintJob(rt, rt.job, job, DefaultPrintHandOver(rt));
   if (!local) return Done(name);  // handed over to the viewer or the service
   return Start(rt, target, *local, Tracing(rt));
 }
 
 ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters,
                            std::string_view folder) {
-  ToolTarget target = MapTool(rt, tools::NormaliseToolName(tool));
+  ToolTarget target = MapTool(rt, rt.job, tools::NormaliseToolName(tool));
   if (target.Kind == ToolKind::Program && !StartsWith(target.Program, "/"))
     target.Program = JoinPath(rt.folders.ProgramFolder, target.Program);
   target.WorkingFolder = NativePath(folder);
