@@ -264,22 +264,23 @@ struct Peers {
   }
   bool HaveCupsPdf() const { return root && fs::exists(kCupsPdfBackend); }
   // A converter as a socket unit would start it for the job account (the
-  // owner of the program folder), in its place of the port's folder.
-  bool StartServer(const std::vector<std::string>& server, const std::string& port) const {
-    if (server.empty()) return false;
+  // owner of the program folder), in its place of the port's folder, with
+  // the environment the job has (a converter started with another makes
+  // way). Its pid once it listens, else 0.
+  pid_t StartServer(const std::vector<std::string>& server, const std::string& port) const {
+    if (server.empty()) return 0;
     zorv::ProcessRequest r;
     if (root) r.Arguments = {"setpriv", "--reuid=lp", "--regid=lp", "--clear-groups"};
     r.Arguments.insert(r.Arguments.end(), server.begin(), server.end());
-    r.Environment = {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
-    r.InheritEnvironment = false;
     r.CaptureOutput = false;
     std::string error;
     zorv::ChildProcess child = zorv::ChildProcess::Start(r, error);
-    if (!child.started()) return false;
+    if (!child.started()) return 0;
+    const pid_t pid = child.pid();
     child.Detach();
     const std::string socket = home + "/zorvtemp/.resident/" + port + "/socket";
     for (int i = 0; i < 2000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return fs::exists(socket);
+    return fs::exists(socket) ? pid : 0;
   }
   std::string Tray(const std::string& user) const { return home + "/userdata/" + user + "/Output Tray/Output.pdf"; }
 };
@@ -402,14 +403,20 @@ int main() {
     std::vector<double> bare, whole, toBare;
     for (int i = 0; i < 9; ++i) {
       EndConverters(peers.home);
-      bare.push_back(Seconds(peers.Ghostscript(job, docs + "/bare.pdf")));
-      if (!peers.StartServer(server, port)) break;
+      const double gs = Seconds(peers.Ghostscript(job, docs + "/bare.pdf"));
+      const pid_t started = peers.StartServer(server, port);
+      if (started <= 0) break;
       fs::remove(peers.Tray("bench"));
-      whole.push_back(Seconds(peers.Job(job, "bench", port)));
+      const double seconds = Seconds(peers.Job(job, "bench", port));
+      // One that made way for another set-up left the job to convert on its own.
+      const auto still = ReadProc(started);
+      if (!still || still->state == 'Z' || still->name != "zorvconverter") break;
+      bare.push_back(gs);
+      whole.push_back(seconds);
       toBare.push_back(whole.back() / bare.back());
     }
     if (toBare.empty()) {
-      std::printf("  (the converter could not be started on its own: left out)\n");
+      std::printf("  (no converter started on its own served the job: left out)\n");
       break;
     }
     std::sort(toBare.begin(), toBare.end());
