@@ -180,7 +180,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   const std::string ranges = PageListToRanges(rt, rt.job, r.Pages);
   if (Trim(ranges).empty()) return;
   RemoveFile(ArchiveWorkFile(rt));
-  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt)));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt)));
   WriteLog(rt,
            std::string(r.Append ? " - Store (Append) page(s) " : " - Store (Overwrite) page(s) ") +
                PageListToCsv(rt, rt.job, pageList) + " in document \"" + MaskFtpPassword(r.Target) + "\"",

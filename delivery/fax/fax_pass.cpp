@@ -86,7 +86,8 @@ void WriteFaxRow(Runtime& rt, int code, const std::string& info, const std::stri
 bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery, const FaxDocument& fax) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
-  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))), FaxWorkFile(rt)));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))),
+                                    FaxWorkFile(rt)));
   WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, rt.job, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);
 
@@ -139,7 +140,7 @@ void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
   pdf::PdftkRequest turn =
       CatRequest({fax.Pdf}, {PagesToEnd(1, keepTurn ? pdf::Turn::North : pdf::Turn::East)}, flip);
   turn.Inputs[0].Password = Trim(s.text(S::DefaultOwnerPassword_Text));
-  RunPdfStep(rt, std::move(turn), InputPasswords::AsGiven);
+  RunPdfStep(rt, rt.job, std::move(turn), InputPasswords::AsGiven);
   RunTool(rt, tools::Ghostscript, gs + Q(flip));
 }
 
