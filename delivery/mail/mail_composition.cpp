@@ -140,7 +140,8 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
     }
   } else {
     std::string text;
-    for (const std::string& line : rt.settings.lines(S::MessageText_Lines)) text += line + "\r\n";
+    for (const std::string& line : request.RecordSettings.lines(rt.settings, S::MessageText_Lines))
+      text += line + "\r\n";
     body = expand(ApplyIncludes(text, std::string(), BodyFileGate(rt, std::string())));
   }
   if (!html) html = ContainsIgnoreCase(body, "</html");

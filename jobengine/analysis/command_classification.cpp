@@ -106,9 +106,8 @@ bool SwitchCompany(Runtime& rt, const std::string& valueIn) {
   const std::string value = ToLower(valueIn);
   for (const std::string& entry : rt.settings.lines(S::CompanyBase_Items)) {
     if (value.find("[" + ToLower(entry) + "]") == std::string::npos) continue;
-    // The document names the job's company: every store is read again for it, as at start-up.
-    rt.settings.set(S::CompanyBase_Text, entry);
-    LoadSelectedCompany(rt);
+    // The document names the job's company.
+    SwitchToCompany(rt, entry);
     break;
   }
   return true;
