@@ -7,7 +7,7 @@
 
 namespace zorv {
 
-std::string MailEmbedList(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
+std::string MailEmbedList(const Process& rt, const std::string& pdfFile, const std::string& baseName,
                           const std::string& mp3Name) {
   if (pdfFile.size() <= 4) return {};
   const std::string pdfBase = pdfFile.substr(0, pdfFile.size() - 4);

@@ -15,7 +15,7 @@ namespace zorv {
 // `mp3Name` when that is not blank) with its extension and described as
 // "<name> (XML)". The names are used as they are: the caller has applied
 // the job's values already.
-std::string MailEmbedList(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
+std::string MailEmbedList(const Process& rt, const std::string& pdfFile, const std::string& baseName,
                           const std::string& mp3Name);
 
 // "Sign XML": the XML companion when it exists; "Sign PDF": the PDF with

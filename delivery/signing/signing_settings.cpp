@@ -16,16 +16,17 @@ SigningChoice SigningChoiceOf(long long tag) {
 
 SigningChoice FormSigningChoice(const Process& rt) { return SigningChoiceOf(rt.settings.value(S::EmailSigning_Tag)); }
 
-std::string SigningCertificatePath(Runtime& rt) {
-  return ApplyVariables(rt, rt.job, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)), rt.job.identity.JobOwnerLower);
+std::string SigningCertificatePath(const Process& rt, JobState& job) {
+  return ApplyVariables(rt, job, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)),
+                        job.identity.JobOwnerLower);
 }
 
-std::string SigningCertificatePassword(Runtime& rt) {
-  return ApplyVariables(rt, rt.job, rt.settings.text(S::CertificatePassword_Text), rt.job.identity.JobOwnerLower);
+std::string SigningCertificatePassword(const Process& rt, JobState& job) {
+  return ApplyVariables(rt, job, rt.settings.text(S::CertificatePassword_Text), job.identity.JobOwnerLower);
 }
 
 std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string& failure) {
-  const std::string path = SigningCertificatePath(rt);
+  const std::string path = SigningCertificatePath(rt, rt.job);
   const std::string local = IsBlank(path) ? std::string() : LocalPath(rt, path);
   if (local.empty() || !FileExists(local)) {
     WriteLog(rt, "certfile not found " + path, LogDebug4);
@@ -52,7 +53,7 @@ std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, s
     }
     WriteLog(rt, std::string(signing::FormatName(format)), LogDebug4);
     std::string reason;
-    auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt), reason);
+    auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt, rt.job), reason);
     if (!credentials) {
       failure = "Error: Failed to load certificate " + path + " (" + reason + ")";
       return std::nullopt;

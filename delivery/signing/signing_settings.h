@@ -23,8 +23,8 @@ SigningChoice FormSigningChoice(const Process& rt);
 
 // CertificateFile without double quotes and CertificatePassword, each with
 // the job owner's variables applied.
-std::string SigningCertificatePath(Runtime& rt);
-std::string SigningCertificatePassword(Runtime& rt);
+std::string SigningCertificatePath(const Process& rt, JobState& job);
+std::string SigningCertificatePassword(const Process& rt, JobState& job);
 
 // The certificate of the settings with its private key. Logs the steps
 // (never the password); nullopt with the row's text in `failure`:
