@@ -226,7 +226,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   }
   if (s.checked(S::PDFBtn_Down) && !invoiceData && Exists(request.PdfFile)) {
     // Signed before it is attached: the signature may carry the companions.
-    SignMailDocuments(rt, request.PdfFile, base, mp3Name, m.Subject);
+    SignMailDocuments(rt, request.PdfFile, base, mp3Name, m.Subject, request.EmailAddress);
     const std::string name = base + Extension(request.PdfFile);
     m.Attachments.push_back({request.PdfFile, name, name});
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/runtime.h"
 
@@ -21,8 +22,9 @@ std::string MailEmbedList(const Process& rt, const std::string& pdfFile, const s
 // "Sign XML": the XML companion when it exists; "Sign PDF": the PDF with
 // the embed list (built only for "Embed Attachments") and the subject. A
 // failed PDF signature has written its row and leaves the PDF as it was; a
-// key that does not load for the XML throws, as SignXmlFile does.
+// key that does not load for the XML throws, as SignXmlFile does. %email%
+// in the signing settings stands for `emailAddress`, the mail's recipients.
 void SignMailDocuments(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
-                       const std::string& mp3Name, const std::string& subject);
+                       const std::string& mp3Name, const std::string& subject, std::string_view emailAddress);
 
 }  // namespace zorv

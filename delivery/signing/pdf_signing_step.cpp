@@ -67,7 +67,7 @@ void AttachFiles(const Process& rt, signing::PdfSigningDocument& document, const
 }  // namespace
 
 Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments,
-                    const std::string& subject) {
+                    const std::string& subject, std::string_view emailAddress) {
   WriteLog(rt, "signsealdeliver #1", LogDebug5);
   const std::string embedded = FormSigningChoice(rt).EmbedAttachments ? attachments : std::string();
   WriteLog(rt, "signsealdeliver #2", LogDebug5);
@@ -84,7 +84,7 @@ Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& 
     AttachFiles(rt, document, embedded);
     const std::string signer = ApplyVariables(rt, rt.job, "%fullname%", rt.job.identity.JobOwnerLower);
     std::string failure;
-    const auto credentials = LoadSigningCertificate(rt, failure);
+    const auto credentials = LoadSigningCertificate(rt, emailAddress, failure);
     if (!credentials) return WriteSigningErrorRow(rt, rt.job, failure);
     if (!credentials->Certificate)
       return WriteSigningErrorRow(rt, rt.job, "Error: The certificate file holds no certificate");
@@ -100,7 +100,7 @@ Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& 
   if (!signedBytes || !WriteWholeFile(pdfPath, *signedBytes))
     return WriteSigningErrorRow(rt, rt.job, "Error: Cannot replace " + pdfPath + " by its signed copy");
   WriteLog(rt, "  File signed: " + pdfPath, LogDebug4);
-  CopySignedPdfToSecondPath(rt, pdfPath, subject);
+  CopySignedPdfToSecondPath(rt, pdfPath, subject, emailAddress);
   return {};
 }
 

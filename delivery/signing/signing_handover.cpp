@@ -180,7 +180,7 @@ void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfP
     ReportFailure(rt, rt.job, message, std::move(errors), subject);
   } else {
     WriteLog(rt, "  File signed: " + pdf, LogDebug2);
-    CopySignedPdfToSecondPath(rt, pdf, ">" + subject);
+    CopySignedPdfToSecondPath(rt, pdf, ">" + subject, "");
   }
   if (!outputFile.empty()) RemoveFile(outputFile);
 }

@@ -11,13 +11,13 @@
 
 namespace zorv {
 
-Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath) {
+Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath, std::string_view emailAddress) {
   WriteLog(rt, "Sign XML file " + xmlPath, LogDebug4);
   const std::optional<std::string> original = ReadWholeFile(xmlPath);
   if (!original) return WriteSigningErrorRow(rt, rt.job, "Error: Cannot read " + xmlPath);
 
   std::string failure;
-  const auto credentials = LoadSigningCertificate(rt, failure);
+  const auto credentials = LoadSigningCertificate(rt, emailAddress, failure);
   if (!credentials) {
     WriteLog(rt, failure, LogDebug4);
     throw std::runtime_error("Key not loaded.");
