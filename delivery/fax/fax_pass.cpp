@@ -88,8 +88,8 @@ void WriteFaxRow(const Process& rt, JobState& job, int code, const std::string& 
 bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery, const FaxDocument& fax) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
-  RunPdfStep(
-      rt, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, PageNumbers(r.Pages))), FaxWorkFile(rt, rt.job)));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, PageNumbers(r.Pages))),
+                                    FaxWorkFile(rt, rt.job)));
   WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);
 
@@ -142,7 +142,7 @@ void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
   pdf::PdftkRequest turn =
       CatRequest({fax.Pdf}, {PagesToEnd(1, keepTurn ? pdf::Turn::North : pdf::Turn::East)}, flip);
   turn.Inputs[0].Password = Trim(s.text(S::DefaultOwnerPassword_Text));
-  RunPdfStep(rt, std::move(turn), InputPasswords::AsGiven);
+  RunPdfStep(rt, rt.job, std::move(turn), InputPasswords::AsGiven);
   RunTool(rt, tools::Ghostscript, gs + Q(flip));
 }
 

@@ -94,7 +94,7 @@ void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
     pdf::PdftkRequest turn =
         CatRequest({source}, {PagesToEnd(1, pcl || ghostscriptQuality ? pdf::Turn::North : pdf::Turn::East)}, flip);
     turn.Inputs[0].Password = password;
-    RunPdfStep(rt, std::move(turn), InputPasswords::AsGiven);
+    RunPdfStep(rt, rt.job, std::move(turn), InputPasswords::AsGiven);
     RunTool(rt, tools::Ghostscript,
             lead + (pcl ? "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 "
                         : device) +
@@ -193,7 +193,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
                                      StripDoubleQuotes(s.text(S::Watermark2_Text)),
                                      StripDoubleQuotes(s.text(S::Watermark3_Text))};
   RemoveFile(files.WorkFile());
-  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
   WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
   // Without an owner password of its own the record takes the default one.

@@ -75,7 +75,7 @@ void RenderToFile(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentP
     const std::string joined = Temp(rt, rt.job, "printextradocs.pdf");
     RenderRtfToPdf(rt, page.Text, next);
     RemoveFile(joined);
-    RunPdfStep(rt, CatRequest({file, next}, {}, joined));
+    RunPdfStep(rt, rt.job, CatRequest({file, next}, {}, joined));
     RemoveFile(next);
     if (!FileExists(joined) || !CopyFileOver(joined, file)) throw std::runtime_error("cannot add pages to " + file);
     RemoveFile(joined);

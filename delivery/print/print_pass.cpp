@@ -115,7 +115,7 @@ class RecordPrinter {
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, r_.Pages);
     if (Trim(ranges).empty()) return;
-    RunPdfStep(rt_, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_, rt_.job)));
+    RunPdfStep(rt_, rt_.job, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_, rt_.job)));
     MakeOutput();
     if (!FileExists(Output()) && entry_.AttachmentsOnly) {
       WriteLog(rt_, kind_.NoOutputLine, LogNormal);
@@ -176,7 +176,7 @@ class RecordPrinter {
     const std::string n = std::to_string(k);
     const std::string copy = DocumentFile(rt_, rt_.job, " copy #" + n + ".pdf");
     RemoveFile(copy);
-    RunPdfStep(rt_, OverlayRequest(Output(), WatermarkOperation(rt_.settings), overlay, copy));
+    RunPdfStep(rt_, rt_.job, OverlayRequest(Output(), WatermarkOperation(rt_.settings), overlay, copy));
     PrintOne(rt_.job.identity.JobDescriptionPlain + " (Copy #" + n + ")", copy,
              printer_ + " (copy #" + n + ")");
     RemoveFile(copy);
