@@ -96,6 +96,6 @@ std::string ReadBarcodeRecords(Runtime& rt, const std::string& pdf) {
   return records;
 }
 
-std::string CheckForBarcodes(Runtime& rt) { return ReadBarcodeRecords(rt, JobPdfPath(rt)); }
+std::string CheckForBarcodes(Runtime& rt) { return ReadBarcodeRecords(rt, JobPdfPath(rt, rt.job)); }
 
 }  // namespace zorv
