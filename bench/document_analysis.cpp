@@ -125,7 +125,7 @@ void Statement(const fs::path& home) {
   const fs::path ps = home / "statement.ps";
   zorv::bench::WriteStatementJob(ps.string(), kStatementPages);
   const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/printer -o '" +
-                         zorv::JobPdfPath(*rt) + "' '" + ps.string() + "' >/dev/null 2>&1";
+                         zorv::JobPdfPath(*rt, rt->job) + "' '" + ps.string() + "' >/dev/null 2>&1";
   if (std::system(gs.c_str()) != 0) return;
   const fs::path records = home / "records.xml";
   std::ofstream(records, std::ios::binary) << zorv::ExtractPageTextRecords(*rt).value_or("PAGE:1\r\n");
@@ -175,7 +175,7 @@ int main() {
   // The whole analysis of a PDF, when the text extractor is there.
   const fs::path ps = home / "invoice.ps";
   std::ofstream(ps, std::ios::binary) << PostScript();
-  const std::string pdf = zorv::JobPdfPath(*rt);
+  const std::string pdf = zorv::JobPdfPath(*rt, rt->job);
   const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/prepress -o '" + pdf +
                          "' '" + ps.string() + "' >/dev/null 2>&1";
   const int status = std::system(gs.c_str());

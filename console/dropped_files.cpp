@@ -122,7 +122,7 @@ void RunMergeJob(ConsoleSession& s, const std::vector<std::string>& pdfs) {
     fs::create_directories(rt.job.folders.PortTempFolder, ec);
     std::vector<pdf::InputPdf> inputs;
     for (const std::string& file : pdfs) inputs.push_back(pdf::InputPdf{file, ""});
-    pdf::Cat(inputs, {}, JobPdfPath(rt), pdf::OutputOptions{});
+    pdf::Cat(inputs, {}, JobPdfPath(rt, rt.job), pdf::OutputOptions{});
     DeliveryChannels channels;
     RunJobPipeline(rt, channels);
   } catch (const std::exception& e) {

@@ -107,7 +107,7 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
 std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
   if (!RunStage(rt, "Job identification", [&] {
         ResetJobState(rt);
-        RemoveStaleJobFiles(rt);
+        RemoveStaleJobFiles(rt, rt.job);
         IdentifyAndAnnounce(rt);
         WriteLog(rt, "EMF check in", LogDebug3);
         Outcome emf = ConvertEmfSpool(rt);

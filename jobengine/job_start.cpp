@@ -62,12 +62,12 @@ bool StartTask(Runtime& rt, const TaskCommandLine& task) {
     job.GuidPortJob = true;
     SetPortTempFolders(rt);
     job.PortNumber = job.JobGuid.substr(job.JobGuid.size() - 2);
-    RemoveFile(JobPdfPath(rt));
+    RemoveFile(JobPdfPath(rt, rt.job));
     rt.services.RunDatabaseTask(rt, DatabaseTask{s.text(S::TaskODBCConnection_Text), selectQuery, template1,
                                                  LocalPath(rt, s.text(S::TaskRTFTemplate2_Text)),
                                                  LocalPath(rt, s.text(S::TaskUpdateQuery_Text)),
                                                  s.text(S::TaskJobName_Text), task.Variables, false});
-    return FileExists(JobPdfPath(rt));
+    return FileExists(JobPdfPath(rt, rt.job));
   }
   return true;
 }

@@ -57,7 +57,7 @@ std::unique_ptr<Runtime> MakeAnalysisRuntime(const PortFolder& port, const std::
 
 bool AnalyseJob(Runtime& rt, const std::string& command, const std::string& pdf, AnalysisOptions options) {
   std::error_code ec;
-  if (!pdf.empty() && !fs::copy_file(pdf, JobPdfPath(rt), fs::copy_options::overwrite_existing, ec)) {
+  if (!pdf.empty() && !fs::copy_file(pdf, JobPdfPath(rt, rt.job), fs::copy_options::overwrite_existing, ec)) {
     std::cerr << command << ": cannot read " << pdf << "\n";
     return false;
   }

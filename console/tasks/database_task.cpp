@@ -147,7 +147,7 @@ TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm) {
   for (const std::string& item : placement.HeaderItems) headers += item + "\t";
   WriteLog(rt, "Header items : \t" + headers, LogDebug5);
 
-  const std::string pdf = JobPdfPath(rt);
+  const std::string pdf = JobPdfPath(rt, rt.job);
   ClearTaskPdf(pdf);
   if (confirm) rt.log.StatusText = "Creating PDF page #" + std::to_string(placement.Pages.size());
   RenderTaskPages(rt, placement.Pages, pdf);

@@ -30,7 +30,7 @@ void PreviewTask(ConsoleSession& s) {
   rt.job.folders.PortTempFolder = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), kPreviewFolder);
   std::error_code ec;
   std::filesystem::create_directories(rt.job.folders.PortTempFolder, ec);
-  const std::string pdf = JobPdfPath(rt);
+  const std::string pdf = JobPdfPath(rt, rt.job);
   RemoveFile(pdf);
   const DatabaseTask task{rt.settings.text(S::TaskODBCConnection_Text), Setting(rt, S::TaskSelectQuery_Text),
                           Setting(rt, S::TaskRTFTemplate1_Text),          Setting(rt, S::TaskRTFTemplate2_Text),

@@ -182,7 +182,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   const std::string ranges = PageListToRanges(rt, rt.job, r.Pages);
   if (Trim(ranges).empty()) return;
   RemoveFile(ArchiveWorkFile(rt, rt.job));
-  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt, rt.job)));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt, rt.job)}, PageSpans(ranges), ArchiveWorkFile(rt, rt.job)));
   WriteLog(rt,
            std::string(r.Append ? " - Store (Append) page(s) " : " - Store (Overwrite) page(s) ") +
                PageListToCsv(rt, rt.job, pageList) + " in document \"" + MaskFtpPassword(r.Target) + "\"",

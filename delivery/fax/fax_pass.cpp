@@ -88,7 +88,7 @@ void WriteFaxRow(const Process& rt, JobState& job, int code, const std::string& 
 bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery, const FaxDocument& fax) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
-  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))),
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt, rt.job)}, PageSpans(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))),
                                     FaxWorkFile(rt, rt.job)));
   WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, rt.job, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);

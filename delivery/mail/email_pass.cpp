@@ -193,7 +193,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
                                      StripDoubleQuotes(s.text(S::Watermark2_Text)),
                                      StripDoubleQuotes(s.text(S::Watermark3_Text))};
   RemoveFile(files.WorkFile());
-  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt, rt.job)}, PageSpans(ranges), files.WorkFile()));
   WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, rt.job, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
   // Without an owner password of its own the record takes the default one.

@@ -115,7 +115,7 @@ class RecordPrinter {
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, rt_.job, r_.Pages);
     if (Trim(ranges).empty()) return;
-    RunPdfStep(rt_, rt_.job, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_, rt_.job)));
+    RunPdfStep(rt_, rt_.job, CatRequest({JobPdfPath(rt_, rt_.job)}, PageSpans(ranges), WorkFile(rt_, rt_.job)));
     MakeOutput();
     if (!FileExists(Output()) && entry_.AttachmentsOnly) {
       WriteLog(rt_, kind_.NoOutputLine, LogNormal);

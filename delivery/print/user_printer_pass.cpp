@@ -30,19 +30,19 @@ void PrintRaw(Runtime& rt, const std::string& printer) {
   WriteLog(rt, " - Print All RAW data on \"" + printer + "\"", LogDebug1);
   // Printer names may be the descriptions the printer lists show.
   const std::string queue = print::FindQueueByNameOrInfo(printer).value_or(printer);
-  const RawPrintOutcome sent = RawPrintSpoolFile(rt, queue, rt.brand.DisplayName + " redirect print job");
+  const RawPrintOutcome sent = RawPrintSpoolFile(rt.job, queue, rt.brand.DisplayName + " redirect print job");
   if (!sent.Succeeded) {
     WritePrintErrorRow(rt, rt.job, "ALL", printer, sent.Error, rt.job.DocumentPageCount);
     return;
   }
-  KeepPrintArchiveCopy(rt, JobPdfPath(rt));
+  KeepPrintArchiveCopy(rt, JobPdfPath(rt, rt.job));
   WritePrintedRow(rt, rt.job, "ALL", printer + " (all pages (RAW))", rt.job.DocumentPageCount);
 }
 
 void PrintPdf(Runtime& rt, const std::string& printer) {
   WriteLog(rt, " - Print All pages on \"" + printer + "\"", LogDebug1);
   const std::string copy = JoinPath(rt.job.folders.PortTempFolder, rt.brand.DisplayName + " Redirect.pdf");
-  if (!CopyFileOver(JobPdfPath(rt), copy)) {
+  if (!CopyFileOver(JobPdfPath(rt, rt.job), copy)) {
     WritePrintErrorRow(rt, rt.job, "ALL", printer, "the job's PDF could not be copied", rt.job.DocumentPageCount);
     return;
   }

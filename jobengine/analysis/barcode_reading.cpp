@@ -96,6 +96,6 @@ std::string ReadBarcodeRecords(const Process& rt, JobState& job, const std::stri
   return records;
 }
 
-std::string CheckForBarcodes(Runtime& rt) { return ReadBarcodeRecords(rt, rt.job, JobPdfPath(rt)); }
+std::string CheckForBarcodes(Runtime& rt) { return ReadBarcodeRecords(rt, rt.job, JobPdfPath(rt, rt.job)); }
 
 }  // namespace zorv

@@ -64,9 +64,9 @@ Outcome WriteColourWordsFile(const std::string& target, const std::vector<std::s
 
 void UseOcrCopy(Runtime& rt) {
   const std::string ocr = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::OcrPdfName));
-  OcrDocument(rt, JobPdfPath(rt), ocr);
+  OcrDocument(rt, JobPdfPath(rt, rt.job), ocr);
   if (!FileExists(ocr)) return;
-  CopyFileOver(ocr, JobPdfPath(rt));
+  CopyFileOver(ocr, JobPdfPath(rt, rt.job));
   RemoveFile(ocr);
 }
 
@@ -96,7 +96,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
              LogDebug5);
   // The pages are counted beside the form's reading and the text extraction.
   std::optional<PdfPageCountAhead> pageCount;
-  if (job.DocumentPageCount == 0) pageCount.emplace(rt, job, JobPdfPath(rt));
+  if (job.DocumentPageCount == 0) pageCount.emplace(rt, job, JobPdfPath(rt, rt.job));
   if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
   if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
 
@@ -153,7 +153,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   RemoveFile(translated);
   RemoveFile(PortTempFile(rt, rt.job, names::PageValuesFileName));
 
-  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt), BarcodeMainDocument);
+  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt, rt.job), BarcodeMainDocument);
   BuildArchiveCommandList(rt);
   BuildPrintCommandList(rt);
   BuildReducedPrintCommandList(rt);

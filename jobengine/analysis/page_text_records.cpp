@@ -326,7 +326,7 @@ bool Exists(const std::string& path) {
 }
 
 std::string ExtractorLine(const Runtime& rt, const std::string& outputBase) {
-  return "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c \"" + JobPdfPath(rt) + "\" \"" + outputBase + "\"";
+  return "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c \"" + JobPdfPath(rt, rt.job) + "\" \"" + outputBase + "\"";
 }
 
 void RunExtractor(Runtime& rt) {
@@ -363,7 +363,7 @@ std::string Pdf14Parameters(const Runtime& rt) {
          ToLower(job.identity.JobOrientation) + " " + PDFEmbedX(rt.settings) + "-sOutputFile#\"" +
          PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
          "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"" +
-         JobPdfPath(rt) + "\"";
+         JobPdfPath(rt, rt.job) + "\"";
 }
 
 }  // namespace
@@ -559,7 +559,7 @@ std::optional<std::string> ExtractPageTextRecords(Runtime& rt) {
     RunTool(rt, tools::Ghostscript, Pdf14Parameters(rt));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #2", LogDebug5);
-      if (CopyFileOver(converted, JobPdfPath(rt))) fs::remove(converted, ec);
+      if (CopyFileOver(converted, JobPdfPath(rt, rt.job))) fs::remove(converted, ec);
       RunExtractor(rt);
     }
   }

@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kScanPdfPrefix = "Scan (PDF) | ";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-std::string InPortFolder(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
+std::string InPortFolder(const JobState& job, std::string_view name) {
+  return JoinPath(job.folders.PortTempFolder, name);
+}
 
 bool IsReadyPdf(const std::string& head) { return head == "AutoProcess" || head == "AutoProcess1"; }
 
@@ -43,9 +45,9 @@ bool TakeScannedPdf(Runtime& rt) {
                            job.DocumentName.substr(kScanPdfPrefix.size()) + ".spl");
   if (!scan || !FileExists(*scan)) return false;
   const bool known = KnownQuality(rt.job.PdfQualityText);
-  if (CopyFileOver(*scan, JobPdfPath(rt))) {
+  if (CopyFileOver(*scan, JobPdfPath(rt, rt.job))) {
     RemoveFile(*scan);
-    if (known && rt.settings.checked(S::CompressPDFScan_Checked)) RedistillPdf(rt, JobPdfPath(rt));
+    if (known && rt.settings.checked(S::CompressPDFScan_Checked)) RedistillPdf(rt, JobPdfPath(rt, rt.job));
   }
   if (known) {
     job.JobForm = "99";
@@ -89,7 +91,7 @@ Outcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool
   else if (run.Pages && *run.Pages == 0) outcome.Failure = "no page in the job's data";
   else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, input);
   if (outcome.Failure.empty() && !run.Succeeded()) outcome.Failure = run.Problem();
-  if (outcome.failed()) RemoveFile(JobPdfPath(rt));
+  if (outcome.failed()) RemoveFile(JobPdfPath(rt, rt.job));
   return outcome;
 }
 
@@ -97,12 +99,12 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
   rt.job.identity.PostScriptData = true;
   WriteLog(rt, second ? "Data: Postscript (2)" : "Data: Postscript (1)", LogDebug4);
   ReadHeadComments(rt);
-  const std::string spool = InPortFolder(rt, names::SpoolFileName);
+  const std::string spool = InPortFolder(rt.job, names::SpoolFileName);
   if (!second) {
     rt.job.ConversionInput = spool;
     if (rt.settings.checked(S::LHBGTrans_Checked)) {
       // A transparent letterhead: the white page fill of the data is taken out.
-      const std::string patched = InPortFolder(rt, "temp.pcl");
+      const std::string patched = InPortFolder(rt.job, "temp.pcl");
       RemoveFile(patched);
       RunTool(rt, tools::ByteReplace, "\"-s1 1 1 1 scol  L 0\" \"-r 0\" " + Quoted(spool) + " " + Quoted(patched));
       if (!FileExists(patched)) CopyFileOver(spool, patched);
@@ -114,59 +116,62 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
   if (TakeScannedPdf(rt)) return {};
   const std::string& input = rt.job.ConversionInput;
   if (input.empty() || !FileExists(input)) return {};
-  const ToolResult run = RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, input, second));
+  const ToolResult run = RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job, input, second));
   return Judge(rt, run, input, IsPdfHead(rt.job.identity.JobDataHead));
 }
 
 Outcome ConvertPcl(Runtime& rt, bool second) {
   rt.job.PdfQualityText = "pcl6";
-  const std::string spool = InPortFolder(rt, names::SpoolFileName);
+  const std::string spool = InPortFolder(rt.job, names::SpoolFileName);
   if (!FileExists(spool)) return {};
   if (RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings))) {
     if (auto data = ReadWholeFile(spool)) WriteWholeFile(spool, PrepareRawText(rt, *data));
   }
   if (second) WriteLog(rt, "paramstr2=" + spool, LogDebug5);
-  const ToolResult run = RunTool(rt, tools::PclInterpreter, PclConversionLine(rt, spool));
+  const ToolResult run = RunTool(rt, tools::PclInterpreter, PclConversionLine(rt, rt.job, spool));
   return Judge(rt, run, spool, false);
 }
 
 }  // namespace
 
-std::string JobPdfPath(const Runtime& rt) { return InPortFolder(rt, rt.brand.FilePrefix + "temp.pdf"); }
+std::string JobPdfPath(const Process& rt, const JobState& job) {
+  return InPortFolder(job, rt.brand.FilePrefix + "temp.pdf");
+}
 
-std::string GhostscriptConversionLine(const Runtime& rt, const std::string& input, bool second) {
-  const JobIdentity& job = rt.job.identity;
-  const std::string orientation = " -sORIENTATION=" + ToLower(job.JobOrientation) + " ";
-  const std::string paper = ToLower(job.PaperOption);
+std::string GhostscriptConversionLine(const Process& rt, const JobState& job, const std::string& input, bool second) {
+  const JobIdentity& identity = job.identity;
+  const std::string orientation = " -sORIENTATION=" + ToLower(identity.JobOrientation) + " ";
+  const std::string paper = ToLower(identity.PaperOption);
   // The second conversion names the paper before the orientation.
   const std::string placement = second ? paper + " " + orientation : orientation + paper + " ";
   return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
-         rt.job.PdfQualityText + " -sDEVICE#pdfwrite " + placement + PDFEmbedX(rt.settings) + "-sOutputFile#" + Quoted(JobPdfPath(rt)) +
+         job.PdfQualityText + " -sDEVICE#pdfwrite " + placement + PDFEmbedX(rt.settings) + "-sOutputFile#" +
+         Quoted(JobPdfPath(rt, job)) +
          " -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f " +
          Quoted(input);
 }
 
-std::string PclConversionLine(const Runtime& rt, const std::string& input) {
-  const JobIdentity& job = rt.job.identity;
-  const std::string paper = job.PaperOption.substr(job.PaperOption.find('=') + 1);
+std::string PclConversionLine(const Process& rt, const JobState& job, const std::string& input) {
+  const JobIdentity& identity = job.identity;
+  const std::string paper = identity.PaperOption.substr(identity.PaperOption.find('=') + 1);
   return "-dCompatibilityLevel#1.4 -dNOPAUSE -dBATCH -dPDFSETTINGS#/pcl6 -sDEVICE#pdfwrite \"-J@PJL SET PAPER=" +
-         paper + "\" \"-J@PJL SET ORIENTATION=" + job.JobOrientation + "\" -sAutoRotatePages#All -sOutputFile#" +
-         Quoted(JobPdfPath(rt)) + " " + Quoted(input);
+         paper + "\" \"-J@PJL SET ORIENTATION=" + identity.JobOrientation + "\" -sAutoRotatePages#All -sOutputFile#" +
+         Quoted(JobPdfPath(rt, job)) + " " + Quoted(input);
 }
 
-void RemoveStaleJobFiles(Runtime& rt) {
+void RemoveStaleJobFiles(const Process& rt, const JobState& job) {
   const CommandLine line{rt.Parameters};
-  if (!IsReadyPdf(rt.job.identity.JobDataHead) && rt.Parameters.size() <= 2 && !line.FirstIsNumber())
-    RemoveFile(JobPdfPath(rt));
-  RemoveFile(InPortFolder(rt, "old.pdf"));
+  if (!IsReadyPdf(job.identity.JobDataHead) && rt.Parameters.size() <= 2 && !line.FirstIsNumber())
+    RemoveFile(JobPdfPath(rt, job));
+  RemoveFile(InPortFolder(job, "old.pdf"));
 }
 
 Outcome ConvertJobData(Runtime& rt, bool second) {
   JobIdentity& job = rt.job.identity;
   job.PclData = true;
-  const std::string emf = InPortFolder(rt, "old.pdf");
+  const std::string emf = InPortFolder(rt.job, "old.pdf");
   if (!second && FileExists(emf)) {
-    CopyFileOver(emf, JobPdfPath(rt));
+    CopyFileOver(emf, JobPdfPath(rt, rt.job));
     job.PclData = false;
     return {};
   }

@@ -11,10 +11,10 @@
 namespace zorv {
 
 // <PortTempFolder>/<prefix>temp.pdf.
-std::string JobPdfPath(const Runtime& rt);
+std::string JobPdfPath(const Process& rt, const JobState& job);
 
 // A spool job's stale JobPdf and old.pdf go before the conversion.
-void RemoveStaleJobFiles(Runtime& rt);
+void RemoveStaleJobFiles(const Process& rt, const JobState& job);
 
 // The job's data converted into the JobPdf (`second` false), and again after
 // document analysis changed the spool file (`second` true). A failure names
@@ -24,8 +24,8 @@ void RemoveStaleJobFiles(Runtime& rt);
 Outcome ConvertJobData(Runtime& rt, bool second);
 
 // The Ghostscript line of the first and of the second conversion.
-std::string GhostscriptConversionLine(const Runtime& rt, const std::string& input, bool second);
+std::string GhostscriptConversionLine(const Process& rt, const JobState& job, const std::string& input, bool second);
 // The PCL interpreter's line.
-std::string PclConversionLine(const Runtime& rt, const std::string& input);
+std::string PclConversionLine(const Process& rt, const JobState& job, const std::string& input);
 
 }  // namespace zorv

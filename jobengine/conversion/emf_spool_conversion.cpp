@@ -58,7 +58,7 @@ std::string PageFileName(const std::string& folder, int n, const char* extension
 }
 
 // One page: the metafile filtered, played to SVG by emf2svg-conv and drawn.
-void DrawPage(Runtime& rt, canvas::PdfCanvas& pdf, std::string_view metafile, EmfFilterState& state,
+void DrawPage(const Process& rt, canvas::PdfCanvas& pdf, std::string_view metafile, EmfFilterState& state,
               const std::string& folder, int n) {
   double width = kA4Width, height = kA4Height;
   if (auto frame = EmfFrameOf(metafile)) {

@@ -176,19 +176,19 @@ std::optional<SpoolerJobRecord> ReadSpoolerJobRecord() {
   return r;
 }
 
-void ApplyPrinterCommentTokens(Runtime& rt) {
-  JobIdentity& job = rt.job.identity;
-  std::string rest = job.PrinterCommentTokens;
+void ApplyPrinterCommentTokens(const Process& rt, JobState& job) {
+  JobIdentity& identity = job.identity;
+  std::string rest = identity.PrinterCommentTokens;
   while (!rest.empty()) {
     std::string token = SplitFirst(rest, " ");
     if (token.empty()) continue;
     long long n = ToIntDef(token, 0);
     if (n >= 1 && n <= 99) {
-      job.JobForm = PadLeft(std::to_string(n), 2, '0');
-      WriteLog(rt, "Default form from printer comment: " + job.JobForm, LogDebug4);
+      identity.JobForm = PadLeft(std::to_string(n), 2, '0');
+      WriteLog(rt, "Default form from printer comment: " + identity.JobForm, LogDebug4);
     } else if (IsLanguageCode(token)) {
-      rt.job.CurrentLanguage = token;
-      WriteLog(rt, "Default language from printer comment: " + rt.job.CurrentLanguage, LogDebug4);
+      job.CurrentLanguage = token;
+      WriteLog(rt, "Default language from printer comment: " + job.CurrentLanguage, LogDebug4);
     }
   }
 }
@@ -255,7 +255,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   job.PrinterLocation = Trim(printerRecord->Location);
   if (rt.brand.BrandMode == BrandKind::Invoice) job.PrinterComment = "01";
   job.PrinterCommentTokens = Trim(ApplyVariables(rt, rt.job, job.PrinterComment, job.JobOwnerLower) + " " + job.RoutedFormField);
-  ApplyPrinterCommentTokens(rt);
+  ApplyPrinterCommentTokens(rt, rt.job);
 
   // The job record, not for a scheduled task.
   const CommandLine line{rt.Parameters};

@@ -49,7 +49,7 @@ void DescribePrinterAhead(const std::string& printer);
 std::optional<SpoolerJobRecord> ReadSpoolerJobRecord();
 
 // Applies the printer comment's tokens (form, language) to the job.
-void ApplyPrinterCommentTokens(Runtime& rt);
+void ApplyPrinterCommentTokens(const Process& rt, JobState& job);
 
 // Fills the job's identity; called once per run with the job's printer.
 void IdentifyJob(Runtime& rt, const std::string& printer);

@@ -46,7 +46,7 @@ std::string ValueReplacement(int index, const std::string& stored) {
 
 }  // namespace
 
-int PclHandlingIndex(const Runtime& rt) {
+int PclHandlingIndex(const Process& rt) {
   const std::string chosen = Trim(rt.settings.text(S::PCL5cHandling_Text));
   int index = 0;
   for (int i = 0; i < static_cast<int>(std::size(kPclHandlingItems)); ++i)

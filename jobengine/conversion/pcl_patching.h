@@ -22,7 +22,7 @@ inline constexpr std::string_view kPclHandlingItems[] = {
     "Take out all command characters, take out all variable characters",
 };
 // The last item equal to the control's text (both trimmed); 0 when none is.
-int PclHandlingIndex(const Runtime& rt);
+int PclHandlingIndex(const Process& rt);
 
 // Replaces the collected command and variable texts in the spool file as
 // PCL5cHandling says; each replacement sets SpoolFilePatched.

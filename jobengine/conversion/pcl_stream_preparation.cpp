@@ -65,7 +65,7 @@ std::string PrepareRawText(std::string_view data, const RawTextCleaning& c) {
   return text;
 }
 
-std::string PrepareRawText(const Runtime& rt, std::string_view data) {
+std::string PrepareRawText(const Process& rt, std::string_view data) {
   return PrepareRawText(data, RawTextCleaningFromSettings(rt.settings));
 }
 

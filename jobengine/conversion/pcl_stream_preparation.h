@@ -26,6 +26,6 @@ RawTextCleaning RawTextCleaningFromSettings(const Settings& settings);
 bool RawTextCleaningWanted(const RawTextCleaning& cleaning);
 
 std::string PrepareRawText(std::string_view data, const RawTextCleaning& cleaning);
-std::string PrepareRawText(const Runtime& rt, std::string_view data);
+std::string PrepareRawText(const Process& rt, std::string_view data);
 
 }  // namespace zorv

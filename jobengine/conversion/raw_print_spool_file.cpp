@@ -4,8 +4,8 @@
 
 namespace zorv {
 
-RawPrintOutcome RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title) {
-  return RawPrintFile(printer, title, rt.job.folders.SpoolFile);
+RawPrintOutcome RawPrintSpoolFile(const JobState& job, std::string_view printer, std::string_view title) {
+  return RawPrintFile(printer, title, job.folders.SpoolFile);
 }
 
 }  // namespace zorv

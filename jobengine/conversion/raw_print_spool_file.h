@@ -8,6 +8,6 @@
 
 namespace zorv {
 
-RawPrintOutcome RawPrintSpoolFile(Runtime& rt, std::string_view printer, std::string_view title);
+RawPrintOutcome RawPrintSpoolFile(const JobState& job, std::string_view printer, std::string_view title);
 
 }  // namespace zorv

@@ -52,7 +52,7 @@ bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken) {
   if (recordTaken) return job.PageHasNoDestination && !job.PageAlsoPrinted;
   if (!formNamed) return true;
   NextPrintArchiveName(rt, rt.job);
-  if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
+  if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt, rt.job), job.PrintArchiveName);
   Row(rt, rt.job, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
       std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
   return false;
@@ -61,7 +61,7 @@ bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken) {
 void DefaultOutput(Runtime& rt) {
   JobState& job = rt.job;
   JobIdentity& id = job.identity;
-  const std::string jobPdf = JobPdfPath(rt);
+  const std::string jobPdf = JobPdfPath(rt, rt.job);
   int pages = DumpDataPageCount(rt, jobPdf, OwnerPassword(rt));
 
   CompleteUserFolderTree(rt, id.VariablesOwner);
@@ -121,7 +121,7 @@ void DefaultOutput(Runtime& rt) {
 
 void EndOfJob(Runtime& rt) {
   std::error_code ec;
-  fs::remove(JobPdfPath(rt), ec);
+  fs::remove(JobPdfPath(rt, rt.job), ec);
   RunTool(rt, tools::CommandShell,
           "/c del " + QuoteWindowsArgument(JoinPath(rt.job.folders.PortTempFolder, "page_*.pdf")));
   WriteLog(rt, std::string(109, '_'), LogNormal);

@@ -85,7 +85,7 @@ void ApplyOverlays(Runtime& rt) {
   std::sort(list.begin(), list.end(), [](const OverlayRecord& a, const OverlayRecord& b) {
     return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
   });
-  const std::string jobPdf = JobPdfPath(rt);
+  const std::string jobPdf = JobPdfPath(rt, rt.job);
   const std::string overlaid = JoinPath(rt.job.folders.PortTempFolder, "tempoverlay.pdf");
   const std::string combined = JoinPath(rt.job.folders.PortTempFolder, "tempnew.pdf");
   const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
@@ -114,7 +114,7 @@ void ApplyOverlays(Runtime& rt) {
 }
 
 void BurstJobPdf(Runtime& rt) {
-  const std::string jobPdf = JobPdfPath(rt);
+  const std::string jobPdf = JobPdfPath(rt, rt.job);
   if (rt.job.DocumentPageCount == 1) {
     std::error_code ec;
     fs::copy_file(jobPdf, PageFilePath(rt, rt.job, 1), fs::copy_options::overwrite_existing, ec);

@@ -99,7 +99,7 @@ class OutputTest : public ToolRuntimeTest {
     std::filesystem::copy_file(Fixture(name), path, std::filesystem::copy_options::overwrite_existing);
     return path;
   }
-  std::string JobPdf() const { return JobPdfPath(rt); }
+  std::string JobPdf() const { return JobPdfPath(rt, rt.job); }
 
   // Main log rows (type 3), without the type digit, split at TABs.
   std::vector<std::vector<std::string>> Rows() const {

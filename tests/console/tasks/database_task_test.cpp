@@ -80,7 +80,7 @@ TEST_F(DatabaseTaskTest, PreviewMakesAPageARecordAndAsksBeforeTheUpdate) {
   prompter().answers = {PromptReply::No};
   const TaskRun run = RunTask(rt(), Task(), &prompter());
   EXPECT_TRUE(run.PdfMade);
-  EXPECT_EQ(test::PageTexts(JobPdfPath(rt())),
+  EXPECT_EQ(test::PageTexts(JobPdfPath(rt(), rt().job)),
             (std::vector<std::string>{"First Ann 1/3", "Next Bob 2/3", "Next Cy 3/3"}));
   ASSERT_EQ(prompter().asked.size(), 1u);
   EXPECT_EQ(prompter().asked[0].Text, "Execute the Update Query?\r\n\r\n" + ReadFile(home("update.sql")));
@@ -97,13 +97,13 @@ TEST_F(DatabaseTaskTest, ScheduledRunUpdatesUnasked) {
   DatabaseTask task = Task();
   task.Preview = false;
   RunDatabaseTask(rt(), task);
-  EXPECT_TRUE(std::filesystem::exists(JobPdfPath(rt())));
+  EXPECT_TRUE(std::filesystem::exists(JobPdfPath(rt(), rt().job)));
   EXPECT_TRUE(prompter().asked.empty());
   EXPECT_EQ(Count("printed = 1"), 3);
   // Nothing left to print: no PDF, no error row.
-  std::filesystem::remove(JobPdfPath(rt()));
+  std::filesystem::remove(JobPdfPath(rt(), rt().job));
   RunDatabaseTask(rt(), task);
-  EXPECT_FALSE(std::filesystem::exists(JobPdfPath(rt())));
+  EXPECT_FALSE(std::filesystem::exists(JobPdfPath(rt(), rt().job)));
   EXPECT_EQ(Log().find("SQL error"), std::string::npos);
 }
 
@@ -157,7 +157,7 @@ TEST_F(DatabaseTaskTest, RowInsertedWhileRenderingStaysForTheNextRun) {
 
   prompter().answers = {PromptReply::Yes};
   EXPECT_EQ(RunTask(rt(), Task(), &prompter()).Pages, 1);
-  EXPECT_EQ(test::PageTexts(JobPdfPath(rt())), std::vector<std::string>{"First Dee 1/1"});
+  EXPECT_EQ(test::PageTexts(JobPdfPath(rt(), rt().job)), std::vector<std::string>{"First Dee 1/1"});
   EXPECT_EQ(Count("printed = 0"), 0);
 }
 

@@ -1,7 +1,8 @@
 // The e-mail pass on whole jobs against a real SMTP server on loopback:
 // one mail per record with its pages as PDF, the retries, the hand-over to
 // the desktop mail client when the server stays away, jobs at once, SMS and
-// mail-to-fax addresses.
+// mail-to-fax addresses, and a later fax record that must not take the mail's
+// captured values for its attachment files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "delivery/mail/email_pass.h"
 #include "email_job_fixture.h"
 #include "pdf_fixtures.h"
+#include "platform/faxqueue/fax_queue.h"
 
 namespace zorv::test {
 namespace {
@@ -270,6 +272,36 @@ TEST_F(EmailJob, ARecordsOwnerPasswordLeavesTheSettingsForTheNextRecord) {
     const ProcessResult shown = RunProgram({"qpdf", "--password=Owner-7", "--show-encryption", pdf});
     EXPECT_NE(shown.Output.find("Supplied password is owner password"), std::string::npos) << n << shown.Output;
   }
+}
+
+// The values a record's pages captured choose its attachment files; a fax
+// record after the mail has no such pages and must not look its files up
+// with the mail record's values.
+TEST_F(EmailJob, AFaxRecordAfterTheMailFindsNoAttachmentByTheMailsValues) {
+  const std::string attachment = "%programroot%zorvattachments/%customer%/terms.pdf";
+  Global({{"UseMSFax.Checked", "1"}, {"MSFaxUseConversion.Checked", "1"}, {"MSFaxDefaultCountryCode.Text", "31"}});
+  WriteFormLanguage({{"AttachPDF.Checked", "1"},
+                     {"Attachments.Lines", attachment},
+                     {"FaxAttachments.Lines", attachment},
+                     {"FaxSubject.Text", "Invoice"}});
+  WriteFile(home.file("zorvdata/scrivanezorvcolours01.txt"), "customer\t0\t0\t255\tFALSE\tFALSE\t0\t0\t0\t0\t\t\r\n");
+  ASSERT_TRUE(MakePdf(NumberedPagesPostScript(1), home.file("zorvattachments/acme/terms.pdf")));
+  const std::string mailPage = Page({{"1 0 0", "bob@example.com"}, {"0 0 1", "acme"}});
+  const std::string faxPage = Page({{"1 0 0", "020 1234567"}, {"0 0 1", "beta"}});
+  ASSERT_EQ(RunMailJob(Job({mailPage, faxPage})), 0) << Log();
+
+  // The mail's own values find acme's terms, appended to its page.
+  ASSERT_TRUE(sink->WaitForCount(before + 1)) << Log();
+  EXPECT_EQ(PdfPages(MailPartBytes(sink->Message(before + 1), 1), home.file("mail.pdf")), 2) << Log();
+  // Beta has no terms: the fax is its one page.
+  const auto faxes = faxqueue::ListFaxJobs(home.file("zorvfaxqueue"));
+  ASSERT_EQ(faxes.size(), 1u) << Log();
+  const ProcessResult info = RunProgram({"tiffinfo", home.file("zorvfaxqueue/" + faxes[0].Id + "/fax.tif")});
+  int images = 0;
+  for (std::size_t at = info.Output.find("TIFF Directory"); at != std::string::npos;
+       at = info.Output.find("TIFF Directory", at + 1))
+    ++images;
+  EXPECT_EQ(images, 1) << info.Output << Log();
 }
 
 }  // namespace

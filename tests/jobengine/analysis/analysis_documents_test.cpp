@@ -16,7 +16,7 @@ using AnalysisDocumentsTest = AnalysisTest;
 TEST_F(AnalysisDocumentsTest, InvoiceRunGivesItsDeliveryRecords) {
   Colours("01", {{"invoice", 0, 0, 255}});
   FormSettings("01", InvoiceRunFormSettings(home.file("archive")));
-  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt)));
+  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt, rt.job)));
 
   EXPECT_FALSE(AnalyseDocument(rt).SpoolFilePatched);
   EXPECT_EQ(rt.job.DocumentPageCount, 4);
@@ -36,7 +36,7 @@ TEST_F(AnalysisDocumentsTest, InvoiceRunGivesItsDeliveryRecords) {
 TEST_F(AnalysisDocumentsTest, RecordsReadInTheJobOrThroughTheToolRunnerAreTheSame) {
   Colours("01", {{"invoice", 0, 0, 255}});
   FormSettings("01", InvoiceRunFormSettings(home.file("archive")));
-  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt)));
+  ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt, rt.job)));
   rt.settings.setValue(S::LogLevel_Value, 4);  // the extractor's output is kept
   const std::string kept = PortTempFile(rt, rt.job, names::ExtractorCopyFileName);
   std::vector<std::string> sorted[2];
@@ -64,7 +64,7 @@ TEST_F(AnalysisDocumentsTest, FormSwitchInTheDocument) {
                       "72 700 moveto (First page) show showpage\n"
                       "1 0 0 setrgbcolor 72 750 moveto (3) show 72 700 moveto (FR) show\n"
                       "72 650 moveto (+31 20 1234567) show showpage\n",
-                      JobPdfPath(rt)));
+                      JobPdfPath(rt, rt.job)));
   FormLanguageSettings("03", "FR", {{"FaxSubject.Text", "Facture %page%"}});
   const DocumentAnalysis analysis = AnalyseDocument(rt);
   EXPECT_FALSE(analysis.SpoolFilePatched);

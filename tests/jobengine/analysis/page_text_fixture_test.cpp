@@ -41,7 +41,7 @@ class PageTextFixtureTest : public CoreTest {
     rt.job.identity.PostScriptData = true;
     rt.job.CurrentLanguage = "EN";
     rt.job.PdfQualityText = "prepress";
-    ASSERT_TRUE(MakePdf(kDocument, JobPdfPath(rt)));
+    ASSERT_TRUE(MakePdf(kDocument, JobPdfPath(rt, rt.job)));
   }
 
   Lines Sorted(bool coloursInKey) {

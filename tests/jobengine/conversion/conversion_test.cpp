@@ -55,18 +55,18 @@ TEST(ConversionLines, AsGhostscriptAndThePclInterpreterReadThem) {
   rt.job.identity.JobOrientation = "LANDSCAPE";
   rt.job.identity.PaperOption = " -sPAPERSIZE=LETTER";
   rt.job.PdfQualityText = "printer";
-  EXPECT_EQ(GhostscriptConversionLine(rt, "/z/spool", false),
+  EXPECT_EQ(GhostscriptConversionLine(rt, rt.job, "/z/spool", false),
             "-q  -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/printer -sDEVICE#pdfwrite  -sORIENTATION=landscape"
             "  -spapersize=letter -sOutputFile#\"/z/zorvtemp/P01/scrivanezorvtemp.pdf\" -sAutoRotatePages#All "
             "-dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"/z/spool\"");
   rt.settings.setChecked(S::pdfax_Checked, true);
   rt.settings.setChecked(S::PDFEmbed_Checked, true);
-  EXPECT_EQ(GhostscriptConversionLine(rt, "/z/spool", true),
+  EXPECT_EQ(GhostscriptConversionLine(rt, rt.job, "/z/spool", true),
             "-q -dPDFA -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/printer -sDEVICE#pdfwrite  -spapersize=letter "
             " -sORIENTATION=landscape  -dEmbedAllFonts=true -sOutputFile#\"/z/zorvtemp/P01/scrivanezorvtemp.pdf\" "
             "-sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"/z/spool\"");
   rt.job.identity.JobOrientation = "PORTRAIT";
-  EXPECT_EQ(PclConversionLine(rt, "/z/spool"),
+  EXPECT_EQ(PclConversionLine(rt, rt.job, "/z/spool"),
             "-dCompatibilityLevel#1.4 -dNOPAUSE -dBATCH -dPDFSETTINGS#/pcl6 -sDEVICE#pdfwrite \"-J@PJL SET PAPER=LETTER\" "
             "\"-J@PJL SET ORIENTATION=PORTRAIT\" -sAutoRotatePages#All "
             "-sOutputFile#\"/z/zorvtemp/P01/scrivanezorvtemp.pdf\" \"/z/spool\"");
@@ -79,9 +79,9 @@ TEST_F(Conversion, PostScriptKeepsPagesAndPageSizes) {
         "<< /PageSize [842 595] >> setpagedevice 72 500 moveto (Landscape page) show showpage\n"
         "<< /PageSize [612 792] >> setpagedevice 72 700 moveto (Letter page) show showpage\n");
   ConvertJobData(rt, false);
-  ASSERT_TRUE(fs::exists(JobPdfPath(rt)));
-  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 3);
-  auto sizes = PageSizes(JobPdfPath(rt));
+  ASSERT_TRUE(fs::exists(JobPdfPath(rt, rt.job)));
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt, rt.job)), 3);
+  auto sizes = PageSizes(JobPdfPath(rt, rt.job));
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_EQ(sizes[0], std::make_pair(595, 842));
   EXPECT_EQ(sizes[1], std::make_pair(842, 595));
@@ -96,16 +96,16 @@ TEST_F(Conversion, PdfDataBecomesTheJobPdf) {
   ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(4), source));
   Spool(test::ReadFile(source));
   ConvertJobData(rt, false);
-  ASSERT_TRUE(fs::exists(JobPdfPath(rt)));
-  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 4);
-  EXPECT_EQ(test::PageTexts(JobPdfPath(rt))[3], "Page 4");
+  ASSERT_TRUE(fs::exists(JobPdfPath(rt, rt.job)));
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt, rt.job)), 4);
+  EXPECT_EQ(test::PageTexts(JobPdfPath(rt, rt.job))[3], "Page 4");
 }
 
 TEST_F(Conversion, BrokenPostScriptLeavesNoJobPdf) {
   Spool("%!PS-Adobe-3.0\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (half a page) show\n"
         "this is not postscript } } showpage\n");
   ConvertJobData(rt, false);
-  EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+  EXPECT_FALSE(fs::exists(JobPdfPath(rt, rt.job)));
 }
 
 TEST_F(Conversion, PclGoesThroughThePclInterpreter) {
@@ -114,9 +114,9 @@ TEST_F(Conversion, PclGoesThroughThePclInterpreter) {
   rt.settings.set(S::PclInterpreter_Text, test::BinPath("zorvpcl"));
   Spool("\x1b" "E\x1b&l0OInvoice 42\r\nTotal 9.95\r\n\x1b" "E");
   ConvertJobData(rt, false);
-  ASSERT_TRUE(fs::exists(JobPdfPath(rt)));
+  ASSERT_TRUE(fs::exists(JobPdfPath(rt, rt.job)));
   EXPECT_EQ(rt.job.PdfQualityText, "pcl6");
-  auto pages = test::PageTexts(JobPdfPath(rt));
+  auto pages = test::PageTexts(JobPdfPath(rt, rt.job));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0], "Invoice 42 Total 9.95");
 }
@@ -128,16 +128,16 @@ TEST_F(Conversion, ScannedPdfComesFromTheScanFolderOnly) {
   rt.job.identity.DocumentName = "Scan (PDF) | letter";
   Spool("%!PS-Adobe-3.0\nshowpage\n");
   ConvertJobData(rt, false);
-  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 2);
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt, rt.job)), 2);
   EXPECT_FALSE(fs::exists(home.path() + "/zorvscan/letter.spl"));
   EXPECT_EQ(rt.job.identity.JobForm, "99");
   EXPECT_EQ(rt.job.CurrentLanguage, "NL");
 
   ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(3), home.path() + "/outside.spl"));
-  fs::remove(JobPdfPath(rt));
+  fs::remove(JobPdfPath(rt, rt.job));
   rt.job.identity.DocumentName = "Scan (PDF) | ../outside";
   ConvertJobData(rt, false);  // converted from the print data instead
-  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 1);
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt, rt.job)), 1);
   EXPECT_TRUE(fs::exists(home.path() + "/outside.spl"));
 }
 
@@ -145,11 +145,11 @@ TEST_F(Conversion, EmfPdfIsNeverConverted) {
   ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(5), rt.job.folders.PortTempFolder + "/old.pdf"));
   Spool("%!PS-Adobe-3.0\nshowpage\n");
   ConvertJobData(rt, false);
-  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 5);
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt, rt.job)), 5);
   EXPECT_FALSE(rt.job.identity.PclData);
-  RemoveStaleJobFiles(rt);
+  RemoveStaleJobFiles(rt, rt.job);
   EXPECT_FALSE(fs::exists(rt.job.folders.PortTempFolder + "/old.pdf"));
-  EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+  EXPECT_FALSE(fs::exists(JobPdfPath(rt, rt.job)));
 }
 
 // Data that yields no page, or not all of its pages, leaves no JobPdf and
@@ -173,10 +173,10 @@ TEST_F(Conversion, DataWithoutItsPagesLeavesNoJobPdfAndSaysWhy) {
   for (const auto& c : cases) {
     ASSERT_FALSE(c.data.empty() && std::string(c.name) != "empty") << c.name;
     Spool(c.data);
-    test::WriteFile(JobPdfPath(rt), "from an earlier step");
+    test::WriteFile(JobPdfPath(rt, rt.job), "from an earlier step");
     const Outcome outcome = ConvertJobData(rt, false);
     EXPECT_EQ(outcome.Failure, c.failure) << c.name;
-    EXPECT_FALSE(fs::exists(JobPdfPath(rt))) << c.name;
+    EXPECT_FALSE(fs::exists(JobPdfPath(rt, rt.job))) << c.name;
   }
 }
 
@@ -184,7 +184,7 @@ TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
   rt.settings.setValue(S::ConverterCPUSeconds_Value, 1);
   Spool("%!PS-Adobe-3.0\n{ } loop\n");
   EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: CPU time limit of 1 s reached");
-  EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+  EXPECT_FALSE(fs::exists(JobPdfPath(rt, rt.job)));
 
   // With AddressSanitizer the build's converter runs without an address-space
   // limit: a memory bomb would take the machine's memory.
@@ -195,13 +195,13 @@ TEST_F(Conversion, ALimitThatStopsTheConverterIsNamed) {
     rt.settings.setValue(S::ConverterMemoryMB_Value, 300);
     Spool("%!PS-Adobe-3.0\n/a [ 0 1 100000 { pop 10000000 string } for ] def showpage\n");
     EXPECT_EQ(ConvertJobData(rt, false).Failure, "gs stopped: memory limit of 300 MB reached");
-    EXPECT_FALSE(fs::exists(JobPdfPath(rt)));
+    EXPECT_FALSE(fs::exists(JobPdfPath(rt, rt.job)));
   }
 
   // Within the limits the job converts as before, and no temporary folder stays.
   Spool("%!PS-Adobe-3.0\nshowpage\n");
   EXPECT_FALSE(ConvertJobData(rt, false).failed());
-  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt)), 1);
+  EXPECT_EQ(test::QpdfPageCount(JobPdfPath(rt, rt.job)), 1);
   for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder))
     EXPECT_FALSE(e.path().filename().string().starts_with("converter.")) << e.path();
 }

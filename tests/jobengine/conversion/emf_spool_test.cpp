@@ -191,7 +191,7 @@ TEST_F(EmfJob, TwoPageSpoolFileBecomesTheJobPdf) {
     EXPECT_NE(entry.path().extension(), ".emf") << entry.path();
 
   ASSERT_EQ(ConvertJobData(rt, false).Failure, "");
-  EXPECT_EQ(QpdfPageCount(JobPdfPath(rt)), 2);
+  EXPECT_EQ(QpdfPageCount(JobPdfPath(rt, rt.job)), 2);
   EXPECT_FALSE(rt.job.identity.PclData);
 }
 

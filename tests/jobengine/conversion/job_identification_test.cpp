@@ -115,7 +115,7 @@ TEST(JobIdentification, CommentTokens) {
     rt.log.EchoLostRecordsToStderr = false;
     rt.settings.setValue(S::LogLevel_Value, 0);
     rt.job.identity.PrinterCommentTokens = c.tokens;
-    ApplyPrinterCommentTokens(rt);
+    ApplyPrinterCommentTokens(rt, rt.job);
     EXPECT_EQ(rt.job.identity.JobForm, c.form) << c.tokens;
     EXPECT_EQ(rt.job.CurrentLanguage, c.language) << c.tokens;
   }

@@ -86,8 +86,8 @@ TEST_F(PclJobTest, FormAndLanguageCommandsLeaveThePrintData) {
   const std::string spool = "\x1b" "E~02|FR~ Invoice 42\r\n~B12345~ Total 9.95\r\n\x1b" "E";
   Spool(spool);
   ConvertJobData(rt, false);
-  ASSERT_TRUE(std::filesystem::exists(JobPdfPath(rt)));
-  ASSERT_NE(PageTexts(JobPdfPath(rt))[0].find("~02|FR~"), std::string::npos);
+  ASSERT_TRUE(std::filesystem::exists(JobPdfPath(rt, rt.job)));
+  ASSERT_NE(PageTexts(JobPdfPath(rt, rt.job))[0].find("~02|FR~"), std::string::npos);
 
   EXPECT_TRUE(AnalyseDocument(rt).SpoolFilePatched);
   EXPECT_EQ(rt.job.CurrentForm, "02");
@@ -101,7 +101,7 @@ TEST_F(PclJobTest, FormAndLanguageCommandsLeaveThePrintData) {
   EXPECT_EQ(ReadFile(PortTempFile(rt, rt.job, names::SpoolFileName)),
             "\x1b" "E        Invoice 42\r\n  12345  Total 9.95\r\n\x1b" "E");
   ConvertJobData(rt, true);
-  const std::vector<std::string> pages = PageTexts(JobPdfPath(rt));
+  const std::vector<std::string> pages = PageTexts(JobPdfPath(rt, rt.job));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0], "Invoice 42 12345 Total 9.95");
 }
@@ -111,7 +111,7 @@ TEST_F(PclJobTest, APostScriptJobIsNeverPatched) {
   const std::string source = PortTempFile(rt, rt.job, "in.pdf");
   ASSERT_TRUE(MakePdf("%!PS\n/Helvetica findfont 12 scalefont setfont 72 700 moveto (~02|FR~ Invoice) show showpage\n",
                       source));
-  std::filesystem::copy_file(source, JobPdfPath(rt));
+  std::filesystem::copy_file(source, JobPdfPath(rt, rt.job));
   EXPECT_FALSE(AnalyseDocument(rt).SpoolFilePatched);
   EXPECT_EQ(rt.job.CurrentForm, "01");
 }

@@ -47,7 +47,7 @@ TEST_F(RawPrintSpoolFileTest, SpoolCopyOfTheJobWithAWindowsTitle) {
   int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "capq", 0, CUPS_WHICHJOBS_ALL);
   for (int i = 0; i < count; ++i) before = std::max(before, jobs[i].id);
   cupsFreeJobs(count, jobs);
-  RawPrintSpoolFile(rt, "capq", "Rechnung M\xe4rz");  // Windows-1252
+  RawPrintSpoolFile(rt.job, "capq", "Rechnung M\xe4rz");  // Windows-1252
   std::string received, title;
   ASSERT_TRUE(cupsd_->WaitForJob(before + 1, received, title));
   EXPECT_EQ(received, "\x1b" "E" "Rechnung\r\n\f");
