@@ -15,7 +15,7 @@
 
 namespace zorv {
 
-struct Runtime;
+struct Process;
 
 struct PathMap {
   // Windows prefix with a trailing backslash, and the local folder with '/'.
@@ -41,8 +41,8 @@ std::optional<std::string> MapWindowsPath(const PathMap& map, std::string_view p
 // MapWindowsPath with the job's map (rt.DrivePathMap). A path that cannot be
 // mapped is logged and gives "", so nothing is ever read from or written to
 // a file whose name holds the Windows path.
-std::string LocalPath(Runtime& rt, std::string_view path);
+std::string LocalPath(Process& rt, std::string_view path);
 // The log line of a path the map does not name (once per path and process).
-void LogUnmappedPath(Runtime& rt, std::string_view path);
+void LogUnmappedPath(Process& rt, std::string_view path);
 
 }  // namespace zorv

@@ -80,7 +80,7 @@ void FillJobCombos(Settings& s, std::string_view family, const std::vector<std::
   for (const std::string& combo : Combos(family)) s.setLines(Items(combo), items);
 }
 
-bool NetworkPrintersReachable(const Runtime& rt) {
+bool NetworkPrintersReachable(const Process& rt) {
   const Settings& s = rt.settings;
   return rt.ServiceInstalled ||
          (!s.text(S::RunAsUserUserName_Text).empty() && !s.text(S::RunAsUserPassword_Text).empty());
@@ -96,7 +96,7 @@ bool SavedEntryChecked(const std::string& saved, const std::string& entry, std::
   return Contains(saved, "[" + name + "[");
 }
 
-void RestoreConsoleLists(Runtime& rt) {
+void RestoreConsoleLists(Process& rt) {
   Settings& s = rt.settings;
   const std::vector<std::string> printers =
       OfferedPrinters(print::ListDestinations(), NetworkPrintersReachable(rt));

@@ -33,7 +33,7 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
   return choice;
 }
 
-std::optional<AccountInfo> JobAccount(const Runtime& rt) {
+std::optional<AccountInfo> JobAccount(const Process& rt) {
   std::string user, password;
   if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder)) {
     user = setup->UserName;
@@ -89,7 +89,7 @@ void ImpersonateSetupUser(Runtime& rt) {
 
 void RevertImpersonation(Runtime&) {}
 
-void LoadNetworkDrives(Runtime& rt) {
+void LoadNetworkDrives(Process& rt) {
   rt.DrivePathMap = LoadPathMap(JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvData), names::PathMapFileName));
   rt.NetworkDriveList.clear();
   rt.UncPathList.clear();

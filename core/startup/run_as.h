@@ -24,7 +24,7 @@ JobAccountChoice ChooseJobAccount(const std::string& programFolder, const std::s
 // The account jobs of this installation run as when started by the port
 // program as root: the run-as account of vdd/vdd.ini or of the settings,
 // else the service account (ChooseJobAccount).
-std::optional<AccountInfo> JobAccount(const Runtime& rt);
+std::optional<AccountInfo> JobAccount(const Process& rt);
 
 // Logs on as the run-as account of the settings when one is set: the process
 // switches to it when it is still root; then the job's user and machine are
@@ -33,6 +33,6 @@ void ImpersonateSetupUser(Runtime& rt);
 // The switch is for the whole process and for good; nothing to undo.
 void RevertImpersonation(Runtime& rt);
 // Mapped drives: the administrator's path map.
-void LoadNetworkDrives(Runtime& rt);
+void LoadNetworkDrives(Process& rt);
 
 }  // namespace zorv

@@ -67,7 +67,7 @@ void EnsureUserFolderTree(Runtime& rt, const std::string& user) {
   if (!HasUserFolderTree(rt, UserFolderName(user))) CreateUserFolderTree(rt, user);
 }
 
-std::optional<AccountInfo> HandProgramFilesToJobAccount(const Runtime& rt) {
+std::optional<AccountInfo> HandProgramFilesToJobAccount(const Process& rt) {
   std::optional<AccountInfo> account = JobAccount(rt);
   if (!account || geteuid() != 0) return account;
   const std::string& home = rt.folders.ProgramFolder;

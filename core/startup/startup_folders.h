@@ -20,7 +20,7 @@ void EnsureUserFolderTree(Runtime& rt, const std::string& user);
 // log) goes to the account jobs run as, so that a job that left root can
 // write there. The programs themselves stay root's. The account, or nullopt
 // when the installation has none.
-std::optional<AccountInfo> HandProgramFilesToJobAccount(const Runtime& rt);
+std::optional<AccountInfo> HandProgramFilesToJobAccount(const Process& rt);
 // The desktop and documents folders; a job takes its user's desktop when that
 // user has one on this machine.
 void SetDesktopFolders(Runtime& rt);

@@ -191,7 +191,7 @@ void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const
   }
 }
 
-void SetFaxUseDeviceTsid(Runtime& rt, bool use) {
+void SetFaxUseDeviceTsid(const Process& rt, bool use) {
   const Outcome written = faxqueue::WriteUseDeviceTsid(JoinPath(rt.folders.ProgramFolder, names::ZorvFaxQueue), use);
   if (written.failed()) throw std::runtime_error(written.Failure);
 }
