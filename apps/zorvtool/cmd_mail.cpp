@@ -99,12 +99,13 @@ int MailCommand(const std::vector<std::string>& args) {
     return 0;
   }
   const SmtpAccountChoice choice = ChooseSmtpAccount(*rt, rt->job, false, false);
-  error = SendComposedMail(*rt, rt->job, message, choice.Account, true);
+  std::string copy;
+  error = SendComposedMail(*rt, rt->job, message, choice.Account, true, &copy);
   if (!error.empty()) {
     std::cerr << error << "\n";
     return 1;
   }
-  std::cout << job.TemporaryFileText << "\n";
+  std::cout << copy << "\n";
   return 0;
 }
 

@@ -21,7 +21,8 @@ constexpr std::string_view kConnected = "SMTP Server Found,\r\nConnection succes
 }  // namespace
 
 SmtpAccountChoice TestSmtpAccount(Runtime& rt) {
-  SmtpAccountChoice choice = ChooseSmtpAccount(rt, rt.job, true, false);
+  // %email% and %emaildomain% of the file settings stand for the test address.
+  SmtpAccountChoice choice = ChooseSmtpAccount(rt, rt.job, true, false, Trim(rt.settings.text(S::TestUser_Text)));
   SmtpAccount& a = choice.Account;
   const bool tls = rt.settings.checked(S::SMTPSSLEnabled_Checked) || choice.FallbackInUse;
   if (tls && a.Profile == SmtpProfile::Plain) a.Profile = TlsProfileForPort(a.Port);
@@ -47,8 +48,6 @@ MailMessage TestMailMessage(Runtime& rt) {
 void TestMailConnection(ConsoleSession& s) {
   Runtime& rt = s.rt;
   const SmtpAccountChoice choice = TestSmtpAccount(rt);
-  // %email% and %emaildomain% of the file settings stand for the test address.
-  rt.job.CurrentEmailAddress = Trim(rt.settings.text(S::TestUser_Text));
   std::string error = ProbeSmtpServer(choice.Account);
   if (error.empty()) {
     if (Trim(rt.settings.text(S::TestUser_Text)).empty()) {

@@ -119,9 +119,6 @@ struct JobState {
   std::string LandscapeSetPageDevice;  // not empty for a landscape job
   std::string ConversionInput;         // the file Ghostscript converts
   int DocumentPageCount = 0;
-  // Job-state texts of the delivery channels.
-  std::string CurrentEmailAddress;
-  std::string RecordExtraAttachments;
   int CurrentPage = 0;
   // The variables of the form loaded last: slot 0 is the command colour,
   // slots 1 to 199 the form's variables (empty when no form is loaded).
@@ -152,8 +149,6 @@ struct JobState {
 
   // Overlays, output assembly, the default output and the end of the job.
   std::string PrintArchiveName;   // the user's next print archive file, or empty
-  std::string TemporaryFileText;  // the copy of the last mail (its .eml), or empty
-  std::string RecordPageList;     // pages of the record being delivered, each followed by a TAB
   std::string BarcodePages;       // TAB, then each page that carries barcodes followed by a TAB
   bool UnreadBarcodeTypesLogged = false;  // the form asks for a type no reader here reads
   std::string FileHexText;        // "0x" + the bytes of a file as hexadecimal text

@@ -242,8 +242,8 @@ class Expander {
     }
     PutFolder("%desktop%", rt_.DesktopFolder);
     PutFolder("%mydocuments%", rt_.DocumentsFolder);
-    Put("%email%", job_.CurrentEmailAddress);
-    Put("%emaildomain%", EmailDomainOf(job_.CurrentEmailAddress));
+    Put("%email%", std::string(opt_.EmailAddress));
+    Put("%emaildomain%", EmailDomainOf(opt_.EmailAddress));
   }
 
   void JobTitleParts() {

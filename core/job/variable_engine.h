@@ -25,6 +25,8 @@ struct VariableOptions {
   // For documents of another format (rich-text labels): every value is
   // written through this encoder, so that it stays text there.
   std::string (*EncodeValue)(std::string_view) = nullptr;
+  // The address of the mail being sent: what %email% and %emaildomain% stand for.
+  std::string_view EmailAddress;
 };
 
 // Expands every placeholder of `text`; `user` is the user whose users-table

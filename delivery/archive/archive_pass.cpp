@@ -10,6 +10,7 @@
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "core/job/record_delivery.h"
 #include "core/job/variable_engine.h"
 #include "delivery/archive/archive_follow_ups.h"
 #include "delivery/archive/ftp_destination.h"
@@ -97,12 +98,13 @@ void DataExportRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
   if (!Trim(step.Program).empty()) DataExportFollowUp(rt, step);
 }
 
-void DocumentRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
-  Settings& s = rt.settings;
+void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& delivery, ArchiveStep& step) {
+  const Settings& s = rt.settings;
+  SettingOverrides& own = delivery.overrides;
   const bool tiff = ToLower(step.Target.substr(step.Target.size() - 4)) == ".tif";
   std::string target = step.Target.substr(0, step.Target.size() - 4) + (tiff ? std::string(kTemporaryDoc) : ".pdf");
   if (Trim(s.text(S::PDFOwnerPassword1_Text)).empty())
-    s.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+    own.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
 
   const std::string staged = FtpStagingPath(rt, target);
   const long long sizeBefore = FileSize(staged);
@@ -119,7 +121,7 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
   request.DocSubject = s.text(S::PDFSubject1_Text);
   request.DocKeywords = s.text(S::PDFKeyWords1_Text);
   request.OpenPassword = s.text(S::PDFOpenPassWord1_Text);
-  request.OwnerPassword = s.text(S::PDFOwnerPassword1_Text);
+  request.OwnerPassword = own.text(s, S::PDFOwnerPassword1_Text);
   request.EncryptionText = s.text(S::PDFEncryption1_Text);
   request.AllowPrint = s.checked(S::PDFAllowPrint1_Checked);
   request.AllowCopy = s.checked(S::PDFAllowCopy1_Checked);
@@ -133,10 +135,11 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
   }
 
   if (r.Append) {
-    if (Trim(Expand(rt, s.text(S::PDFOwnerPassword1_Text))).empty() &&
+    if (Trim(Expand(rt, own.text(s, S::PDFOwnerPassword1_Text))).empty() &&
         !Trim(Expand(rt, s.text(S::PDFOpenPassWord1_Text))).empty())
-      s.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
-    rt.job.OutputPageCount = DumpDataPageCount(rt, staged, Trim(Expand(rt, s.text(S::PDFOwnerPassword1_Text))));
+      own.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+    rt.job.OutputPageCount =
+        DumpDataPageCount(rt, staged, Trim(Expand(rt, own.text(s, S::PDFOwnerPassword1_Text))));
   }
 
   if (tiff) {
@@ -168,8 +171,11 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   ClearCapturedVariables(job);
   for (int page : r.Pages) LoadPageValues(job, page);
   ReadForm(rt, static_cast<int>(ToIntDef(r.Form.substr(0, 2), 1)), r.Language, 9);
-  const std::string pageList = PageListText(r.Pages);
-  job.RecordExtraAttachments = Expand(rt, CollectExtraAttachments(rt, pageList, 1));
+  RecordDelivery delivery;
+  delivery.PageList = PageListText(r.Pages);
+  const std::string& pageList = delivery.PageList;
+  // The record's extra files go nowhere in an archive; they are collected for their log lines.
+  delivery.ExtraAttachments = Expand(rt, CollectExtraAttachments(rt, pageList, 1));
 
   const std::string ranges = PageListToRanges(rt, r.Pages);
   if (Trim(ranges).empty()) return;
@@ -197,7 +203,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
                       r.ExtraDocument->Tray;
   }
   const std::string kind = step.Target.size() >= 4 ? ToLower(step.Target.substr(step.Target.size() - 4)) : "";
-  if (kind == ".pdf" || kind == ".tif") DocumentRecord(rt, r, step);
+  if (kind == ".pdf" || kind == ".tif") DocumentRecord(rt, r, delivery, step);
   else DataExportRecord(rt, r, step);
 }
 

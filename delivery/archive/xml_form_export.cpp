@@ -236,7 +236,7 @@ std::string SanitizeXmlTagName(std::string_view name) {
   return out;
 }
 
-std::string ClientInvoiceElement(Runtime& rt, std::string_view name, std::string_view value, int indent) {
+std::string ClientInvoiceElement(const Process& rt, std::string_view name, std::string_view value, int indent) {
   const std::string tag = SanitizeXmlTagName(name);
   const std::size_t colon = tag.find(':');
   const std::string last = colon == std::string::npos ? tag : tag.substr(colon + 1);

@@ -27,7 +27,7 @@ std::string SanitizeXmlTagName(std::string_view name);
 // One element of the client invoice schema ("inv:" names); a name holding a
 // ':' becomes a group of its text before the colon with Name and Value.
 // Dates of names ending in "DATE" are normalised.
-std::string ClientInvoiceElement(Runtime& rt, std::string_view name, std::string_view value, int indent);
+std::string ClientInvoiceElement(const Process& rt, std::string_view name, std::string_view value, int indent);
 
 // Every CR replaced by a blank.
 std::string StripCarriageReturns(std::string_view text);

@@ -59,7 +59,7 @@ ErpFormsLink LinkFormsToErp(Runtime& rt) {
   return out;
 }
 
-std::string ErpLinkFieldHelp(Runtime& rt, std::string_view fieldText) {
+std::string ErpLinkFieldHelp(const Process& rt, std::string_view fieldText) {
   const bool documentManagement = rt.settings.checked(S::Unit4HasDocumentManagement_Checked);
   std::string fields = documentManagement ? "Database,LinkType,LinkCode,Documentpath,Subject,Description,Category,Reference"
                                           : "Database,LinkCode,Documentpath,Description";

@@ -31,7 +31,7 @@ std::string FormsLinkStatus(long long first, long long second);
 
 // The help of an archive program field that holds a link of the document
 // package: one line per field with its value.
-std::string ErpLinkFieldHelp(Runtime& rt, std::string_view fieldText);
+std::string ErpLinkFieldHelp(const Process& rt, std::string_view fieldText);
 // The link types of the document package, for the field's hint.
 std::string ErpLinkTypeHelp();
 

@@ -14,6 +14,7 @@
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "core/job/record_delivery.h"
 #include "core/job/variable_engine.h"
 #include "delivery/fax/fax_number.h"
 #include "delivery/fax/fax_queue_delivery.h"
@@ -82,7 +83,7 @@ void WriteFaxRow(Runtime& rt, int code, const std::string& info, const std::stri
            LogRecord);
 }
 
-bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const FaxDocument& fax) {
+bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery, const FaxDocument& fax) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
   RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, PageNumbers(r.Pages))), FaxWorkFile(rt)));
@@ -98,7 +99,7 @@ bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const FaxDocument& fax) {
   request.LastPageLetterhead = StripDoubleQuotes(s.text(S::Watermark3_Text));
   request.EncryptionText = "128 Bit Encryption";
   request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
-  request.ExtraAttachments = job.RecordExtraAttachments + "\r\n" + JoinLines(s.lines(S::FaxAttachments_Lines));
+  request.ExtraAttachments = delivery.ExtraAttachments + "\r\n" + JoinLines(s.lines(S::FaxAttachments_Lines));
   request.RotationMode = 2;
   request.AppendSeparate = true;
   if (!ProcessSingle(rt, request) || !FileExists(fax.Pdf)) return false;
@@ -214,14 +215,16 @@ void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
   const RecordFiles working{{FaxWorkFile(rt), fax.Pdf, fax.Tiff}};
   ReadForm(rt, static_cast<int>(ToIntDef(r.Form.substr(0, 2), 1)), r.Language, 17);
   const std::string sender = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
-  job.RecordExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
+  RecordDelivery delivery;
+  delivery.ExtraAttachments =
+      ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
   if (Trim(PageListToRanges(rt, PageNumbers(r.Pages))).empty()) return;
 
   fax.Company = ApplyVariables(rt, rt.job, s.text(S::FaxCompany_Text), sender);
   fax.Attention = ApplyVariables(rt, rt.job, s.text(S::FaxAttn_Text), sender);
   fax.Subject = ApplyVariables(rt, rt.job, s.text(S::FaxSubject_Text), sender);
 
-  if (!BuildFaxPdf(rt, r, fax)) {
+  if (!BuildFaxPdf(rt, r, delivery, fax)) {
     WriteFaxRow(rt, RecordError, "The fax to \"" + fax.Number + "\" could not be made", fax.Subject, "", "Failed", "");
     return;
   }

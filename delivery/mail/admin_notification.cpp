@@ -27,9 +27,8 @@ std::vector<std::string> Addresses(const std::string& list) {
 // Called by the log routine for each error and warning row: it never throws
 // and logs its one failure as a plain line (which raises no alert).
 void SendAdminNotification(const Process& rt, JobState& job, const std::string& address, const std::string& html, int recordCode) {
-  // The alert keeps its .eml copy like every sent mail, but the rows of the
-  // job's own mail go on naming that mail's copy.
-  const std::string jobCopy = job.TemporaryFileText;
+  // The alert keeps its .eml copy like every sent mail; the rows of the
+  // job's own mail name that mail's copy, which its record holds.
   try {
     if (Trim(rt.settings.text(S::SMTPHost_Text)).empty() || rt.brand.BrandMode == BrandKind::Invoice) return;
     std::string to = Trim(address);
@@ -52,7 +51,6 @@ void SendAdminNotification(const Process& rt, JobState& job, const std::string& 
   } catch (const std::exception& e) {
     WriteLog(rt, e.what(), LogNormal);
   }
-  job.TemporaryFileText = jobCopy;
 }
 
 }  // namespace zorv

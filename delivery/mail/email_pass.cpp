@@ -14,6 +14,7 @@
 #include "core/log/job_log.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "core/job/record_delivery.h"
 #include "core/job/variable_engine.h"
 #include "delivery/mail/mail_composition.h"
 #include "delivery/mail/mail_recipients.h"
@@ -104,38 +105,37 @@ void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
   RunTool(rt, tools::Ghostscript, lead + device + "-sOutputFile#" + Quoted(tiff) + " " + Quoted(source));
 }
 
-// The PDF's extra files by the record's case; RecordExtraAttachments keeps
-// what still travels beside the PDF.
-std::string ExtraAttachmentsFor(Runtime& rt, bool faxRecord) {
+// The PDF's extra files by the record's case; the record's ExtraAttachments
+// keep what still travels beside the PDF.
+std::string ExtraAttachmentsFor(Runtime& rt, RecordDelivery& delivery, bool faxRecord) {
   const Settings& s = rt.settings;
-  JobState& job = rt.job;
-  std::string recordExtras = job.RecordExtraAttachments;
+  std::string recordExtras = delivery.ExtraAttachments;
   ReplaceAllExact(recordExtras, "\t", "\r\n");
   const bool attachPdf = s.checked(S::AttachPDF_Checked);
   std::string extras;
   if (faxRecord) {
     extras = recordExtras + "\r\n" + LinesText(s.lines(S::FaxAttachments_Lines));
-    job.RecordExtraAttachments = TakeOutNonAppendAttachments(rt, job.RecordExtraAttachments, attachPdf);
+    delivery.ExtraAttachments = TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, attachPdf);
   } else if (attachPdf) {
     extras = recordExtras + "\r\n" + LinesText(s.lines(S::Attachments_Lines));
-    job.RecordExtraAttachments = TakeOutUnattachedFiles(rt, job.RecordExtraAttachments);
-    WriteLog(rt, "attachextra=" + job.RecordExtraAttachments, LogDebug4);
+    delivery.ExtraAttachments = TakeOutUnattachedFiles(rt, delivery.ExtraAttachments);
+    WriteLog(rt, "attachextra=" + delivery.ExtraAttachments, LogDebug4);
   } else if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
     std::string folder = s.text(S::BilvaneAttachments_Text);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += "/";
     const std::string field = "%" + Trim(s.text(S::BilvaneField_Text)) + "%";
     extras = recordExtras + "\r\n" + folder + field + "/*.pdf\r\n" + folder + field + "*.pdf";
-    job.RecordExtraAttachments = TakeOutUnattachedFiles(rt, job.RecordExtraAttachments);
+    delivery.ExtraAttachments = TakeOutUnattachedFiles(rt, delivery.ExtraAttachments);
   } else {
     extras = KeepAppendBeforeAttachments(rt, recordExtras + "\r\n" + LinesText(s.lines(S::Attachments_Lines)));
-    job.RecordExtraAttachments = TakeOutNonAppendAttachments(rt, job.RecordExtraAttachments, false);
+    delivery.ExtraAttachments = TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, false);
   }
   return extras;
 }
 
 // The form's attachment list, its values from the job's owner; the
 // record's captured values are filled per page by TranslateExtraAttach.
-std::string AttachmentList(Runtime& rt) {
+std::string AttachmentList(Runtime& rt, RecordDelivery& delivery) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
   std::string list = LinesText(s.lines(S::Attachments_Lines));
@@ -148,9 +148,9 @@ std::string AttachmentList(Runtime& rt) {
       throw;
     }
     job.VariableDefinitions = std::move(definitions);
-    list = TranslateExtraAttach(rt, list);
+    list = TranslateExtraAttach(rt, list, delivery.PageList);
   }
-  ReplaceAllIgnoreCase(job.RecordExtraAttachments, "(s).", ".");
+  ReplaceAllIgnoreCase(delivery.ExtraAttachments, "(s).", ".");
   return list;
 }
 
@@ -163,12 +163,13 @@ struct RecordRun {
 // One run of a record; true when it is done, false when SMTP failed an
 // ordinary mail and the record is to be handed over instead.
 bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRun& run) {
-  Settings& s = rt.settings;
+  const Settings& s = rt.settings;
   JobState& job = rt.job;
   ClearCapturedVariables(job);
   for (const RecordPage& page : record.Pages) LoadPageValues(job, page.Number);
-  const std::string pageList = PageListText(record.Pages);
-  job.RecordPageList = pageList;
+  RecordDelivery delivery;
+  delivery.PageList = PageListText(record.Pages);
+  const std::string& pageList = delivery.PageList;
 
   RecordFiles& files = run.files;
   files.Folder = job.folders.EmailTempFolder;
@@ -177,7 +178,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   ReadForm(rt, static_cast<int>(ToIntDef(record.Form, 1)), record.Language, 16);
 
   const std::string sender = MailSenderUser(rt, rt.job);
-  job.RecordExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, pageList, 4), sender);
+  delivery.ExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, pageList, 4), sender);
   run.SmtpMode = IsSmtpTransport(rt) && !mapiRetry;
   const bool namedDisplay = !Trim(s.text(S::PDFDisplayName_Text)).empty();
   const std::string displayText = namedDisplay ? ApplyVariables(rt, rt.job, s.text(S::PDFDisplayName_Text), sender)
@@ -195,8 +196,10 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
   WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
+  // Without an owner password of its own the record takes the default one.
+  SettingOverrides& own = delivery.overrides;
   if (Trim(s.text(S::PDFOwnerPassword_Text)).empty())
-    s.set(S::PDFOwnerPassword_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
+    own.set(S::PDFOwnerPassword_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
 
   const std::string faxDomain = FaxDomainOf(rt, record);
   OutputRequest request;
@@ -211,14 +214,15 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   request.DocSubject = s.text(S::PDFSubject_Text);
   request.DocKeywords = s.text(S::PDFKeyWords_Text);
   request.OpenPassword = s.text(S::PDFOpenPassword_Text);
-  request.OwnerPassword = s.text(S::PDFOwnerPassword_Text);
+  request.OwnerPassword = delivery.overrides.text(s, S::PDFOwnerPassword_Text);
   request.EncryptionText = s.text(S::PDFEncryption_Text);
   request.AllowPrint = s.checked(S::PDFAllowPrint_Checked);
   request.AllowCopy = s.checked(S::PDFAllowCopy_Checked);
   request.AllowAdd = s.checked(S::PDFAllowAdd_Checked);
   request.AllowChange = s.checked(S::PDFAllowChange_Checked);
   request.HonourSigning = true;
-  request.ExtraAttachments = ExtraAttachmentsFor(rt, !faxDomain.empty());
+  request.ExtraAttachments = ExtraAttachmentsFor(rt, delivery, !faxDomain.empty());
+  request.RecordPages = delivery.PageList;
   RemoveFile(files.Path());
   if (!ProcessSingle(rt, request)) WriteLog(rt, "The PDF of the mail was not written: " + files.Path(), LogNormal);
   RemoveFile(files.WorkFile());
@@ -251,11 +255,11 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   }
 
   const bool attachPdf = s.checked(S::AttachPDF_Checked);
-  const std::string list = AttachmentList(rt);
+  const std::string list = AttachmentList(rt, delivery);
   MailRequest mail;
   mail.Overrule = s.text(S::EMailOverrule_Text);
-  mail.AttachmentList = TakeOutPdfAttachments(rt, list, attachPdf) + "\r\n" +
-                        TakeOutNonAppendAttachments(rt, job.RecordExtraAttachments, attachPdf);
+  mail.AttachmentList = TakeOutPdfAttachments(rt, list, delivery.PageList, attachPdf) + "\r\n" +
+                        TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, attachPdf);
   mail.Recipients = recipients;
   mail.Cc = s.text(S::EmailCC_Text);
   mail.Bcc = s.text(S::EmailBCC_Text);
@@ -282,12 +286,12 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
       std::rename((files.BasePath() + ".pdf").c_str(), WithLastFour(run.DisplayName, ".pdf").c_str());
     mail.PdfFile = run.DisplayName;
     mail.AttachmentDisplayName = run.DisplayName;
-    SendMailViaMapiClient(rt, mail);
+    SendMailViaMapiClient(rt, delivery, mail);
     return true;
   }
   mail.PdfFile = files.Path();
   mail.AttachmentDisplayName = run.DisplayName;
-  return SendMailViaSmtp(rt, mail) || mapiRetry;
+  return SendMailViaSmtp(rt, delivery, mail) || mapiRetry;
 }
 
 void CleanUpRecord(const RecordRun& run) {

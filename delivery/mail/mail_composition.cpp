@@ -43,25 +43,35 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The values of the mail's own texts: %email% stands for its recipients
+// where the caller named them.
+VariableOptions RecipientValues(const MailComposition& request) {
+  VariableOptions vars;
+  vars.EmailAddress = request.EmailAddress;
+  return vars;
+}
+
 // The text to speak: VoiceText as one line with the job's values, then the
 // PDF's text for "%pdftext%". The document's text goes in last, as it
 // stands: a "%" in it is never read as a placeholder.
-std::string VoiceMessageText(Runtime& rt, const std::string& pdfFile) {
+std::string VoiceMessageText(Runtime& rt, const std::string& pdfFile, const VariableOptions& vars) {
   const std::string text = OneLineText(JoinedLines(rt.settings.lines(S::VoiceText_Lines)));
-  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, rt.job, text, MailSenderUser(rt, rt.job)));
+  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, rt.job, text, MailSenderUser(rt, rt.job), vars));
 }
 
 // The body and subject of an SMS or voice message.
 void SetShortMessage(Runtime& rt, const MailComposition& request, MailMessage& m) {
   const Settings& s = rt.settings;
   const std::string sender = MailSenderUser(rt, rt.job);
+  const VariableOptions vars = RecipientValues(request);
   if (request.Kind == MailKind::Voice) {
-    m.Text = ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender) + "\r\n" +
-             VoiceMessageText(rt, request.PdfFile);
+    m.Text = ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender, vars) + "\r\n" +
+             VoiceMessageText(rt, request.PdfFile, vars);
   } else {
-    m.Text = ApplyVariables(rt, rt.job, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender);
+    m.Text = ApplyVariables(rt, rt.job, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender, vars);
   }
-  m.Subject = ApplyVariables(rt, rt.job, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender);
+  m.Subject =
+      ApplyVariables(rt, rt.job, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender, vars);
   m.Html = false;
 }
 
@@ -107,7 +117,8 @@ void SetSender(Runtime& rt, MailMessage& m) {
 // captured from a document is never read as an include.
 void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
   const std::string sender = MailSenderUser(rt, rt.job);
-  auto expand = [&](std::string_view text) { return ApplyVariables(rt, rt.job, text, sender); };
+  const VariableOptions vars = RecipientValues(request);
+  auto expand = [&](std::string_view text) { return ApplyVariables(rt, rt.job, text, sender, vars); };
   const std::string bodyFile = NativePath(StripDoubleQuotes(Trim(request.BodyFile)));
   std::string body;
   bool html = false;
@@ -178,9 +189,10 @@ std::string ExtraAttachmentName(const std::string& path) {
 Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m) {
   m = MailMessage{};
   const std::string sender = MailSenderUser(rt, rt.job);
-  m.To = AddressItems(ApplyVariables(rt, rt.job, request.To, sender));
-  m.Cc = AddressItems(ApplyVariables(rt, rt.job, request.Cc, sender));
-  m.Bcc = AddressItems(ApplyVariables(rt, rt.job, request.Bcc, sender));
+  const VariableOptions vars = RecipientValues(request);
+  m.To = AddressItems(ApplyVariables(rt, rt.job, request.To, sender, vars));
+  m.Cc = AddressItems(ApplyVariables(rt, rt.job, request.Cc, sender, vars));
+  m.Bcc = AddressItems(ApplyVariables(rt, rt.job, request.Bcc, sender, vars));
   if (m.To.empty() && m.Cc.empty() && m.Bcc.empty())
     return Outcome::Failed("No valid e-mail address in \"" + request.To + "\"");
   m.Charset = XmlTextEncoding(rt.settings);
@@ -189,13 +201,13 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
     SetSender(rt, m);
     return {};
   }
-  m.Subject = ApplyVariables(rt, rt.job, request.Subject, sender);
+  m.Subject = ApplyVariables(rt, rt.job, request.Subject, sender, vars);
   SetBody(rt, request, m);
   WriteLog(rt, std::string("Content type:") + (m.Html ? "text/html" : "text/plain"), LogDebug3);
 
   std::string base = Trim(request.AttachmentBaseName);
-  if (base.empty()) base = Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFDisplayName_Text), sender));
-  if (base.empty()) base = ApplyVariables(rt, rt.job, MailFormName(rt), sender);
+  if (base.empty()) base = Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFDisplayName_Text), sender, vars));
+  if (base.empty()) base = ApplyVariables(rt, rt.job, MailFormName(rt), sender, vars);
   if (base.empty()) base = "Document";
   const Settings& s = rt.settings;
   const bool invoiceBrand = rt.brand.BrandMode == BrandKind::Invoice;
@@ -204,10 +216,11 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   // The job's companion files beside the PDF (PDF base + extension).
   const std::string pdfBase =
       request.PdfFile.size() > 4 ? request.PdfFile.substr(0, request.PdfFile.size() - 4) : std::string();
-  const std::string mp3Name = Trim(ApplyVariables(rt, rt.job, s.text(S::MP3DisplayName_Text), sender));
+  const std::string mp3Name = Trim(ApplyVariables(rt, rt.job, s.text(S::MP3DisplayName_Text), sender, vars));
   if (!pdfBase.empty() && s.checked(S::MP3Btn_Down)) {
     WriteLog(rt, "Text to MP3 in", LogDebug4);
-    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile), ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender),
+    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile, vars),
+              ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender, vars),
               pdfBase + ".mp3");
     WriteLog(rt, "Text to MP3 out", LogDebug4);
   }

@@ -31,6 +31,8 @@ struct MailComposition {
   // A short message: the SMS or voice text as its plain body, the SMS
   // subject, nothing attached.
   MailKind Kind = MailKind::Email;
+  // What %email% and %emaildomain% stand for in the texts of the mail.
+  std::string EmailAddress;
 };
 
 // The user whose users-table row signs the mail: SendMailUsing, or the job's

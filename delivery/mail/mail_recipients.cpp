@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "delivery/mail/mail_recipients.h"
 
 #include "common/text/text_helpers.h"
@@ -43,7 +45,7 @@ std::string ResolveCopies(Runtime& rt, const std::string& sender, std::string te
 
 }  // namespace
 
-MailKind MailKindOfMarks(Runtime& rt, std::string_view toIn) {
+MailKind MailKindOfMarks(const Process& rt, std::string_view toIn) {
   const std::string to = ToLower(Trim(toIn));
   if (to.find("@voice") != std::string::npos) return MailKind::Voice;
   const std::string sms = ToLower(rt.settings.text(S::SMSDomain_Text));
@@ -51,13 +53,13 @@ MailKind MailKindOfMarks(Runtime& rt, std::string_view toIn) {
   return MailKind::Email;
 }
 
-MailKind MailKindOf(Runtime& rt, std::string_view to) {
+MailKind MailKindOf(const Process& rt, std::string_view to) {
   const MailKind kind = MailKindOfMarks(rt, to);
   if (kind == MailKind::Email && EndsWith("@sms", ToLower(Trim(to)))) return MailKind::Sms;
   return kind;
 }
 
-bool IsMailToFaxRecipient(Runtime& rt, std::string_view to) {
+bool IsMailToFaxRecipient(const Process& rt, std::string_view to) {
   const std::string domain = ToLower(Trim(MailToFaxDomain(rt.settings)));
   return CharCount(domain) >= 5 && ToLower(to).find(domain) != std::string::npos;
 }
@@ -99,10 +101,10 @@ std::string RefusedRecipientInfo(const std::string& item) {
   return "Error  \"Not one well-formed e-mail address\" Refused recipient: " + item;
 }
 
-std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::string& attachmentList) {
+std::vector<std::string> TakeExtraAttachments(Runtime& rt, RecordDelivery& record, bool fax,
+                                              const std::string& attachmentList) {
   std::vector<std::string> extras;
-  std::string rest = rt.job.RecordExtraAttachments;
-  rt.job.RecordExtraAttachments.clear();
+  std::string rest = std::exchange(record.ExtraAttachments, {});
   while (!rest.empty()) {
     std::string item = SplitFirst(rest, "\t");
     if (!Trim(item).empty()) extras.push_back(item);
@@ -176,15 +178,15 @@ std::string RecipientText(const std::string& to, const std::vector<std::string>&
   return text;
 }
 
-void WriteMailRow(Runtime& rt, int code, const std::string& info, const std::string& subject,
-                  const std::string& status, const std::string& temporaryFile) {
+void WriteMailRow(Runtime& rt, const RecordDelivery& record, int code, const std::string& info,
+                  const std::string& subject, const std::string& status, const std::string& mailCopy) {
   const JobState& job = rt.job;
-  const std::size_t pages = PageListPages(job.RecordPageList).size();
+  const std::size_t pages = PageListPages(record.PageList).size();
   WriteLog(rt,
            JobLogRecord({std::to_string(code), SystemDateTimeText(std::chrono::system_clock::now()),
                          job.identity.UserName, job.CurrentForm + "/" + job.CurrentLanguage, info,
                          std::to_string(pages ? pages : static_cast<std::size_t>(job.DocumentPageCount)), subject,
-                         "", status, job.identity.MachineName, temporaryFile}),
+                         "", status, job.identity.MachineName, mailCopy}),
            LogRecord);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/job/record_delivery.h"
 #include "core/runtime.h"
 #include "delivery/mail/mail_composition.h"
 #include "delivery/mail/mail_request.h"
@@ -16,15 +17,15 @@ namespace zorv {
 
 // SMS: the To text ends with the SMS domain (of more than three characters)
 // or with "@sms"; voice: it holds "@voice". Case is ignored.
-MailKind MailKindOf(Runtime& rt, std::string_view to);
+MailKind MailKindOf(const Process& rt, std::string_view to);
 // The kind while the address marks are read, before the body is made: "@sms"
 // counts only as the SMS domain itself, so an address there under another
 // SMS domain has its marks read as a mail's and is an SMS from its body on.
-MailKind MailKindOfMarks(Runtime& rt, std::string_view to);
+MailKind MailKindOfMarks(const Process& rt, std::string_view to);
 
 // A To text at the mail-to-fax gateway, or at the built-in fax service's
 // address (there is none).
-bool IsMailToFaxRecipient(Runtime& rt, std::string_view to);
+bool IsMailToFaxRecipient(const Process& rt, std::string_view to);
 
 struct MailRecipients {
   std::string To, Cc, Bcc;  // ';'-separated texts, variables applied
@@ -48,9 +49,10 @@ std::optional<std::vector<std::string>> RecipientAddresses(std::string_view item
 std::string RefusedRecipientInfo(const std::string& item);
 
 // The files a mail carries besides its PDF: the record's extra attachments
-// (taken from the job, so the next record starts without them) and, unless
+// (taken from the record, so a second try starts without them) and, unless
 // it is a fax sent as ours with UseZORVFax, the lines of `attachmentList`.
-std::vector<std::string> TakeExtraAttachments(Runtime& rt, bool fax, const std::string& attachmentList);
+std::vector<std::string> TakeExtraAttachments(Runtime& rt, RecordDelivery& record, bool fax,
+                                              const std::string& attachmentList);
 
 // The recipients as the rows name them: To, then " CC: " and " BCC: " with
 // the entries that were taken.
@@ -58,8 +60,9 @@ std::string RecipientText(const std::string& to, const std::vector<std::string>&
                           const std::vector<std::string>& bcc);
 
 // A main log row of the mail: code, now, owner, form/language, information,
-// pages of the record, subject, no attention, status, computer, temporary file.
-void WriteMailRow(Runtime& rt, int code, const std::string& info, const std::string& subject,
-                  const std::string& status, const std::string& temporaryFile);
+// pages of the record (the job's when it names none), subject, no attention,
+// status, computer, the mail's copy.
+void WriteMailRow(Runtime& rt, const RecordDelivery& record, int code, const std::string& info,
+                  const std::string& subject, const std::string& status, const std::string& mailCopy);
 
 }  // namespace zorv

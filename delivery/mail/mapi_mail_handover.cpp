@@ -81,38 +81,39 @@ void LogStoredMessage(Runtime& rt, const std::string& userFolder, const std::str
   WriteLog(rt, " - MAPI messages saved to \"" + path() + "\"", LogDebug1);
 }
 
-void WriteRows(Runtime& rt, MailKind kind, bool fax, bool send, const std::string& to, const std::string& recipients,
+void WriteRows(Runtime& rt, const RecordDelivery& record, MailKind kind, bool fax, bool send, const std::string& to,
+               const std::string& recipients,
                const std::string& subject, const std::string& smsText) {
   JobState& job = rt.job;
   if (fax) {
     WriteLog(rt, send ? " - Fax successfully saved placed in the Mail client's Outbox"
                       : " - Fax successfully saved for sending to " + to,
              LogDebug1);
-    WriteMailRow(rt, RecordFax, job.MailToFaxNumbers, subject, "Sent to Email to Fax server", "");
+    WriteMailRow(rt, record, RecordFax, job.MailToFaxNumbers, subject, "Sent to Email to Fax server", "");
     rt.LastReadForm.clear();
   } else if (kind == MailKind::Voice) {
     WriteLog(rt, send ? " - Voicemail to " + recipients + " successfully placed in the Mail client's Outbox"
                       : " - Voice message successfully saved for sending to: " + recipients,
              LogDebug1);
-    WriteMailRow(rt, RecordVoice, send ? recipients : to, subject, send ? "Sent to Voice client" : "Saved in Outbox for Voice",
-                 "");
+    WriteMailRow(rt, record, RecordVoice, send ? recipients : to, subject,
+                 send ? "Sent to Voice client" : "Saved in Outbox for Voice", "");
   } else if (kind == MailKind::Sms) {
     WriteLog(rt, send ? " - SMS to " + recipients + " successfully placed in the Mail client's Outbox"
                       : " - SMS successfully saved for sending to: " + recipients,
              LogDebug1);
-    WriteMailRow(rt, RecordSms, send ? recipients : to, smsText, send ? "Sent to SMS client" : "Saved in Outbox for SMS",
-                 "");
+    WriteMailRow(rt, record, RecordSms, send ? recipients : to, smsText,
+                 send ? "Sent to SMS client" : "Saved in Outbox for SMS", "");
   } else {
     WriteLog(rt, send ? " - Mail to " + recipients + " successfully placed in the Mail client's Outbox"
                       : " - Mail successfully saved for sending to: " + recipients,
              LogDebug1);
-    WriteMailRow(rt, RecordEmail, recipients, subject, send ? "Sent to E-Mail client" : "Saved in Outbox", "");
+    WriteMailRow(rt, record, RecordEmail, recipients, subject, send ? "Sent to E-Mail client" : "Saved in Outbox", "");
   }
 }
 
 }  // namespace
 
-void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
+void SendMailViaMapiClient(Runtime& rt, RecordDelivery& record, const MailRequest& mail) {
   Settings& s = rt.settings;
   JobState& job = rt.job;
   const std::string sender = MailSenderUser(rt, rt.job);
@@ -126,10 +127,13 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
     fs::create_directories(folder.path());
 
     MailRecipients r = ResolveMailRecipients(rt, mail);
-    job.CurrentEmailAddress = r.To;
-    const std::string subject = ApplyVariables(rt, rt.job, mail.Subject, sender);
-    const std::string attachmentList = ApplyVariables(rt, rt.job, mail.AttachmentList, sender);
-    const std::string bodyFile = ApplyVariables(rt, rt.job, mail.BodyFile, sender);
+    // From here on %email% stands for the resolved recipients.
+    record.EmailAddress = r.To;
+    VariableOptions toRecipient;
+    toRecipient.EmailAddress = record.EmailAddress;
+    const std::string subject = ApplyVariables(rt, rt.job, mail.Subject, sender, toRecipient);
+    const std::string attachmentList = ApplyVariables(rt, rt.job, mail.AttachmentList, sender, toRecipient);
+    const std::string bodyFile = ApplyVariables(rt, rt.job, mail.BodyFile, sender, toRecipient);
     if (r.Cc == "NO CC") r.Cc.clear();
     if (r.Bcc == "NO BCC") r.Bcc.clear();
     WriteLog(rt,
@@ -170,7 +174,8 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
     composition.AttachmentBaseName = Stem(mail.PdfFile);
     composition.ReadReceipt = mail.ReadReceipt;
     composition.Kind = kind;
-    composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
+    composition.EmailAddress = record.EmailAddress;
+    composition.ExtraAttachments = TakeExtraAttachments(rt, record, fax, attachmentList);
     MailMessage message;
     if (Outcome composed = ComposeMail(rt, composition, message); composed.failed())
       throw std::runtime_error(composed.Failure);
@@ -212,15 +217,15 @@ void SendMailViaMapiClient(Runtime& rt, const MailRequest& mail) {
     }
     fs::rename(temporary, JoinPath(folder.path(), names::MapiMailFileName));
     folder.Done();
-    WriteRows(rt, kind, fax, content.Send, r.To, recipientText, content.Subject, smsText);
+    WriteRows(rt, record, kind, fax, content.Send, r.To, recipientText, content.Subject, smsText);
   } catch (const std::exception& e) {
     std::string why = e.what();
     for (char& c : why)
       if (c == '\r' || c == '\n') c = ' ';
     WriteLog(rt, " - Y Error sending mail \"" + why + "\"", LogDetail);
-    WriteMailRow(rt, RecordError, "Error \"" + why + "\" Sending mail to: " + recipientText, mail.Subject, "Failed", "");
+    WriteMailRow(rt, record, RecordError, "Error \"" + why + "\" Sending mail to: " + recipientText, mail.Subject,
+                 "Failed", "");
   }
-  job.CurrentEmailAddress.clear();
 }
 
 }  // namespace zorv

@@ -125,15 +125,16 @@ AddressMarks ReadAddressMarks(std::string item, bool signable, bool signRequeste
   return marks;
 }
 
-bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
+bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& request) {
   MailRequest mail = request;
   ApplyInvoicePresets(rt, mail);
   Settings& s = rt.settings;
   JobState& job = rt.job;
   const std::string sender = MailSenderUser(rt, rt.job);
 
-  if (Outcome named = NextEmlCopyName(rt, rt.job); named.failed()) WriteLog(rt, named.Failure, LogNormal);
-  const std::string copy = job.TemporaryFileText;
+  if (Outcome named = NextEmlCopyName(rt, rt.job, record.MailCopy); named.failed())
+    WriteLog(rt, named.Failure, LogNormal);
+  const std::string copy = record.MailCopy;
 
   std::string subject = ApplyVariables(rt, rt.job, mail.Subject, sender);
   if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 1 && StartsWith(subject, "{}{}{")) {
@@ -176,7 +177,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   const std::vector<std::string> bcc = CopyEntries(recipients.Bcc, mail.Overrule, refused);
   // A refused text goes nowhere, not even in part; the others still go.
   for (const std::string& item : refused)
-    WriteMailRow(rt, RecordError, RefusedRecipientInfo(item), subject, "Failed", "");
+    WriteMailRow(rt, record, RecordError, RefusedRecipientInfo(item), subject, "Failed", "");
   if (!refused.empty() && to.empty() && cc.empty() && bcc.empty()) {
     // Handing the mail over would carry the same text to the desktop client.
     RemoveFile(SigningErrorReportPath(rt));
@@ -196,7 +197,7 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   composition.AttachmentBaseName = mail.AttachmentDisplayName;
   composition.ReadReceipt = mail.ReadReceipt;
   composition.Kind = kind;
-  composition.ExtraAttachments = TakeExtraAttachments(rt, fax, attachmentList);
+  composition.ExtraAttachments = TakeExtraAttachments(rt, record, fax, attachmentList);
 
   MailMessage message;
   std::string error;
@@ -249,29 +250,29 @@ bool SendMailViaSmtp(Runtime& rt, const MailRequest& request) {
   if (!error.empty()) {
     WriteLog(rt, " - Error sending mail/SMS to : (" + Trim(s.text(S::SMTPHost_Text)) + ") " + error, LogDetail);
     if (shortMessage) {
-      WriteMailRow(rt, RecordError,
+      WriteMailRow(rt, record, RecordError,
                    "Error \"" + error + "\" Sending SMS/Voice to: " + recipientText.substr(0, recipientText.find('@')),
-                   rowSubject + " (" + Trim(OneLineText(message.Text)) + ")", "Failed", job.TemporaryFileText);
+                   rowSubject + " (" + Trim(OneLineText(message.Text)) + ")", "Failed", record.MailCopy);
     } else {
-      WriteMailRow(rt, RecordError, "Error  \"" + error + "\" Sending mail to: " + recipientText, rowSubject,
-                   "Failed", job.TemporaryFileText);
+      WriteMailRow(rt, record, RecordError, "Error  \"" + error + "\" Sending mail to: " + recipientText, rowSubject,
+                   "Failed", record.MailCopy);
       result = false;
     }
   } else if (fax) {
     WriteLog(rt, " - Fax successfully sent to " + toText, LogDebug1);
-    WriteMailRow(rt, RecordFax, job.MailToFaxNumbers, rowSubject, "Sent to Email to Fax server",
-                 job.TemporaryFileText);
+    WriteMailRow(rt, record, RecordFax, job.MailToFaxNumbers, rowSubject, "Sent to Email to Fax server",
+                 record.MailCopy);
     rt.LastReadForm.clear();
   } else if (kind == MailKind::Voice) {
     WriteLog(rt, " - Voicemail successfully sent to " + recipientText, LogDebug1);
-    WriteMailRow(rt, RecordVoice, recipientText, rowSubject, "Sent to Voice client", job.TemporaryFileText);
+    WriteMailRow(rt, record, RecordVoice, recipientText, rowSubject, "Sent to Voice client", record.MailCopy);
   } else if (kind == MailKind::Sms) {
     WriteLog(rt, " - SMS successfully sent to " + recipientText, LogDebug1);
-    WriteMailRow(rt, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
-                 job.TemporaryFileText);
+    WriteMailRow(rt, record, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
+                 record.MailCopy);
   } else {
     WriteLog(rt, " - E-Mail successfully sent to " + SentMailNamed(rt, recipientText, sender), LogDebug1);
-    WriteMailRow(rt, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", job.TemporaryFileText);
+    WriteMailRow(rt, record, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", record.MailCopy);
   }
   RemoveFile(SigningErrorReportPath(rt));
   return result;

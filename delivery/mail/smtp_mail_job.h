@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "core/job/record_delivery.h"
 #include "core/runtime.h"
 #include "delivery/mail/mail_request.h"
 
 namespace zorv {
 
-// Sends one mail, SMS or voice message over SMTP; false only when an ordinary
-// mail failed (after its row 84).
-bool SendMailViaSmtp(Runtime& rt, const MailRequest& mail);
+// Sends one mail, SMS or voice message of the record over SMTP; false only
+// when an ordinary mail failed (after its row 84). The record's MailCopy
+// names the copy its rows name.
+bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& mail);
 
 // What one To item asks for: "$SSL$" a secure session, "$SIG$" or
 // "$SIGnnn$" a signed PDF (nnn the signing type, 000 the form's default

@@ -19,10 +19,13 @@ namespace {
 
 // A file setting: the file edit's name, or its text when that is blank;
 // with the sender's values applied for a job's mail, as set for the alert.
-std::string FileSetting(const Process& rt, JobState& job, TextSetting fileName, TextSetting text, bool alert) {
+std::string FileSetting(const Process& rt, JobState& job, TextSetting fileName, TextSetting text, bool alert,
+                        std::string_view emailAddress) {
   std::string value = Trim(rt.settings.text(fileName));
   if (value.empty()) value = Trim(rt.settings.text(text));
-  if (!alert && !value.empty()) value = Trim(ApplyVariables(rt, job, value, MailSenderUser(rt, job)));
+  VariableOptions vars;
+  vars.EmailAddress = emailAddress;
+  if (!alert && !value.empty()) value = Trim(ApplyVariables(rt, job, value, MailSenderUser(rt, job), vars));
   return value.empty() ? value : NativePath(value);
 }
 
@@ -33,7 +36,8 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secureMark, bool alert) {
+SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secureMark, bool alert,
+                                    std::string_view emailAddress) {
   const Settings& s = rt.settings;
   SmtpAccountChoice choice;
   SmtpAccount& a = choice.Account;
@@ -60,7 +64,8 @@ SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secur
     if (a.Port == 25) a.Port = 587;
   }
 
-  const std::string keyFile = FileSetting(rt, job, S::SMTPSSLKeyFile_FileName, S::SMTPSSLKeyFile_Text, alert);
+  const std::string keyFile =
+      FileSetting(rt, job, S::SMTPSSLKeyFile_FileName, S::SMTPSSLKeyFile_Text, alert, emailAddress);
   choice.SecureSender = (tlsSetting && (keyFile.empty() || choice.FallbackInUse)) || invoiceBrand ||
                         s.checked(S::UseSMTP2_Checked);
   const bool tls = choice.SecureSender ? tlsSetting : tlsSetting && Exists(keyFile) && (secureMark || alert);
@@ -73,9 +78,10 @@ SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secur
   }
 
   a.Tls.VerifyPeer = !s.checked(S::SMTPSSLNoVerify_Checked);
-  a.Tls.CaFile = FileSetting(rt, job, S::SMTPSSLRootCertFile_FileName, S::SMTPSSLRootCertFile_Text, alert);
+  a.Tls.CaFile =
+      FileSetting(rt, job, S::SMTPSSLRootCertFile_FileName, S::SMTPSSLRootCertFile_Text, alert, emailAddress);
   a.Tls.TrustedServerCertFile =
-      FileSetting(rt, job, S::SMTPSSLServerCertFile_FileName, S::SMTPSSLServerCertFile_Text, alert);
+      FileSetting(rt, job, S::SMTPSSLServerCertFile_FileName, S::SMTPSSLServerCertFile_Text, alert, emailAddress);
   if (Exists(keyFile)) {
     a.Tls.ClientCertFile = keyFile;
     a.Tls.ClientKeyFile = keyFile;
@@ -83,8 +89,8 @@ SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secur
   return choice;
 }
 
-Outcome NextEmlCopyName(const Process& rt, JobState& job) {
-  job.TemporaryFileText.clear();
+Outcome NextEmlCopyName(const Process& rt, const JobState& job, std::string& copy) {
+  copy.clear();
   const std::string owner = Trim(job.identity.VariablesOwner);
   if (owner.empty()) return {};
   std::string error;
@@ -93,7 +99,7 @@ Outcome NextEmlCopyName(const Process& rt, JobState& job) {
   std::optional<long long> number = AdvanceCounterFile(JoinPath(*folder, "emailcounter.txt"));
   if (!number) return Outcome::Failed("Cannot write " + JoinPath(*folder, "emailcounter.txt"));
   if (rt.settings.checked(S::ArchiveFiles_Checked))
-    job.TemporaryFileText = JoinPath(*folder, std::to_string(*number) + ".eml");
+    copy = JoinPath(*folder, std::to_string(*number) + ".eml");
   return {};
 }
 
@@ -127,14 +133,17 @@ void KeepCopy(const Process& rt, const std::string& copy, const std::string& byt
 
 }  // namespace
 
-std::string SendComposedMail(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account, bool keepCopy) {
+std::string SendComposedMail(const Process& rt, const JobState& job, const MailMessage& message,
+                             const SmtpAccount& account, bool keepCopy, std::string* keptCopy) {
   std::string bytes;
   std::string error = SendMime(rt, message, account, bytes, {});
   if (!error.empty() || !keepCopy) return error;
   // Numbered once the server took the mail: a server that cannot be reached
   // costs no number.
-  if (Outcome named = NextEmlCopyName(rt, job); named.failed()) WriteLog(rt, named.Failure, LogNormal);
-  else KeepCopy(rt, job.TemporaryFileText, bytes);
+  std::string copy;
+  if (Outcome named = NextEmlCopyName(rt, job, copy); named.failed()) WriteLog(rt, named.Failure, LogNormal);
+  else KeepCopy(rt, copy, bytes);
+  if (keptCopy) *keptCopy = copy;
   return {};
 }
 

@@ -19,20 +19,23 @@ struct SmtpAccountChoice {
 };
 
 // The account from the settings. `secureMark`: an address carried "$SSL$";
-// `alert`: the administrator's alert mail (TLS needs no mark there).
-SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secureMark, bool alert);
+// `alert`: the administrator's alert mail (TLS needs no mark there);
+// `emailAddress`: what %email% stands for in the file settings.
+SmtpAccountChoice ChooseSmtpAccount(const Process& rt, JobState& job, bool secureMark, bool alert,
+                                    std::string_view emailAddress = {});
 
-// Advances the owner's emailcounter.txt (under its lock) and sets the job's
-// temporary-file text to the copy's path: "<n>.eml" in "Temporary Documents",
-// or to empty (no owner, or ArchiveFiles off: the counter advances anyway).
-// Failed when the counter cannot be written.
-Outcome NextEmlCopyName(const Process& rt, JobState& job);
+// Advances the owner's emailcounter.txt (under its lock) and sets `copy` to
+// the copy's path: "<n>.eml" in "Temporary Documents", or to empty (no owner,
+// or ArchiveFiles off: the counter advances anyway). Failed when the counter
+// cannot be written.
+Outcome NextEmlCopyName(const Process& rt, const JobState& job, std::string& copy);
 
 // Writes the message, sends it and, once the server took it, keeps the sent
-// bytes as the copy NextEmlCopyName names then (`keepCopy`). The error text,
-// empty on success; a failure is also logged (level 2). The invoice brand's
-// preset recipient replaces To.
-std::string SendComposedMail(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account, bool keepCopy);
+// bytes as the copy NextEmlCopyName names then (`keepCopy`; its path goes to
+// `keptCopy` when given). The error text, empty on success; a failure is also
+// logged (level 2). The invoice brand's preset recipient replaces To.
+std::string SendComposedMail(const Process& rt, const JobState& job, const MailMessage& message,
+                             const SmtpAccount& account, bool keepCopy, std::string* keptCopy = nullptr);
 // The same for a copy name drawn before (empty: no copy), so that tries of
 // one mail keep one copy.
 std::string SendComposedMailKeeping(const Process& rt, JobState& job, const MailMessage& message, const SmtpAccount& account,

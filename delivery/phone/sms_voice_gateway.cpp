@@ -97,7 +97,7 @@ SmsGatewayRequest BuildSmsGatewayRequest(Runtime& rt, std::string_view number, s
   return request;
 }
 
-std::string ShownGatewayUrl(Runtime& rt, std::string_view url) {
+std::string ShownGatewayUrl(const Process& rt, std::string_view url) {
   std::string shown = MaskUrlSecrets(url);
   const std::string& proxyPassword = rt.settings.text(S::ProxyPassword_Text);
   if (!proxyPassword.empty()) ReplaceAllExact(shown, proxyPassword, "****");

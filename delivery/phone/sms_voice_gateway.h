@@ -33,7 +33,7 @@ struct SmsGatewayRequest {
 SmsGatewayRequest BuildSmsGatewayRequest(Runtime& rt, std::string_view number, std::string_view text);
 // The URL as the log shows it: secrets of the query and the proxy password
 // hidden.
-std::string ShownGatewayUrl(Runtime& rt, std::string_view url);
+std::string ShownGatewayUrl(const Process& rt, std::string_view url);
 
 // Leaves a voice job for `number` from the text composed for voice (the
 // voice on its first line, the message after it); the job file's path.

@@ -6,7 +6,7 @@ namespace zorv {
 
 // The user's printers as the client viewer keeps them: 1 to 4, and 5 the
 // label printer.
-std::string ExtraPrinterByNumber(Runtime& rt, std::string_view number) {
+std::string ExtraPrinterByNumber(const Process& rt, std::string_view number) {
   const long long n = ToIntDef(Trim(number), -1);
   const bool isNumber = n != -1 || Trim(number) == "-1";
   int printer = 0;

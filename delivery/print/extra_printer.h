@@ -8,6 +8,6 @@
 
 namespace zorv {
 
-std::string ExtraPrinterByNumber(Runtime& rt, std::string_view number);
+std::string ExtraPrinterByNumber(const Process& rt, std::string_view number);
 
 }  // namespace zorv

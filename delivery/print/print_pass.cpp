@@ -14,6 +14,7 @@
 #include "core/path_map.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "core/job/record_delivery.h"
 #include "core/job/variable_engine.h"
 #include "delivery/print/print_output.h"
 #include "delivery/print/print_sorting.h"
@@ -108,7 +109,7 @@ class RecordPrinter {
     if (!kind_.Reduced) WriteLog(rt_, "Printername=" + entryText_, LogDebug4);
     ReadForm(rt_, static_cast<int>(ToIntDef(r_.Form.substr(0, 2), 1)), r_.Language, kind_.RecordReason);
     const std::string pageList = PageListText(r_.Pages);
-    job.RecordExtraAttachments = Expand(CollectExtraAttachments(rt_, pageList, kind_.AttachmentKind));
+    delivery_.ExtraAttachments = Expand(CollectExtraAttachments(rt_, pageList, kind_.AttachmentKind));
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, r_.Pages);
     if (Trim(ranges).empty()) return;
@@ -151,7 +152,7 @@ class RecordPrinter {
     request.RotationMode = 1;
     request.AppendSeparate = true;
     if (entry_.Attachments || entry_.AttachmentsOnly) {
-      request.ExtraAttachments = rt_.job.RecordExtraAttachments;
+      request.ExtraAttachments = delivery_.ExtraAttachments;
       for (const std::string& line : s.lines(kind_.Attachments)) request.ExtraAttachments += "\r\n" + line;
       request.AttachmentsOnly = entry_.AttachmentsOnly;
     }
@@ -224,6 +225,7 @@ class RecordPrinter {
   const std::string entryText_;  // as the log shows it
   const std::string printer_;    // as the rows name it
   const int copies_;
+  RecordDelivery delivery_;
 };
 
 PassResult RunPrintList(Runtime& rt, const PrintListKind& kind) {

@@ -25,7 +25,7 @@ void Write(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string ViewerCommandLine(const Runtime& rt, std::string_view printer, std::string_view title,
+std::string ViewerCommandLine(const Process& rt, std::string_view printer, std::string_view title,
                               std::string_view base) {
   const std::string file = std::filesystem::path(std::string(base)).filename().string() + ".pdf";
   return GhostscriptFitOption(rt.settings) + "-ghostscript \"../common/gswin32x.exe\" -color -printer \"" +

@@ -17,7 +17,7 @@ namespace zorv {
 
 // The command line of a PDF `base` + ".pdf" for the printer (which may end
 // in a user printer marker "[n]"), with copies 1.
-std::string ViewerCommandLine(const Runtime& rt, std::string_view printer, std::string_view title,
+std::string ViewerCommandLine(const Process& rt, std::string_view printer, std::string_view title,
                               std::string_view base);
 // Writes the job file of a companion written already; throws when it cannot.
 void WriteViewerCommandJob(const std::string& base, const std::string& line);

@@ -14,7 +14,7 @@ SigningChoice SigningChoiceOf(long long tag) {
   return SigningChoice{(tag & 1) != 0, (tag & 2) != 0, (tag & 4) != 0, (tag & 8) != 0};
 }
 
-SigningChoice FormSigningChoice(const Runtime& rt) { return SigningChoiceOf(rt.settings.value(S::EmailSigning_Tag)); }
+SigningChoice FormSigningChoice(const Process& rt) { return SigningChoiceOf(rt.settings.value(S::EmailSigning_Tag)); }
 
 std::string SigningCertificatePath(Runtime& rt) {
   return ApplyVariables(rt, rt.job, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)), rt.job.identity.JobOwnerLower);

@@ -19,7 +19,7 @@ struct SigningChoice {
   bool RemoveAttachmentsWhenEmbedded = false;  // "Remove Attachments when embedded"
 };
 SigningChoice SigningChoiceOf(long long tag);
-SigningChoice FormSigningChoice(const Runtime& rt);
+SigningChoice FormSigningChoice(const Process& rt);
 
 // CertificateFile without double quotes and CertificatePassword, each with
 // the job owner's variables applied.

@@ -67,10 +67,10 @@ std::string NamePart(std::string value) {
 }
 
 // Slot n: the distinct values the record's pages captured, in order of first appearance.
-std::vector<std::vector<std::string>> RecordValues(const Runtime& rt) {
+std::vector<std::vector<std::string>> RecordValues(const Runtime& rt, std::string_view recordPages) {
   std::vector<std::vector<std::string>> values(201);
   const std::vector<std::string>& lines = rt.job.lists.PageVariableValues;
-  for (int page : PageListPages(rt.job.RecordPageList)) {
+  for (int page : PageListPages(recordPages)) {
     if (page < 1 || static_cast<std::size_t>(page) > lines.size()) continue;
     std::string rest = lines[static_cast<std::size_t>(page) - 1];
     while (!rest.empty()) {
@@ -165,7 +165,7 @@ void ApplySubstringVariables(std::string& line, std::string_view n, std::string_
   line = out + line.substr(pos);
 }
 
-std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn) {
+std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::string_view recordPages) {
   std::string list(listIn);
   if (!IsBlank(list)) WriteLog(rt, "translateextraattach #1 " + list, LogDebug5);
   if (list.find_first_of("%?*") == std::string::npos) return list;
@@ -177,7 +177,7 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn) {
       ReplaceAllIgnoreCase(list, "%" + definitions[n].Name + "%", "%" + std::to_string(n) + "%");
   WriteLog(rt, "translateextraattach #2 " + list, LogDebug5);
 
-  const std::vector<std::vector<std::string>> values = RecordValues(rt);
+  const std::vector<std::vector<std::string>> values = RecordValues(rt, recordPages);
   std::vector<std::string> entries;
   auto known = [&](const std::string& entry) { return std::find(entries.begin(), entries.end(), entry) != entries.end(); };
 
@@ -220,7 +220,7 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn) {
   return Joined(entries);
 }
 
-bool IsMailToFaxAddress(const Runtime& rt, std::string_view address) {
+bool IsMailToFaxAddress(const Process& rt, std::string_view address) {
   const std::string domain = MailToFaxDomain(rt.settings);
   if (CharCount(domain) < 5 || CharCount(address) < 6) return false;
   return EndsWithIgnoreCase(address, domain);
@@ -246,7 +246,7 @@ std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int 
   return result;
 }
 
-std::string KeepAppendBeforeAttachments(Runtime& rt, std::string_view list) {
+std::string KeepAppendBeforeAttachments(const Process& rt, std::string_view list) {
   std::vector<std::string> kept;
   for (const std::string& line : Lines(list)) {
     if (!IsBlank(line)) WriteLog(rt, "OnlyAppendBefore " + line, LogDebug4);
@@ -256,8 +256,8 @@ std::string KeepAppendBeforeAttachments(Runtime& rt, std::string_view list) {
   return Joined(kept);
 }
 
-std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, bool attachPdf) {
-  const std::string translated = ExpandFilePath(rt, TranslateExtraAttach(rt, list));
+std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::string_view recordPages, bool attachPdf) {
+  const std::string translated = ExpandFilePath(rt, TranslateExtraAttach(rt, list, recordPages));
   const bool whole = (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) || !rt.job.AttachmentsMerged;
   std::vector<std::string> chosen;
   for (const std::string& text : Items(translated)) {

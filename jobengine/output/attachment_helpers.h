@@ -34,23 +34,23 @@ AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view item);
 void ApplySubstringVariables(std::string& line, std::string_view n, std::string_view value);
 
 // The list (CR LF lines) with variables, the values the record's variables
-// took on its pages (RecordPageList) and wildcards expanded: the existing
-// files, each followed by CR LF. A list without "%", "?" and "*" is returned
-// as it is.
-std::string TranslateExtraAttach(Runtime& rt, std::string_view list);
+// took on its pages (`recordPages`, a TAB after each) and wildcards expanded:
+// the existing files, each followed by CR LF. A list without "%", "?" and "*"
+// is returned as it is.
+std::string TranslateExtraAttach(Runtime& rt, std::string_view list, std::string_view recordPages);
 
 // True for an address of the mail-to-fax gateway domain.
-bool IsMailToFaxAddress(const Runtime& rt, std::string_view address);
+bool IsMailToFaxAddress(const Process& rt, std::string_view address);
 
 // The attachments the document named on these pages (ExtraAttachmentList),
 // each once and followed by a TAB.
 std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int recordNumber);
 
 // The lines to append or put in front: "appendbefore" or "(a).pdf" in them.
-std::string KeepAppendBeforeAttachments(Runtime& rt, std::string_view list);
+std::string KeepAppendBeforeAttachments(const Process& rt, std::string_view list);
 
-// The files that stay separate from the main PDF.
-std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, bool attachPdf);
+// The files that stay separate from the main PDF; values as TranslateExtraAttach.
+std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::string_view recordPages, bool attachPdf);
 // The existing files without the "(a)" marker (with `withSeparate`, also those with "(s)").
 std::string TakeOutNonAppendAttachments(Runtime& rt, std::string_view list, bool withSeparate);
 // The files that are not appendable PDFs.

@@ -176,7 +176,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   }
   job.AttachmentsMerged = true;
 
-  r.ExtraAttachments = ExpandFilePath(rt, TranslateExtraAttach(rt, r.ExtraAttachments));
+  r.ExtraAttachments = ExpandFilePath(rt, TranslateExtraAttach(rt, r.ExtraAttachments, r.RecordPages));
   // A doubled separator means a folder taken from an empty variable.
   if (r.ExtraAttachments.find("//", 1) != std::string::npos) r.ExtraAttachments.clear();
   if (EqualsIgnoreCase(r.LastPageLetterhead, r.FollowingPagesLetterhead)) r.LastPageLetterhead.clear();

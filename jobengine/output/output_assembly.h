@@ -32,6 +32,7 @@ struct OutputRequest {
   bool AllowAdd = false;
   bool AllowChange = false;
   std::string ExtraAttachments;  // one specification a line (CR LF); variables and wildcards
+  std::string RecordPages;       // the pages whose values name attachments, a TAB after each
   bool HonourSigning = false;    // with "Sign PDF" checked the output gets no security
   bool AttachmentsOnly = false;  // the output is the appended attachment PDFs alone
   int RotationMode = 0;          // 0 none; 1, 2 to the job's orientation; 3 to portrait

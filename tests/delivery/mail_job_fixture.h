@@ -12,6 +12,7 @@
 
 #include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
+#include "core/job/record_delivery.h"
 #include "core/tables/users_table.h"
 #include "peers/mail_parser.h"
 #include "peers/smtp_peer.h"
@@ -38,6 +39,9 @@ class MailJobTest : public CoreTest {
     rt.settings.set(S::SigningOutput_Text, home.file("out"));
     rt.MailRetryPause = std::chrono::milliseconds(10);
   }
+
+  // The record whose mail the test sends.
+  RecordDelivery record;
 
   // The SMTP server, started at its first use and kept to the program's end.
   static SmtpPeer& Sink() {

@@ -29,7 +29,6 @@ class VariableEngineTest : public CoreTest {
     rt.job.CurrentPage = 3;
     rt.job.CurrentForm = "04";
     rt.job.CurrentLanguage = "EN";
-    rt.job.CurrentEmailAddress = "sales@example.org";
     rt.job.folders.PortTempFolder = home.file("zorvtemp/ZORVThread03");
     rt.DesktopFolder = "/home/jsmith/Desktop";
     rt.DocumentsFolder = "/home/jsmith/Documents";
@@ -67,7 +66,12 @@ class VariableEngineTest : public CoreTest {
     rt.job.CapturedVariables[5] = captured5;
   }
 
-  std::string Expand(std::string_view text, std::string_view user = "") { return ApplyVariables(rt, rt.job, text, user); }
+  // The mail being sent goes to sales@example.org.
+  std::string Expand(std::string_view text, std::string_view user = "") {
+    VariableOptions toSales;
+    toSales.EmailAddress = "sales@example.org";
+    return ApplyVariables(rt, rt.job, text, user, toSales);
+  }
 };
 
 struct Case {

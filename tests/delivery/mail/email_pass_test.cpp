@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/process/process_runner.h"
+#include "delivery/mail/email_pass.h"
 #include "email_job_fixture.h"
 #include "pdf_fixtures.h"
 
@@ -237,6 +238,38 @@ TEST_F(EmailJob, ALongRecipientTextStillCarriesThePdf) {
   ASSERT_EQ(mail.Parts.size(), 2u) << Log();
   EXPECT_EQ(mail.Parts[1].FileName, "Invoice.pdf");
   EXPECT_EQ(sink->Envelope(before + 1), "from alice@example.com\nto " + address + "\n");
+}
+
+// A record without an owner password of its own takes the default one; the
+// loaded settings stay as they are, so the next record reads them unchanged.
+TEST_F(EmailJob, ARecordsOwnerPasswordLeavesTheSettingsForTheNextRecord) {
+  Global({{"DefaultOwnerPassword.Text", "Owner-7"}});
+  std::vector<std::string> ownerAfterEachRecord;
+  DeliveryChannels watched({{PassPlace::Afterwards, {"E-mail pass", {}, [&](Runtime& r) {
+                               PassResult result;
+                               const std::vector<EmailRecord> records = r.job.lists.EmailCommandList;
+                               for (const EmailRecord& record : records) {
+                                 r.job.lists.EmailCommandList = {record};
+                                 result.RecordTaken = EmailPass(r).RecordTaken || result.RecordTaken;
+                                 ownerAfterEachRecord.push_back(r.settings.text(S::PDFOwnerPassword_Text));
+                               }
+                               return result;
+                             }}}});
+  Runtime job;
+  job.settings.setValue(S::LogLevel_Value, 5);
+  job.log.EchoLostRecordsToStderr = false;
+  job.MailRetryPause = std::chrono::milliseconds(20);
+  job.services.RunJob = [&watched](Runtime& r) { RunJob(r, watched); };
+  ASSERT_EQ(StartProgram(job, {WriteJob(Job({MailPage("bob@example.com"), MailPage("carol@example.com")}))}), 0)
+      << Log();
+  ASSERT_TRUE(sink->WaitForCount(before + 2)) << Log();
+  EXPECT_EQ(ownerAfterEachRecord, (std::vector<std::string>{"", ""}));
+  for (int n = 1; n <= 2; ++n) {
+    const std::string pdf = home.file("part" + std::to_string(n) + ".pdf");
+    WriteFile(pdf, MailPartBytes(sink->Message(before + n), 1));
+    const ProcessResult shown = RunProgram({"qpdf", "--password=Owner-7", "--show-encryption", pdf});
+    EXPECT_NE(shown.Output.find("Supplied password is owner password"), std::string::npos) << n << shown.Output;
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(SignedMailTest, TheRecipientGetsTheServicesPdfAndTheSecondPathACopy) {
   ChildProcess running = ChildProcess::Start(service, error);
   ASSERT_TRUE(running.started()) << error;
 
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail()));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail()));
   EXPECT_EQ(Envelope(),
             "from alice@example.com\nto bob@example.com\nto carol@example.com\nto dave@example.com\n");
   const ParsedMail mail = Received();
@@ -65,7 +65,7 @@ TEST_F(SignedMailTest, TheRecipientGetsTheServicesPdfAndTheSecondPathACopy) {
 
 TEST_F(SignedMailTest, WithoutAServiceOnlyTheSenderHearsOfIt) {
   rt.settings.setValue(S::SignTimeout_Value, 1);
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail()));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail()));
   EXPECT_EQ(Envelope(), "from alice@example.com\nto alice@example.com\n") << "CC and BCC dropped";
   const ParsedMail mail = Received();
   EXPECT_EQ(mail.Header("Subject"), "Error: PDF not signed - Invoice 42");

@@ -158,25 +158,26 @@ TEST_F(SmtpAccountTest, TheInvoiceBrandsAccountsAreSettingsAndTheTestFile) {
 }
 
 TEST_F(SmtpAccountTest, EachCopyTakesTheNextNumber) {
-  ASSERT_FALSE(NextEmlCopyName(rt, rt.job).failed());  // no owner: no copy, no counter
-  EXPECT_EQ(rt.job.TemporaryFileText, "");
+  std::string copy;
+  ASSERT_FALSE(NextEmlCopyName(rt, rt.job, copy).failed());  // no owner: no copy, no counter
+  EXPECT_EQ(copy, "");
 
   rt.job.identity.VariablesOwner = "Alice";
   const std::string folder = home.file("userdata/alice/Temporary Documents");
   for (int n = 1; n <= 2; ++n) {
-    const Outcome named = NextEmlCopyName(rt, rt.job);
+    const Outcome named = NextEmlCopyName(rt, rt.job, copy);
     ASSERT_FALSE(named.failed()) << named.Failure;
-    EXPECT_EQ(rt.job.TemporaryFileText, folder + "/" + std::to_string(n) + ".eml");
+    EXPECT_EQ(copy, folder + "/" + std::to_string(n) + ".eml");
   }
   rt.settings.setChecked(S::ArchiveFiles_Checked, false);
-  ASSERT_FALSE(NextEmlCopyName(rt, rt.job).failed());
-  EXPECT_EQ(rt.job.TemporaryFileText, "");  // no copy kept, but the number is taken
+  ASSERT_FALSE(NextEmlCopyName(rt, rt.job, copy).failed());
+  EXPECT_EQ(copy, "");  // no copy kept, but the number is taken
   EXPECT_EQ(ReadFile(folder + "/emailcounter.txt"), "3");
 
   WriteFile(folder + "/emailcounter.txt", "41\r\nrest");
   rt.settings.setChecked(S::ArchiveFiles_Checked, true);
-  ASSERT_FALSE(NextEmlCopyName(rt, rt.job).failed());
-  EXPECT_EQ(rt.job.TemporaryFileText, folder + "/42.eml");
+  ASSERT_FALSE(NextEmlCopyName(rt, rt.job, copy).failed());
+  EXPECT_EQ(copy, folder + "/42.eml");
 }
 
 TEST(SmtpTransport, RefusesWhatCannotBeAHostOrHasNoRecipient) {

@@ -32,7 +32,7 @@ class SmtpMailJobTest : public MailJobTest {
 };
 
 TEST_F(SmtpMailJobTest, DocumentTextStaysInItsPlace) {
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "Hi\r\nBcc: eve@example.org\tx")));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail("bob@example.com", "Hi\r\nBcc: eve@example.org\tx")));
   EXPECT_EQ(Envelope(1), "from alice@example.com\nto bob@example.com\n");
   const ParsedMail mail = Received(1);
   EXPECT_EQ(mail.Count("Bcc"), 0);
@@ -70,7 +70,7 @@ TEST_F(SmtpMailJobTest, ATextThatIsNotAddressesOnlyIsRefusedWhole) {
     const std::size_t rows52 = Rows("52").size(), rows84 = Rows("84").size();
     MailRequest mail = Mail(c.to);
     mail.Cc = c.cc;
-    EXPECT_TRUE(SendMailViaSmtp(rt, mail)) << "a refused text is not handed over to the desktop client";
+    EXPECT_TRUE(SendMailViaSmtp(rt, record, mail)) << "a refused text is not handed over to the desktop client";
     const auto rows = Rows("84");
     ASSERT_EQ(rows.size(), rows84 + c.refused.size()) << LogText();
     for (std::size_t i = 0; i < c.refused.size(); ++i) {
@@ -94,7 +94,7 @@ TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
   MailRequest mail = Mail("bob@example.com");
   mail.Cc = "carol@example.com; nobody";
   mail.Bcc = "alice";
-  ASSERT_TRUE(SendMailViaSmtp(rt, mail));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, mail));
   EXPECT_EQ(Envelope(1),
             "from alice@example.com\nto bob@example.com\nto carol@example.com\nto alice@example.com\n");
   EXPECT_EQ(Field(Rows("52").back(), 4), "bob@example.com CC: carol@example.com BCC: alice@example.com");
@@ -102,13 +102,13 @@ TEST_F(SmtpMailJobTest, CopiesAndOverrules) {
   // An overrule address stands in for To, every CC and every BCC.
   rt.settings.set(S::EMailOverrule_Text, "boss@example.com");
   mail.Overrule = "boss@example.com";
-  ASSERT_TRUE(SendMailViaSmtp(rt, mail));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, mail));
   EXPECT_EQ(Envelope(2), "from alice@example.com\nto boss@example.com\nto boss@example.com\nto boss@example.com\n");
 }
 
 TEST_F(SmtpMailJobTest, FiveTriesThenRow84) {
   rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
-  EXPECT_FALSE(SendMailViaSmtp(rt, Mail("bob@example.com")));
+  EXPECT_FALSE(SendMailViaSmtp(rt, record, Mail("bob@example.com")));
   const auto rows = Rows("84");
   ASSERT_EQ(rows.size(), 1u) << LogText();
   EXPECT_TRUE(StartsWith(Field(rows[0], 4), "Error  \"")) << rows[0];
@@ -148,7 +148,7 @@ TEST_F(SmtpMailJobTest, LogsInWithAMechanismTheServerOffers) {
     rt.settings.setValue(S::SMTPPort_Value, server.port());
     rt.settings.set(S::SMTPPassword_Text, c.password);
     const std::size_t failures = Rows("84").size();
-    EXPECT_EQ(SendMailViaSmtp(rt, Mail("bob@example.com")), c.refusal == nullptr);
+    EXPECT_EQ(SendMailViaSmtp(rt, record, Mail("bob@example.com")), c.refusal == nullptr);
     if (!c.refusal) {
       ASSERT_TRUE(server.WaitForCount(1));
       EXPECT_EQ(server.Envelope(1), "from alice@example.com\nto bob@example.com\n");
@@ -168,7 +168,7 @@ TEST_F(SmtpMailJobTest, ShortMessagesNeverFailTheMail) {
   // so the SMS fails once and is logged, and the pass goes on.
   rt.settings.set(S::SMShttp_Text, "http://127.0.0.1:1/send?to=%smsnumber%");
   rt.settings.setLines(S::SMSText_Lines, {"Ready"});
-  EXPECT_TRUE(SendMailViaSmtp(rt, Mail("0612345678@sms")));
+  EXPECT_TRUE(SendMailViaSmtp(rt, record, Mail("0612345678@sms")));
   const auto rows = Rows("84");
   ASSERT_EQ(rows.size(), 1u) << LogText();
   EXPECT_TRUE(Field(rows[0], 4).ends_with("Sending SMS/Voice to: 0612345678")) << rows[0];
@@ -184,7 +184,7 @@ TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
   rt.job.VariableDefinitions.resize(200);
   rt.job.CapturedVariables.resize(202);
   rt.settings.set(S::BilvaneMailSubject1_Text, "{%1%}{%2%}{%3%}{%4%}{%5%}");
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail("bob@example.com", "ignored")));
   EXPECT_EQ(Received(1).Header("Subject"), "Admin") << "no customer information";
 
   // The second brand mails the invoice's data and image under "Document",
@@ -193,7 +193,7 @@ TEST_F(SmtpMailJobTest, InvoiceBrandPresets) {
   rt.settings.set(S::BilvaneMailSubject2_Text, "Invoice for %username%");
   WriteFile(home.file("doc.xml"), "<Invoice/>");
   WriteFile(home.file("doc.tif"), "II*\0 image");
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com", "ignored")));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail("bob@example.com", "ignored")));
   const ParsedMail mail = Received(2);
   EXPECT_EQ(mail.Header("Subject"), "Invoice for alice");
   ASSERT_EQ(mail.Parts.size(), 3u);
@@ -217,7 +217,7 @@ TEST_F(SmtpMailJobTest, TheSecondInvoiceBrandMailsItsClientInTheVendorsName) {
     rt.job.CapturedVariables[n] = values[n - 1];
   }
   WriteFile(home.file("doc.xml"), "<Invoice/>");
-  ASSERT_TRUE(SendMailViaSmtp(rt, Mail("bob@example.com")));
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail("bob@example.com")));
   EXPECT_EQ(Envelope(), "from billing@vendor.example\nto invoices@client.example\n");
   const ParsedMail mail = Received();
   EXPECT_EQ(mail.FromName, "Vera Vendor");
@@ -228,12 +228,12 @@ TEST_F(SmtpMailJobTest, TheSecondInvoiceBrandMailsItsClientInTheVendorsName) {
 }
 
 TEST_F(SmtpMailJobTest, AlertMailsKeepACopyWithoutTakingTheJobsOwn) {
-  rt.job.TemporaryFileText = home.file("userdata/alice/Temporary Documents/7.eml");
+  record.MailCopy = home.file("userdata/alice/Temporary Documents/7.eml");
   SendAdminNotification(rt, rt.job, "admin@example.com", "<table><tr><td>row</td></tr></table>", RecordError);
   const ParsedMail mail = Received();
   EXPECT_EQ(mail.Header("Subject"), "Scrivane ZORV - Error Message");
   EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/1.eml")), Sink().Message(before + 1));
-  EXPECT_EQ(rt.job.TemporaryFileText, home.file("userdata/alice/Temporary Documents/7.eml"));
+  EXPECT_EQ(record.MailCopy, home.file("userdata/alice/Temporary Documents/7.eml"));
 
   // A server that cannot be reached costs no copy number.
   rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());

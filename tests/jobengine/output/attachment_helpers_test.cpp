@@ -125,32 +125,32 @@ TEST_F(Helpers, ValuesOfTheRecordsPagesFindTheirFiles) {
   // Variable 2 ("customer") took two values on the record's pages.
   Define(2, "customer");
   rt.job.lists.PageVariableValues = {"2\tacme\t", "1\tx\t2\tbeta\t", "2\tacme\t", "2\tzeta\t"};
-  rt.job.RecordPageList = "1\t2\t3\t";
+  const std::string pages = "1\t2\t3\t";
   const std::string a1 = Attachments("acme/terms.pdf"), a2 = Attachments("acme/prices.pdf");
   const std::string b1 = Attachments("beta/terms.pdf");
   for (const std::string& f : {a1, a2, b1, Attachments("zeta/terms.pdf"), Attachments("acme/readme.txt")})
     test::WriteFile(f, "x");
   const std::string list = "%programroot%zorvattachments/%customer%/*.pdf\r\n";
-  EXPECT_EQ(TranslateExtraAttach(rt, list), a2 + "\r\n" + a1 + "\r\n" + b1 + "\r\n");
+  EXPECT_EQ(TranslateExtraAttach(rt, list, pages), a2 + "\r\n" + a1 + "\r\n" + b1 + "\r\n");
   EXPECT_TRUE(LogHas("Extra attached file (applied variables) : " + b1));
 
   // The (s) marker goes back into each match; lists without wildcards pass as they are.
   const std::string marked = Attachments("acme/*(s).pdf");
-  EXPECT_EQ(TranslateExtraAttach(rt, marked), Attachments("acme/prices(s).pdf") + "\r\n" +
+  EXPECT_EQ(TranslateExtraAttach(rt, marked, pages), Attachments("acme/prices(s).pdf") + "\r\n" +
                                                    Attachments("acme/terms(s).pdf") + "\r\n");
-  EXPECT_EQ(TranslateExtraAttach(rt, "/nowhere/plain.pdf\r\n"), "/nowhere/plain.pdf\r\n");
+  EXPECT_EQ(TranslateExtraAttach(rt, "/nowhere/plain.pdf\r\n", pages), "/nowhere/plain.pdf\r\n");
 }
 
 TEST_F(Helpers, DocumentValuesCannotLeaveTheirFolder) {
   Define(1, "folder");
   rt.job.lists.PageVariableValues = {"1\t../../secret\t"};
-  rt.job.RecordPageList = "1\t";
+  const std::string pages = "1\t";
   test::WriteFile(Home("secret/key.pdf"), "x");
   test::WriteFile(Attachments("docs/a.pdf"), "x");
   const std::string line = "%programroot%zorvattachments/docs/%folder%/*.pdf";
-  EXPECT_EQ(TranslateExtraAttach(rt, line).find("key.pdf"), std::string::npos);
+  EXPECT_EQ(TranslateExtraAttach(rt, line, pages).find("key.pdf"), std::string::npos);
   rt.job.CapturedVariables = {"", "../../secret"};
-  EXPECT_EQ(TranslateExtraAttach(rt, line).find("key.pdf"), std::string::npos);
+  EXPECT_EQ(TranslateExtraAttach(rt, line, pages).find("key.pdf"), std::string::npos);
   EXPECT_EQ(TakeOutUnattachedFiles(rt, Home("secret/key.pdf")), "");
 }
 
@@ -203,9 +203,9 @@ TEST_F(Helpers, FiltersSplitAppendedFromSeparateFiles) {
   const std::string app = Attachments("app(a).pdf"), front = Attachments("front appendbefore.pdf");
   const std::string sheet = Attachments("sheet.xls");
 
-  EXPECT_EQ(TakeOutPdfAttachments(rt, list, false),
+  EXPECT_EQ(TakeOutPdfAttachments(rt, list, "", false),
             plain + "\r\n" + sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
-  EXPECT_EQ(TakeOutPdfAttachments(rt, list, true), sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
+  EXPECT_EQ(TakeOutPdfAttachments(rt, list, "", true), sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
   EXPECT_EQ(TakeOutNonAppendAttachments(rt, list, false),
             plain + "\r\n" + sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
   EXPECT_EQ(TakeOutUnattachedFiles(rt, list), sep + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
@@ -215,7 +215,7 @@ TEST_F(Helpers, FiltersSplitAppendedFromSeparateFiles) {
 
   // After a failed join everything travels on its own.
   rt.job.AttachmentsMerged = false;
-  EXPECT_EQ(TakeOutPdfAttachments(rt, list, false),
+  EXPECT_EQ(TakeOutPdfAttachments(rt, list, "", false),
             plain + "\r\n" + sep + "\r\n" + app + "\r\n" + front + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
 }
 
