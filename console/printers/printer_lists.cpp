@@ -161,8 +161,8 @@ std::string TrayPathOrEmpty(std::string_view printer, std::string_view tray) {
   return {};
 }
 
-bool FillJobPrinterLists(Runtime& rt) {
-  if (rt.job.identity.UserName.empty()) return false;
+bool FillJobPrinterLists(Process& rt, const JobState& job) {
+  if (job.identity.UserName.empty()) return false;
   Settings& s = rt.settings;
   FillJobCheckList(s, StdList(), true);
   const std::vector<std::string> printers = SelectedPrinterEntries(s.text(S::PDFSelectedPrinters_Text));
@@ -176,7 +176,7 @@ bool FillJobPrinterLists(Runtime& rt) {
 }
 
 void RestorePrinterChecks(Runtime& rt) {
-  if (FillJobPrinterLists(rt) || !IsConsoleProcess(rt)) return;
+  if (FillJobPrinterLists(rt, rt.job) || !IsConsoleProcess(rt)) return;
   RestoreConsoleLists(rt);
 }
 
