@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -171,6 +172,30 @@ void EndConverters(const std::string& home) {
   }
 }
 
+// The converter's command line without its warm-up: started so, it has no
+// interpreter until a job comes, as one a socket unit starts when the job connects.
+std::vector<std::string> ServerWithoutWarmUp(const std::string& home) {
+  std::vector<std::string> args;
+  for (const ProcInfo& p : OurConverters(AllProcs(), home).servers) {
+    const std::string line = CommandLine(p.pid);
+    std::vector<std::string> all;
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t end = line.find('\0', at);
+      all.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? line.size() : end + 1;
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if ((all[i] == "--warm-switch" || all[i] == "--warm-folder") && i + 1 < all.size()) {
+        ++i;
+        continue;
+      }
+      args.push_back(all[i]);
+    }
+    break;
+  }
+  return args;
+}
+
 double PssMiB(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   for (std::string line; std::getline(in, line);)
@@ -238,6 +263,25 @@ struct Peers {
     return r;
   }
   bool HaveCupsPdf() const { return root && fs::exists(kCupsPdfBackend); }
+  // A converter as a socket unit would start it for the job account (the
+  // owner of the program folder), in its place of the port's folder, with
+  // the environment the job has (a converter started with another makes
+  // way). Its pid once it listens, else 0.
+  pid_t StartServer(const std::vector<std::string>& server, const std::string& port) const {
+    if (server.empty()) return 0;
+    zorv::ProcessRequest r;
+    if (root) r.Arguments = {"setpriv", "--reuid=lp", "--regid=lp", "--clear-groups"};
+    r.Arguments.insert(r.Arguments.end(), server.begin(), server.end());
+    r.CaptureOutput = false;
+    std::string error;
+    zorv::ChildProcess child = zorv::ChildProcess::Start(r, error);
+    if (!child.started()) return 0;
+    const pid_t pid = child.pid();
+    child.Detach();
+    const std::string socket = home + "/zorvtemp/.resident/" + port + "/socket";
+    for (int i = 0; i < 2000 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return fs::exists(socket) ? pid : 0;
+  }
   std::string Tray(const std::string& user) const { return home + "/userdata/" + user + "/Output Tray/Output.pdf"; }
 };
 
@@ -274,7 +318,13 @@ int main() {
   const auto jobFile = [&](int pages) { return docs + "/job" + std::to_string(pages) + ".ps"; };
 
   // The first job makes the folders and settings and starts the port's converter.
-  Seconds(peers.Job(jobFile(1), "bench", port));
+  // One that fails would make every figure below meaningless.
+  if (const zorv::ProcessResult first = zorv::RunProcess(peers.Job(jobFile(1), "bench", port)); first.ExitCode != 0) {
+    std::fprintf(stderr, "the first job failed (exit %d): %s%s\n", first.ExitCode, first.Output.c_str(),
+                 first.Errors.c_str());
+    fs::remove_all(peers.home);
+    return 1;
+  }
 
   // The machine's speed drifts within minutes: each round runs the peers back
   // to back, and a ratio is the median of the rounds' own ratios.
@@ -339,6 +389,41 @@ int main() {
     cold.push_back({pages, Median(toBare)});
   }
   // What follows runs warm again.
+  Seconds(peers.Job(jobFile(1), "bench", port));
+  Seconds(peers.Job(jobFile(1), "bench", port));
+
+  // A converter a socket unit starts when the first job connects: that job
+  // waits for its interpreter instead of converting on its own.
+  std::printf("first job on a converter started as it connects (a socket unit's) against bare gs\n");
+  std::printf("  %5s %8s %8s %7s %9s\n", "pages", "gs", "job", "job/gs", "spread");
+  const std::vector<std::string> server = ServerWithoutWarmUp(peers.home);
+  std::vector<std::pair<int, double>> onConnect;
+  for (int pages : {1, 10}) {
+    const std::string job = jobFile(pages);
+    std::vector<double> bare, whole, toBare;
+    for (int i = 0; i < 9; ++i) {
+      EndConverters(peers.home);
+      const double gs = Seconds(peers.Ghostscript(job, docs + "/bare.pdf"));
+      const pid_t started = peers.StartServer(server, port);
+      if (started <= 0) break;
+      fs::remove(peers.Tray("bench"));
+      const double seconds = Seconds(peers.Job(job, "bench", port));
+      // One that made way for another set-up left the job to convert on its own.
+      const auto still = ReadProc(started);
+      if (!still || still->state == 'Z' || still->name != "zorvconverter") break;
+      bare.push_back(gs);
+      whole.push_back(seconds);
+      toBare.push_back(whole.back() / bare.back());
+    }
+    if (toBare.empty()) {
+      std::printf("  (no converter started on its own served the job: left out)\n");
+      break;
+    }
+    std::sort(toBare.begin(), toBare.end());
+    std::printf("  %5d %8.3f %8.3f %7.2f %4.2f-%4.2f\n", pages, Median(bare), Median(whole), Median(toBare),
+                toBare.front(), toBare.back());
+    onConnect.push_back({pages, Median(toBare)});
+  }
   Seconds(peers.Job(jobFile(1), "bench", port));
   Seconds(peers.Job(jobFile(1), "bench", port));
 
@@ -415,9 +500,22 @@ int main() {
               Median(bareTogether), Median(together), Median(throughput), throughput.front(), throughput.back(),
               Median(cpuRatio));
 
+  // What ten ports' converters hold between jobs: the price of keeping them ready.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Converters idle = OurConverters(AllProcs(), peers.home);
+  double held = 0;
+  for (const auto* group : {&idle.servers, &idle.workers})
+    for (const ProcInfo& p : *group) held += PssMiB(p.pid);
+  std::printf("between jobs %zu ports' converters hold %.1f MiB (PSS), %.1f MiB a port\n", idle.servers.size(), held,
+              held / static_cast<double>(std::max<std::size_t>(idle.servers.size(), 1)));
+
   std::printf("against the targets\n");
   for (const auto& [pages, r] : cold) {
     const std::string what = "cold job / gs, " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+    Verdict(what.c_str(), r, 1.0, true);
+  }
+  for (const auto& [pages, r] : onConnect) {
+    const std::string what = "started on connect / gs, " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
     Verdict(what.c_str(), r, 1.0, true);
   }
   for (const Row& r : warm) {

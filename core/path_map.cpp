@@ -59,13 +59,13 @@ std::optional<std::string> MapWindowsPath(const PathMap& map, std::string_view p
   return NativePath(path);
 }
 
-std::string LocalPath(Process& rt, std::string_view path) {
+std::string LocalPath(const Process& rt, std::string_view path) {
   if (auto local = MapWindowsPath(rt.DrivePathMap, path)) return *local;
   LogUnmappedPath(rt, path);
   return {};
 }
 
-void LogUnmappedPath(Process& rt, std::string_view path) {
+void LogUnmappedPath(const Process& rt, std::string_view path) {
   if (!rt.DrivePathMap.Logged.emplace(path).second) return;
   WriteLog(rt, "No local folder for " + std::string(path) + " in zorvdata/pathmap.txt: the path is not used",
            LogNormal);

@@ -21,8 +21,8 @@ struct PathMap {
   // Windows prefix with a trailing backslash, and the local folder with '/'.
   std::vector<std::pair<std::string, std::string>> Entries;
   // Paths already logged as unmapped: a target refused on every page is
-  // logged once.
-  std::set<std::string> Logged;
+  // logged once. Only the log's memory, so a const map still notes them.
+  mutable std::set<std::string> Logged;
 };
 
 PathMap LoadPathMap(const std::string& mapFile);
@@ -41,8 +41,8 @@ std::optional<std::string> MapWindowsPath(const PathMap& map, std::string_view p
 // MapWindowsPath with the job's map (rt.DrivePathMap). A path that cannot be
 // mapped is logged and gives "", so nothing is ever read from or written to
 // a file whose name holds the Windows path.
-std::string LocalPath(Process& rt, std::string_view path);
+std::string LocalPath(const Process& rt, std::string_view path);
 // The log line of a path the map does not name (once per path and process).
-void LogUnmappedPath(Process& rt, std::string_view path);
+void LogUnmappedPath(const Process& rt, std::string_view path);
 
 }  // namespace zorv

@@ -16,7 +16,7 @@ std::string CurrentExceptionText() {
   }
 }
 
-void LogStageFailure(Runtime& rt, std::string_view stage, const Outcome& outcome, bool thrown) {
+void LogStageFailure(const Process& rt, std::string_view stage, const Outcome& outcome, bool thrown) {
   const std::string name(stage);
   WriteLog(rt, " - " + name + " failed: " + outcome.Failure, LogNormal);
   WriteErrorRow(rt, thrown ? name + " stopped: " + outcome.Failure : outcome.Failure);

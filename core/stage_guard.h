@@ -19,14 +19,14 @@ std::string CurrentExceptionText();
 // A stage's failure: the line "- <stage> failed: <reason>" and row 84. The
 // row holds the reason a stage gave as it stands; a reason caught from a
 // throw is named after its stage ("Document analysis stopped: <reason>").
-void LogStageFailure(Runtime& rt, std::string_view stage, const Outcome& outcome, bool thrown);
+void LogStageFailure(const Process& rt, std::string_view stage, const Outcome& outcome, bool thrown);
 
 // Runs one stage of a job. `body` returns nothing or an Outcome; what it
 // throws becomes the stage's failure. A failure is logged; the result is
 // false then, so that the caller can skip what depended on the stage and
 // still end the job.
 template <typename Body>
-bool RunStage(Runtime& rt, std::string_view stage, Body&& body) {
+bool RunStage(const Process& rt, std::string_view stage, Body&& body) {
   Outcome outcome;
   bool thrown = false;
   try {

@@ -43,7 +43,7 @@ const ToolCommandRegistrar pageCount{{"pagecount", "PDF", [](const std::vector<s
   rt->job.folders.PortTempFolder = work;
   int exitCode = 0;
   try {
-    std::cout << PdfPageCount(*rt, fs::absolute(a[0]).string()) << "\n";
+    std::cout << PdfPageCount(*rt, rt->job, fs::absolute(a[0]).string()) << "\n";
   } catch (const std::exception& e) {
     std::cerr << "zorvtool: " << e.what() << "\n";
     exitCode = 1;

@@ -22,8 +22,11 @@ namespace {
 // lines costs about as much as starting a thread and its setup, and more
 // threads than a busy server's jobs need only take cores from the others.
 constexpr int kPagesPerThread = 16;
-// Beyond this the memory bus and the shared cores gain little.
-constexpr int kMaxThreads = 8;
+// Beyond this the job reads no faster on a server that has other jobs, and
+// every further thread's copy of the document (about a MiB at 500 pages)
+// and its opening cost memory and CPU: with 8, a 500-page job held 6 MiB
+// more at its peak for no shorter a job.
+constexpr int kMaxThreads = 4;
 // Job data this large makes pages enough to share out among threads.
 constexpr std::uintmax_t kSharedOutBytes = 128 * 1024;
 

@@ -22,7 +22,7 @@ std::string WithoutQuotes(std::string text) {
 }
 
 // The local file a name stands for when it exists; "" otherwise.
-std::string ExistingFile(Process& rt, const std::string& name) {
+std::string ExistingFile(const Process& rt, const std::string& name) {
   if (Trim(name).empty()) return {};
   const std::string local = LocalPath(rt, name);
   if (local.empty()) return {};

@@ -43,7 +43,7 @@ FieldInfo Info(FileField field) {
 
 // The local file a name stands for, found without regard to letter case;
 // "" when there is none.
-std::string ExistingLocalFile(Process& rt, const std::string& name) {
+std::string ExistingLocalFile(const Process& rt, const std::string& name) {
   if (name.empty()) return {};
   const std::string local = LocalPath(rt, name);
   if (local.empty()) return {};
@@ -61,7 +61,7 @@ const TextSetting kWatermarks[] = {S::Watermark1_Text, S::Watermark2_Text, S::Wa
 
 }  // namespace
 
-std::string LetterheadFile(Process& rt, const std::string& fieldText) {
+std::string LetterheadFile(const Process& rt, const std::string& fieldText) {
   std::string name = StripDoubleQuotes(Trim(fieldText));
   if (name.empty()) return {};
   const Settings& set = rt.settings;
@@ -154,7 +154,7 @@ void RotateLetterhead(ConsoleSession& s, Rotation rotation) {
     // The rotated file is made once, beside the unrotated one.
     const std::string target = base.substr(0, base.size() - 4) + r.Target.substr(r.Base.size() - 4);
     if (!FileExists(target))
-      RunPdfStep(s.rt, CatRequest({base}, {PagesToEnd(1, r.Turn)}, target));
+      RunPdfStep(s.rt, s.rt.job, CatRequest({base}, {PagesToEnd(1, r.Turn)}, target));
   }
   if (LetterheadFile(s.rt, r.Target).empty()) return;
   s.rt.settings.set(info.FileName, r.Target, SettingOrigin::User);

@@ -68,7 +68,7 @@ void WriteDatabaseError(const Process& rt, const JobState& job, const std::strin
            LogRecord);
 }
 
-std::vector<std::string> ParseLookupQueryColumns(Runtime& rt, const std::string& formNumber) {
+std::vector<std::string> ParseLookupQueryColumns(Process& rt, const std::string& formNumber) {
   ColorTable& t = rt.colours;
   std::vector<std::string> pick;
   const long long form = ToIntDef(Trim(formNumber), 0);

@@ -44,6 +44,6 @@ void WriteDatabaseError(const Process& rt, const JobState& job, const std::strin
 // The column names of the form's lookup offered as variable names in the
 // console's colour-table editor (kept in the colour table's pick list); the
 // ERP forms' key variables are added to the table first.
-std::vector<std::string> ParseLookupQueryColumns(Runtime& rt, const std::string& formNumber);
+std::vector<std::string> ParseLookupQueryColumns(Process& rt, const std::string& formNumber);
 
 }  // namespace zorv

@@ -65,7 +65,7 @@ void JobListModel::Clear() {
   Counters = {};
 }
 
-std::string JobLogArchivePath(const Runtime& rt) {
+std::string JobLogArchivePath(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvLog), names::JobLogArchiveFileName);
 }
 

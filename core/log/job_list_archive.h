@@ -39,7 +39,7 @@ struct JobListModel {
   void Clear();
 };
 
-std::string JobLogArchivePath(const Runtime& rt);
+std::string JobLogArchivePath(const Process& rt);
 
 // Loads the archive into the model (emptied first) when the file can be
 // read; false, with the model untouched, when it cannot.

@@ -93,7 +93,7 @@ void KeepSecretStore(const std::string& path, const std::string& programFolder) 
   if (secret != (st.st_mode & 07777)) (void)::fchmod(fd.get(), secret);
 }
 
-std::vector<std::string> SecretStoreFiles(const Runtime& rt) {
+std::vector<std::string> SecretStoreFiles(const Process& rt) {
   std::set<std::string> files;
   std::set<std::string> roots{rt.folders.ProgramFolder};
   if (!rt.folders.DataRoot.empty()) roots.insert(rt.folders.DataRoot);
@@ -111,7 +111,7 @@ std::vector<std::string> SecretStoreFiles(const Runtime& rt) {
   return {files.begin(), files.end()};
 }
 
-std::vector<std::string> TightenSecretStores(Runtime& rt) {
+std::vector<std::string> TightenSecretStores(Process& rt) {
   std::vector<std::string> tightened;
   const FolderOwner job = OwnerOfFolder(rt.folders.ProgramFolder);
   for (const std::string& file : SecretStoreFiles(rt)) {

@@ -34,10 +34,10 @@ void KeepSecretStore(const std::string& path, const std::string& programFolder);
 // passwords: the settings stores and tables (INI, XML), their Backup
 // copies, the users table, the storage-mode file with its connection
 // string, the run-as file and the login file of the user folders.
-std::vector<std::string> SecretStoreFiles(const Runtime& rt);
+std::vector<std::string> SecretStoreFiles(const Process& rt);
 
 // Every store found readable (or writable) by other accounts is given its
 // secret mode, with a log line; returns the files it tightened.
-std::vector<std::string> TightenSecretStores(Runtime& rt);
+std::vector<std::string> TightenSecretStores(Process& rt);
 
 }  // namespace zorv

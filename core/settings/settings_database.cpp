@@ -59,18 +59,18 @@ constexpr std::string_view kLogTable =
 constexpr std::string_view kDataTable =
     "CREATE TABLE IF NOT EXISTS scrivanedata (company varchar(32), doctype varchar(3), part varchar(10), data text)";
 
-SettingsDatabase& Database(Runtime& rt) {
+SettingsDatabase& Database(Process& rt) {
   if (!rt.stores.Database) rt.stores.Database = std::make_shared<SettingsDatabase>();
   return *rt.stores.Database;
 }
 
-void EnsureOpen(Runtime& rt) {
+void EnsureOpen(Process& rt) {
   db::Connection& c = Database(rt).connection;
   if (!c.isOpen()) c.open(db::OdbcConnectionString(rt.SettingsConnectionString), kLoginTimeoutSeconds);
 }
 
 // An empty company is the first company of the list, which becomes current.
-std::string EffectiveCompany(Runtime& rt, std::string company) {
+std::string EffectiveCompany(Process& rt, std::string company) {
   if (!company.empty()) return company;
   auto items = rt.settings.lines(S::CompanyBase_Items);
   if (items.empty()) return company;
@@ -80,7 +80,7 @@ std::string EffectiveCompany(Runtime& rt, std::string company) {
 
 // One statement pair, tried again once after the connection was made anew
 // and the tables were created. A failure says why the last try failed.
-Outcome WithRetry(Runtime& rt, const std::function<void()>& attempt) {
+Outcome WithRetry(Process& rt, const std::function<void()>& attempt) {
   try {
     EnsureOpen(rt);
     attempt();
@@ -119,12 +119,12 @@ std::string SettingsPartName(std::string_view fileName, std::string_view filePre
   return part.empty() ? std::string("base") : part;
 }
 
-std::string SettingsDocType(const Runtime& rt, std::string_view part) {
+std::string SettingsDocType(const Process& rt, std::string_view part) {
   if (part == "base" || part == "company") return {};
   return rt.DataSetFolder == names::ZorvData1 ? "in" : "out";
 }
 
-std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dialect) {
+std::vector<std::string> SettingsTableScript(const Process& rt, db::Dialect dialect) {
   if (dialect != db::Dialect::SqlServer) return {std::string(kLogTable), std::string(kDataTable)};
   // The names go into a comment line only; a line break would end it.
   auto oneLine = [](std::string text) {
@@ -138,7 +138,7 @@ std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dial
   return {script};
 }
 
-SettingsBlob ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName) {
+SettingsBlob ReadSettingsBlob(Process& rt, std::string company, const std::string& fileName) {
   company = EffectiveCompany(rt, std::move(company));
   const std::string part = SettingsPartName(fileName, rt.brand.FilePrefix);
   const std::string doctype = SettingsDocType(rt, part);
@@ -156,7 +156,7 @@ SettingsBlob ReadSettingsBlob(Runtime& rt, std::string company, const std::strin
   return blob;
 }
 
-Outcome WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text) {
+Outcome WriteSettingsBlob(Process& rt, std::string company, const std::string& fileName, const std::string& text) {
   company = EffectiveCompany(rt, std::move(company));
   const std::string part = SettingsPartName(fileName, rt.brand.FilePrefix);
   const std::string doctype = SettingsDocType(rt, part);

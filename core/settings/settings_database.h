@@ -23,11 +23,11 @@ class SettingsDatabase {
 // less the brand's file prefix, lower case; "base" when nothing is left.
 std::string SettingsPartName(std::string_view fileName, std::string_view filePrefix);
 // "in" for the data set zorvdata1, else "out"; empty for "base" and "company".
-std::string SettingsDocType(const Runtime& rt, std::string_view part);
+std::string SettingsDocType(const Process& rt, std::string_view part);
 
 // The statements that create the log and settings tables on a database of
 // that kind (on SQL Server the one batch of the installation script).
-std::vector<std::string> SettingsTableScript(const Runtime& rt, db::Dialect dialect);
+std::vector<std::string> SettingsTableScript(const Process& rt, db::Dialect dialect);
 
 // What a settings row read gave: its text (empty when there is no row or
 // the read failed) and whether the read failed.
@@ -38,9 +38,9 @@ struct SettingsBlob {
 
 // The settings text of a file for the company (falling back to the row
 // shared by all companies).
-SettingsBlob ReadSettingsBlob(Runtime& rt, std::string company, const std::string& fileName);
+SettingsBlob ReadSettingsBlob(Process& rt, std::string company, const std::string& fileName);
 // Stores the text as the row of the file for the company; failed when it
 // could not be stored.
-Outcome WriteSettingsBlob(Runtime& rt, std::string company, const std::string& fileName, const std::string& text);
+Outcome WriteSettingsBlob(Process& rt, std::string company, const std::string& fileName, const std::string& text);
 
 }  // namespace zorv

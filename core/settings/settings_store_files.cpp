@@ -124,7 +124,7 @@ void ClearStoreCaches(Runtime& rt) {
   for (auto& c : rt.stores.Cache) c.clear();
 }
 
-void ReadStorageMode(Runtime& rt) {
+void ReadStorageMode(Process& rt) {
   const std::string file =
       JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvData), names::StorageModeFileName);
   std::error_code ec;

@@ -42,7 +42,7 @@ void ClearStoreCaches(Runtime& rt);
 
 // StorageMode and the settings-database connection string from
 // <program folder>zorvdata/xml.txt.
-void ReadStorageMode(Runtime& rt);
+void ReadStorageMode(Process& rt);
 
 // A process that runs no job: no job user and no command-line parameters.
 bool IsConsoleProcess(const Runtime& rt);

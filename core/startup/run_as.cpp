@@ -87,7 +87,7 @@ void ImpersonateSetupUser(Runtime& rt) {
   LoadNetworkDrives(rt);
 }
 
-void RevertImpersonation(Runtime&) {}
+void RevertImpersonation(Process&) {}
 
 void LoadNetworkDrives(Process& rt) {
   rt.DrivePathMap = LoadPathMap(JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvData), names::PathMapFileName));

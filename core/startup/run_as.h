@@ -31,7 +31,7 @@ std::optional<AccountInfo> JobAccount(const Process& rt);
 // filled in when missing. The path map is loaded in any case.
 void ImpersonateSetupUser(Runtime& rt);
 // The switch is for the whole process and for good; nothing to undo.
-void RevertImpersonation(Runtime& rt);
+void RevertImpersonation(Process& rt);
 // Mapped drives: the administrator's path map.
 void LoadNetworkDrives(Process& rt);
 

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Under(const Runtime& rt, std::string_view folder) { return JoinPath(rt.folders.ProgramFolder, folder); }
+std::string Under(const Process& rt, std::string_view folder) { return JoinPath(rt.folders.ProgramFolder, folder); }
 
 void CreateFolder(const std::string& path, bool allLevels) {
   std::error_code ec;
@@ -28,7 +28,7 @@ void CreateFolder(const std::string& path, bool allLevels) {
   else fs::create_directory(path, ec);
 }
 
-bool HasUserFolderTree(const Runtime& rt, const std::string& folder) {
+bool HasUserFolderTree(const Process& rt, const std::string& folder) {
   const std::string root = UserRootFolder(rt);
   std::error_code ec;
   return !root.empty() && fs::is_directory(JoinPath(JoinPath(root, folder), "Paper in Tray 20/Page 1"), ec);
@@ -63,7 +63,7 @@ void CreateProgramFolders(Runtime& rt) {
   SetPortTempFolders(rt);
 }
 
-void EnsureUserFolderTree(Runtime& rt, const std::string& user) {
+void EnsureUserFolderTree(Process& rt, const std::string& user) {
   if (!HasUserFolderTree(rt, UserFolderName(user))) CreateUserFolderTree(rt, user);
 }
 

@@ -14,7 +14,7 @@ namespace zorv {
 // and the job's working folders.
 void CreateProgramFolders(Runtime& rt);
 // The user's folder tree, when its deepest tray folder is missing.
-void EnsureUserFolderTree(Runtime& rt, const std::string& user);
+void EnsureUserFolderTree(Process& rt, const std::string& user);
 // Run as root (a console, the printer's installation), what root made in the
 // program's data folders (and the user-data root, the data root's stores and
 // log) goes to the account jobs run as, so that a job that left root can

@@ -17,7 +17,7 @@ namespace zorv {
 
 namespace fs = std::filesystem;
 
-void ReadStartupModes(Runtime& rt, const CommandLine& line) {
+void ReadStartupModes(Process& rt, const CommandLine& line) {
   Settings& s = rt.settings;
   const std::string dataBase = JoinPath(rt.folders.ProgramFolder, names::ZorvData);
   std::error_code ec;
@@ -84,7 +84,7 @@ void FillLocaleDefaults(Runtime& rt) {
   if (source != "User Name" && source != "Machine Name") s.set(S::JobOwnerSource_Text, "User Name");
 }
 
-void DefaultUserFolders(Runtime& rt) {
+void DefaultUserFolders(Process& rt) {
   Settings& s = rt.settings;
   if (Trim(s.text(S::UserPath_Text)).empty())
     s.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));

@@ -9,12 +9,12 @@ namespace zorv {
 
 // zorvdata/companies.txt (the company list) and zorvdata/xml.txt (the storage
 // mode and the settings database's connection string).
-void ReadStartupModes(Runtime& rt, const CommandLine& line);
+void ReadStartupModes(Process& rt, const CommandLine& line);
 // The command character (SepChar) trimmed; anything but one character reads as "~".
 void NormaliseSeparatorSetting(Settings& s);
 // Blank language, currency, date order and dialling codes from the locale; saved.
 void FillLocaleDefaults(Runtime& rt);
 // Empty user-data and supporting-documents folders get their defaults.
-void DefaultUserFolders(Runtime& rt);
+void DefaultUserFolders(Process& rt);
 
 }  // namespace zorv

@@ -10,7 +10,7 @@ namespace zorv {
 
 long ColourKey(long red, long green, long blue) { return red + 256L * green + 65536L * blue; }
 
-long CommandColourKey(const Runtime& rt) {
+long CommandColourKey(const Process& rt) {
   const Settings& s = rt.settings;
   return ColourKey(s.value(S::commandred_Value), s.value(S::CommandGreen_Value), s.value(S::CommandBlue_Value));
 }
@@ -77,7 +77,7 @@ bool BoolField(const std::string& text, std::string_view field, std::string& err
 
 }  // namespace
 
-std::string ColoursFile(const Runtime& rt, const std::string& formNumber, bool xml) {
+std::string ColoursFile(const Process& rt, const std::string& formNumber, bool xml) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder),
                   rt.brand.FilePrefix + "colours" + formNumber + (xml ? ".xml" : ".txt"));
 }

@@ -23,10 +23,10 @@ inline constexpr std::size_t kColourDefaultLength = 80;
 // red + 256 * green + 65536 * blue.
 long ColourKey(long red, long green, long blue);
 // The command colour's key, from the global settings.
-long CommandColourKey(const Runtime& rt);
+long CommandColourKey(const Process& rt);
 
 // `<data root><data set>/<prefix>colours<NN>.txt` or `.xml`.
-std::string ColoursFile(const Runtime& rt, const std::string& formNumber, bool xml);
+std::string ColoursFile(const Process& rt, const std::string& formNumber, bool xml);
 
 // "TRUE" or "FALSE".
 std::string BoolText(bool value);

@@ -57,14 +57,14 @@ Outcome CheckRequired(const CommandRow& row) {
 
 // `problem` keeps the last problem of a load: the row it concerns is left
 // out, the rest still loads.
-void AddRow(Runtime& rt, const CommandRow& row, std::string& problem) {
+void AddRow(Process& rt, const CommandRow& row, std::string& problem) {
   CommandTable& t = rt.commands;
   t.Rows.push_back(row);
   if (Outcome compiled = CompileCommandRow(t, row, static_cast<int>(t.Rows.size())); compiled.failed())
     problem = compiled.Failure;
 }
 
-bool LoadCommandsXml(Runtime& rt, std::string& problem) {
+bool LoadCommandsXml(Process& rt, std::string& problem) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
     items = LoadTableXml(rt, CommandFile(rt, true));
@@ -100,7 +100,7 @@ bool LoadCommandsXml(Runtime& rt, std::string& problem) {
 
 }  // namespace
 
-std::string CommandFile(const Runtime& rt, bool xml) {
+std::string CommandFile(const Process& rt, bool xml) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder),
                   rt.brand.FilePrefix + (xml ? "translate.xml" : "translate.txt"));
 }
@@ -158,7 +158,7 @@ Outcome LoadCommands(Runtime& rt) {
   return Outcome{problem};
 }
 
-Outcome SaveCommandTable(Runtime& rt) {
+Outcome SaveCommandTable(Process& rt) {
   const CommandTable& t = rt.commands;
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;
@@ -200,7 +200,7 @@ Outcome CompileCommandRow(CommandTable& t, const CommandRow& row, int number) {
   return {};
 }
 
-Outcome CompileCommandTable(Runtime& rt) {
+Outcome CompileCommandTable(Process& rt) {
   CommandTable& t = rt.commands;
   t.CompiledCount = -1;
   t.TranslationRules.clear();

@@ -10,12 +10,12 @@
 namespace zorv {
 
 // `<data root><data set>/<prefix>translate.txt` or `.xml`.
-std::string CommandFile(const Runtime& rt, bool xml);
+std::string CommandFile(const Process& rt, bool xml);
 
 // A load keeps what it can read; its outcome names the last row it left out
 // or could not compile.
 Outcome LoadCommands(Runtime& rt);
-Outcome SaveCommandTable(Runtime& rt);
+Outcome SaveCommandTable(Process& rt);
 
 // One line of the text form and back; failed when a colour is not a number.
 std::string CommandTableLine(const CommandRow& row);
@@ -26,6 +26,6 @@ Outcome ParseCommandTableLine(std::string_view line, CommandRow& row);
 Outcome CompileCommandRow(CommandTable& table, const CommandRow& row, int number);
 // Rebuilds the translation rules from the whole command table; fails when a
 // row could not be compiled.
-Outcome CompileCommandTable(Runtime& rt);
+Outcome CompileCommandTable(Process& rt);
 
 }  // namespace zorv

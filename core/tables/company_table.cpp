@@ -29,7 +29,7 @@ void AddVariable(CompanyTable& t, const std::string& key, const std::string& val
   t.CompanyValueList.push_back(value);
 }
 
-bool LoadCompanyXml(Runtime& rt, std::string& problem) {
+bool LoadCompanyXml(Process& rt, std::string& problem) {
   CompanyTable& t = rt.company;
   std::optional<std::vector<ConfigurationItem>> items;
   try {
@@ -71,12 +71,12 @@ bool LoadCompanyXml(Runtime& rt, std::string& problem) {
 
 }  // namespace
 
-std::string TableLoadKey(const Runtime& rt) {
+std::string TableLoadKey(const Process& rt) {
   // The data set belongs to the key: each data set has its own tables.
   return "FXY" + rt.settings.text(S::CompanyBase_Text) + "|" + rt.DataSetFolder;
 }
 
-std::string CompanyFile(const Runtime& rt, bool xml) {
+std::string CompanyFile(const Process& rt, bool xml) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder),
                   rt.brand.FilePrefix + (xml ? "company.xml" : "company.txt"));
 }
@@ -114,7 +114,7 @@ Outcome LoadCompany(Runtime& rt) {
   return Outcome{problem};
 }
 
-Outcome SaveCompanyTable(Runtime& rt) {
+Outcome SaveCompanyTable(Process& rt) {
   const CompanyTable& t = rt.company;
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;

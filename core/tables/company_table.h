@@ -9,12 +9,12 @@
 namespace zorv {
 
 // `<data root><data set>/<prefix>company.txt` or `.xml`.
-std::string CompanyFile(const Runtime& rt, bool xml);
+std::string CompanyFile(const Process& rt, bool xml);
 // The key a table was loaded under: the company and the data set.
-std::string TableLoadKey(const Runtime& rt);
+std::string TableLoadKey(const Process& rt);
 
 // A load keeps what it can read; its outcome names the last problem.
 Outcome LoadCompany(Runtime& rt);
-Outcome SaveCompanyTable(Runtime& rt);
+Outcome SaveCompanyTable(Process& rt);
 
 }  // namespace zorv

@@ -81,7 +81,7 @@ std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text) {
   return items;
 }
 
-std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const std::string& path) {
+std::optional<std::vector<ConfigurationItem>> LoadTableXml(Process& rt, const std::string& path) {
   std::string text;
   if (rt.Storage == StorageMode::Database) text = ReadSettingsBlob(rt, rt.settings.text(S::CompanyBase_Text), path).Text;
   if (text.empty()) {
@@ -104,7 +104,7 @@ void MoveToBackupFolder(const std::string& path) {
   if (fs::copy_file(p, backup / p.filename(), fs::copy_options::overwrite_existing, ec) && !ec) fs::remove(p, ec);
 }
 
-Outcome SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
+Outcome SaveTableXml(Process& rt, const std::string& path, const std::vector<ConfigurationItem>& rows) {
   const std::string text = ConfigurationXmlText(rows, XmlTextEncoding(rt.settings));
   Outcome stored;
   if (rt.Storage == StorageMode::Database) {

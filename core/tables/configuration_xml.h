@@ -26,13 +26,13 @@ std::vector<ConfigurationItem> ParseConfigurationXml(std::string_view text);
 // The text of a table: in database mode the settings row of the current
 // company and `path`, else (or when the row is empty) the file; nullopt when
 // there is none. Throws std::runtime_error when the text is not XML.
-std::optional<std::vector<ConfigurationItem>> LoadTableXml(Runtime& rt, const std::string& path);
+std::optional<std::vector<ConfigurationItem>> LoadTableXml(Process& rt, const std::string& path);
 // Writes the table: in database mode as the settings row of the current
 // company (the file of that path then moves into "Backup"), else as the file.
 // In every mode the old text form of the same name (".txt" in place of the
 // last four characters) moves into "Backup". Fails when the table could not
 // be written.
-Outcome SaveTableXml(Runtime& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
+Outcome SaveTableXml(Process& rt, const std::string& path, const std::vector<ConfigurationItem>& rows);
 
 // Moves a file into "Backup" beside it: copied first, deleted only once the
 // copy succeeded.

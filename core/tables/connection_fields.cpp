@@ -21,13 +21,13 @@ std::string FirstField(std::string_view connection, std::string_view ado, std::s
 
 }  // namespace
 
-void ShowConnectionDatabase(Runtime& rt) {
+void ShowConnectionDatabase(Process& rt) {
   const std::string connection = rt.settings.text(S::ConnectionString_Text);
   rt.settings.set(S::databasename_Text, FirstField(connection, "Initial Catalog=", "Database="));
   rt.settings.set(S::servername_Text, FirstField(connection, "Data Source=", "Server="));
 }
 
-void ShowTriggerConnectionDatabase(Runtime& rt) {
+void ShowTriggerConnectionDatabase(Process& rt) {
   const std::string connection = rt.settings.text(S::TriggerConnectionString_Text);
   rt.settings.set(S::TriggerDatabaseName_Text, FirstField(connection, "Initial Catalog=", "Database="));
   rt.settings.set(S::TriggerServerName_Text, FirstField(connection, "Data Source=", "Server="));

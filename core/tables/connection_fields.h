@@ -13,8 +13,8 @@ namespace zorv {
 std::string ConnectionStringField(std::string_view connection, std::string_view key);
 
 // ConnectionString into servername and databasename.
-void ShowConnectionDatabase(Runtime& rt);
+void ShowConnectionDatabase(Process& rt);
 // TriggerConnectionString into TriggerServerName and TriggerDatabaseName.
-void ShowTriggerConnectionDatabase(Runtime& rt);
+void ShowTriggerConnectionDatabase(Process& rt);
 
 }  // namespace zorv

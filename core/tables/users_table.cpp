@@ -47,7 +47,7 @@ constexpr FieldEntry kFields[] = {
 };
 constexpr std::size_t kFileFieldCount = std::size(kFields) - 1;
 
-std::string UsersKey(const Runtime& rt) {
+std::string UsersKey(const Process& rt) {
   return rt.settings.text(S::CompanyBase_Text) + JoinPath(rt.folders.DataRoot, names::ZorvData) + "/" +
          rt.brand.FilePrefix;
 }
@@ -89,7 +89,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-bool LoadUsersXml(Runtime& rt, std::string& problem) {
+bool LoadUsersXml(Process& rt, std::string& problem) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
     items = LoadTableXml(rt, UsersFile(rt, true));
@@ -172,7 +172,7 @@ std::string DecodeLineBreaks(std::string_view text) {
   return out;
 }
 
-std::string UsersFile(const Runtime& rt, bool xml) {
+std::string UsersFile(const Process& rt, bool xml) {
   return JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvData), rt.brand.FilePrefix + (xml ? "users.xml" : "users.txt"));
 }
 
@@ -256,7 +256,7 @@ Outcome LoadUsers(Runtime& rt, const std::string& user) {
   return Outcome{problem};
 }
 
-Outcome SaveUsers(Runtime& rt) {
+Outcome SaveUsers(Process& rt) {
   UsersTable& t = rt.users;
   if (rt.Storage != StorageMode::Ini) {
     std::vector<ConfigurationItem> items;
@@ -314,7 +314,7 @@ void SelectUser(Runtime& rt, std::string_view userArg) {
   LookupErpUser(rt, false);
 }
 
-void SetDefaultUserFromMailAccount(Runtime& rt) {
+void SetDefaultUserFromMailAccount(Process& rt) {
   UsersTable& t = rt.users;
   if (t.Rows.empty()) return;
   auto d = FindRow(t, names::DefaultUser);
@@ -327,7 +327,7 @@ void SetDefaultUserFromMailAccount(Runtime& rt) {
   if (address > floor) row.EmailAddress = address;
 }
 
-void LoadDefaultUserTemplate(Runtime& rt) {
+void LoadDefaultUserTemplate(Process& rt) {
   UsersTable& t = rt.users;
   t.DefaultUserTemplate.clear();
   std::error_code ec;
@@ -337,7 +337,7 @@ void LoadDefaultUserTemplate(Runtime& rt) {
     if (line.compare(0, 12, "DEFAULT USER") == 0) t.DefaultUserTemplate.push_back(ParseUserLine(line));
 }
 
-void FillRecipientPickLists(Runtime& rt) {
+void FillRecipientPickLists(Process& rt) {
   UsersTable& t = rt.users;
   RecipientPickLists& p = t.PickLists;
   const std::string co(kCreatorOwner);

@@ -27,23 +27,23 @@ inline constexpr std::string_view kNoOverrule = "NO OVERRULE";
 inline constexpr std::string_view kAskTo = "ASK TO";
 
 // `<data root>zorvdata/<prefix>users.txt` or `.xml`.
-std::string UsersFile(const Runtime& rt, bool xml);
+std::string UsersFile(const Process& rt, bool xml);
 
 // Loads the table when the company, data root or prefix changed, then
 // positions it on `user` (or DEFAULT USER). A load keeps what it can read;
 // its outcome names the last problem (an unreadable XML form, a failed ERP
 // user query).
 Outcome LoadUsers(Runtime& rt, const std::string& user);
-Outcome SaveUsers(Runtime& rt);
+Outcome SaveUsers(Process& rt);
 // A field (any field name, case-insensitive) of a user's row, with the
 // DEFAULT USER fallback and the keyword users.
 // `jobOwner` stands for the keyword users that mean the job's owner.
 std::string GetUserField(const UsersTable& users, std::string_view jobOwner, std::string_view user,
                          std::string_view field);
 void SelectUser(Runtime& rt, std::string_view user);
-void SetDefaultUserFromMailAccount(Runtime& rt);
-void LoadDefaultUserTemplate(Runtime& rt);
-void FillRecipientPickLists(Runtime& rt);
+void SetDefaultUserFromMailAccount(Process& rt);
+void LoadDefaultUserTemplate(Process& rt);
+void FillRecipientPickLists(Process& rt);
 // The first brand mode's ERP user query; `listFlag` fills the ERP user list
 // instead of reading the current user's columns. Fails when the query could
 // not be run.

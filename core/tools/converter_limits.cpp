@@ -23,7 +23,7 @@ std::string SystemTempFolder() {
 
 }  // namespace
 
-ConverterLimits ConverterLimitsOf(const Runtime& rt) {
+ConverterLimits ConverterLimitsOf(const Process& rt) {
   ConverterLimits limits;
   const long long cpu = rt.settings.value(S::ConverterCPUSeconds_Value);
   const long long memory = rt.settings.value(S::ConverterMemoryMB_Value);

@@ -25,7 +25,7 @@ struct ConverterLimits {
   std::chrono::seconds WallTime{0};   // the runner's time limit for one tool
 };
 
-ConverterLimits ConverterLimitsOf(const Runtime& rt);
+ConverterLimits ConverterLimitsOf(const Process& rt);
 ResourceLimits KernelLimits(const ConverterLimits& limits);
 
 // A fresh private folder for one converter run, removed with everything in it

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Tracing(const Runtime& rt) { return rt.settings.checked(S::Debugging_Checked); }
+bool Tracing(const Process& rt) { return rt.settings.checked(S::Debugging_Checked); }
 
 bool IsUncPath(std::string_view path) { return StartsWith(path, "\\\\") || StartsWith(path, "//"); }
 
@@ -33,8 +33,8 @@ std::string StepLine(const pdf::PdftkRequest& request) {
 }
 
 // One page of the job's PDF that the page split already wrote.
-bool CopySplitPage(Runtime& rt, const pdf::PdftkRequest& r) {
-  const std::string temp = rt.job.folders.PortTempFolder;
+bool CopySplitPage(const Process& rt, const JobState& job, const pdf::PdftkRequest& r) {
+  const std::string temp = job.folders.PortTempFolder;
   if (temp.empty() || r.Operation != pdf::PdftkOperation::Cat || r.Inputs.size() != 1 || r.Ranges.size() != 1 ||
       r.Output.empty() || !r.Inputs[0].Password.empty())
     return false;
@@ -54,8 +54,8 @@ bool CopySplitPage(Runtime& rt, const pdf::PdftkRequest& r) {
 // output is written there and copied to its place when the step is done.
 class StagedFiles {
  public:
-  StagedFiles(Runtime& rt, pdf::PdftkRequest& r) {
-    const std::string temp = rt.job.folders.PortTempFolder;
+  StagedFiles(const Process& rt, const JobState& job, pdf::PdftkRequest& r) {
+    const std::string temp = job.folders.PortTempFolder;
     auto stage = [&](std::string& path) {
       if (!IsUncPath(path) || inputs_.size() >= 100) return;
       const std::string local = JoinPath(temp, "inp" + std::to_string(inputs_.size() + 1) + ".pdf");
@@ -90,11 +90,11 @@ class StagedFiles {
 };
 
 // A relative name counts from the program folder, the folder the tool runs in.
-void InProgramFolder(const Runtime& rt, std::string& path) {
+void InProgramFolder(const Process& rt, std::string& path) {
   if (!path.empty() && path[0] != '/') path = JoinPath(rt.folders.ProgramFolder, path);
 }
 
-void Prepare(const Runtime& rt, pdf::PdftkRequest& request, InputPasswords passwords) {
+void Prepare(const Process& rt, pdf::PdftkRequest& request, InputPasswords passwords) {
   const std::string owner = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
   if (passwords == InputPasswords::Default && !owner.empty())
     for (pdf::InputPdf& input : request.Inputs) input.Password = owner;
@@ -161,7 +161,7 @@ pdf::PdftkRequest BurstRequest(std::string input, std::string pattern) {
   return r;
 }
 
-std::optional<pdf::PdftkRequest> PreparedPdfStep(const Runtime& rt, pdf::PdftkRequest request,
+std::optional<pdf::PdftkRequest> PreparedPdfStep(const Process& rt, pdf::PdftkRequest request,
                                                  InputPasswords passwords) {
   bool unc = IsUncPath(request.Overlay.Path) || IsUncPath(request.Output);
   for (const pdf::InputPdf& input : request.Inputs) unc = unc || IsUncPath(input.Path);
@@ -170,9 +170,10 @@ std::optional<pdf::PdftkRequest> PreparedPdfStep(const Runtime& rt, pdf::PdftkRe
   return request;
 }
 
-ToolResult RunPdfStep(Runtime& rt, pdf::PdftkRequest request, InputPasswords passwords, SplitPage splitPage) {
-  if (splitPage == SplitPage::Copied && CopySplitPage(rt, request)) return Done();
-  StagedFiles staged(rt, request);
+ToolResult RunPdfStep(const Process& rt, JobState& job, pdf::PdftkRequest request, InputPasswords passwords,
+                      SplitPage splitPage) {
+  if (splitPage == SplitPage::Copied && CopySplitPage(rt, job, request)) return Done();
+  StagedFiles staged(rt, job, request);
   Prepare(rt, request, passwords);
   const bool trace = Tracing(rt);
   if (trace) WriteLog(rt, std::string(tools::Pdftk) + " " + MaskToolSecrets(StepLine(request)), LogNormal);

@@ -49,10 +49,10 @@ enum class SplitPage { Copied, Read };
 // The request as RunPdfStep carries it out (passwords set, relative names
 // taken in the program folder); nothing when it names a file in UNC form,
 // which RunPdfStep stages first.
-std::optional<pdf::PdftkRequest> PreparedPdfStep(const Runtime& rt, pdf::PdftkRequest request,
+std::optional<pdf::PdftkRequest> PreparedPdfStep(const Process& rt, pdf::PdftkRequest request,
                                                  InputPasswords passwords = InputPasswords::Default);
 
-ToolResult RunPdfStep(Runtime& rt, pdf::PdftkRequest request, InputPasswords passwords = InputPasswords::Default,
-                      SplitPage splitPage = SplitPage::Copied);
+ToolResult RunPdfStep(const Process& rt, JobState& job, pdf::PdftkRequest request,
+                      InputPasswords passwords = InputPasswords::Default, SplitPage splitPage = SplitPage::Copied);
 
 }  // namespace zorv

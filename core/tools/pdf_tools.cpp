@@ -29,7 +29,7 @@ constexpr std::uintmax_t kMostBytesAhead = 64ull << 20;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::string TempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
+std::string TempFile(const JobState& job, std::string_view name) { return JoinPath(job.folders.PortTempFolder, name); }
 
 void Remove(const std::string& path) {
   std::error_code ec;
@@ -87,8 +87,8 @@ std::string VisibleText(const std::string& xml, const std::string& filter) {
 }
 
 // The count from the dump file a data dump left (1 without one), which goes.
-int CountFromDumpFile(Runtime& rt, const std::string& dump) {
-  rt.job.DocumentPageCount = 1;
+int CountFromDumpFile(const Process& rt, JobState& job, const std::string& dump) {
+  job.DocumentPageCount = 1;
   int count = 1;
   if (Exists(dump)) {
     std::string text;
@@ -127,14 +127,15 @@ int PageCountFromDump(std::string_view dump) {
   return 1;
 }
 
-int PdfPageCount(Runtime& rt, const std::string& pdf) {
-  const std::string dump = TempFile(rt, "temp.txt");
+int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf) {
+  const std::string dump = TempFile(job, "temp.txt");
   Remove(dump);
-  RunPdfStep(rt, DumpDataRequest(pdf, dump));
-  return CountFromDumpFile(rt, dump);
+  RunPdfStep(rt, job, DumpDataRequest(pdf, dump));
+  return CountFromDumpFile(rt, job, dump);
 }
 
-PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump_(TempFile(rt, "temp.txt")) {
+PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std::string& pdf)
+    : dump_(TempFile(job, "temp.txt")) {
   // As the step would run: a traced or staged run is made where it stands.
   std::optional<pdf::PdftkRequest> request;
   std::optional<std::string> bytes;
@@ -148,7 +149,7 @@ PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump
       bytes = ReadWholeFile(request->Inputs[0].Path);
   }
   if (!bytes) {
-    count_ = PdfPageCount(rt, pdf);
+    count_ = PdfPageCount(rt, job, pdf);
     return;
   }
   Remove(dump_);
@@ -157,17 +158,17 @@ PdfPageCountAhead::PdfPageCountAhead(Runtime& rt, const std::string& pdf) : dump
   });
 }
 
-int PdfPageCountAhead::Finish(Runtime& rt) {
+int PdfPageCountAhead::Finish(const Process& rt, JobState& job) {
   if (count_) return *count_;
   // An untraced run that started leaves no log row, whatever its outcome.
   run_.get();
-  count_ = CountFromDumpFile(rt, dump_);
+  count_ = CountFromDumpFile(rt, job, dump_);
   return *count_;
 }
 
 void RedistillPdf(Runtime& rt, const std::string& pdf) {
   WriteLog(rt, "Compress in " + pdf, LogDebug5);
-  const std::string output = TempFile(rt, rt.brand.FilePrefix + "convert.pdf");
+  const std::string output = TempFile(rt.job, rt.brand.FilePrefix + "convert.pdf");
   RunTool(rt, tools::Ghostscript,
           PdfxOption(rt.settings) + " -dSAFER " + "-dCompatibilityLevel#1.6 -dEmbedAllFonts=true -dNOPAUSE -dBATCH " +
               "-sDEVICE#pdfwrite " + "-sOutputFile#" + Quoted(output) + " " + Quoted(pdf));
@@ -204,7 +205,7 @@ std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode) {
   RunTool(rt, tools::TextExtractor, extractor);
   if (!Exists(xml)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
-    const std::string converted = TempFile(rt, rt.brand.FilePrefix + "convert.pdf");
+    const std::string converted = TempFile(rt.job, rt.brand.FilePrefix + "convert.pdf");
     RunTool(rt, tools::Ghostscript, Version14Line(rt, pdf, converted));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);

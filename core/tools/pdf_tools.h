@@ -15,7 +15,7 @@ namespace zorv {
 // The page count from pdftk's data dump: 1 when the dump is missing or has
 // no "NumberOfPages:" line, 999999 when its number is not one. Throws when
 // the dump exists but cannot be read three times.
-int PdfPageCount(Runtime& rt, const std::string& pdf);
+int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf);
 
 // PdfPageCount of the document as it is when this is made, its data dump
 // made on a thread of its own so that the job goes on meanwhile; Finish
@@ -28,8 +28,8 @@ int PdfPageCount(Runtime& rt, const std::string& pdf);
 // the parsed request, and writes only the dump file.
 class PdfPageCountAhead {
  public:
-  PdfPageCountAhead(Runtime& rt, const std::string& pdf);
-  int Finish(Runtime& rt);
+  PdfPageCountAhead(const Process& rt, JobState& job, const std::string& pdf);
+  int Finish(const Process& rt, JobState& job);
 
  private:
   std::string dump_;

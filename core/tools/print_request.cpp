@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool CopyOver(Runtime& rt, const std::string& from, const std::string& to) {
+bool CopyOver(const Process& rt, const std::string& from, const std::string& to) {
   const std::string local = LocalPath(rt, from);
   std::error_code ec;
   return !local.empty() && fs::copy_file(local, to, fs::copy_options::overwrite_existing, ec) && !ec;
@@ -85,7 +85,7 @@ std::string WithoutRoutingMarkers(std::string text) {
 
 // A request whose parts are known: logged, then handed to the client viewer
 // or the service, or printed here; `p` is the printing tool's line so far.
-std::optional<std::string> HandOver(Runtime& rt, PrintParts parts, std::string p, bool landscapeJob,
+std::optional<std::string> HandOver(const Process& rt, PrintParts parts, std::string p, bool landscapeJob,
                                     const std::string& printPrefix, const PrintHandOver& handOver) {
   std::string& printer = parts.Printer;
   const std::string& title = parts.Title;
@@ -158,8 +158,9 @@ std::string TrayOption(std::string_view trayText) {
   return number == 0 ? std::string() : " -tray " + std::to_string(number);
 }
 
-std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const PrintHandOver& handOver) {
-  const bool landscapeJob = !rt.job.LandscapeSetPageDevice.empty();
+std::optional<std::string> PreparePrintRequest(const Process& rt, const JobState& job, std::string p,
+                                               const PrintHandOver& handOver) {
+  const bool landscapeJob = !job.LandscapeSetPageDevice.empty();
   const std::string printPrefix = GhostscriptFitOption(rt.settings);
 
   // 1. Orientation from a bin entry of the tray text, else the job's.
@@ -206,23 +207,25 @@ std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string p, const
   return HandOver(rt, std::move(parts), std::move(p), landscapeJob, printPrefix, handOver);
 }
 
-std::optional<std::string> PreparePrintJob(Runtime& rt, const PrintJob& job, const PrintHandOver& handOver) {
-  const bool landscapeJob = !rt.job.LandscapeSetPageDevice.empty();
+std::optional<std::string> PreparePrintJob(const Process& rt, const JobState& job, const PrintJob& print,
+                                           const PrintHandOver& handOver) {
+  const bool landscapeJob = !job.LandscapeSetPageDevice.empty();
   const std::string printPrefix = GhostscriptFitOption(rt.settings);
   bool landscape = landscapeJob;
-  if (job.Tray.find("- Landscape (") != std::string::npos) landscape = true;
-  else if (job.Tray.find("- Portrait (") != std::string::npos) landscape = false;
+  if (print.Tray.find("- Landscape (") != std::string::npos) landscape = true;
+  else if (print.Tray.find("- Portrait (") != std::string::npos) landscape = false;
   PrintParts parts;
-  parts.Printer = WithoutRoutingMarkers(FieldValue(job.Printer));
-  if (job.UserPrinter >= 1 && job.UserPrinter <= 4) parts.Printer += " [up][" + std::to_string(job.UserPrinter) + "]";
-  parts.Title = FieldValue(job.Title);
-  parts.Copies = std::to_string(job.Copies < 1 ? 1 : job.Copies);
-  parts.Pdf = job.Pdf;
-  parts.TrayOption = job.Tray.empty() ? std::string() : TrayOption(job.Tray);
+  parts.Printer = WithoutRoutingMarkers(FieldValue(print.Printer));
+  if (print.UserPrinter >= 1 && print.UserPrinter <= 4)
+    parts.Printer += " [up][" + std::to_string(print.UserPrinter) + "]";
+  parts.Title = FieldValue(print.Title);
+  parts.Copies = std::to_string(print.Copies < 1 ? 1 : print.Copies);
+  parts.Pdf = print.Pdf;
+  parts.TrayOption = print.Tray.empty() ? std::string() : TrayOption(print.Tray);
   // The line as a request text would have become by now.
   std::string p = printPrefix + "-ghostscript \"" + JoinPath(GetWindowsFolder(), "gswin32x.exe") + "\"" +
                   (landscape ? " -color -landscape -printer " : " -color -printer ") + " \"" + parts.Printer + "\"" +
-                  job.Options + " -title \"" + parts.Title + "\" -copies " + parts.Copies + " \"" + parts.Pdf + "\"";
+                  print.Options + " -title \"" + parts.Title + "\" -copies " + parts.Copies + " \"" + parts.Pdf + "\"";
   return HandOver(rt, std::move(parts), std::move(p), landscapeJob, printPrefix, handOver);
 }
 

@@ -41,9 +41,11 @@ struct PrintJob {
 // Carries out the request's steps up to the local print. Returns the
 // printing tool's parameters when the request is to be printed here, and
 // nothing when it was handed to the viewer or the service.
-std::optional<std::string> PreparePrintRequest(Runtime& rt, std::string parameters, const PrintHandOver& handOver);
+std::optional<std::string> PreparePrintRequest(const Process& rt, const JobState& job, std::string parameters,
+                                               const PrintHandOver& handOver);
 // The same for a print of the job's own steps: the printing tool's line is
 // made from the fields, as a request naming them would have become.
-std::optional<std::string> PreparePrintJob(Runtime& rt, const PrintJob& job, const PrintHandOver& handOver);
+std::optional<std::string> PreparePrintJob(const Process& rt, const JobState& job, const PrintJob& print,
+                                           const PrintHandOver& handOver);
 
 }  // namespace zorv

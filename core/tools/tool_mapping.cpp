@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // A program named in the settings; one on an unmapped Windows drive keeps
 // its name and is reported missing when it is started. A relative path
 // (not a bare name, which is looked up on PATH) lies in the program folder.
-std::string ProgramPath(const Runtime& rt, const std::string& program) {
+std::string ProgramPath(const Process& rt, const std::string& program) {
   std::string path = MapWindowsPath(rt.DrivePathMap, program).value_or(NativePath(program));
   if (path.find('/') != std::string::npos && !fs::path(path).is_absolute())
     path = JoinPath(rt.folders.ProgramFolder, path);
@@ -25,7 +25,7 @@ std::string ProgramPath(const Runtime& rt, const std::string& program) {
 
 // The shipped tools' folders of the Windows installation; where such a
 // folder is missing here, the program folder takes its place.
-std::string FolderOrProgramFolder(const Runtime& rt, std::string_view sub) {
+std::string FolderOrProgramFolder(const Process& rt, std::string_view sub) {
   std::string folder = JoinPath(rt.folders.ProgramFolder, sub);
   std::error_code ec;
   return fs::is_directory(folder, ec) ? folder : rt.folders.ProgramFolder;
@@ -50,7 +50,7 @@ bool RunsInProcess(ToolKind kind) {
          kind == ToolKind::ByteReplace || kind == ToolKind::CommandShell;
 }
 
-ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
+ToolTarget MapTool(const Process& rt, const JobState& job, const std::string& tool) {
   const std::string fonts = std::string(names::ZorvGs) + "/fonts";
   ToolTarget t;
   t.Program = tool;
@@ -78,7 +78,7 @@ ToolTarget MapTool(const Runtime& rt, const std::string& tool) {
   } else if (tool == tools::RtfRenderer) {
     t.Kind = ToolKind::RtfRenderer;
     t.Program = "abiword";
-    t.WorkingFolder = rt.job.folders.PortTempFolder;
+    t.WorkingFolder = job.folders.PortTempFolder;
   } else if (EqualsIgnoreCase(tool, tools::CommandShell)) {
     t.Kind = ToolKind::CommandShell;
   } else {

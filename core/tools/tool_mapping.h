@@ -29,7 +29,7 @@ struct ToolTarget {
 };
 
 // The mapping for an already normalised tool name.
-ToolTarget MapTool(const Runtime& rt, const std::string& tool);
+ToolTarget MapTool(const Process& rt, const JobState& job, const std::string& tool);
 
 bool RunsInProcess(ToolKind kind);
 

@@ -75,7 +75,7 @@ bool IsUncPath(std::string_view path) { return StartsWith(path, "\\\\") || Start
 
 }  // namespace
 
-void LogToolOutput(Runtime& rt, const std::string& output) {
+void LogToolOutput(const Process& rt, const std::string& output) {
   std::size_t start = 0;
   while (start < output.size()) {
     std::size_t end = output.find('\n', start);
@@ -123,7 +123,7 @@ std::string MaskToolSecrets(std::string_view parameters) {
   return shown;
 }
 
-std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters) {
+std::string AddOwnerPassword(const Process& rt, std::string_view parameters) {
   const std::string password = Trim(rt.settings.text(S::DefaultOwnerPassword_Text));
   std::string p(parameters);
   if (password.empty() || p.find("input_pw") != std::string::npos) return p;
@@ -194,9 +194,9 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
   const std::string name = tools::NormaliseToolName(tool);
   std::string p(parameters);
   if (name == tools::Pdftk && CopySplitPage(rt, p)) return Done(name);
-  ToolTarget target = MapTool(rt, name);
+  ToolTarget target = MapTool(rt, rt.job, name);
   if (target.Kind == ToolKind::PdfPrint) {
-    std::optional<std::string> local = PreparePrintRequest(rt, p, DefaultPrintHandOver(rt));
+    std::optional<std::string> local = PreparePrintRequest(rt, rt.job, p, DefaultPrintHandOver(rt));
     if (!local) return Done(name);  // handed over to the viewer or the service
     p = *local;
   }
@@ -209,15 +209,15 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
 
 ToolResult RunPrintJob(Runtime& rt, const PrintJob& job) {
   const std::string name(tools::PdfPrint);
-  const ToolTarget target = MapTool(rt, name);
-  std::optional<std::string> local = PreparePrintJob(rt, job, DefaultPrintHandOver(rt));
+  const ToolTarget target = MapTool(rt, rt.job, name);
+  std::optional<std::string> local = PreparePrintJob(rt, rt.job, job, DefaultPrintHandOver(rt));
   if (!local) return Done(name);  // handed over to the viewer or the service
   return Start(rt, target, *local, Tracing(rt));
 }
 
 ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters,
                            std::string_view folder) {
-  ToolTarget target = MapTool(rt, tools::NormaliseToolName(tool));
+  ToolTarget target = MapTool(rt, rt.job, tools::NormaliseToolName(tool));
   if (target.Kind == ToolKind::Program && !StartsWith(target.Program, "/"))
     target.Program = JoinPath(rt.folders.ProgramFolder, target.Program);
   target.WorkingFolder = NativePath(folder);

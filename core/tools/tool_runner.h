@@ -23,7 +23,7 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
 
 // Copies what a tool reported into the job log, a " - " line for each line
 // (the tracing of the runner and of the job's own PDF steps).
-void LogToolOutput(Runtime& rt, const std::string& output);
+void LogToolOutput(const Process& rt, const std::string& output);
 
 // Prints a PDF of the job's own steps through the printing tool.
 ToolResult RunPrintJob(Runtime& rt, const PrintJob& job);
@@ -35,7 +35,7 @@ ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view 
 // the parameters hold "input_pw" or the password is blank. With several
 // inputs it goes after the last one, once for each input, so that no input
 // is read as a password.
-std::string AddOwnerPassword(const Runtime& rt, std::string_view parameters);
+std::string AddOwnerPassword(const Process& rt, std::string_view parameters);
 
 // Whether a pdftk parameter text names a file in UNC form (quoted, starting
 // "\\" or "//"): such a request is staged by StageUncPdfFiles.

@@ -69,7 +69,7 @@ struct RecordFiles {
 };
 
 // The mail-to-fax gateway's domain when the record goes to it, else empty.
-std::string FaxDomainOf(Runtime& rt, const EmailRecord& record) {
+std::string FaxDomainOf(const Process& rt, const EmailRecord& record) {
   const std::string domain = ToLower(Trim(MailToFaxDomain(rt.settings)));
   if (CharCount(domain) < 5 || ToLower(record.Recipients).find(domain) == std::string::npos) return {};
   return domain;
@@ -94,7 +94,7 @@ void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
     pdf::PdftkRequest turn =
         CatRequest({source}, {PagesToEnd(1, pcl || ghostscriptQuality ? pdf::Turn::North : pdf::Turn::East)}, flip);
     turn.Inputs[0].Password = password;
-    RunPdfStep(rt, std::move(turn), InputPasswords::AsGiven);
+    RunPdfStep(rt, rt.job, std::move(turn), InputPasswords::AsGiven);
     RunTool(rt, tools::Ghostscript,
             lead + (pcl ? "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 "
                         : device) +
@@ -179,10 +179,10 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
 
   const std::string sender = MailSenderUser(rt, rt.job);
   delivery.ExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, pageList, 4), sender);
-  run.SmtpMode = IsSmtpTransport(rt) && !mapiRetry;
+  run.SmtpMode = IsSmtpTransport(rt, rt.job) && !mapiRetry;
   const bool namedDisplay = !Trim(s.text(S::PDFDisplayName_Text)).empty();
   const std::string displayText = namedDisplay ? ApplyVariables(rt, rt.job, s.text(S::PDFDisplayName_Text), sender)
-                                               : MailFormName(rt);
+                                               : MailFormName(rt, rt.job);
   if (run.SmtpMode) run.DisplayName = namedDisplay ? Trim(displayText) : std::string();
   else run.DisplayName = JoinPath(files.Folder, Trim(SafeFolderName(DefaultIfBlank(displayText, "Document"))) + ".pdf");
 
@@ -193,7 +193,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
                                      StripDoubleQuotes(s.text(S::Watermark2_Text)),
                                      StripDoubleQuotes(s.text(S::Watermark3_Text))};
   RemoveFile(files.WorkFile());
-  RunPdfStep(rt, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
   WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
   // Without an owner password of its own the record takes the default one.

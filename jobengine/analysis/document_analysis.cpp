@@ -96,7 +96,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
              LogDebug5);
   // The pages are counted beside the form's reading and the text extraction.
   std::optional<PdfPageCountAhead> pageCount;
-  if (job.DocumentPageCount == 0) pageCount.emplace(rt, JobPdfPath(rt));
+  if (job.DocumentPageCount == 0) pageCount.emplace(rt, job, JobPdfPath(rt));
   if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
   if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
 
@@ -109,7 +109,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
     recordText = ReadWholeFile(records);
   }
-  if (pageCount) job.DocumentPageCount = pageCount->Finish(rt);
+  if (pageCount) job.DocumentPageCount = pageCount->Finish(rt, job);
   RemoveFile(translated);
   if (logLevel >= 4 && recordText) WriteWholeFile(PortTempFile(rt, names::ExtractorCopyFileName), *recordText);
   // Their text, made UTF-8, is what is sorted.

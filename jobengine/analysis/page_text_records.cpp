@@ -338,7 +338,7 @@ void RunExtractor(Runtime& rt) {
 // log); nullopt elsewhere.
 std::optional<ToolTarget> ExtractorHere(const Runtime& rt) {
   if (rt.settings.checked(S::Debugging_Checked)) return std::nullopt;
-  ToolTarget target = MapTool(rt, std::string(tools::TextExtractor));
+  ToolTarget target = MapTool(rt, rt.job, std::string(tools::TextExtractor));
   if (target.Kind != ToolKind::TextExtractor) return std::nullopt;
   return target;
 }

@@ -99,11 +99,11 @@ void ApplyOverlays(Runtime& rt) {
     }
     std::error_code ec;
     fs::remove(combined, ec);
-    RunPdfStep(rt, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
+    RunPdfStep(rt, rt.job, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
     pdf::PdftkRequest join = CatRequest(
         {jobPdf, overlaid}, OverlayRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount), combined);
     join.Handles = {"A", "B"};
-    RunPdfStep(rt, std::move(join));
+    RunPdfStep(rt, rt.job, std::move(join));
     fs::remove(overlaid, ec);
     // Only a finished result replaces the job's PDF; a failed overlay keeps it.
     if (!Exists(combined) || (fs::rename(combined, jobPdf, ec), ec)) {
@@ -120,7 +120,7 @@ void BurstJobPdf(Runtime& rt) {
     fs::copy_file(jobPdf, PageFilePath(rt, 1), fs::copy_options::overwrite_existing, ec);
     return;
   }
-  RunPdfStep(rt, BurstRequest(jobPdf, JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")));
+  RunPdfStep(rt, rt.job, BurstRequest(jobPdf, JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")));
 }
 
 }  // namespace zorv

@@ -38,7 +38,7 @@ void Assembly::Join(std::vector<std::string> inputs, const std::string& output,
                     std::optional<std::string> firstPassword) const {
   pdf::PdftkRequest request = CatRequest(std::move(inputs), {}, output);
   if (firstPassword && !request.Inputs.empty()) request.Inputs[0].Password = *firstPassword;
-  RunPdfStep(rt, std::move(request), firstPassword ? InputPasswords::AsGiven : InputPasswords::Default);
+  RunPdfStep(rt, rt.job, std::move(request), firstPassword ? InputPasswords::AsGiven : InputPasswords::Default);
 }
 
 std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
@@ -112,7 +112,7 @@ int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ow
   Remove(dump);
   pdf::PdftkRequest request = DumpDataRequest(pdf, dump);
   request.Inputs[0].Password = ownerPassword;
-  RunPdfStep(rt, std::move(request), ownerPassword.empty() ? InputPasswords::Default : InputPasswords::AsGiven);
+  RunPdfStep(rt, rt.job, std::move(request), ownerPassword.empty() ? InputPasswords::Default : InputPasswords::AsGiven);
   int count = 1;
   std::ifstream in(dump, std::ios::binary);
   if (in) {

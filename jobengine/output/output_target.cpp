@@ -75,14 +75,14 @@ void WriteTarget(Assembly& a) {
     request.InfoFile = info;
     request.Output = r.TargetPath;
     request.Options = a.Security;
-    RunPdfStep(rt, std::move(request), passwords);
+    RunPdfStep(rt, rt.job, std::move(request), passwords);
   };
   if (mode == 1 || mode == 2) {
     // An owner password opens the source; without one, the default owner password does.
     const InputPasswords passwords = owner.empty() ? InputPasswords::Default : InputPasswords::AsGiven;
     pdf::PdftkRequest turn = CatRequest({source}, std::move(turns), turned);
     turn.Inputs[0].Password = owner;
-    RunPdfStep(rt, std::move(turn), passwords);
+    RunPdfStep(rt, rt.job, std::move(turn), passwords);
     write(turned, passwords);
   } else {
     write(source, InputPasswords::AsGiven);

@@ -22,6 +22,12 @@ TEST(WorkerThreads, SmallDocumentsStayOnOneThread) {
   EXPECT_LE(PageWorkerThreads(100000), 8);
 }
 
+// Each reading thread holds a copy of the document: a large one on a
+// many-core server must not take a thread per core.
+TEST(WorkerThreads, LargeDocumentsTakeAtMostFourThreads) {
+  for (int pages : {64, 500, 100000}) EXPECT_LE(PageWorkerThreads(pages), 4) << pages;
+}
+
 TEST(WorkerThreads, EveryPartRunsOnce) {
   for (const int threads : {1, 3, 8}) {
     std::vector<std::atomic<int>> runs(50);

@@ -77,17 +77,17 @@ TEST_F(PdfTools, TextExtractorEncodingFollowsTheCharacterTable) {
 }
 
 TEST_F(PdfTools, PageCountThroughTheDataDump) {
-  EXPECT_EQ(PdfPageCount(rt, Mixed()), 2);
+  EXPECT_EQ(PdfPageCount(rt, rt.job, Mixed()), 2);
   EXPECT_EQ(rt.job.DocumentPageCount, 1);
   EXPECT_FALSE(fs::exists(Temp("temp.txt")));
-  EXPECT_EQ(PdfPageCount(rt, Home("missing.pdf")), 1);
+  EXPECT_EQ(PdfPageCount(rt, rt.job, Home("missing.pdf")), 1);
 }
 
 TEST_F(PdfTools, PageCountGivesTheOwnerPasswordOnce) {
   rt.settings.set(S::DefaultOwnerPassword_Text, "own");
   RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Mixed() + "\" output \"" + Home("locked.pdf") + "\" encrypt_40bit owner_pw x user_pw own");
   rt.settings.setChecked(S::Debugging_Checked, true);
-  EXPECT_EQ(PdfPageCount(rt, Home("locked.pdf")), 2);
+  EXPECT_EQ(PdfPageCount(rt, rt.job, Home("locked.pdf")), 2);
   std::string log = LogText();
   std::size_t first = log.find("input_pw");
   ASSERT_NE(first, std::string::npos);
@@ -103,8 +103,8 @@ TEST_F(PdfTools, PageCountFollowsADocumentRewrittenUnderItsName) {
   for (int pages : {1, 4, 1, 4}) {
     test::WriteFile(doc, test::EmptyPagesPdf(pages, {}, 1000));
     ASSERT_EQ(::utimensat(AT_FDCWD, doc.c_str(), when, 0), 0);
-    EXPECT_EQ(PdfPageCount(rt, doc), pages);
-    EXPECT_EQ(PdfPageCountAhead(rt, doc).Finish(rt), pages);
+    EXPECT_EQ(PdfPageCount(rt, rt.job, doc), pages);
+    EXPECT_EQ(PdfPageCountAhead(rt, rt.job, doc).Finish(rt, rt.job), pages);
   }
 }
 
@@ -115,24 +115,24 @@ TEST_F(PdfTools, PageCountAheadCountsTheDocumentAsItWasWhenItStarted) {
   const std::string doc = Home("ahead.pdf");
   test::WriteFile(doc, test::EmptyPagesPdf(3));
   {
-    PdfPageCountAhead ahead(rt, doc);
+    PdfPageCountAhead ahead(rt, rt.job, doc);
     test::WriteFile(doc, test::EmptyPagesPdf(5));
     rt.job.DocumentPageCount = 0;
-    EXPECT_EQ(ahead.Finish(rt), 3);
+    EXPECT_EQ(ahead.Finish(rt, rt.job), 3);
     EXPECT_EQ(rt.job.DocumentPageCount, 1);
     EXPECT_FALSE(fs::exists(Temp("temp.txt")));
   }
   test::WriteFile(Home("damaged.pdf"), "%PDF-1.4\nnothing here\n");
-  EXPECT_EQ(PdfPageCountAhead(rt, Home("damaged.pdf")).Finish(rt), 1);
-  EXPECT_EQ(PdfPageCountAhead(rt, Home("missing.pdf")).Finish(rt), 1);
+  EXPECT_EQ(PdfPageCountAhead(rt, rt.job, Home("damaged.pdf")).Finish(rt, rt.job), 1);
+  EXPECT_EQ(PdfPageCountAhead(rt, rt.job, Home("missing.pdf")).Finish(rt, rt.job), 1);
   EXPECT_FALSE(fs::exists(Temp("temp.txt")));
   EXPECT_EQ(LogText().find("dump_data"), std::string::npos);
 
   rt.settings.setChecked(S::Debugging_Checked, true);
-  PdfPageCountAhead traced(rt, doc);
+  PdfPageCountAhead traced(rt, rt.job, doc);
   EXPECT_NE(LogText().find("dump_data"), std::string::npos);
   test::WriteFile(doc, test::EmptyPagesPdf(2));
-  EXPECT_EQ(traced.Finish(rt), 5);
+  EXPECT_EQ(traced.Finish(rt, rt.job), 5);
 }
 
 TEST_F(PdfTools, PlainTextModes) {

@@ -27,7 +27,7 @@ class PrintRequest : public test::ToolRuntimeTest {
     };
   }
   std::optional<std::string> Prepare(const std::string& printer, const std::string& copiesAndTitle = "-title \"T\" -copies 1") {
-    return PreparePrintRequest(rt, "-p \"" + printer + "\" " + copiesAndTitle + " \"" + pdf + "\"", handOver);
+    return PreparePrintRequest(rt, rt.job, "-p \"" + printer + "\" " + copiesAndTitle + " \"" + pdf + "\"", handOver);
   }
   std::string Local(const std::string& printerPart, const std::string& tray = "", const std::string& title = "T",
                     const std::string& copies = "1") {
@@ -126,23 +126,23 @@ TEST_F(PrintRequest, FieldsMakeTheLineTheRequestTextMakes) {
     rt.job.LandscapeSetPageDevice = landscapeJob ? " x " : "";
     for (const Case& c : cases) {
       const PrintJob job{c.printer, c.userPrinter, c.tray, "T", 2, pdf, ""};
-      EXPECT_EQ(PreparePrintJob(rt, job, handOver), Prepare(c.entry, "-title \"T\" -copies 2")) << c.entry;
+      EXPECT_EQ(PreparePrintJob(rt, rt.job, job, handOver), Prepare(c.entry, "-title \"T\" -copies 2")) << c.entry;
     }
   }
   // A double quote cannot end the printer's or the title's field.
   PrintJob quoted{"HP\" -x \"", 0, "", "Say \"hi\"\\", 0, pdf, ""};
-  EXPECT_EQ(PreparePrintJob(rt, quoted, handOver),
+  EXPECT_EQ(PreparePrintJob(rt, rt.job, quoted, handOver),
             "-ghostscript \"/usr/gswin32x.exe\" -color -landscape -printer  \"HP' -x '\" -title \"Say 'hi'\" -copies 1 \"" +
                 pdf + "\"");
   // The client viewer and the service get what a request would give them.
   const PrintJob viewer{"HP", 2, "Tray 3 (15)", "T", 1, pdf, ""};
   rt.job.LandscapeSetPageDevice.clear();
-  EXPECT_EQ(PreparePrintJob(rt, viewer, handOver), std::nullopt);
+  EXPECT_EQ(PreparePrintJob(rt, rt.job, viewer, handOver), std::nullopt);
   EXPECT_EQ(test::ReadFile(userName + ".txt"),
             "-ghostscript \"../common/gswin32x.exe\" -color -printer \"HP[2]\" -tray 15 -title \"T\" -copies 1 "
             "\"Print/000007.pdf\"\r\n");
   rt.ServiceInstalled = true;
-  EXPECT_EQ(PreparePrintJob(rt, {"HP", 0, "Tray 3 (15)", "T", 1, pdf, ""}, handOver), std::nullopt);
+  EXPECT_EQ(PreparePrintJob(rt, rt.job, {"HP", 0, "Tray 3 (15)", "T", 1, pdf, ""}, handOver), std::nullopt);
   EXPECT_EQ(test::ReadFile(portName + ".txt"),
             "-ghostscript \"/usr/gswin32x.exe\" -color -printer  \"HP\" -tray 15 -title \"T\" -copies 1 \"" + portName +
                 ".pdf\"\r\n");

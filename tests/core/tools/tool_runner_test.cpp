@@ -44,13 +44,13 @@ TEST(ToolNames, AcceptTheWindowsSpellingAndMapToTheirKinds) {
   for (const Case& c : cases) {
     std::string n = tools::NormaliseToolName(c.name);
     EXPECT_EQ(n, c.normalised) << c.name;
-    EXPECT_EQ(MapTool(rt, n).Kind, c.kind) << c.name;
+    EXPECT_EQ(MapTool(rt, rt.job, n).Kind, c.kind) << c.name;
   }
-  EXPECT_EQ(MapTool(rt, "gswin32x").Program, "gs");
-  EXPECT_EQ(MapTool(rt, "pcl6").Program, ExecutableFolder() + "zorvpcl");
+  EXPECT_EQ(MapTool(rt, rt.job, "gswin32x").Program, "gs");
+  EXPECT_EQ(MapTool(rt, rt.job, "pcl6").Program, ExecutableFolder() + "zorvpcl");
   rt.settings.set(S::PclInterpreter_Text, " /opt/site/pcl6 ");
-  EXPECT_EQ(MapTool(rt, "pcl6").Program, "/opt/site/pcl6");
-  EXPECT_EQ(MapTool(rt, "zorvgs/pdftk").WorkingFolder, "/opt/zorv/");
+  EXPECT_EQ(MapTool(rt, rt.job, "pcl6").Program, "/opt/site/pcl6");
+  EXPECT_EQ(MapTool(rt, rt.job, "zorvgs/pdftk").WorkingFolder, "/opt/zorv/");
 }
 
 TEST_F(ToolRunner, PageOfTheJobPdfIsCopiedFromThePageSplit) {
