@@ -10,10 +10,10 @@
 namespace zorv {
 
 void CreatePrinter(Runtime& rt, const std::string& printerName, const std::string& portBaseName);
-void DeleteVirtualPrinters(Runtime& rt);
+void DeleteVirtualPrinters(Process& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
-void TerminateClientViewers(Runtime& rt);
-void UpdateClientViewers(Runtime& rt);
+void TerminateClientViewers(Process& rt);
+void UpdateClientViewers(Process& rt);
 void BackUpSettings(Runtime& rt);
 bool CreateNetShare(const std::string& computer, const std::string& folder, const std::string& shareName,
                     bool hidden, const std::string& remark, const std::string& password);

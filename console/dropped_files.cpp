@@ -39,7 +39,7 @@ std::string Head(const std::string& path, std::size_t size) {
 
 bool IsDroppedPdf(const std::string& path) { return ContainsIgnoreCase(path, ".pdf"); }
 
-void KeepInScanFolder(Runtime& rt, const std::vector<std::string>& items) {
+void KeepInScanFolder(const Process& rt, const std::vector<std::string>& items) {
   const fs::path scan = JoinPath(rt.folders.ProgramFolder, names::ZorvScan);
   std::error_code ec;
   for (const std::string& item : items) {

@@ -34,9 +34,9 @@ struct ProgramServices {
   std::function<void(Runtime&)> RunJob = [](Runtime&) {};
 
   // The console.
-  std::function<void(Runtime&)> FillJobPrinterLists = [](Runtime&) {};
-  std::function<void(Runtime&)> DeletePrinters = [](Runtime&) {};
-  std::function<void(Runtime&)> TerminateClientViewers = [](Runtime&) {};
+  std::function<void(Process&, const JobState&)> FillJobPrinterLists = [](Process&, const JobState&) {};
+  std::function<void(Process&)> DeletePrinters = [](Process&) {};
+  std::function<void(Process&)> TerminateClientViewers = [](Process&) {};
   std::function<void(Runtime&, const DatabaseTask&)> RunDatabaseTask = [](Runtime&, const DatabaseTask&) {};
   // The printer check lists of the form pages: restored with the form
   // stores, written back before they are saved.

@@ -11,7 +11,7 @@
 
 namespace zorv {
 
-void LoadViewerFolders(Runtime& rt) {
+void LoadViewerFolders(Process& rt) {
   rt.folders.ProgramFolder = ProgramFolder();
   rt.folders.DataRoot = rt.folders.ProgramFolder;
   if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder))

@@ -13,7 +13,7 @@ namespace zorv {
 // Fills the program folder, data root, user path (userpath.txt beside the
 // program, mapped through zorvdata/pathmap.txt; `<data root>userdata` when
 // blank) and path map of `rt`.
-void LoadViewerFolders(Runtime& rt);
+void LoadViewerFolders(Process& rt);
 // The folder of `account` (no trailing '/'), given the job's tree when it
 // has none yet; nullopt when the root or the name leads nowhere.
 std::optional<std::string> ViewerUserFolder(Runtime& rt, const std::string& account);

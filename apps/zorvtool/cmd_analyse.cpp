@@ -62,10 +62,9 @@ void PrintArchiveRecords(const std::vector<ArchiveRecord>& list) {
               << (r.Append ? "append" : "replace") << ", pages" << PageText(r.Pages) << "\n";
 }
 
-void PrintResults(const Runtime& rt, const std::vector<std::string>& records) {
+void PrintResults(const JobState& job, const std::vector<std::string>& records) {
   std::cout << "Page text records\n";
   for (const std::string& line : records) std::cout << "  " << line << "\n";
-  const JobState& job = rt.job;
   std::cout << "Job form " << job.identity.JobForm << ", form in force " << job.CurrentForm << ", language "
             << job.CurrentLanguage << ", pages " << job.DocumentPageCount << "\n";
   const CommandLists& l = job.lists;
@@ -119,7 +118,7 @@ int Analyse(const std::vector<std::string>& args) {
   std::vector<std::string> translated;
   options.TranslatedRecords = &translated;
   if (!AnalyseJob(*rt, "analyse", pdf, options)) return 1;
-  PrintResults(*rt, translated);
+  PrintResults(rt->job, translated);
   return 0;
 }
 

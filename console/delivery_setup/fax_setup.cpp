@@ -24,7 +24,7 @@ constexpr std::string_view kFaxNotFound =
     "service is not installed";
 
 // Writes the device-identity choice; the error text, empty on success.
-std::string WriteIdentity(Runtime& rt) {
+std::string WriteIdentity(const Process& rt) {
   try {
     SetFaxUseDeviceTsid(rt, !rt.settings.checked(S::UseUsersTSID_Checked));
   } catch (const std::exception& e) {
@@ -61,7 +61,7 @@ void WriteFaxIdentityChoice(ConsoleSession& s) {
   if (!error.empty()) s.rt.log.StatusText = error;
 }
 
-std::string FaxCoverPageFolder(const Runtime& rt) {
+std::string FaxCoverPageFolder(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvFaxQueue), "Common Coverpages");
 }
 

@@ -21,7 +21,7 @@ void WriteFaxIdentityChoice(ConsoleSession& session);
 // fxscover: the form's cover page shown in the file manager (the locale's
 // folder first), else the cover page folder opened.
 void OpenFaxCoverPage(ConsoleSession& session);
-std::string FaxCoverPageFolder(const Runtime& rt);
+std::string FaxCoverPageFolder(const Process& rt);
 
 // The preview beside a test-number edit: the edited number as it is dialled.
 // `control` is the edit (TestNumber, TestNumber1, TestNumber2,

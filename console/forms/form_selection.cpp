@@ -21,12 +21,12 @@ namespace {
 
 std::string TwoDigits(int n) { return PadLeft(std::to_string(n), 2, '0'); }
 
-std::string FormName(const Runtime& rt, int index) {
+std::string FormName(const Process& rt, int index) {
   const auto names = rt.settings.lines(S::Form_Items);
   return index >= 0 && static_cast<std::size_t>(index) < names.size() ? names[index] : std::string();
 }
 
-void DefaultFolders(Runtime& rt) {
+void DefaultFolders(Process& rt) {
   Settings& s = rt.settings;
   if (Trim(s.text(S::UserPath_Text)).empty()) s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
   if (Trim(s.text(S::BilvaneAttachments_Text)).empty())

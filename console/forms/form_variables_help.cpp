@@ -4,7 +4,7 @@
 
 namespace zorv {
 
-std::string SystemVariablesList(const Runtime& rt) {
+std::string SystemVariablesList(const Process& rt) {
   const std::string& loaded = rt.colours.SystemVariablesHelpText;
   return loaded.empty() ? SystemVariablesHelpText() : loaded;
 }
@@ -27,7 +27,7 @@ std::string UserVariablesList() {
          "%address% = user full addr";
 }
 
-std::string FormVariablesList(const Runtime& rt) { return rt.colours.VariablesHelpText; }
+std::string FormVariablesList(const Process& rt) { return rt.colours.VariablesHelpText; }
 
 void ShowFormVariables(ConsoleSession& s) {
   FormVariablesView& help = s.view.Forms.Help;

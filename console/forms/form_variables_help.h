@@ -11,9 +11,9 @@
 namespace zorv {
 
 // The three lists the window shows, CR LF between lines.
-std::string SystemVariablesList(const Runtime& rt);
+std::string SystemVariablesList(const Process& rt);
 std::string UserVariablesList();
-std::string FormVariablesList(const Runtime& rt);
+std::string FormVariablesList(const Process& rt);
 
 // Shows the window (F1 on the main window), its lists filled afresh.
 void ShowFormVariables(ConsoleSession& session);

@@ -22,7 +22,7 @@ std::string WithoutQuotes(std::string text) {
 }
 
 // The local file a name stands for when it exists; "" otherwise.
-std::string ExistingFile(Runtime& rt, const std::string& name) {
+std::string ExistingFile(const Process& rt, const std::string& name) {
   if (Trim(name).empty()) return {};
   const std::string local = LocalPath(rt, name);
   if (local.empty()) return {};
@@ -31,14 +31,14 @@ std::string ExistingFile(Runtime& rt, const std::string& name) {
   return std::filesystem::is_regular_file(found, ec) ? found : std::string();
 }
 
-std::string DefaultPage(const Runtime& rt) { return rt.folders.ProgramFolder + "default.htm"; }
+std::string DefaultPage(const Process& rt) { return rt.folders.ProgramFolder + "default.htm"; }
 
 void ShowInBrowser(HtmlBodyView& v, const std::string& address) {
   v.BrowserAddress = address;
   ++v.BrowserLoads;
 }
 
-void LoadEditor(Runtime& rt, HtmlBodyView& v, const std::string& file) {
+void LoadEditor(const Process& rt, HtmlBodyView& v, const std::string& file) {
   const auto bytes = ReadWholeFile(file);
   if (!bytes) {
     WriteLog(rt, "The mail body " + file + " could not be read", LogDetail);

@@ -43,7 +43,7 @@ FieldInfo Info(FileField field) {
 
 // The local file a name stands for, found without regard to letter case;
 // "" when there is none.
-std::string ExistingLocalFile(Runtime& rt, const std::string& name) {
+std::string ExistingLocalFile(const Process& rt, const std::string& name) {
   if (name.empty()) return {};
   const std::string local = LocalPath(rt, name);
   if (local.empty()) return {};
@@ -61,7 +61,7 @@ const TextSetting kWatermarks[] = {S::Watermark1_Text, S::Watermark2_Text, S::Wa
 
 }  // namespace
 
-std::string LetterheadFile(Runtime& rt, const std::string& fieldText) {
+std::string LetterheadFile(const Process& rt, const std::string& fieldText) {
   std::string name = StripDoubleQuotes(Trim(fieldText));
   if (name.empty()) return {};
   const Settings& set = rt.settings;

@@ -13,7 +13,7 @@ namespace zorv {
 // The local file a letterhead field names: quotes removed, %language%,
 // %documentroot% and %programroot% filled in one after the other while the
 // file is not found; "" when no file is found.
-std::string LetterheadFile(Runtime& rt, const std::string& fieldText);
+std::string LetterheadFile(const Process& rt, const std::string& fieldText);
 
 // Brings the three preview panes up to date with Watermark1-Watermark3: a
 // pane loads only when what it should show changed; a missing file or one

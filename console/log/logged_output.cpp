@@ -28,7 +28,7 @@ const JobListRow* Row(ConsoleSession& s, int row) {
 
 }  // namespace
 
-std::optional<std::string> ExistingUnderUserPath(Runtime& rt, std::string_view relative) {
+std::optional<std::string> ExistingUnderUserPath(const Process& rt, std::string_view relative) {
   const std::string root = LocalPath(rt, rt.settings.text(S::UserPath_Text));
   if (Trim(root).empty() || Trim(relative).empty()) return std::nullopt;
   std::optional<std::string> path = ConfinedPath(root, NativePath(relative));

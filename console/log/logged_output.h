@@ -14,7 +14,7 @@
 namespace zorv {
 
 // `<UserPath>/<relative>` when it stays inside UserPath and exists.
-std::optional<std::string> ExistingUnderUserPath(Runtime& rt, std::string_view relative);
+std::optional<std::string> ExistingUnderUserPath(const Process& rt, std::string_view relative);
 
 // A double click on row `row`: its temporary file, else its destination,
 // else the destination in the owner's folder: opened, or shown when it is

@@ -55,7 +55,7 @@ void PrepareFormVariables(ConsoleSession& s) {
     LoadFormDefinition(rt, form);
 }
 
-std::string QueryFileOf(const Runtime& rt, QueryEditorMode mode) {
+std::string QueryFileOf(const Process& rt, QueryEditorMode mode) {
   return rt.settings.text(mode == QueryEditorMode::Select ? S::TaskSelectQuery_Text : S::TaskUpdateQuery_Text);
 }
 
@@ -116,7 +116,7 @@ void ChooseLookupDatabase(ConsoleSession& s) {
   }
 }
 
-bool LookupQueryRunnable(const Runtime& rt) { return !IsBlank(JoinedLines(rt.settings.lines(S::varquery_Lines))); }
+bool LookupQueryRunnable(const Process& rt) { return !IsBlank(JoinedLines(rt.settings.lines(S::varquery_Lines))); }
 
 void RunLookupQuery(ConsoleSession& s) {
   Runtime& rt = s.rt;

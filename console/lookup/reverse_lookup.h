@@ -19,7 +19,7 @@ std::vector<std::string> CreateTablesScript(db::Dialect dialect, const std::stri
 // DataBaseBtn: the connection dialog on ConnectionString.
 void ChooseLookupDatabase(ConsoleSession& s);
 // QueryBtn is enabled while varquery holds more than blanks.
-bool LookupQueryRunnable(const Runtime& rt);
+bool LookupQueryRunnable(const Process& rt);
 // QueryBtn: the form's look-up query run into QueryGrid.
 void RunLookupQuery(ConsoleSession& s);
 // A cell of a result grid clicked: a PDF or TIFF in it is written to

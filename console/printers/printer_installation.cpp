@@ -64,7 +64,7 @@ std::string InstallPortBackend() {
 }
 
 // The job folders of each port, for the accounts that run jobs.
-std::string MakePortFolders(const Runtime& rt, const std::vector<std::string>& queues) {
+std::string MakePortFolders(const Process& rt, const std::vector<std::string>& queues) {
   const std::string& home = rt.folders.ProgramFolder;
   for (std::string_view root : {names::ZorvTemp, names::ZorvTempEmail, names::ZorvTempFax}) {
     for (const std::string& queue : queues) {
@@ -125,7 +125,7 @@ std::string CupsBackendFolder() {
   return JoinPath(serverBin && *serverBin ? serverBin : "/usr/lib/cups", "backend");
 }
 
-std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, const std::string& shareName) {
+std::string InstallVirtualPrinter(const Process& rt, const std::string& printerName, const std::string& shareName) {
   const std::string compact = CompactFolderName(Trim(printerName));
   if (!UsableQueueBase(compact)) return "\"" + printerName + "\" cannot name a CUPS queue";
   const std::vector<std::string> queues = PortQueueNames(compact);
@@ -177,7 +177,7 @@ bool CupsAnswers() {
   return run.Succeeded && run.Output.find("not running") == std::string::npos;
 }
 
-PrinterRemoval RemoveVirtualPrinters(Runtime& rt) {
+PrinterRemoval RemoveVirtualPrinters(Process& rt) {
   PrinterRemoval removal;
   removal.CupsReached = CupsAnswers();
   if (!removal.CupsReached) {
@@ -208,7 +208,7 @@ PrinterRemoval RemoveVirtualPrinters(Runtime& rt) {
   return removal;
 }
 
-void DeleteVirtualPrinters(Runtime& rt) {
+void DeleteVirtualPrinters(Process& rt) {
   for (const std::string& failure : RemoveVirtualPrinters(rt).Failures) std::cerr << "ERROR: " << failure << "\n";
 }
 

@@ -36,7 +36,7 @@ std::string CupsBackendFolder();
 
 // Installs or updates the printer; the reason when any step failed, in the
 // words of the command that failed (empty on success). Shows nothing.
-std::string InstallVirtualPrinter(Runtime& rt, const std::string& printerName, const std::string& shareName);
+std::string InstallVirtualPrinter(const Process& rt, const std::string& printerName, const std::string& shareName);
 
 // Installs or updates the printer and says how it went: "installed!" only
 // when every step succeeded and CUPS lists the printer, else the
@@ -67,6 +67,6 @@ struct PrinterRemoval {
 // program's copy in CUPS's backend folder once no queue is left on it, and
 // the print service when it is installed. Removes nothing from CUPS when it
 // cannot be reached.
-PrinterRemoval RemoveVirtualPrinters(Runtime& rt);
+PrinterRemoval RemoveVirtualPrinters(Process& rt);
 
 }  // namespace zorv

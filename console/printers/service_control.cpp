@@ -25,13 +25,13 @@ constexpr std::string_view kStatusHint =
     "Check in the status of  \"Scrivane ZORV Print/Scan Services\"\r\nif the status is \"Started\". If this is not "
     "the case then right click on\r\nthe service and choose \"Start\"";
 
-std::string MarkerPath(const Runtime& rt) {
+std::string MarkerPath(const Process& rt) {
   return JoinPath(rt.folders.ProgramFolder, names::ServiceInstalledMarkerName);
 }
 
 std::string UnitPath() { return JoinPath(ServiceUnitFolder(), kServiceUnitName); }
 
-std::string ServiceProgramPath(const Runtime& rt) { return JoinPath(rt.folders.ProgramFolder, kServiceProgramName); }
+std::string ServiceProgramPath(const Process& rt) { return JoinPath(rt.folders.ProgramFolder, kServiceProgramName); }
 
 // Written beside its place and renamed into it: systemd never reads half a unit.
 bool WriteUnitFile(const std::string& path, const std::string& text) {
@@ -64,7 +64,7 @@ void ShowInstalled(ConsoleSession& s, bool installed) {
 
 }  // namespace
 
-std::string InstallServiceUnit(Runtime& rt) {
+std::string InstallServiceUnit(Process& rt) {
   const auto unit = ServiceUnitText(rt.brand.DisplayName, rt.settings.text(S::RunAsUserUserName_Text),
                                     rt.folders.ProgramFolder);
   if (!unit) return "the account or the program folder cannot be named in a systemd unit";
@@ -83,7 +83,7 @@ std::string InstallServiceUnit(Runtime& rt) {
   return {};
 }
 
-std::string RemoveServiceUnit(Runtime& rt) {
+std::string RemoveServiceUnit(Process& rt) {
   std::string failure;
   const auto note = [&failure](const AdminCommandRun& run) {
     if (!run.Succeeded && failure.empty()) failure = run.Failure;

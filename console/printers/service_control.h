@@ -14,10 +14,10 @@ namespace zorv {
 
 // The unit written, systemd reloaded, the service enabled and started; then
 // the marker. The reason when a step failed (no marker then).
-std::string InstallServiceUnit(Runtime& rt);
+std::string InstallServiceUnit(Process& rt);
 // The service stopped and disabled, the unit removed, systemd reloaded; the
 // marker goes in any case. The reason when a step failed.
-std::string RemoveServiceUnit(Runtime& rt);
+std::string RemoveServiceUnit(Process& rt);
 
 // " Test Login ": the run-as account's password checked.
 void TestRunAsLogin(ConsoleSession& session);

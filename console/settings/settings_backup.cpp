@@ -33,8 +33,8 @@ constexpr const char* kSelectedFormsFile = "selectedforms.ini";
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string DataFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
-std::string DataSetPath(const Runtime& rt, std::string_view name) { return JoinPath(DataFolder(rt), name); }
+std::string DataFolder(const Process& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
+std::string DataSetPath(const Process& rt, std::string_view name) { return JoinPath(DataFolder(rt), name); }
 
 std::string DialogFolder(const ConsoleSession& s) {
   if (!s.view.Backup.Folder.empty()) return s.view.Backup.Folder;
@@ -208,7 +208,7 @@ std::string BackupArchiveName(std::string_view shortName, BackupType type, const
   return name + stamp + ".bck";
 }
 
-std::vector<std::string> BackupMasks(const Runtime& rt, BackupType type, const std::vector<int>& forms) {
+std::vector<std::string> BackupMasks(const Process& rt, BackupType type, const std::vector<int>& forms) {
   const std::string folder = DataFolder(rt);
   const std::string& prefix = rt.brand.FilePrefix;
   std::vector<std::string> masks;

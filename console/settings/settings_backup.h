@@ -22,7 +22,7 @@ std::string BackupArchiveName(std::string_view shortName, BackupType type, const
                               std::time_t now);
 // The masks the archive takes: files of the data set folder, then
 // selectedforms.ini.
-std::vector<std::string> BackupMasks(const Runtime& rt, BackupType type, const std::vector<int>& forms);
+std::vector<std::string> BackupMasks(const Process& rt, BackupType type, const std::vector<int>& forms);
 
 // The radio buttons: the type chosen; the form list only for chosen forms.
 void SelectBackupType(ConsoleSession& session, BackupType type);

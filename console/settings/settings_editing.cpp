@@ -76,12 +76,12 @@ void SettingEdited(ConsoleSession& s, std::string_view control) {
   FormPagesSettingEdited(s, control);
 }
 
-void CertificatePasswordChange(Runtime& rt, std::string_view password) {
+void CertificatePasswordChange(Process& rt, std::string_view password) {
   rt.settings.set(S::CertificatePassword_Text, password, SettingOrigin::User);
   rt.settings.set(S::CertificatePasswordEncrypt_Text, ScrambleText(password), SettingOrigin::User);
 }
 
-void DefaultOverruleFields(Runtime& rt) {
+void DefaultOverruleFields(Process& rt) {
   Settings& s = rt.settings;
   const auto fill = [&](TextSetting setting, std::string_view keyword) {
     if (s.text(setting).empty()) s.set(setting, keyword);
@@ -99,12 +99,12 @@ void DefaultOverruleFields(Runtime& rt) {
   fill(S::SendFaxUsing_Text, "CREATOR/OWNER");
 }
 
-void WriteConsoleSideFiles(Runtime& rt) {
+void WriteConsoleSideFiles(const Process& rt) {
   WriteLoginFile(rt.settings.text(S::UserPath_Text), rt.settings.text(S::ConnectionString_Text));
   WriteUserPathFile(rt.folders.ProgramFolder, rt.settings.text(S::UserPath_Text));
 }
 
-void HandConsoleFilesToOwner(const Runtime& rt) { HandProgramFilesToJobAccount(rt); }
+void HandConsoleFilesToOwner(const Process& rt) { HandProgramFilesToJobAccount(rt); }
 
 void ApplyConsoleSettings(ConsoleSession& s) {
   Runtime& rt = s.rt;

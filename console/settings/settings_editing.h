@@ -30,9 +30,9 @@ void ApplyConsoleSettings(ConsoleSession& session);
 void DiscardSettingEdits(ConsoleSession& session);
 // The user's change of CertificatePassword: the password is kept for this
 // run and only its scrambled copy is stored.
-void CertificatePasswordChange(Runtime& rt, std::string_view password);
+void CertificatePasswordChange(Process& rt, std::string_view password);
 // Empty recipient fields get their keywords ("NO TO", "NO OVERRULE", …).
-void DefaultOverruleFields(Runtime& rt);
+void DefaultOverruleFields(Process& rt);
 // The "Main Functions" group locked or unlocked (Label125DblClick, Edit).
 void ToggleMainFunctions(ConsoleSession& session);
 // Leaving a list box whose text must be one of its entries: any other text
@@ -41,9 +41,9 @@ void KeepListedChoice(ConsoleSession& session, TextSetting setting, const std::v
 
 // <UserPath>/Common/login.txt and userpath.txt, as a closing console and
 // Apply leave them.
-void WriteConsoleSideFiles(Runtime& rt);
+void WriteConsoleSideFiles(const Process& rt);
 // A root console hands what it wrote in the program folder to the account
 // jobs run as.
-void HandConsoleFilesToOwner(const Runtime& rt);
+void HandConsoleFilesToOwner(const Process& rt);
 
 }  // namespace zorv

@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string LockFilePath(const Runtime& rt) {
+std::string LockFilePath(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), names::ConsoleLockFileName);
 }
 

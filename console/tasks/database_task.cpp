@@ -78,7 +78,7 @@ SqlResolver TaskVariableResolver(const std::vector<std::string>& variables) {
   };
 }
 
-std::string TaskConnectionText(Runtime& rt, const std::string& connection, const std::vector<std::string>& variables) {
+std::string TaskConnectionText(const Process& rt, const std::string& connection, const std::vector<std::string>& variables) {
   const std::string trimmed = Trim(connection);
   if (trimmed.empty()) return connection;
   const std::string file = LocalPath(rt, trimmed);

@@ -23,7 +23,7 @@ SqlResolver TaskVariableResolver(const std::vector<std::string>& variables);
 // The connection text of a task: the content of the file `connection`
 // names (its "%varN%" filled as text) when that file exists, else the text
 // as given. Throws std::runtime_error for a value that cannot go into it.
-std::string TaskConnectionText(Runtime& rt, const std::string& connection, const std::vector<std::string>& variables);
+std::string TaskConnectionText(const Process& rt, const std::string& connection, const std::vector<std::string>& variables);
 
 struct TaskRun {
   bool PdfMade = false;   // the PDF holds the task's pages

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kPreviewFolder = "TaskPreview";
 
-std::string Setting(Runtime& rt, TextSetting setting) {
+std::string Setting(const Process& rt, TextSetting setting) {
   const std::string text = Trim(rt.settings.text(setting));
   return text.empty() ? text : LocalPath(rt, text);
 }

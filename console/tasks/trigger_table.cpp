@@ -26,7 +26,7 @@ db::Connection OpenTrigger(ConsoleSession& s) {
 }
 
 // Readable by the job account at most, like every file with a connection.
-bool WriteConnectionFile(const Runtime& rt, const std::string& path, const std::string& text) {
+bool WriteConnectionFile(const Process& rt, const std::string& path, const std::string& text) {
   const bool created = PrepareSecretStore(path, rt.folders.ProgramFolder);
   if (!WriteWholeFile(path, text)) {
     if (created) RemoveFile(path);
@@ -79,10 +79,10 @@ std::vector<std::string> CreateTriggerTableScript(db::Dialect dialect, const std
   }
 }
 
-std::string TriggerTableFile(const Runtime& rt) {
+std::string TriggerTableFile(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), "TriggerTable.txt");
 }
-std::string TriggerOdbcFile(const Runtime& rt) {
+std::string TriggerOdbcFile(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), "TriggerODBC.txt");
 }
 

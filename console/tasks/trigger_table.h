@@ -25,8 +25,8 @@ int TriggerColumnBits(const std::vector<std::string>& columns);
 std::vector<std::string> CreateTriggerTableScript(db::Dialect dialect, const std::string& database);
 
 // The two files that say where the trigger table is.
-std::string TriggerTableFile(const Runtime& rt);
-std::string TriggerOdbcFile(const Runtime& rt);
+std::string TriggerTableFile(const Process& rt);
+std::string TriggerOdbcFile(const Process& rt);
 
 // TriggerBtn: the connection dialog on TriggerConnectionString.
 void ChooseTriggerDatabase(ConsoleSession& s);

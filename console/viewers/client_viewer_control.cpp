@@ -16,7 +16,7 @@
 namespace zorv {
 namespace {
 
-void DefaultUserFolders(Runtime& rt) {
+void DefaultUserFolders(Process& rt) {
   if (Trim(rt.settings.text(S::UserPath_Text)).empty())
     rt.settings.set(S::UserPath_Text, rt.folders.DataRoot + std::string(names::UserData));
   if (Trim(rt.settings.text(S::BilvaneAttachments_Text)).empty())
@@ -28,7 +28,7 @@ std::string ViewerLockName() { return ToLower(kViewerProgramName) + ".lck"; }
 
 }  // namespace
 
-std::string InstalledViewerPath(const Runtime& rt) { return rt.folders.ProgramFolder + kViewerProgramName; }
+std::string InstalledViewerPath(const Process& rt) { return rt.folders.ProgramFolder + kViewerProgramName; }
 
 std::string ViewerStartProblem(const std::string& path, unsigned uid) {
   struct stat st {};
@@ -40,7 +40,7 @@ std::string ViewerStartProblem(const std::string& path, unsigned uid) {
 }
 
 // Every running viewer watches its user folder for this marker.
-void TerminateClientViewers(Runtime& rt) {
+void TerminateClientViewers(Process& rt) {
   DefaultUserFolders(rt);
   const std::string root = UserRootFolder(rt);
   if (root.empty()) return;
@@ -56,7 +56,7 @@ void TerminateClientViewers(Runtime& rt) {
 // nothing into the user folders (jobs write them): the autostart entry
 // names the installed build, and every running viewer is asked to end, so
 // that its next start runs that build.
-void UpdateClientViewers(Runtime& rt) {
+void UpdateClientViewers(Process& rt) {
   DefaultUserFolders(rt);
   const std::string root = UserRootFolder(rt);
   if (!root.empty()) CreateNetShare(ComputerName(), root, "UserData", false, "", "");

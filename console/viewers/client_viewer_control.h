@@ -11,7 +11,7 @@
 namespace zorv {
 
 // The viewer installed beside the main program.
-std::string InstalledViewerPath(const Runtime& rt);
+std::string InstalledViewerPath(const Process& rt);
 // Why `path` is not started for the account `uid`: it is no regular file,
 // belongs to neither root nor that account, or others than its owner may
 // change it. Empty when it may be started.

@@ -8,7 +8,7 @@
 
 namespace zorv {
 
-std::optional<std::string> ConsoleUserFolder(const Runtime& rt) {
+std::optional<std::string> ConsoleUserFolder(const Process& rt) {
   const std::string user =
       rt.settings.text(S::JobOwnerSource_Text) == "Machine Name" ? ComputerName() : CurrentUserName();
   return UserFolderPath(rt, UserFolderName(user));

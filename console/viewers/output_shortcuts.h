@@ -12,7 +12,7 @@ namespace zorv {
 
 // The folder of the user the console runs for (the computer's name when
 // jobs are owned by machine name); nullopt when no folder can be named.
-std::optional<std::string> ConsoleUserFolder(const Runtime& rt);
+std::optional<std::string> ConsoleUserFolder(const Process& rt);
 
 enum class FunctionKeyResult { None, Shown, VariablesHelp };
 // F10 the user's output tray, F9 the print-copy folder, F8 the scan

@@ -142,7 +142,7 @@ UpdateOutcome CheckForUpdates(ConsoleSession& s, const UpdateServer& server, lon
   return UpdateOutcome::Close;
 }
 
-std::string RemoteSupportProgram(const Runtime& rt) {
+std::string RemoteSupportProgram(const Process& rt) {
   return rt.folders.ProgramFolder + ToLower(rt.brand.ShortName) + "Support";
 }
 

@@ -43,6 +43,6 @@ UpdateOutcome CheckForUpdates(ConsoleSession& session, const UpdateServer& serve
 // "Remote Support": asks, then starts the brand's remote-support program
 // from the program folder.
 void StartRemoteSupport(ConsoleSession& session);
-std::string RemoteSupportProgram(const Runtime& rt);
+std::string RemoteSupportProgram(const Process& rt);
 
 }  // namespace zorv

@@ -77,11 +77,11 @@ TEST_F(PrinterListsTest, AJobRebuildsItsListsFromTheSavedTexts) {
   settings().set(S::PDFSelectedPrinters_Text, "[[Print to User printer #2]][HP 4 [C0]]");
   settings().set(S::pdfselectedprintersreduce_Text, "[Plain]");
   settings().set(S::PDFSelectedStd_Text, "[Print to User printer #3][Raw1]");
-  EXPECT_FALSE(FillJobPrinterLists(rt())) << "a console is no job";
+  EXPECT_FALSE(FillJobPrinterLists(rt(), rt().job)) << "a console is no job";
   EXPECT_TRUE(settings().lines(S::PDFStd_Items).empty());
 
   rt().job.identity.UserName = "anna";
-  ASSERT_TRUE(FillJobPrinterLists(rt()));
+  ASSERT_TRUE(FillJobPrinterLists(rt(), rt().job));
   const Lines placeholders{"[Print to User printer #1]", "[Print to User printer #2]", "[Print to User printer #3]",
                            "[Print to User printer #4]"};
   Lines expected = placeholders;
