@@ -67,8 +67,8 @@ int MailCommand(const std::vector<std::string>& args) {
   SetFormStoreFiles(*rt, form, language);
   ReadFormSettings(*rt);
   ReadFormLanguageSettings(*rt);
-  LoadCompany(*rt);
-  LoadUsers(*rt, user);
+  LoadCompany(*rt, rt->job);
+  LoadUsers(*rt, rt->job, user);
   if (!slots.empty()) {
     // Captured values stand in slots of a loaded form.
     if (job.VariableDefinitions.empty()) job.VariableDefinitions.resize(200);

@@ -46,7 +46,7 @@ int Sign(const std::vector<std::string>& args) {
     id.UserName = user;
     id.JobOwnerLower = ToLower(user);
     id.VariablesOwner = user;
-    LoadUsers(*rt, user);
+    LoadUsers(*rt, rt->job, user);
   }
   ReadFormNames(*rt);
   SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);

@@ -156,11 +156,11 @@ void ReloadRestoredSettings(ConsoleSession& s) {
   SaveFormNames(rt);
   ReadFormSettings(rt);
   ReadFormLanguageSettings(rt);
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
-  LoadUsers(rt, "");
-  LoadCommands(rt);
-  LoadFormDefinition(rt, "01");
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, "01");
   s.view.SelectedFormText = "01";
   SwitchToForm(s, 0);
   FillBackupFormList(s);

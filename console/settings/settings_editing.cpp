@@ -140,9 +140,9 @@ void DiscardSettingEdits(ConsoleSession& s) {
   rt.users.UsersTableKey.clear();
   rt.commands.LoadKey.clear();
   CancelUserEdit(s);
-  LoadUsers(rt, "");
+  LoadUsers(rt, rt.job, "");
   ShowUsersPage(s);
-  LoadCommands(rt);
+  LoadCommands(rt, rt.job);
   for (StoreId id : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames, StoreId::UserPrinters})
     rt.stores.Cache[static_cast<int>(id)].clear();
   ReadGlobalSettings(rt);
@@ -150,7 +150,7 @@ void DiscardSettingEdits(ConsoleSession& s) {
   ReadFormLanguageSettings(rt);
   ReadFormNames(rt);
   ReadUserPrinterSettings(rt);
-  LoadFormDefinition(rt, s.view.SelectedFormText);
+  LoadFormDefinition(rt, rt.job, s.view.SelectedFormText);
   DisableApply(s);
   rt.SwitchInProgress = false;
   RefreshEditingView(s);

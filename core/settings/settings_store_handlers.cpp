@@ -49,11 +49,11 @@ void DeriveFromGlobalSettings(Runtime& rt) {
 
 // The colour table follows the per-form store; everything else these do
 // concerns the console's controls.
-void SelectCurrentFormDefinition(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
+void SelectCurrentFormDefinition(Runtime& rt) { SelectFormDefinition(rt, rt.job, CurrentFormNumber(rt)); }
 
 Outcome SaveCurrentFormTables(Runtime& rt) {
   rt.services.SavePrinterChecks(rt);
-  return SaveColorTable(rt, CurrentFormNumber(rt));
+  return SaveColorTable(rt, rt.job, CurrentFormNumber(rt));
 }
 
 

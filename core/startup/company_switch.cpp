@@ -49,12 +49,12 @@ void LoadSelectedCompany(Runtime& rt) {
   ReadUserPrinterSettings(rt);
   ReadSelectedForms(rt);
 
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
   rt.users.UsersTableKey.clear();
-  LoadUsers(rt, "");
-  LoadCommands(rt);
-  LoadFormDefinition(rt, "01");
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, "01");
 
   rt.CurrentFormIndex = 0;
   ReadCurrentForm(rt);
@@ -71,9 +71,9 @@ void SwitchDataSet(Runtime& rt, const std::string& entry) {
   rt.DataSetFolder = target;
   ReadCurrentForm(rt);
   // Each data set has its own company and command tables.
-  LoadCompany(rt);
-  LoadCommands(rt);
-  LoadFormDefinition(rt, CurrentFormNumber(rt));
+  LoadCompany(rt, rt.job);
+  LoadCommands(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, CurrentFormNumber(rt));
 }
 
 void SelectJobCompany(Runtime& rt) {

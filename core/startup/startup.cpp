@@ -130,10 +130,10 @@ void LoadJobContext(Runtime& rt) {
   }
   DefaultUserFolders(rt);
 
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
-  LoadUsers(rt, "");
-  LoadCommands(rt);
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
 
   if (!Trim(job.UserName).empty()) {
     EnsureUserFolderTree(rt, job.UserName);

@@ -41,7 +41,7 @@ void StripSeparators(std::string& text) {
 
 void SelectJobUser(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
-  SelectUser(rt, job.JobOwnerLower);
+  SelectUser(rt, rt.job, job.JobOwnerLower);
   if (ToUpper(job.JobOwnerLower) == "GUEST") job.JobOwnerLower = job.JobMachine;
   job.VariablesOwner = SafeFolderName(job.JobOwnerLower);
 }

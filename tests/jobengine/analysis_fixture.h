@@ -101,7 +101,7 @@ class AnalysisTest : public CoreTest {
     std::string text;
     for (const UserRow& r : rows) text += UserLine(r) + "\r\n";
     WriteFile(UsersFile(rt, false), text);
-    LoadUsers(rt, rt.job.identity.UserName);
+    LoadUsers(rt, rt.job, rt.job.identity.UserName);
   }
 
   // Runs command detection on records written as given and loads the page
