@@ -26,8 +26,8 @@ void WireProgramServices(Runtime& rt) {
   s.SavePrinterChecks = SavePrinterChecks;
 
   s.SendAdminNotification = SendAdminNotification;
-  s.NextUserPrintJobName = NextUserPrintJobName;
-  s.NextPortPrintJobName = NextPortPrintJobName;
+  s.NextUserPrintJobName = [](Runtime& rt) { return NextUserPrintJobName(rt, rt.job); };
+  s.NextPortPrintJobName = [](Runtime& rt) { return NextPortPrintJobName(rt, rt.job); };
   s.CopyToDestination = CopyToDestination;
 }
 

@@ -13,7 +13,7 @@ int Abn(const std::vector<std::string>& args) {
   std::cout << (valid ? "valid" : "invalid") << "\n";
   if (!valid || args.size() == 1) return valid ? 0 : 1;
   auto rt = MakeToolRuntime();
-  const BusinessLookup found = LookupBusinessNumber(*rt, args[0]);
+  const BusinessLookup found = LookupBusinessNumber(*rt, rt->job, args[0]);
   if (!found.Error.empty()) {
     std::cerr << "abn: " << found.Error << "\n";
     return 1;

@@ -27,10 +27,10 @@ int NextName(const std::vector<std::string>& args) {
   rt->job.identity.VariablesOwner = user;
   rt->job.identity.JobOwnerLower = ToLower(user);
   try {
-    if (kind == "port") std::cout << NextPortPrintJobName(*rt) << "\n";
-    else if (kind == "user") std::cout << NextUserPrintJobName(*rt) << "\n";
-    else if (kind == "mapi") std::cout << NextMapiMailFolderName(*rt) << "\n";
-    else if (kind == "voice") std::cout << NextVoiceJobName(*rt, priority) << "\n";
+    if (kind == "port") std::cout << NextPortPrintJobName(*rt, rt->job) << "\n";
+    else if (kind == "user") std::cout << NextUserPrintJobName(*rt, rt->job) << "\n";
+    else if (kind == "mapi") std::cout << NextMapiMailFolderName(*rt, rt->job) << "\n";
+    else if (kind == "voice") std::cout << NextVoiceJobName(*rt, rt->job, priority) << "\n";
     else return Usage("nextname");
   } catch (const CounterError& e) {
     std::cerr << "nextname: " << e.what() << "\n";

@@ -63,11 +63,11 @@ int Sms(const std::vector<std::string>& args) {
     std::cerr << "sms: no HTTP gateway is set (SMShttp.Text)\n";
     return 1;
   }
-  std::cout << ShownGatewayUrl(*rt, BuildSmsGatewayRequest(*rt, p.Number, p.Text).Url) << "\n";
+  std::cout << ShownGatewayUrl(*rt, BuildSmsGatewayRequest(*rt, rt->job, p.Number, p.Text).Url) << "\n";
   MailMessage message;
   message.To = {p.Number + "@sms"};
   message.Text = p.Text;
-  const std::string error = SendSmsOrVoice(*rt, message);
+  const std::string error = SendSmsOrVoice(*rt, rt->job, message);
   if (!error.empty()) {
     std::cerr << error << "\n";
     return 1;
@@ -82,7 +82,7 @@ int Voice(const std::vector<std::string>& args) {
   auto rt = PhoneRuntime(p);
   const std::string voice = p.VoiceGiven ? p.Voice : rt->settings.text(S::VoiceLanguageBox_Text);
   try {
-    std::cout << LeaveVoiceJob(*rt, p.Number, voice + "\r\n" + p.Text) << "\n";
+    std::cout << LeaveVoiceJob(*rt, rt->job, p.Number, voice + "\r\n" + p.Text) << "\n";
   } catch (const std::exception& e) {
     std::cerr << "voice: " << e.what() << "\n";
     return 1;

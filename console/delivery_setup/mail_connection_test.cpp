@@ -81,7 +81,7 @@ void SendTestSms(ConsoleSession& s) {
   m.Charset = XmlTextEncoding(set);
   std::string error;
   if (StartsWithIgnoreCase(Trim(set.text(S::SMShttp_Text)), "http")) {
-    error = SendSmsOrVoice(rt, m);
+    error = SendSmsOrVoice(rt, rt.job, m);
   } else {
     error = SendComposedMail(rt, rt.job, m, choice.Account, false);
   }

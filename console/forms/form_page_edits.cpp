@@ -81,7 +81,7 @@ bool BusinessNumberAccepted(const Settings& settings) {
 
 void LookUpVendorBusinessNumber(ConsoleSession& s) {
   Runtime& rt = s.rt;
-  const BusinessLookup found = LookupBusinessNumber(rt, Digits(rt.settings.text(S::BilvaneVendorABN_Text)));
+  const BusinessLookup found = LookupBusinessNumber(rt, rt.job, Digits(rt.settings.text(S::BilvaneVendorABN_Text)));
   if (!found.Error.empty()) {
     WriteLog(rt, "Business number look-up: " + found.Error, LogDetail);
     return;

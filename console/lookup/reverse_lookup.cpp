@@ -28,7 +28,7 @@ std::string BracketQuoted(const std::string& name) {
 }
 
 SqlResolver ConsoleResolver(Runtime& rt) {
-  return JobSqlResolver(rt, rt.job.identity.VariablesOwner, SqlValues{});
+  return JobSqlResolver(rt, rt.job, rt.job.identity.VariablesOwner, SqlValues{});
 }
 
 void Fill(QueryGridView& grid, db::DbResult&& result) {

@@ -56,7 +56,7 @@ void RefreshEditingView(ConsoleSession& s) {
   s.view.RequiredBlank.clear();
   for (TextSetting required : kRequired)
     if (Trim(set.text(required)).empty()) s.view.RequiredBlank.insert(ControlOf(required));
-  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt);
+  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt, s.rt.job);
   std::size_t characters = 0;
   const auto lines = set.lines(S::SMSText_Lines);
   for (std::size_t i = 0; i < lines.size(); ++i) characters += CharCount(lines[i]) + (i + 1 < lines.size() ? 2 : 0);

@@ -209,12 +209,12 @@ void SqlValues::SetAfter(std::string_view name, std::string value, bool bytes) {
   AddValue(After, name, std::move(value), bytes);
 }
 
-SqlResolver JobSqlResolver(Runtime& rt, std::string_view user, const SqlValues& known) {
-  return [&rt, user = std::string(user), &known](std::string_view token) -> std::optional<SqlValue> {
+SqlResolver JobSqlResolver(const Process& rt, JobState& job, std::string_view user, const SqlValues& known) {
+  return [&rt, &job, user = std::string(user), &known](std::string_view token) -> std::optional<SqlValue> {
     const std::size_t close = token.find('%', 1);
     const std::string_view name = token.substr(1, close - 1);
     if (const SqlValue* v = FindValue(known.Known, name)) return KnownValue(*v, token, close);
-    std::string value = ApplyVariables(rt, rt.job, token, user);
+    std::string value = ApplyVariables(rt, job, token, user);
     if (value != token) return SqlValue{std::move(value), false};
     if (const SqlValue* v = FindValue(known.After, name)) return KnownValue(*v, token, close);
     return std::nullopt;

@@ -55,7 +55,7 @@ struct SqlValues {
   void Set(std::string_view name, std::string value, bool bytes = false);
   void SetAfter(std::string_view name, std::string value, bool bytes = false);
 };
-SqlResolver JobSqlResolver(Runtime& rt, std::string_view user, const SqlValues& known);
+SqlResolver JobSqlResolver(const Process& rt, JobState& job, std::string_view user, const SqlValues& known);
 
 // A text with each placeholder that has a value replaced by `shape` of that
 // value (placeholders without a value stay).

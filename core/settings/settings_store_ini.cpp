@@ -1,5 +1,8 @@
 #include "core/settings/settings_store_ini.h"
 
+#include <functional>
+#include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +20,24 @@ namespace {
 
 std::string KeyName(const SettingDeclaration& d) {
   return std::string(ControlOf(d.name)) + "_" + std::string(PropertyOf(d.name));
+}
+
+// The key of `d` in lower case, as a file's keys are matched: worked out once
+// for the declared settings, which every restore walks.
+const std::string& LowerKeyName(const SettingDeclaration& d) {
+  const std::span<const SettingDeclaration> table = SettingsTable();
+  static const std::vector<std::string> lowered = [&table] {
+    std::vector<std::string> all;
+    all.reserve(table.size());
+    for (const SettingDeclaration& each : table) all.push_back(ToLower(KeyName(each)));
+    return all;
+  }();
+  const std::less<const SettingDeclaration*> before;
+  if (!before(&d, table.data()) && before(&d, table.data() + table.size()))
+    return lowered[static_cast<std::size_t>(&d - table.data())];
+  thread_local std::string other;
+  other = ToLower(KeyName(d));
+  return other;
 }
 
 bool IsSection(std::string_view line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
@@ -40,6 +61,46 @@ std::vector<std::string> SplitLines(std::string text) {
   return lines;
 }
 
+// One section of a settings file as read: its keys in lower case with their
+// raw values, and how many lines were no setting.
+struct ParsedSection {
+  std::string file, section, bytes;
+  std::unordered_map<std::string, std::string> values;
+  int unreadable = 0;
+};
+
+// A job restores several stores from one file (the global settings, the form
+// names), one after the other. The file is read anew each time; only when its
+// bytes are the very ones parsed last does the parse serve again, so a changed
+// file is always parsed afresh. The caller holds its parse even when a restore
+// it sets off parses another file.
+std::shared_ptr<const ParsedSection> ParseSection(const std::string& file, std::string_view section,
+                                                  std::string bytes) {
+  thread_local std::shared_ptr<const ParsedSection> last;
+  if (last && last->file == file && last->section == section && last->bytes == bytes) return last;
+  ParsedSection parsed;
+  bool inSection = false;
+  for (const std::string& line : SplitLines(StoredTextToUtf8(bytes))) {
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
+    if (IsSection(trimmed)) {
+      inSection = IsSectionNamed(trimmed, section);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || Trim(line.substr(0, eq)).empty()) {
+      ++parsed.unreadable;
+      continue;
+    }
+    if (inSection) parsed.values.emplace(ToLower(Trim(line.substr(0, eq))), line.substr(eq + 1));
+  }
+  parsed.file = file;
+  parsed.section = std::string(section);
+  parsed.bytes = std::move(bytes);
+  last = std::make_shared<const ParsedSection>(std::move(parsed));
+  return last;
+}
+
 }  // namespace
 
 bool RestoreIniStore(Runtime& rt, StoreId id) {
@@ -57,33 +118,16 @@ bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view se
   if (file.empty()) return false;
   auto bytes = ReadWholeFile(file);
   if (!bytes) return false;
-
-  std::unordered_map<std::string, std::string> values;  // lower-case key -> raw value
-  int unreadable = 0;
-  bool inSection = false;
-  for (const std::string& line : SplitLines(StoredTextToUtf8(*bytes))) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
-    if (IsSection(trimmed)) {
-      inSection = IsSectionNamed(trimmed, section);
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos || Trim(line.substr(0, eq)).empty()) {
-      ++unreadable;
-      continue;
-    }
-    if (inSection) values.emplace(ToLower(Trim(line.substr(0, eq))), line.substr(eq + 1));
-  }
+  const std::shared_ptr<const ParsedSection> parsed = ParseSection(file, section, std::move(*bytes));
 
   StoreWarnings warnings;
   for (const SettingDeclaration* d : keys) {
-    auto it = values.find(ToLower(KeyName(*d)));
-    if (it == values.end()) continue;
+    auto it = parsed->values.find(LowerKeyName(*d));
+    if (it == parsed->values.end()) continue;
     const Outcome restored = RestoreStoredValue(rt.settings, *d, DecodeIniValue(it->second));
     if (restored.failed()) warnings.value(d->name, restored.Failure);
   }
-  warnings.unreadableLines(unreadable);
+  warnings.unreadableLines(parsed->unreadable);
   warnings.log(rt, "settings file " + file);
   return true;
 }

@@ -49,7 +49,7 @@ bool IsExecutableFile(Runtime& rt, const std::string& program) {
 std::string RunText(const ArchiveStep& step) { return "Run " + step.Program + " " + step.Parameters; }
 
 // The document-management prefix of the second brand's link texts.
-std::string WithDocumentManagementPrefix(Runtime& rt, const std::string& parameters) {
+std::string WithDocumentManagementPrefix(const Process& rt, const std::string& parameters) {
   if (rt.brand.BrandMode != BrandKind::DocumentLinks) return parameters;
   std::string rest = parameters;
   const std::string first = SplitFirst(rest, ";");
@@ -67,7 +67,8 @@ void WriteText(Runtime& rt, const std::string& file, const std::string& text) {
 void StartProgram(Runtime& rt, const ArchiveStep& step) {
   const std::string path = LocalPath(rt, Trim(step.Program));
   if (!IsRunnable(path, ProgramKind(step.Program))) {
-    WriteArchiveRow(rt, RecordError, RunText(step) + " (not a program that can run here)", step.Subject, "Error");
+    WriteArchiveRow(rt, rt.job, RecordError, RunText(step) + " (not a program that can run here)", step.Subject,
+                    "Error");
     return;
   }
   ProcessRequest request;
@@ -90,10 +91,10 @@ void StartProgram(Runtime& rt, const ArchiveStep& step) {
     if (child.started()) child.Detach();
   }
   if (!error.empty()) {
-    WriteArchiveRow(rt, RecordError, RunText(step) + " (" + error + ")", step.Subject, "Error");
+    WriteArchiveRow(rt, rt.job, RecordError, RunText(step) + " (" + error + ")", step.Subject, "Error");
     return;
   }
-  WriteArchiveRow(rt, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
+  WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
 }
 
 std::vector<std::string> FirstFiveItems(std::string& rest) {
@@ -105,11 +106,12 @@ std::vector<std::string> FirstFiveItems(std::string& rest) {
 
 // Catches what a follow-up raised: the record gets an error row, the pass goes on.
 template <class Step>
-void Guarded(Runtime& rt, const ArchiveStep& step, Step&& run) {
+void Guarded(const Process& rt, JobState& job, const ArchiveStep& step, Step&& run) {
   try {
     run();
   } catch (const std::exception& e) {
-    WriteArchiveRow(rt, RecordError, step.Program + " " + step.Parameters + " (" + e.what() + ")", step.Subject, "Error");
+    WriteArchiveRow(rt, job, RecordError, step.Program + " " + step.Parameters + " (" + e.what() + ")", step.Subject,
+                    "Error");
   }
 }
 
@@ -125,7 +127,7 @@ void ExtraDocuments(Runtime& rt, ArchiveStep& step) {
   const std::string& jobTitle = rt.job.identity.JobTitle;
   std::string item = step.ExtraDocumentTarget;
   if (item == "0") {
-    WriteArchiveRow(rt, RecordLabels,
+    WriteArchiveRow(rt, rt.job, RecordLabels,
                     "Print labels for \"" + jobTitle + "\" to user label printer " + ExtraPrinterByNumber(rt, "0"),
                     step.Subject, "Executed", std::nullopt);
     return;
@@ -133,15 +135,15 @@ void ExtraDocuments(Runtime& rt, ArchiveStep& step) {
   item = StripDoubleQuotes(item);
   const long long n = ToIntDef(Trim(item), -1);
   if (!Trim(item).empty() && n >= 0 && n <= 4 && Trim(item).find_first_not_of("0123456789") == std::string::npos) {
-    WriteArchiveRow(rt, RecordExtraDocument,
+    WriteArchiveRow(rt, rt.job, RecordExtraDocument,
                     "Print extra document for \"" + jobTitle + "\" to user printer #" + std::to_string(n) + " " +
                         ExtraPrinterByNumber(rt, std::to_string(n)),
                     step.Subject, "Executed", std::nullopt);
   } else if (print::FindListedQueue(item)) {
-    WriteArchiveRow(rt, RecordExtraDocument, "Print extra document for \"" + jobTitle + "\" to " + item, step.Subject,
-                    "Executed", std::nullopt);
+    WriteArchiveRow(rt, rt.job, RecordExtraDocument, "Print extra document for \"" + jobTitle + "\" to " + item,
+                    step.Subject, "Executed", std::nullopt);
   } else {
-    WriteArchiveRow(rt, RecordArchiveProgram, "Archive '" + jobTitle + "' to file '" + item + "'", step.Subject,
+    WriteArchiveRow(rt, rt.job, RecordArchiveProgram, "Archive '" + jobTitle + "' to file '" + item + "'", step.Subject,
                     "Executed", item);
   }
 }
@@ -156,9 +158,8 @@ std::string ProgramKind(const std::string& program) {
   return ToLower(text.substr(dot));
 }
 
-void WriteArchiveRow(Runtime& rt, int code, const std::string& info, const std::string& subject,
+void WriteArchiveRow(const Process& rt, JobState& job, int code, const std::string& info, const std::string& subject,
                      const std::string& status, const std::optional<std::string>& temporaryFile) {
-  const JobState& job = rt.job;
   const JobIdentity& id = job.identity;
   std::vector<std::string> fields = {std::to_string(code),
                                      Now(),
@@ -179,7 +180,7 @@ void DocumentFollowUp(Runtime& rt, ArchiveStep& step) {
   const std::string linkTextFile = WithLastFour(FtpStagingPath(rt, step.Target), ".txt");
   const bool knownKind = kind == ".exe" || kind == ".com" || kind == ".bat" || kind == ".dll" || kind == ".sql" ||
                          kind == ".txt" || kind == ".xml";
-  Guarded(rt, step, [&] {
+  Guarded(rt, rt.job, step, [&] {
     if (!Trim(step.Program).empty() && !knownKind && !IsErpKeyword(step.Program) && Trim(step.Parameters).empty() &&
         !IsExecutableFile(rt, step.Program)) {
       step.Parameters = WithDocumentManagementPrefix(rt, step.Program);
@@ -191,23 +192,23 @@ void DocumentFollowUp(Runtime& rt, ArchiveStep& step) {
       step.Program = linkTextFile;
       step.Parameters = WithDocumentManagementPrefix(rt, step.Parameters);
       WriteText(rt, step.Program, step.Parameters);
-      WriteArchiveRow(rt, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
+      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
       return;
     }
     const std::string programKind = ProgramKind(step.Program);
     const std::string staged = FtpStagingPath(rt, step.Target);
     if (programKind == ".txt") {
       WriteText(rt, step.Program, step.Parameters);
-      WriteArchiveRow(rt, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
+      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
     } else if (programKind == ".xml") {
       if (!CreateXmlFromQuery(rt, staged, WithLastFour(step.Program, ".xml"), WithLastFour(step.Program, ".sql"),
                               step.Parameters, "log"))
         throw std::runtime_error("no XML was created");
-      WriteArchiveRow(rt, RecordFollowUpProgram, "Create XML " + step.Program + " " + step.Parameters, step.Subject,
-                      "Saved");
+      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, "Create XML " + step.Program + " " + step.Parameters,
+                      step.Subject, "Saved");
     } else if (programKind == ".sql") {
       RunSqlStep(rt, staged, WithLastFour(step.Program, ".sql"), step.Parameters);
-      WriteArchiveRow(rt, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
+      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
     } else if (IsErpKeyword(step.Program)) {
       std::string rest = step.Parameters;
       const std::vector<std::string> items = FirstFiveItems(rest);
@@ -227,7 +228,7 @@ void DataExportFollowUp(Runtime& rt, ArchiveStep& step) {
                        (!document && !erp && IsExecutableFile(rt, step.Program));
   if (!erp && !document && !program) return;
   WriteLog(rt, "- Run external Program: " + step.Program + " " + step.Parameters, LogDebug2);
-  Guarded(rt, step, [&] {
+  Guarded(rt, rt.job, step, [&] {
     if (erp) {
       std::string rest = step.Parameters;
       const std::vector<std::string> items = FirstFiveItems(rest);

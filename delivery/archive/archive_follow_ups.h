@@ -25,7 +25,7 @@ struct ArchiveStep {
 
 // A main log row of the pass; without `temporaryFile` the row ends after the
 // computer field.
-void WriteArchiveRow(Runtime& rt, int code, const std::string& info, const std::string& subject,
+void WriteArchiveRow(const Process& rt, JobState& job, int code, const std::string& info, const std::string& subject,
                      const std::string& status, const std::optional<std::string>& temporaryFile = std::string());
 
 // The follow-up of a stored PDF or TIFF.

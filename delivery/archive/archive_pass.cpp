@@ -42,7 +42,9 @@ std::string Expand(Runtime& rt, std::string_view text) {
   return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
 }
 
-std::string ArchiveWorkFile(const Runtime& rt) { return rt.job.folders.PortTempFolder + "/temparchive.pdf"; }
+std::string ArchiveWorkFile(const Process& rt, const JobState& job) {
+  return job.folders.PortTempFolder + "/temparchive.pdf";
+}
 
 long long FileSize(const std::string& path) {
   std::error_code ec;
@@ -51,13 +53,13 @@ long long FileSize(const std::string& path) {
 }
 
 // %pdf%, %tif% and %xml% name the stored file; %xpdf% is the file as hex text.
-std::string WithFilePlaceholders(const Runtime& rt, std::string text, const std::string& target) {
+std::string WithFilePlaceholders(const Process& rt, const JobState& job, std::string text, const std::string& target) {
   for (const char* placeholder : {"%pdf%", "%tif%", "%xml%"}) ReplaceAllIgnoreCase(text, placeholder, target);
-  ReplaceAllIgnoreCase(text, "%xpdf%", rt.job.FileHexText);
+  ReplaceAllIgnoreCase(text, "%xpdf%", job.FileHexText);
   return text;
 }
 
-void LogLetterheads(Runtime& rt, const ArchiveRecord& r) {
+void LogLetterheads(const Process& rt, const ArchiveRecord& r) {
   if (!r.Letterhead1.empty() && r.Letterhead1 == r.Letterhead2) {
     WriteLog(rt, " - Use watermark \"" + r.Letterhead1 + "\" for all pages", LogDebug2);
     return;
@@ -73,7 +75,7 @@ bool Upload(Runtime& rt, const ArchiveStep& step, const std::string& target) {
   if (!IsFtpAddress(target)) return true;
   const std::string error = UploadFtp(rt, FtpStagingPath(rt, target), target);
   if (error.empty()) return true;
-  WriteArchiveRow(rt, RecordError, target + " (" + error + ")", step.Subject, "Error");
+  WriteArchiveRow(rt, rt.job, RecordError, target + " (" + error + ")", step.Subject, "Error");
   return false;
 }
 
@@ -84,17 +86,17 @@ void DataExportRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
     if (IsFtpAddress(step.Target)) RemoveFile(staged);
     ProcessXmlForm(rt, staged, r.Form, r.Language, PageListText(r.Pages), "", false);
   } catch (const std::exception& e) {
-    WriteArchiveRow(rt, RecordError, step.Target + " (" + e.what() + ")", step.Subject, "Error");
+    WriteArchiveRow(rt, rt.job, RecordError, step.Target + " (" + e.what() + ")", step.Subject, "Error");
     return;
   }
   if (!FileExists(staged)) {
-    WriteArchiveRow(rt, RecordError, step.Target + " (no export was written)", step.Subject, "Error");
+    WriteArchiveRow(rt, rt.job, RecordError, step.Target + " (no export was written)", step.Subject, "Error");
     return;
   }
   if (!Upload(rt, step, step.Target)) return;
   const std::string kind = ProgramKind(step.Program);
   if (kind != ".rtf" && kind != ".txt")
-    WriteArchiveRow(rt, RecordXmlSaved, FtpStagingPath(rt, SafePathName(step.Target)), step.Subject, "Saved");
+    WriteArchiveRow(rt, rt.job, RecordXmlSaved, FtpStagingPath(rt, SafePathName(step.Target)), step.Subject, "Saved");
   if (!Trim(step.Program).empty()) DataExportFollowUp(rt, step);
 }
 
@@ -109,7 +111,7 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   const std::string staged = FtpStagingPath(rt, target);
   const long long sizeBefore = FileSize(staged);
   OutputRequest request;
-  request.SourcePdf = ArchiveWorkFile(rt);
+  request.SourcePdf = ArchiveWorkFile(rt, rt.job);
   request.TargetPath = target;
   request.TargetExpanded = true;
   request.FirstPageLetterhead = r.Letterhead1;
@@ -130,7 +132,7 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   const bool written = ProcessSingle(rt, request);
   if (Trim(step.Subject).empty()) step.Subject = rt.job.identity.JobDescription;
   if (!written || (r.Append && FileSize(staged) <= sizeBefore)) {
-    WriteArchiveRow(rt, RecordError, target + " (the document was not written)", step.Subject, "Error");
+    WriteArchiveRow(rt, rt.job, RecordError, target + " (the document was not written)", step.Subject, "Error");
     return;
   }
 
@@ -160,7 +162,7 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   }
   const bool isTiff = EndsWithIgnoreCase(target, ".tif");
   if (!Upload(rt, step, target)) return;
-  WriteArchiveRow(rt, isTiff ? RecordArchiveTiff : RecordArchivePdf, SafePathName(FtpStagingPath(rt, target)),
+  WriteArchiveRow(rt, rt.job, isTiff ? RecordArchiveTiff : RecordArchivePdf, SafePathName(FtpStagingPath(rt, target)),
                   step.Subject, "Saved");
   step.Target = target;
   DocumentFollowUp(rt, step);
@@ -179,8 +181,8 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
 
   const std::string ranges = PageListToRanges(rt, r.Pages);
   if (Trim(ranges).empty()) return;
-  RemoveFile(ArchiveWorkFile(rt));
-  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt)));
+  RemoveFile(ArchiveWorkFile(rt, rt.job));
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt, rt.job)));
   WriteLog(rt,
            std::string(r.Append ? " - Store (Append) page(s) " : " - Store (Overwrite) page(s) ") +
                PageListToCsv(rt, pageList) + " in document \"" + MaskFtpPassword(r.Target) + "\"",
@@ -194,9 +196,9 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   step.Subject = Expand(rt, rt.settings.text(S::PDFTitle1_Text));
   step.Target = r.Target;
   step.Program = r.Program;
-  step.Parameters = WithFilePlaceholders(rt, r.Parameters, r.Target);
+  step.Parameters = WithFilePlaceholders(rt, rt.job, r.Parameters, r.Target);
   for (const std::string& argument : r.ParameterArguments)
-    step.Arguments.push_back(WithFilePlaceholders(rt, argument, r.Target));
+    step.Arguments.push_back(WithFilePlaceholders(rt, rt.job, argument, r.Target));
   if (r.ExtraDocument) {
     step.ExtraDocumentTarget = r.ExtraDocument->Printer;
     step.Parameters = r.ExtraDocument->Printer + "\a" + std::to_string(r.ExtraDocument->Copies) + "\a" +
@@ -214,7 +216,7 @@ PassResult ArchivePass(Runtime& rt) {
   for (const ArchiveRecord& record : rt.job.lists.ArchiveCommandList) {
     result.RecordTaken = true;
     ArchiveRecordStep(rt, record);
-    RemoveFile(ArchiveWorkFile(rt));
+    RemoveFile(ArchiveWorkFile(rt, rt.job));
   }
   return result;
 }

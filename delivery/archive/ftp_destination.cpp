@@ -7,7 +7,7 @@
 
 namespace zorv {
 
-std::string UploadFtp(Runtime& rt, const std::string& localFile, const std::string& ftpTarget) {
+std::string UploadFtp(const Process& rt, const std::string& localFile, const std::string& ftpTarget) {
   WriteLog(rt, "FTP Upload \"" + localFile + "\" to " + MaskFtpPassword(ftpTarget), LogDebug5);
   const FtpAddress address = ParseFtpAddress(ftpTarget);
   WriteLog(rt, "Username: " + address.User, LogDebug5);

@@ -56,8 +56,8 @@ std::string ReadAllFrom(int fd) {
   return text;
 }
 
-std::string JobUserFolder(const Runtime& rt) {
-  auto folder = UserFolderPath(rt, rt.job.identity.VariablesOwner);
+std::string JobUserFolder(const Process& rt, const JobState& job) {
+  auto folder = UserFolderPath(rt, job.identity.VariablesOwner);
   if (!folder) throw CounterError("the job has no user folder");
   return *folder;
 }
@@ -85,39 +85,39 @@ std::string NextCounterValue(const std::string& counterFile, int width) {
   return text;
 }
 
-std::string NextPortPrintJobName(Runtime& rt) {
+std::string NextPortPrintJobName(const Process& rt, JobState& job) {
   const std::string base =
-      JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvPrint), ConfinedComponent(rt.job.identity.JobPort));
+      JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvPrint), ConfinedComponent(job.identity.JobPort));
   return base + NextCounterValue(base + ".cnt", kPrintWidth);
 }
 
-std::string NextMapiMailFolderName(Runtime& rt) {
-  const std::string folder = JoinPath(JoinPath(JobUserFolder(rt), names::MapiMail), "MapiMail.cnt");
+std::string NextMapiMailFolderName(const Process& rt, JobState& job) {
+  const std::string folder = JoinPath(JoinPath(JobUserFolder(rt, job), names::MapiMail), "MapiMail.cnt");
   return "00000" + NextCounterValue(folder, kMapiWidth);
 }
 
-std::string NextVoiceJobName(Runtime& rt, int priorityIndex) {
+std::string NextVoiceJobName(const Process& rt, JobState& job, int priorityIndex) {
   const int digit = priorityIndex >= -5 && priorityIndex <= -1 ? 3 : priorityIndex + 1;
   const std::string base = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvVoice),
-                                    std::to_string(digit) + "-" + ConfinedComponent(rt.job.identity.JobPort));
+                                    std::to_string(digit) + "-" + ConfinedComponent(job.identity.JobPort));
   return base + NextCounterValue(base + ".cnt", kPrintWidth);
 }
 
-std::string NextUserPrintJobName(Runtime& rt) { return UserPrintName(JobUserFolder(rt)); }
+std::string NextUserPrintJobName(const Process& rt, JobState& job) { return UserPrintName(JobUserFolder(rt, job)); }
 
-std::string NextNamedUserPrintJobName(Runtime& rt, std::string_view userFolder) {
+std::string NextNamedUserPrintJobName(const Process& rt, JobState& job, std::string_view userFolder) {
   const std::string name = Trim(userFolder);
   const std::string root = UserRootFolder(rt);
   std::error_code ec;
   const bool plain = !name.empty() && name == ConfinedComponent(name) && name.find('\\') == std::string::npos;
   if (!plain || root.empty() || fs::is_symlink(JoinPath(root, name), ec) ||
       !fs::is_directory(JoinPath(root, name), ec))
-    return NextUserPrintJobName(rt);
+    return NextUserPrintJobName(rt, job);
   return UserPrintName(JoinPath(root, name));
 }
 
-std::string NextFaxCopyName(Runtime& rt, std::string_view extension) {
-  const std::string owner = Trim(rt.job.identity.JobOwnerLower);
+std::string NextFaxCopyName(const Process& rt, JobState& job, std::string_view extension) {
+  const std::string owner = Trim(job.identity.JobOwnerLower);
   if (owner.empty()) return {};
   std::string error;
   const std::optional<std::string> folder = EnsureUserFolder(rt, owner, names::TemporaryDocuments, error);

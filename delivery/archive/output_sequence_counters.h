@@ -26,24 +26,24 @@ struct CounterError : std::runtime_error {
 std::string NextCounterValue(const std::string& counterFile, int width);
 
 // "<program folder>zorvprint/<port>" + 6 digits.
-std::string NextPortPrintJobName(Runtime& rt);
+std::string NextPortPrintJobName(const Process& rt, JobState& job);
 // "00000" + 8 digits: the folder name of a MAPI hand-over job of the job user.
-std::string NextMapiMailFolderName(Runtime& rt);
+std::string NextMapiMailFolderName(const Process& rt, JobState& job);
 // "<program folder>zorvvoice/<digit>-<port>" + 6 digits; the digit is
 // `priorityIndex` + 1 (0 "Highest" .. 4 "Lowest"), 3 for -5 to -1.
-std::string NextVoiceJobName(Runtime& rt, int priorityIndex);
+std::string NextVoiceJobName(const Process& rt, JobState& job, int priorityIndex);
 // "<user folder>/Print/" + 6 digits for the job user; the folder is made.
-std::string NextUserPrintJobName(Runtime& rt);
+std::string NextUserPrintJobName(const Process& rt, JobState& job);
 // The same for the user whose folder `userFolder` names: only a plain
 // folder name of an existing folder under the user-data root; anything
 // else draws from the job user's counter.
-std::string NextNamedUserPrintJobName(Runtime& rt, std::string_view userFolder);
+std::string NextNamedUserPrintJobName(const Process& rt, JobState& job, std::string_view userFolder);
 
 // The name of the job owner's next archived fax copy: faxcounter.txt in the
 // owner's "Temporary Documents" is advanced under its lock (also when no
 // copy is kept) and the name is "<that folder>/<number><extension>". Empty
 // when ArchiveFiles is off, the job has no owner or the counter cannot be
 // written (logged).
-std::string NextFaxCopyName(Runtime& rt, std::string_view extension);
+std::string NextFaxCopyName(const Process& rt, JobState& job, std::string_view extension);
 
 }  // namespace zorv

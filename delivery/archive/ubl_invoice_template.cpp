@@ -120,7 +120,7 @@ void FormatTemplateValue(std::string& text, std::string_view placeholder, std::s
   }
 }
 
-void FillUblTemplate(Runtime&, const std::string& exportFile, const std::string& templateFile,
+void FillUblTemplate(const Process&, const std::string& exportFile, const std::string& templateFile,
                      std::string_view lineTag, std::string_view dateSequence, const std::string& outputFile) {
   const std::string templateText = StoredTextToUtf8(ReadRequired(templateFile));
   std::string tag = Trim(lineTag);

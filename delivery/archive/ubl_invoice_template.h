@@ -22,7 +22,7 @@ void FormatTemplateValue(std::string& text, std::string_view placeholder, std::s
 // `outputFile` (which may be the export file). `lineTag` names the line-item
 // element ("cac:InvoiceLine" when blank). Throws when a file cannot be read
 // or written or is not well-formed XML.
-void FillUblTemplate(Runtime& rt, const std::string& exportFile, const std::string& templateFile,
+void FillUblTemplate(const Process& rt, const std::string& exportFile, const std::string& templateFile,
                      std::string_view lineTag, std::string_view dateSequence, const std::string& outputFile);
 
 // Removes `prefix` from the front of `text` when it starts with it (any

@@ -27,7 +27,8 @@ xls::XlsWriter ExportWorkbookWriter() {
   return w;
 }
 
-void WriteXlsExport(Runtime& rt, const std::vector<std::vector<std::string>>& rows, const std::string& exportFile) {
+void WriteXlsExport(const Process& rt, const std::vector<std::vector<std::string>>& rows,
+                    const std::string& exportFile) {
   if (rows.empty()) return;
   try {
     xls::XlsWriter w = ExportWorkbookWriter();

@@ -16,6 +16,7 @@ xls::XlsWriter ExportWorkbookWriter();
 // `<export file without its extension>.xls`: each column whose row 0 (its
 // name) is not empty, in order, names row first; texts cut to what a cell
 // holds. A failure is logged at debug level; the export goes on.
-void WriteXlsExport(Runtime& rt, const std::vector<std::vector<std::string>>& rows, const std::string& exportFile);
+void WriteXlsExport(const Process& rt, const std::vector<std::vector<std::string>>& rows,
+                    const std::string& exportFile);
 
 }  // namespace zorv

@@ -127,7 +127,7 @@ std::vector<int> PagesOf(std::string_view pageList) {
   return pages;
 }
 
-std::string DataSetFile(const Runtime& rt, const std::string& name) {
+std::string DataSetFile(const Process& rt, const std::string& name) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), name);
 }
 
@@ -137,16 +137,16 @@ std::string ReadRequired(const std::string& path) {
   return *text;
 }
 
-bool ClientSchema(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2; }
+bool ClientSchema(const Process& rt) { return rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2; }
 
-std::string Charset(const Runtime& rt) {
+std::string Charset(const Process& rt) {
   std::string table = rt.settings.text(S::CharacterTable_Text);
   const std::string first = ToUpper(Trim(SplitFirst(table, " ")));
   return first.empty() ? "UTF-8" : first;
 }
 
 // Values that the settings give a header variable when the document left it empty.
-std::string VendorValue(const Runtime& rt, const std::string& lowerName) {
+std::string VendorValue(const Process& rt, const std::string& lowerName) {
   const Settings& s = rt.settings;
   if (lowerName == "vendorabn") return s.text(S::BilvaneVendorABN_Text);
   if (lowerName == "vendorduns") return s.text(S::BilvaneVendorDUNS_Text);
@@ -165,9 +165,8 @@ std::string VendorValue(const Runtime& rt, const std::string& lowerName) {
   return {};
 }
 
-std::string HeaderValue(const Runtime& rt, const std::string& name, std::string value) {
+std::string HeaderValue(const Process& rt, const JobState& job, const std::string& name, std::string value) {
   const std::string lower = ToLower(name);
-  const JobState& job = rt.job;
   if (lower == "documentpages") value = std::to_string(job.ExportDocumentPages);
   else if (lower == "attachmentcount") value = std::to_string(job.ExportAttachmentCount);
   else if (lower == "attachmentpages") value = std::to_string(job.ExportAttachmentPages);
@@ -205,7 +204,7 @@ void WriteExportFile(const std::string& path, const std::string& bytes) {
   if (!WriteWholeFile(path, bytes)) throw std::runtime_error("Cannot write " + path);
 }
 
-void WriteTxtExport(Runtime& rt, const ExportTable& t, const std::string& exportFile) {
+void WriteTxtExport(const Process& rt, const ExportTable& t, const std::string& exportFile) {
   const std::string file = WithoutLastFour(exportFile) + ".txt";
   const bool noHeader = ToUpper(Trim(rt.settings.text(S::XMLEmailTemplateTag_Text))) == "NO HEADER";
   std::string out;
@@ -301,7 +300,7 @@ void ProcessXmlForm(Runtime& rt, const std::string& exportFile, const std::strin
       const std::string& cell = table.Rows[r][c];
       const std::string& name = table.Names[c];
       if (table.Roles[c] == Role::Header) {
-        std::string value = HeaderValue(rt, name, cell);
+        std::string value = HeaderValue(rt, rt.job, name, cell);
         std::size_t start = 0;
         for (;;) {
           const std::size_t end = value.find(kJoin, start);

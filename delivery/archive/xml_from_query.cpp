@@ -97,8 +97,7 @@ std::string OutputFile(const std::string& target, const std::string& parameters)
   return JoinPath(folder, ConfinedComponent(fs::path(name).filename().string()));
 }
 
-void WriteSavedRow(Runtime& rt, const std::string& target) {
-  const JobState& job = rt.job;
+void WriteSavedRow(const Process& rt, JobState& job, const std::string& target) {
   const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordXmlSaved), SystemDateTimeText(std::chrono::system_clock::now()),
@@ -109,12 +108,12 @@ void WriteSavedRow(Runtime& rt, const std::string& target) {
 
 }  // namespace
 
-std::string FillXmlTemplate(Runtime& rt, std::string_view templateText, const QueryRecords& records,
-                            const std::string& pdfPath) {
+std::string FillXmlTemplate(const Process& rt, JobState& job, std::string_view templateText,
+                            const QueryRecords& records, const std::string& pdfPath) {
   std::string hex;
   if (ContainsIgnoreCase(templateText, "%pdf%") || ContainsIgnoreCase(templateText, "%xpdf%")) {
-    FileToHexString(rt, pdfPath);
-    hex = rt.job.FileHexText;
+    FileToHexString(rt, job, pdfPath);
+    hex = job.FileHexText;
   }
   std::vector<TemplateLine> lines = CutIntoLines(templateText);
   for (const auto& row : records.Rows) {
@@ -138,7 +137,7 @@ std::string FillXmlTemplate(Runtime& rt, std::string_view templateText, const Qu
   }
   // The job's variables: their values are text of the document, escaped.
   static const SqlValues kNone;
-  out = FillTextPlaceholders(out, JobSqlResolver(rt, rt.job.identity.JobOwnerLower, kNone),
+  out = FillTextPlaceholders(out, JobSqlResolver(rt, job, job.identity.JobOwnerLower, kNone),
                              [](const SqlValue& v, std::string_view) { return EscapeXmlText(v.Value); });
   ReplaceAllExact(out, "\r\n\r\n", "\r\n");
   ReplaceAllIgnoreCase(out, "%pdf%", EscapeXmlText(pdfPath));
@@ -169,17 +168,18 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
     }
     shown = sql;
     if (!IsBlank(sql)) {
-      connection = DeliveryConnectionText(rt);
+      connection = DeliveryConnectionText(rt, rt.job);
       SqlValues values;
       values.SetAfter("params", parameters);
       values.SetAfter("docnum", parameters);
-      const FilledSql filled = FillSql(CloseParamsPlaceholders(sql), JobSqlResolver(rt, rt.job.identity.JobOwnerLower, values));
+      const FilledSql filled =
+          FillSql(CloseParamsPlaceholders(sql), JobSqlResolver(rt, rt.job, rt.job.identity.JobOwnerLower, values));
       shown = filled.Display;
-      if (!FillQueryRecordBuffer(rt, filled, connection, QueryRowRules::XmlDocument, LogNormal)) result = false;
+      if (!FillQueryRecordBuffer(rt, rt.job, filled, connection, QueryRowRules::XmlDocument, LogNormal)) result = false;
     }
     const std::string output = OutputFile(target, LocalPath(rt, parameters));
     const std::string templateText = ReadWholeFile(templateFile).value_or("");
-    if (!WriteWholeFile(output, FillXmlTemplate(rt, templateText, QueryRecordBuffer(rt), target)))
+    if (!WriteWholeFile(output, FillXmlTemplate(rt, rt.job, templateText, QueryRecordBuffer(rt, rt.job), target)))
       throw std::runtime_error("Cannot write " + output);
     const std::string schema = WithoutLastFour(templateFile) + ".xsd";
     if (FileExists(schema) && !CopyFileOver(schema, WithoutLastFour(output) + ".xsd"))
@@ -188,7 +188,7 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
     WriteDatabaseError(rt, rt.job, e.what(), connection, shown, "1", "-");
     return false;
   }
-  if (mode == "log") WriteSavedRow(rt, target);
+  if (mode == "log") WriteSavedRow(rt, rt.job, target);
   return result;
 }
 

@@ -16,7 +16,7 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
 // repeats once per row, other lines keep the first row's value; then the
 // job's variables (their values escaped), %pdf% (the path) and %xpdf% (the
 // PDF's bytes as "0x" + hexadecimal digits).
-std::string FillXmlTemplate(Runtime& rt, std::string_view templateText, const QueryRecords& records,
-                            const std::string& pdfPath);
+std::string FillXmlTemplate(const Process& rt, JobState& job, std::string_view templateText,
+                            const QueryRecords& records, const std::string& pdfPath);
 
 }  // namespace zorv

@@ -35,6 +35,6 @@ struct BusinessLookup {
   std::optional<BusinessRegisterEntry> Entry;
   std::string Error;  // empty on success or when no register is set
 };
-BusinessLookup LookupBusinessNumber(Runtime& rt, std::string_view number);
+BusinessLookup LookupBusinessNumber(const Process& rt, JobState& job, std::string_view number);
 
 }  // namespace zorv

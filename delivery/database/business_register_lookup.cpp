@@ -6,8 +6,8 @@
 
 namespace zorv {
 
-BusinessLookup LookupBusinessNumber(Runtime& rt, std::string_view number) {
-  std::string address = Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::BusinessRegisterAddress_Text), ""));
+BusinessLookup LookupBusinessNumber(const Process& rt, JobState& job, std::string_view number) {
+  std::string address = Trim(ApplyVariables(rt, job, rt.settings.text(S::BusinessRegisterAddress_Text), ""));
   if (address.empty()) return {};
   while (!address.empty() && address.back() == '/') address.pop_back();
   if (!CheckBusinessNumber(number)) return {std::nullopt, "not a valid business number: " + std::string(number)};

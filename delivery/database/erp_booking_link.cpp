@@ -45,8 +45,8 @@ DbParam TextOrNull(const std::string& value) { return value.empty() ? DbParam{} 
 
 class ErpLink {
  public:
-  ErpLink(Runtime& rt, db::Connection& c)
-      : rt_(rt), c_(c), dialect_(c.dialect()), sqlServer_(dialect_ == db::Dialect::SqlServer) {}
+  ErpLink(const Process& rt, JobState& job, db::Connection& c)
+      : rt_(rt), job_(job), c_(c), dialect_(c.dialect()), sqlServer_(dialect_ == db::Dialect::SqlServer) {}
 
   // The booking the document was linked to, or nothing when none was found.
   std::optional<Booking> Run(const BookingKeys& keys, const std::string& subject, const std::string& typeText,
@@ -61,7 +61,7 @@ class ErpLink {
       jobLevel = Trim(Cell(types, "DefSecurity"));
     }
     const db::DbResult user = c_.query("SELECT JOB_LEVEL, RES_ID, FULLNAME FROM HUMRES" + Hint() + " WHERE USR_ID = ?",
-                                       {rt_.job.identity.UserName});
+                                       {job_.identity.UserName});
     const std::string resId = Trim(Cell(user, "RES_ID"));
     const std::string fullName = Cell(user, "FULLNAME");
 
@@ -159,15 +159,15 @@ class ErpLink {
                  {category, subCategory, jobLevel});
   }
 
-  Runtime& rt_;
+  const Process& rt_;
+  JobState& job_;
   db::Connection& c_;
   db::Dialect dialect_;
   bool sqlServer_;
 };
 
-void LinkRow(Runtime& rt, int code, const std::string& info, const std::string& subject, const std::string& attn,
-             const std::string& status) {
-  const JobState& job = rt.job;
+void LinkRow(const Process& rt, JobState& job, int code, const std::string& info, const std::string& subject,
+             const std::string& attn, const std::string& status) {
   const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(code), SystemDateTimeText(std::chrono::system_clock::now()), id.UserName,
@@ -214,24 +214,24 @@ void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, cons
     if (!bytes) throw std::runtime_error("Cannot read " + documentPath);
     static const SqlValues kNone;
     std::string connection = FillConnectionText(rt.settings.text(S::ConnectionString_Text),
-                                                JobSqlResolver(rt, rt.job.identity.JobOwnerLower, kNone));
+                                                JobSqlResolver(rt, rt.job, rt.job.identity.JobOwnerLower, kNone));
     // The administration names the database.
     const std::size_t catalog = FindIgnoreCase(connection, "Initial Catalog=");
     if (catalog != std::string::npos) connection.replace(catalog + 16, 3, keys.Administration);
     db::Connection& c = JobConnection(rt.job, connection);
     const std::string fileName = std::filesystem::path(document).filename().string();
-    const auto booking = ErpLink(rt, c).Run(keys, subject, item(4), *bytes, fileName);
+    const auto booking = ErpLink(rt, rt.job, c).Run(keys, subject, item(4), *bytes, fileName);
     if (!booking) {
-      LinkRow(rt, RecordError, failed, subject, "", "Boeking niet gevonden");
+      LinkRow(rt, rt.job, RecordError, failed, subject, "", "Boeking niet gevonden");
       return;
     }
     for (const std::string& number : {booking->Debnr, booking->Crdnr})
       if (!Trim(number).empty())
-        LinkRow(rt, RecordAccountingLink, " \"" + subject + "\" - gekoppeld aan Exact Debiteur " + number, subject, "",
-                "Gekoppeld aan Exact");
+        LinkRow(rt, rt.job, RecordAccountingLink, " \"" + subject + "\" - gekoppeld aan Exact Debiteur " + number,
+                subject, "", "Gekoppeld aan Exact");
     if (deleteFile) RemoveFile(document);
   } catch (const std::exception& e) {
-    LinkRow(rt, RecordError, failed, subject, MaskConnectionText(e.what()), "Boeking niet gevonden");
+    LinkRow(rt, rt.job, RecordError, failed, subject, MaskConnectionText(e.what()), "Boeking niet gevonden");
   }
 }
 

@@ -31,7 +31,7 @@ constexpr std::pair<std::string_view, std::string_view> kLinkTypes[] = {
     {"VKO", "Verkooporder"}};
 
 // The statements name the administrator's databases, not document text.
-std::string WithDatabases(Runtime& rt, std::string_view statement) {
+std::string WithDatabases(const Process& rt, std::string_view statement) {
   std::string s(statement);
   ReplaceAllIgnoreCase(s, "%database%", rt.settings.text(S::databasename_Text));
   ReplaceAllIgnoreCase(s, "%triggerdatabase%", rt.settings.text(S::TriggerDatabaseName_Text));
@@ -44,11 +44,11 @@ std::string FormsLinkStatus(long long first, long long second) {
   return std::to_string(1000000 + 1000 * first + second).substr(1);
 }
 
-ErpFormsLink LinkFormsToErp(Runtime& rt) {
+ErpFormsLink LinkFormsToErp(const Process& rt, JobState& job) {
   ErpFormsLink out;
   try {
-    rt.job.LookupConnection.reset();
-    db::Connection& c = JobConnection(rt.job, rt.settings.text(S::ConnectionString_Text));
+    job.LookupConnection.reset();
+    db::Connection& c = JobConnection(job, rt.settings.text(S::ConnectionString_Text));
     const long long a = c.execute(WithDatabases(rt, kDocumentNumberFields));
     const long long b = c.execute(WithDatabases(rt, kPartnerFields));
     out.Message = rt.brand.BrandName + " forms successfully linked to SAP B1 Forms\r\n(Status: " +
@@ -81,6 +81,6 @@ std::string ErpLinkTypeHelp() {
   return out;
 }
 
-Outcome TestErpAutomation(Runtime&) { return Outcome::Failed("not available on this platform"); }
+Outcome TestErpAutomation(const Process&) { return Outcome::Failed("not available on this platform"); }
 
 }  // namespace zorv

@@ -25,7 +25,7 @@ struct ErpFormsLink {
   Outcome Result;
   std::string Message;  // the information text on success
 };
-ErpFormsLink LinkFormsToErp(Runtime& rt);
+ErpFormsLink LinkFormsToErp(const Process& rt, JobState& job);
 // "012003" for 12 and 3 changed rows.
 std::string FormsLinkStatus(long long first, long long second);
 
@@ -37,6 +37,6 @@ std::string ErpLinkTypeHelp();
 
 // The connection test of the document package's automation object, which
 // this platform does not have.
-Outcome TestErpAutomation(Runtime& rt);
+Outcome TestErpAutomation(const Process& rt);
 
 }  // namespace zorv

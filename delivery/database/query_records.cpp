@@ -73,15 +73,15 @@ int AutoLineNumber(std::vector<std::string>& seen, const std::string& value) {
   return static_cast<int>(*at) + 1;
 }
 
-bool FillQueryRecordBuffer(Runtime& rt, const FilledSql& sql, const std::string& connection, QueryRowRules rules,
-                           int logCode) {
-  QueryRecordState& st = rt.job.queryRecords;
+bool FillQueryRecordBuffer(const Process& rt, JobState& job, const FilledSql& sql, const std::string& connection,
+                           QueryRowRules rules, int logCode) {
+  QueryRecordState& st = job.queryRecords;
   if (sql.Key == st.LastQueryKey && connection == st.LastConnection) return true;
-  JobConnection(rt.job, connection);
+  JobConnection(job, connection);
   st.LastQueryKey = sql.Key;
   st.LastConnection = connection;
   st.Buffer = {};
-  const db::DbResult result = RunJobStatement(rt.job, connection, sql);
+  const db::DbResult result = RunJobStatement(job, connection, sql);
   if (result.columns.empty()) {
     WriteLog(rt, "- Query does not return a result set", logCode);
     WriteLog(rt, "- Database " + MaskConnectionText(CrLfToSpace(connection)), logCode);
@@ -111,12 +111,12 @@ bool FillQueryRecordBuffer(Runtime& rt, const FilledSql& sql, const std::string&
   return true;
 }
 
-const QueryRecords& QueryRecordBuffer(const Runtime& rt) { return rt.job.queryRecords.Buffer; }
+const QueryRecords& QueryRecordBuffer(const Process& rt, const JobState& job) { return job.queryRecords.Buffer; }
 
-std::string DeliveryConnectionText(Runtime& rt) {
+std::string DeliveryConnectionText(const Process& rt, JobState& job) {
   static const SqlValues kNone;
   return FillConnectionText(rt.settings.text(S::ConnectionString_Text),
-                            JobSqlResolver(rt, rt.job.identity.JobOwnerLower, kNone));
+                            JobSqlResolver(rt, job, job.identity.JobOwnerLower, kNone));
 }
 
 bool RunExtraDocumentQuery(Runtime& rt, const std::string& sqlFile) {
@@ -126,11 +126,11 @@ bool RunExtraDocumentQuery(Runtime& rt, const std::string& sqlFile) {
   std::string connection = rt.settings.text(S::ConnectionString_Text);
   std::string shown = *script;
   try {
-    connection = DeliveryConnectionText(rt);
+    connection = DeliveryConnectionText(rt, rt.job);
     const SqlValues none;
-    const FilledSql sql = FillSql(*script, JobSqlResolver(rt, rt.job.identity.JobOwnerLower, none));
+    const FilledSql sql = FillSql(*script, JobSqlResolver(rt, rt.job, rt.job.identity.JobOwnerLower, none));
     shown = sql.Display;
-    FillQueryRecordBuffer(rt, sql, connection, QueryRowRules::ExtraDocument, LogDebug1);
+    FillQueryRecordBuffer(rt, rt.job, sql, connection, QueryRowRules::ExtraDocument, LogDebug1);
     return true;
   } catch (const std::exception& e) {
     WriteDatabaseError(rt, rt.job, e.what(), connection, shown, "2", "-");

@@ -23,11 +23,11 @@ enum class QueryRowRules {
 // on the same connection last (the buffer then stays as it is). False when
 // the statement returned no result set (three lines logged at `logCode`).
 // Database errors raise.
-bool FillQueryRecordBuffer(Runtime& rt, const FilledSql& sql, const std::string& connection, QueryRowRules rules,
-                           int logCode);
+bool FillQueryRecordBuffer(const Process& rt, JobState& job, const FilledSql& sql, const std::string& connection,
+                           QueryRowRules rules, int logCode);
 
 // The rows of the job's last query.
-const QueryRecords& QueryRecordBuffer(const Runtime& rt);
+const QueryRecords& QueryRecordBuffer(const Process& rt, const JobState& job);
 
 // The extra documents' query of `sqlFile`: false for a missing file or a
 // database error (logged, with the job's row 84); a blank file does nothing.
@@ -35,7 +35,7 @@ bool RunExtraDocumentQuery(Runtime& rt, const std::string& sqlFile);
 
 // The connection text of the delivery steps: ConnectionString with its
 // placeholders filled for the job's owner.
-std::string DeliveryConnectionText(Runtime& rt);
+std::string DeliveryConnectionText(const Process& rt, JobState& job);
 
 // "%params" without its closing "%" read as "%params%".
 std::string CloseParamsPlaceholders(std::string text);

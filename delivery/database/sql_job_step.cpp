@@ -53,14 +53,14 @@ class SqlStep {
     std::string statementShown;
     std::string connection = rt_.settings.text(S::ConnectionString_Text);
     try {
-      connection = DeliveryConnectionText(rt_);
+      connection = DeliveryConnectionText(rt_, rt_.job);
       Pairs preliminary = Preliminary(connection, statementShown);
       std::string script = WithCrLf(ReadWholeFile(scriptFile).value_or("")) + "\r\n";
       std::string statement = NextStatement(script);
       bool first = true;
       while (!statement.empty()) {
         statementShown = statement;
-        connection = DeliveryConnectionText(rt_);
+        connection = DeliveryConnectionText(rt_, rt_.job);
         JobConnection(rt_.job, connection);
         const FilledSql sql = Fill(CloseParamsPlaceholders(statement), first ? &preliminary : nullptr);
         first = false;
@@ -84,9 +84,9 @@ class SqlStep {
     const FilledSql sql = Fill(CloseParamsPlaceholders(text), nullptr);
     shown = sql.Display;
     if (IsBlank(sql.Display)) return {};
-    FillQueryRecordBuffer(rt_, sql, connection, QueryRowRules::XmlDocument, LogNormal);
+    FillQueryRecordBuffer(rt_, rt_.job, sql, connection, QueryRowRules::XmlDocument, LogNormal);
     Pairs pairs;
-    const QueryRecords& records = QueryRecordBuffer(rt_);
+    const QueryRecords& records = QueryRecordBuffer(rt_, rt_.job);
     for (const auto& row : records.Rows)
       for (std::size_t c = 0; c < records.Columns.size() && c < row.size(); ++c)
         pairs.emplace_back(records.Columns[c], row[c]);
@@ -120,7 +120,7 @@ class SqlStep {
       }
     for (const auto& [column, value] : latest_) values.SetAfter(column, value);
     for (const auto& [column, value] : accumulated_) values.SetAfter(column, value);
-    return FillSql(statement, JobSqlResolver(rt_, rt_.job.identity.JobOwnerLower, values));
+    return FillSql(statement, JobSqlResolver(rt_, rt_.job, rt_.job.identity.JobOwnerLower, values));
   }
 
   // A statement that fails is logged and the script goes on.

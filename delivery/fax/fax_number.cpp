@@ -47,11 +47,11 @@ std::string NormaliseFaxNumber(const Settings& s, std::string_view number) {
   return NormaliseFaxNumber(number, JobFaxNumberRules(s));
 }
 
-std::string OverruledFaxNumber(Runtime& rt, const std::string& number) {
+std::string OverruledFaxNumber(const Process& rt, JobState& job, const std::string& number) {
   const std::string overrule = rt.settings.text(S::FaxNumberOverrule_Text);
   if (overrule == "NO OVERRULE" || Trim(overrule).empty()) return number;
   std::string candidate = overrule;
-  if (!IsFaxNumber(candidate)) candidate = GetUserField(rt.users, rt.job.identity.JobOwnerLower, overrule, "faxnumber");
+  if (!IsFaxNumber(candidate)) candidate = GetUserField(rt.users, job.identity.JobOwnerLower, overrule, "faxnumber");
   if (!IsFaxNumber(candidate)) return number;
   WriteLog(rt, "Fax number " + number + " overruled by " + candidate, LogDebug2);
   return candidate;

@@ -34,6 +34,6 @@ std::string NormaliseFaxNumber(const Settings& s, std::string_view number);
 // FaxNumberOverrule of the form applied to a dialled number: a fax number, or
 // a user whose users-table fax number replaces it (logged); anything else
 // leaves the number as it is.
-std::string OverruledFaxNumber(Runtime& rt, const std::string& number);
+std::string OverruledFaxNumber(const Process& rt, JobState& job, const std::string& number);
 
 }  // namespace zorv

@@ -42,7 +42,9 @@ constexpr std::string_view kFaxServerPrinter = "ActiveFax";
 
 std::string Q(const std::string& path) { return QuoteWindowsArgument(path); }
 
-std::string FaxWorkFile(const Runtime& rt) { return JoinPath(rt.job.folders.FaxTempFolder, "faxtemp.pdf"); }
+std::string FaxWorkFile(const Process& rt, const JobState& job) {
+  return JoinPath(job.folders.FaxTempFolder, "faxtemp.pdf");
+}
 
 std::string PageListText(const std::vector<RecordPage>& pages) {
   std::string text;
@@ -73,9 +75,9 @@ struct FaxDocument {
   std::string Company, Attention, Subject;
 };
 
-void WriteFaxRow(Runtime& rt, int code, const std::string& info, const std::string& subject, const std::string& attn,
-                 const std::string& status, const std::string& copyName) {
-  const JobState& j = rt.job;
+void WriteFaxRow(const Process& rt, JobState& job, int code, const std::string& info, const std::string& subject,
+                 const std::string& attn, const std::string& status, const std::string& copyName) {
+  const JobState& j = job;
   WriteLog(rt,
            JobLogRecord({std::to_string(code), SystemDateTimeText(Clock::now()), j.identity.UserName,
                          j.CurrentForm + "/" + j.CurrentLanguage, info, std::to_string(j.OutputPageCount), subject,
@@ -87,12 +89,12 @@ bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery
   const Settings& s = rt.settings;
   JobState& job = rt.job;
   RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, PageNumbers(r.Pages))),
-                                    FaxWorkFile(rt)));
+                                    FaxWorkFile(rt, rt.job)));
   WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);
 
   OutputRequest request;
-  request.SourcePdf = FaxWorkFile(rt);
+  request.SourcePdf = FaxWorkFile(rt, rt.job);
   request.TargetPath = fax.Pdf;
   request.TargetExpanded = true;
   request.FirstPageLetterhead = StripDoubleQuotes(s.text(S::Watermark1_Text));
@@ -147,14 +149,14 @@ void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
 // The fax server's printer takes the fax PDF with a title naming its command file.
 void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
   Settings& s = rt.settings;
-  const std::string dial = OverruledFaxNumber(rt, s.text(S::MSFaxDialingPrefix_Text) + fax.Number);
-  const std::string copyName = NextFaxCopyName(rt, ".pdf");
+  const std::string dial = OverruledFaxNumber(rt, rt.job, s.text(S::MSFaxDialingPrefix_Text) + fax.Number);
+  const std::string copyName = NextFaxCopyName(rt, rt.job, ".pdf");
   if (!copyName.empty()) CopyFileOver(fax.Pdf, copyName);
 
   const std::optional<std::string> printer = print::FindQueueByNameOrInfo(std::string(kFaxServerPrinter));
   if (!printer) {
-    WriteFaxRow(rt, RecordError, "No ActiveFax printer found! Fax to \"" + dial + "\" not sent!", fax.Subject, "",
-                "Failed", copyName);
+    WriteFaxRow(rt, rt.job, RecordError, "No ActiveFax printer found! Fax to \"" + dial + "\" not sent!", fax.Subject,
+                "", "Failed", copyName);
     return;
   }
 
@@ -177,8 +179,8 @@ void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
       JoinPath(JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTempFax), names::FaxServerCommandFolder),
                NewGuidText() + ".txt");
   if (!WriteWholeFile(commandFile, Utf8ToCp1252(FaxServerCommands(v, expand, Clock::now())))) {
-    WriteFaxRow(rt, RecordError, "Cannot write " + commandFile + ": fax to \"" + dial + "\" not sent!", fax.Subject,
-                "", "Failed", copyName);
+    WriteFaxRow(rt, rt.job, RecordError, "Cannot write " + commandFile + ": fax to \"" + dial + "\" not sent!",
+                fax.Subject, "", "Failed", copyName);
     return;
   }
   std::string title = FaxServerSubject(v, expand);
@@ -189,13 +191,13 @@ void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
       RunTool(rt, tools::PdfPrint, "-p \"" + *printer + "\" -title \"" + title + "\" \"" + fax.Pdf + "\"");
   if (!printed.Succeeded()) {
     const std::string reason = Trim(printed.Output.empty() ? printed.Problem() : printed.Output);
-    WriteFaxRow(rt, RecordError, "Fax to \"" + dial + "\" not sent: the printer " + *printer + " did not take it (" +
-                                     reason + ")",
+    WriteFaxRow(rt, rt.job, RecordError,
+                "Fax to \"" + dial + "\" not sent: the printer " + *printer + " did not take it (" + reason + ")",
                 fax.Subject, "", "Failed", copyName);
     return;
   }
-  WriteFaxRow(rt, RecordFax, dial, fax.Subject, Trim(fax.Company + " " + fax.Attention), "Sent to ActiveFax Server",
-              copyName);
+  WriteFaxRow(rt, rt.job, RecordFax, dial, fax.Subject, Trim(fax.Company + " " + fax.Attention),
+              "Sent to ActiveFax Server", copyName);
   WriteLog(rt, " - Fax successfully submitted", LogDebug1);
 }
 
@@ -213,9 +215,9 @@ void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
   fax.Base = r.Form + r.Language + fileNumber;
   fax.Pdf = JoinPath(job.folders.FaxTempFolder, fax.Base + ".pdf");
   fax.Tiff = JoinPath(job.folders.FaxTempFolder, fax.Base + ".tif");
-  const RecordFiles working{{FaxWorkFile(rt), fax.Pdf, fax.Tiff}};
+  const RecordFiles working{{FaxWorkFile(rt, rt.job), fax.Pdf, fax.Tiff}};
   ReadForm(rt, static_cast<int>(ToIntDef(r.Form.substr(0, 2), 1)), r.Language, 17);
-  const std::string sender = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
+  const std::string sender = ExpandIfPercent(rt, rt.job, s.text(S::SendFaxUsing_Text));
   RecordDelivery delivery;
   delivery.ExtraAttachments =
       ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
@@ -226,7 +228,8 @@ void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
   fax.Subject = ApplyVariables(rt, rt.job, s.text(S::FaxSubject_Text), sender);
 
   if (!BuildFaxPdf(rt, r, delivery, fax)) {
-    WriteFaxRow(rt, RecordError, "The fax to \"" + fax.Number + "\" could not be made", fax.Subject, "", "Failed", "");
+    WriteFaxRow(rt, rt.job, RecordError, "The fax to \"" + fax.Number + "\" could not be made", fax.Subject, "",
+                "Failed", "");
     return;
   }
   BuildFaxTiff(rt, fax);

@@ -44,12 +44,12 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 // The number dialled: the dialling prefix and the number of the TIFF's name
 // (form, language and ".tif" removed), or a valid overrule.
-std::string DialledNumber(Runtime& rt, const std::string& tiffName) {
-  return OverruledFaxNumber(rt, rt.settings.text(S::MSFaxDialingPrefix_Text) +
+std::string DialledNumber(const Process& rt, JobState& job, const std::string& tiffName) {
+  return OverruledFaxNumber(rt, job, rt.settings.text(S::MSFaxDialingPrefix_Text) +
                                     (tiffName.size() > 8 ? tiffName.substr(4, tiffName.size() - 8) : std::string()));
 }
 
-void Schedule(Runtime& rt, faxqueue::FaxJob& job, Clock::time_point now) {
+void Schedule(const Process& rt, faxqueue::FaxJob& job, Clock::time_point now) {
   const Settings& s = rt.settings;
   const int sendAt = static_cast<int>(s.value(S::FaxSendAt_ItemIndex));
   const std::string faxTime = s.text(S::FaxTime_Text);
@@ -93,8 +93,8 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
   try {
     RunTool(rt, tools::ByteReplace,
             "-o -s" + std::string(kResolutionSearch) + " -r" + std::string(kResolutionReplace) + " \"" + tiff + "\"");
-    a.Number = DialledNumber(rt, tiffName);
-    const std::string variablesUser = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
+    a.Number = DialledNumber(rt, rt.job, tiffName);
+    const std::string variablesUser = ExpandIfPercent(rt, rt.job, s.text(S::SendFaxUsing_Text));
     WriteLog(rt,
              " - Send fax \"" + ApplyVariables(rt, rt.job, subject, variablesUser) + "\" to \"" + a.Number + "\" " + company +
                  "," + attention,
@@ -104,7 +104,7 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
     if (!server.empty() && !EqualsIgnoreCase(server, ComputerName()))
       throw std::runtime_error("The fax server \"" + server + "\" is not reachable");
 
-    a.CopyName = NextFaxCopyName(rt, ".tif");
+    a.CopyName = NextFaxCopyName(rt, rt.job, ".tif");
     if (!a.CopyName.empty()) CopyFileOver(tiff, a.CopyName);
 
     faxqueue::FaxJob job;
@@ -191,7 +191,7 @@ void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const
   }
 }
 
-void SetFaxUseDeviceTsid(Runtime& rt, bool use) {
+void SetFaxUseDeviceTsid(const Process& rt, bool use) {
   const Outcome written = faxqueue::WriteUseDeviceTsid(JoinPath(rt.folders.ProgramFolder, names::ZorvFaxQueue), use);
   if (written.failed()) throw std::runtime_error(written.Failure);
 }

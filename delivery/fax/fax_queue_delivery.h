@@ -13,6 +13,6 @@ void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const
                                  const std::string& variablesUser);
 // Whether the fax queue sends with the device's TSID (queue.ini); throws
 // when it cannot be written.
-void SetFaxUseDeviceTsid(Runtime& rt, bool use);
+void SetFaxUseDeviceTsid(const Process& rt, bool use);
 
 }  // namespace zorv

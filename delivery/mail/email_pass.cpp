@@ -69,7 +69,7 @@ struct RecordFiles {
 };
 
 // The mail-to-fax gateway's domain when the record goes to it, else empty.
-std::string FaxDomainOf(Runtime& rt, const EmailRecord& record) {
+std::string FaxDomainOf(const Process& rt, const EmailRecord& record) {
   const std::string domain = ToLower(Trim(MailToFaxDomain(rt.settings)));
   if (CharCount(domain) < 5 || ToLower(record.Recipients).find(domain) == std::string::npos) return {};
   return domain;
@@ -179,10 +179,10 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
 
   const std::string sender = MailSenderUser(rt, rt.job);
   delivery.ExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, pageList, 4), sender);
-  run.SmtpMode = IsSmtpTransport(rt) && !mapiRetry;
+  run.SmtpMode = IsSmtpTransport(rt, rt.job) && !mapiRetry;
   const bool namedDisplay = !Trim(s.text(S::PDFDisplayName_Text)).empty();
   const std::string displayText = namedDisplay ? ApplyVariables(rt, rt.job, s.text(S::PDFDisplayName_Text), sender)
-                                               : MailFormName(rt);
+                                               : MailFormName(rt, rt.job);
   if (run.SmtpMode) run.DisplayName = namedDisplay ? Trim(displayText) : std::string();
   else run.DisplayName = JoinPath(files.Folder, Trim(SafeFolderName(DefaultIfBlank(displayText, "Document"))) + ".pdf");
 

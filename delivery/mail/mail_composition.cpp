@@ -84,18 +84,18 @@ bool Exists(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-void SetSender(Runtime& rt, MailMessage& m) {
-  const std::string owner = rt.job.identity.VariablesOwner;
-  const std::string sender = MailSenderUser(rt, rt.job);
-  std::string name = GetUserField(rt.users, rt.job.identity.JobOwnerLower, owner, "FullName");
-  const std::string company = GetUserField(rt.users, rt.job.identity.JobOwnerLower, owner, "Company");
-  std::string address = GetUserField(rt.users, rt.job.identity.JobOwnerLower, owner, "emailaddress");
+void SetSender(const Process& rt, JobState& job, MailMessage& m) {
+  const std::string owner = job.identity.VariablesOwner;
+  const std::string sender = MailSenderUser(rt, job);
+  std::string name = GetUserField(rt.users, job.identity.JobOwnerLower, owner, "FullName");
+  const std::string company = GetUserField(rt.users, job.identity.JobOwnerLower, owner, "Company");
+  std::string address = GetUserField(rt.users, job.identity.JobOwnerLower, owner, "emailaddress");
   if (!EqualsIgnoreCase(sender, owner)) {
     WriteLog(rt, "Overrule user name [" + name + "] with:", LogDebug2);
-    name = GetUserField(rt.users, rt.job.identity.JobOwnerLower, sender, "FullName");
+    name = GetUserField(rt.users, job.identity.JobOwnerLower, sender, "FullName");
     WriteLog(rt, "User Name " + name, LogDebug2);
     WriteLog(rt, "Overrule e-mail address [" + address + "] with " + sender, LogDebug2);
-    address = GetUserField(rt.users, rt.job.identity.JobOwnerLower, sender, "emailaddress");
+    address = GetUserField(rt.users, job.identity.JobOwnerLower, sender, "emailaddress");
     WriteLog(rt, "E-Mail address: " + address, LogDebug2);
   }
   if (rt.brand.BrandMode == BrandKind::Invoice) {
@@ -105,7 +105,7 @@ void SetSender(Runtime& rt, MailMessage& m) {
   }
   if (!IsRecipientList(address)) {
     WriteLog(rt, "No valid e-mail address " + address + ", reverting to DEFAULT USER", LogDebug2);
-    address = GetUserField(rt.users, rt.job.identity.JobOwnerLower, "DEFAULT USER", "emailaddress");
+    address = GetUserField(rt.users, job.identity.JobOwnerLower, "DEFAULT USER", "emailaddress");
     WriteLog(rt, "-> e-mail address = " + address, LogDebug2);
   }
   m.From = {Trim(name), Trim(address)};
@@ -158,8 +158,8 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
 
 }  // namespace
 
-std::string MailFormName(Runtime& rt) {
-  const std::string& number = rt.job.CurrentForm;
+std::string MailFormName(const Process& rt, JobState& job) {
+  const std::string& number = job.CurrentForm;
   for (const std::string& item : rt.settings.lines(S::Form_Items))
     if (StartsWith(item, number) && item.size() > 3) return Trim(item.substr(3));
   const std::string& current = rt.settings.text(S::Form_Text);
@@ -198,7 +198,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   m.Charset = XmlTextEncoding(rt.settings);
   if (request.Kind != MailKind::Email) {
     SetShortMessage(rt, request, m);
-    SetSender(rt, m);
+    SetSender(rt, rt.job, m);
     return {};
   }
   m.Subject = ApplyVariables(rt, rt.job, request.Subject, sender, vars);
@@ -207,7 +207,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
 
   std::string base = Trim(request.AttachmentBaseName);
   if (base.empty()) base = Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFDisplayName_Text), sender, vars));
-  if (base.empty()) base = ApplyVariables(rt, rt.job, MailFormName(rt), sender, vars);
+  if (base.empty()) base = ApplyVariables(rt, rt.job, MailFormName(rt, rt.job), sender, vars);
   if (base.empty()) base = "Document";
   const Settings& s = rt.settings;
   const bool invoiceBrand = rt.brand.BrandMode == BrandKind::Invoice;
@@ -226,7 +226,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   }
   if (s.checked(S::PDFBtn_Down) && !invoiceData && Exists(request.PdfFile)) {
     // Signed before it is attached: the signature may carry the companions.
-    SignMailDocuments(rt, request.PdfFile, base, mp3Name, m.Subject);
+    SignMailDocuments(rt, request.PdfFile, base, mp3Name, m.Subject, request.EmailAddress);
     const std::string name = base + Extension(request.PdfFile);
     m.Attachments.push_back({request.PdfFile, name, name});
   }
@@ -260,7 +260,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
     m.Attachments.push_back({file, name, name});
   }
 
-  SetSender(rt, m);
+  SetSender(rt, rt.job, m);
   m.ReadReceipt = request.ReadReceipt;
   if (m.ReadReceipt) WriteLog(rt, "read receipt to " + m.From.Address, LogDebug3);
   m.Priority = static_cast<int>(rt.settings.value(S::EmailPriority_ItemIndex, 2));

@@ -40,7 +40,7 @@ struct MailComposition {
 std::string MailSenderUser(const Process& rt, JobState& job);
 
 // The current form's name from the form list ("07 Invoice" -> "Invoice").
-std::string MailFormName(Runtime& rt);
+std::string MailFormName(const Process& rt, JobState& job);
 
 // The folders a body may read files from: the template's own folder and the
 // allowed attachment folders.

@@ -19,9 +19,9 @@ namespace {
 
 // A users-table field; a table that cannot be read leaves the job's last
 // error and an empty value.
-std::string UserField(Runtime& rt, const std::string& user, const char* field) {
+std::string UserField(const Process& rt, JobState& job, const std::string& user, const char* field) {
   try {
-    return GetUserField(rt.users, rt.job.identity.JobOwnerLower, user, field);
+    return GetUserField(rt.users, job.identity.JobOwnerLower, user, field);
   } catch (const std::exception& e) {
     WriteLog(rt, e.what(), LogDebug2);
     return {};
@@ -34,11 +34,12 @@ std::string StripLeadingSemicolons(std::string text) {
 }
 
 // CC or BCC: a text that is no address list names a user.
-std::string ResolveCopies(Runtime& rt, const std::string& sender, std::string text, const char* label) {
-  text = StripLeadingSemicolons(Trim(ApplyVariables(rt, rt.job, text, sender)));
+std::string ResolveCopies(const Process& rt, JobState& job, const std::string& sender, std::string text,
+                          const char* label) {
+  text = StripLeadingSemicolons(Trim(ApplyVariables(rt, job, text, sender)));
   if (Trim(text).empty() || IsRecipientList(text)) return text;
   WriteLog(rt, std::string(label) + " from " + text, LogDebug2);
-  text = UserField(rt, text, "emailaddress");
+  text = UserField(rt, job, text, "emailaddress");
   WriteLog(rt, std::string(label) + " to " + text, LogDebug2);
   return text;
 }
@@ -101,7 +102,7 @@ std::string RefusedRecipientInfo(const std::string& item) {
   return "Error  \"Not one well-formed e-mail address\" Refused recipient: " + item;
 }
 
-std::vector<std::string> TakeExtraAttachments(Runtime& rt, RecordDelivery& record, bool fax,
+std::vector<std::string> TakeExtraAttachments(const Process& rt, RecordDelivery& record, bool fax,
                                               const std::string& attachmentList) {
   std::vector<std::string> extras;
   std::string rest = std::exchange(record.ExtraAttachments, {});
@@ -124,44 +125,44 @@ std::vector<std::string> TakeExtraAttachments(Runtime& rt, RecordDelivery& recor
   return files;
 }
 
-MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail) {
+MailRecipients ResolveMailRecipients(const Process& rt, JobState& job, const MailRequest& mail) {
   const Settings& s = rt.settings;
-  const std::string sender = MailSenderUser(rt, rt.job);
+  const std::string sender = MailSenderUser(rt, job);
   MailRecipients r;
   r.Cc = mail.Cc == "NO CC" ? std::string() : mail.Cc;
   r.Bcc = mail.Bcc == "NO BCC" ? std::string() : mail.Bcc;
-  r.To = ApplyVariables(rt, rt.job, mail.Recipients, sender);
+  r.To = ApplyVariables(rt, job, mail.Recipients, sender);
   ReplaceAllIgnoreCase(r.To, "{079}", "/");
 
   const bool fax = IsMailToFaxAddress(rt, r.To);
   const std::string& emailOverrule = s.text(S::EMailOverrule_Text);
   const std::string& faxOverrule = s.text(S::FaxNumberOverrule_Text);
-  if (fax) rt.job.MailToFaxNumbers = rt.job.FaxRecordNumber;
+  if (fax) job.MailToFaxNumbers = job.FaxRecordNumber;
   if (emailOverrule != "NO OVERRULE" && !Trim(emailOverrule).empty() && !fax) {
-    std::string to = ApplyVariables(rt, rt.job, emailOverrule, sender);
-    if (!IsRecipientList(to)) to = UserField(rt, emailOverrule, "emailaddress");
+    std::string to = ApplyVariables(rt, job, emailOverrule, sender);
+    if (!IsRecipientList(to)) to = UserField(rt, job, emailOverrule, "emailaddress");
     if (IsRecipientList(to)) {
       WriteLog(rt, "E-Mail " + r.To + " overruled by " + to, LogDebug2);
       r.To = to;
     }
   } else if (faxOverrule != "NO OVERRULE" && !Trim(faxOverrule).empty() && fax) {
-    const std::string faxSender = ExpandIfPercent(rt, s.text(S::SendFaxUsing_Text));
-    std::string numbers = ApplyVariables(rt, rt.job, faxOverrule, faxSender);
-    if (!IsFaxNumber(numbers)) numbers = UserField(rt, faxOverrule, "faxnumber");
-    rt.job.MailToFaxNumbers.clear();
+    const std::string faxSender = ExpandIfPercent(rt, job, s.text(S::SendFaxUsing_Text));
+    std::string numbers = ApplyVariables(rt, job, faxOverrule, faxSender);
+    if (!IsFaxNumber(numbers)) numbers = UserField(rt, job, faxOverrule, "faxnumber");
+    job.MailToFaxNumbers.clear();
     std::string to;
     for (const std::string& item : ListItems(numbers)) {
       if (!IsFaxNumber(item)) continue;
       to += (to.empty() ? "" : ";") + FaxToInternational(rt, item) + MailToFaxDomain(s);
-      rt.job.MailToFaxNumbers += (rt.job.MailToFaxNumbers.empty() ? "" : ";") + item;
+      job.MailToFaxNumbers += (job.MailToFaxNumbers.empty() ? "" : ";") + item;
     }
     if (IsRecipientList(to)) {
       WriteLog(rt, "Fax " + r.To + " overruled by " + to, LogDebug2);
       r.To = to;
     }
   }
-  r.Cc = ResolveCopies(rt, sender, r.Cc, "CC");
-  r.Bcc = ResolveCopies(rt, sender, r.Bcc, "BCC");
+  r.Cc = ResolveCopies(rt, job, sender, r.Cc, "CC");
+  r.Bcc = ResolveCopies(rt, job, sender, r.Bcc, "BCC");
   return r;
 }
 
@@ -178,9 +179,8 @@ std::string RecipientText(const std::string& to, const std::vector<std::string>&
   return text;
 }
 
-void WriteMailRow(Runtime& rt, const RecordDelivery& record, int code, const std::string& info,
+void WriteMailRow(const Process& rt, JobState& job, const RecordDelivery& record, int code, const std::string& info,
                   const std::string& subject, const std::string& status, const std::string& mailCopy) {
-  const JobState& job = rt.job;
   const std::size_t pages = PageListPages(record.PageList).size();
   WriteLog(rt,
            JobLogRecord({std::to_string(code), SystemDateTimeText(std::chrono::system_clock::now()),

@@ -34,7 +34,7 @@ struct MailRecipients {
 // "NO CC"/"NO BCC" dropped, variables applied for the sender, "{079}" back
 // to "/", the e-mail or fax overrule of the form, CC and BCC names looked up
 // as users. A fax overrule fills the job's mail-to-fax numbers.
-MailRecipients ResolveMailRecipients(Runtime& rt, const MailRequest& mail);
+MailRecipients ResolveMailRecipients(const Process& rt, JobState& job, const MailRequest& mail);
 
 // The items of a ';'-separated text, trimmed, without empty ones.
 std::vector<std::string> ListItems(std::string_view text);
@@ -51,7 +51,7 @@ std::string RefusedRecipientInfo(const std::string& item);
 // The files a mail carries besides its PDF: the record's extra attachments
 // (taken from the record, so a second try starts without them) and, unless
 // it is a fax sent as ours with UseZORVFax, the lines of `attachmentList`.
-std::vector<std::string> TakeExtraAttachments(Runtime& rt, RecordDelivery& record, bool fax,
+std::vector<std::string> TakeExtraAttachments(const Process& rt, RecordDelivery& record, bool fax,
                                               const std::string& attachmentList);
 
 // The recipients as the rows name them: To, then " CC: " and " BCC: " with
@@ -62,7 +62,7 @@ std::string RecipientText(const std::string& to, const std::vector<std::string>&
 // A main log row of the mail: code, now, owner, form/language, information,
 // pages of the record (the job's when it names none), subject, no attention,
 // status, computer, the mail's copy.
-void WriteMailRow(Runtime& rt, const RecordDelivery& record, int code, const std::string& info,
+void WriteMailRow(const Process& rt, JobState& job, const RecordDelivery& record, int code, const std::string& info,
                   const std::string& subject, const std::string& status, const std::string& mailCopy);
 
 }  // namespace zorv

@@ -6,18 +6,18 @@
 
 namespace zorv {
 
-bool IsSmtpTransport(Runtime& rt) {
+bool IsSmtpTransport(const Process& rt, JobState& job) {
   const Settings& s = rt.settings;
   const std::string overrule =
-      ApplyVariables(rt, rt.job, s.text(S::EMailProgramOverrule_Text), rt.job.identity.JobOwnerLower);
+      ApplyVariables(rt, job, s.text(S::EMailProgramOverrule_Text), job.identity.JobOwnerLower);
   if (s.checked(S::UseSMTPMail_Checked) && overrule.find("MAPI") == std::string::npos) return true;
   if (s.checked(S::UseMapiMail_Checked)) return overrule.find("SMTP") != std::string::npos;
   return false;
 }
 
-std::string ExpandIfPercent(Runtime& rt, std::string_view text) {
+std::string ExpandIfPercent(const Process& rt, JobState& job, std::string_view text) {
   if (text.find('%') == std::string_view::npos) return std::string(text);
-  return ApplyVariables(rt, rt.job, text, rt.job.identity.VariablesOwner);
+  return ApplyVariables(rt, job, text, job.identity.VariablesOwner);
 }
 
 int EndsWith(std::string_view suffix, std::string_view text) {

@@ -9,8 +9,8 @@
 
 namespace zorv {
 
-bool IsSmtpTransport(Runtime& rt);
-std::string ExpandIfPercent(Runtime& rt, std::string_view text);
+bool IsSmtpTransport(const Process& rt, JobState& job);
+std::string ExpandIfPercent(const Process& rt, JobState& job, std::string_view text);
 int EndsWith(std::string_view suffix, std::string_view text);
 
 }  // namespace zorv

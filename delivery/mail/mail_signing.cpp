@@ -7,7 +7,7 @@
 
 namespace zorv {
 
-std::string MailEmbedList(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
+std::string MailEmbedList(const Process& rt, const std::string& pdfFile, const std::string& baseName,
                           const std::string& mp3Name) {
   if (pdfFile.size() <= 4) return {};
   const std::string pdfBase = pdfFile.substr(0, pdfFile.size() - 4);
@@ -30,12 +30,12 @@ std::string MailEmbedList(Runtime& rt, const std::string& pdfFile, const std::st
 }
 
 void SignMailDocuments(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
-                       const std::string& mp3Name, const std::string& subject) {
+                       const std::string& mp3Name, const std::string& subject, std::string_view emailAddress) {
   const SigningChoice signing = FormSigningChoice(rt);
   const std::string embed = signing.EmbedAttachments ? MailEmbedList(rt, pdfFile, baseName, mp3Name) : std::string();
   const std::string xml = pdfFile.size() > 4 ? pdfFile.substr(0, pdfFile.size() - 4) + ".xml" : std::string();
-  if (signing.SignXml && !xml.empty() && FileExists(xml)) SignXmlFile(rt, xml);
-  if (signing.SignPdf) SignPdfFile(rt, pdfFile, embed, subject);
+  if (signing.SignXml && !xml.empty() && FileExists(xml)) SignXmlFile(rt, xml, emailAddress);
+  if (signing.SignPdf) SignPdfFile(rt, pdfFile, embed, subject, emailAddress);
 }
 
 }  // namespace zorv

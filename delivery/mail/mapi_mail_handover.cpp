@@ -54,16 +54,16 @@ std::string Stem(const std::string& path) { return fs::path(path).stem().string(
 
 // The job's id for the rest of the job: its first five characters and
 // eight new hexadecimal digits.
-void DrawJobId(Runtime& rt) {
-  std::string& id = rt.job.identity.JobId;
+void DrawJobId(const Process& rt, JobState& job) {
+  std::string& id = job.identity.JobId;
   id = id.substr(0, std::min<std::size_t>(5, id.size())) + NewGuidHex().substr(0, 8);
 }
 
 // A stored mail handed over for another user or from another computer: the
 // log names the message file the mail client keeps it in, so that whoever
 // looks for it knows where. A name already taken moves on to a new time.
-void LogStoredMessage(Runtime& rt, const std::string& userFolder, const std::string& to) {
-  JobIdentity& id = rt.job.identity;
+void LogStoredMessage(const Process& rt, JobState& job, const std::string& userFolder, const std::string& to) {
+  JobIdentity& id = job.identity;
   const bool otherUser = !EqualsIgnoreCase(CurrentUserName(), id.VariablesOwner);
   const bool otherComputer = !EqualsIgnoreCase(id.MachineName, ComputerName()) && id.MachineName != "127.0.0.1";
   if (!otherUser && !otherComputer) return;
@@ -89,25 +89,26 @@ void WriteRows(Runtime& rt, const RecordDelivery& record, MailKind kind, bool fa
     WriteLog(rt, send ? " - Fax successfully saved placed in the Mail client's Outbox"
                       : " - Fax successfully saved for sending to " + to,
              LogDebug1);
-    WriteMailRow(rt, record, RecordFax, job.MailToFaxNumbers, subject, "Sent to Email to Fax server", "");
+    WriteMailRow(rt, job, record, RecordFax, job.MailToFaxNumbers, subject, "Sent to Email to Fax server", "");
     rt.LastReadForm.clear();
   } else if (kind == MailKind::Voice) {
     WriteLog(rt, send ? " - Voicemail to " + recipients + " successfully placed in the Mail client's Outbox"
                       : " - Voice message successfully saved for sending to: " + recipients,
              LogDebug1);
-    WriteMailRow(rt, record, RecordVoice, send ? recipients : to, subject,
+    WriteMailRow(rt, job, record, RecordVoice, send ? recipients : to, subject,
                  send ? "Sent to Voice client" : "Saved in Outbox for Voice", "");
   } else if (kind == MailKind::Sms) {
     WriteLog(rt, send ? " - SMS to " + recipients + " successfully placed in the Mail client's Outbox"
                       : " - SMS successfully saved for sending to: " + recipients,
              LogDebug1);
-    WriteMailRow(rt, record, RecordSms, send ? recipients : to, smsText,
+    WriteMailRow(rt, job, record, RecordSms, send ? recipients : to, smsText,
                  send ? "Sent to SMS client" : "Saved in Outbox for SMS", "");
   } else {
     WriteLog(rt, send ? " - Mail to " + recipients + " successfully placed in the Mail client's Outbox"
                       : " - Mail successfully saved for sending to: " + recipients,
              LogDebug1);
-    WriteMailRow(rt, record, RecordEmail, recipients, subject, send ? "Sent to E-Mail client" : "Saved in Outbox", "");
+    WriteMailRow(rt, job, record, RecordEmail, recipients, subject, send ? "Sent to E-Mail client" : "Saved in Outbox",
+                 "");
   }
 }
 
@@ -119,14 +120,14 @@ void SendMailViaMapiClient(Runtime& rt, RecordDelivery& record, const MailReques
   const std::string sender = MailSenderUser(rt, rt.job);
   std::string recipientText = mail.Recipients;
   try {
-    const std::string folderName = NextMapiMailFolderName(rt);
-    DrawJobId(rt);
+    const std::string folderName = NextMapiMailFolderName(rt, rt.job);
+    DrawJobId(rt, rt.job);
     const auto userFolder = UserFolderPath(rt, job.identity.VariablesOwner);
     if (!userFolder) throw std::runtime_error("the job has no user folder");
     HandoverFolder folder(JoinPath(JoinPath(*userFolder, names::MapiMail), folderName));
     fs::create_directories(folder.path());
 
-    MailRecipients r = ResolveMailRecipients(rt, mail);
+    MailRecipients r = ResolveMailRecipients(rt, rt.job, mail);
     // From here on %email% stands for the resolved recipients.
     record.EmailAddress = r.To;
     VariableOptions toRecipient;
@@ -206,7 +207,7 @@ void SendMailViaMapiClient(Runtime& rt, RecordDelivery& record, const MailReques
       return text;
     }();
 
-    if (!content.Send) LogStoredMessage(rt, *userFolder, r.To);
+    if (!content.Send) LogStoredMessage(rt, rt.job, *userFolder, r.To);
 
     const std::string temporary = JoinPath(folder.path(), names::MapiMailTempName);
     {
@@ -223,8 +224,8 @@ void SendMailViaMapiClient(Runtime& rt, RecordDelivery& record, const MailReques
     for (char& c : why)
       if (c == '\r' || c == '\n') c = ' ';
     WriteLog(rt, " - Y Error sending mail \"" + why + "\"", LogDetail);
-    WriteMailRow(rt, record, RecordError, "Error \"" + why + "\" Sending mail to: " + recipientText, mail.Subject,
-                 "Failed", "");
+    WriteMailRow(rt, rt.job, record, RecordError, "Error \"" + why + "\" Sending mail to: " + recipientText,
+                 mail.Subject, "Failed", "");
   }
 }
 

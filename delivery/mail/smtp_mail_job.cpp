@@ -59,14 +59,14 @@ std::string ShortMessageText(std::string text) {
 
 // The signing service failed before it could handle the mail itself: the
 // mail goes to the sender only, saying so.
-void SigningFailed(Runtime& rt, MailMessage& message, const std::string& why) {
+void SigningFailed(const Process& rt, JobState& job, MailMessage& message, const std::string& why) {
   WriteLog(rt, "Error: " + why, LogDetail);
-  ReturnUnsignedMailToSender(rt, message, message.Subject);
+  ReturnUnsignedMailToSender(rt, job, message, message.Subject);
 }
 
 // The invoice brand's mails: subject and attachment name from the
 // installation's settings, in sub-mode 2 also its client's address.
-void ApplyInvoicePresets(Runtime& rt, MailRequest& mail) {
+void ApplyInvoicePresets(const Process& rt, MailRequest& mail) {
   if (rt.brand.BrandMode != BrandKind::Invoice) return;
   if (rt.brand.BrandSubMode == 1) {
     mail.Subject = rt.settings.text(S::BilvaneMailSubject1_Text);
@@ -89,14 +89,15 @@ std::string MailProgressLine(std::string_view to, std::size_t position, std::siz
 
 // Who a sent mail went to in the log: the recipients, or in the second
 // invoice brand the invoice and its customer.
-std::string SentMailNamed(Runtime& rt, const std::string& recipientText, const std::string& sender) {
+std::string SentMailNamed(const Process& rt, JobState& job, const std::string& recipientText,
+                          const std::string& sender) {
   if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2) return recipientText;
-  std::string customer = Trim(ApplyVariables(rt, rt.job, "%customercompanyname%", sender));
+  std::string customer = Trim(ApplyVariables(rt, job, "%customercompanyname%", sender));
   if (customer.empty()) {
-    std::string address = ApplyVariables(rt, rt.job, "%customeraddress%", sender);
+    std::string address = ApplyVariables(rt, job, "%customeraddress%", sender);
     customer = TakeFirstLine(address);
   }
-  return "Invoice: " + ApplyVariables(rt, rt.job, "%invoicenumber%", sender) + " - " + customer;
+  return "Invoice: " + ApplyVariables(rt, job, "%invoicenumber%", sender) + " - " + customer;
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
                  (Trim(cc).empty() ? "" : " with a CC to " + cc) + (Trim(bcc).empty() ? "" : " with a BCC to " + bcc),
              LogDebug2);
   }
-  MailRecipients recipients = ResolveMailRecipients(rt, mail);
+  MailRecipients recipients = ResolveMailRecipients(rt, rt.job, mail);
   subject = ApplyVariables(rt, rt.job, subject, sender);
   const std::string bodyFile = ApplyVariables(rt, rt.job, mail.BodyFile, sender);
   const std::string attachmentList = ApplyVariables(rt, rt.job, mail.AttachmentList, sender);
@@ -177,10 +178,10 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
   const std::vector<std::string> bcc = CopyEntries(recipients.Bcc, mail.Overrule, refused);
   // A refused text goes nowhere, not even in part; the others still go.
   for (const std::string& item : refused)
-    WriteMailRow(rt, record, RecordError, RefusedRecipientInfo(item), subject, "Failed", "");
+    WriteMailRow(rt, rt.job, record, RecordError, RefusedRecipientInfo(item), subject, "Failed", "");
   if (!refused.empty() && to.empty() && cc.empty() && bcc.empty()) {
     // Handing the mail over would carry the same text to the desktop client.
-    RemoveFile(SigningErrorReportPath(rt));
+    RemoveFile(SigningErrorReportPath(rt, rt.job));
     return true;
   }
   const std::string toText = Joined(to);
@@ -212,7 +213,7 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
     try {
       SignPdfByFolders(rt, message, mail.PdfFile, signingType, subject);
     } catch (const std::exception& e) {
-      SigningFailed(rt, message, e.what());
+      SigningFailed(rt, rt.job, message, e.what());
     }
   }
 
@@ -231,7 +232,7 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
     error.clear();
     ++tries;
     try {
-      if (oneTry) error = SendSmsOrVoice(rt, message);
+      if (oneTry) error = SendSmsOrVoice(rt, rt.job, message);
       else error = SendComposedMailKeeping(rt, rt.job, message, account.Account, copy, progress);
     } catch (const std::exception& e) {
       error = e.what();
@@ -250,31 +251,31 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
   if (!error.empty()) {
     WriteLog(rt, " - Error sending mail/SMS to : (" + Trim(s.text(S::SMTPHost_Text)) + ") " + error, LogDetail);
     if (shortMessage) {
-      WriteMailRow(rt, record, RecordError,
+      WriteMailRow(rt, rt.job, record, RecordError,
                    "Error \"" + error + "\" Sending SMS/Voice to: " + recipientText.substr(0, recipientText.find('@')),
                    rowSubject + " (" + Trim(OneLineText(message.Text)) + ")", "Failed", record.MailCopy);
     } else {
-      WriteMailRow(rt, record, RecordError, "Error  \"" + error + "\" Sending mail to: " + recipientText, rowSubject,
-                   "Failed", record.MailCopy);
+      WriteMailRow(rt, rt.job, record, RecordError, "Error  \"" + error + "\" Sending mail to: " + recipientText,
+                   rowSubject, "Failed", record.MailCopy);
       result = false;
     }
   } else if (fax) {
     WriteLog(rt, " - Fax successfully sent to " + toText, LogDebug1);
-    WriteMailRow(rt, record, RecordFax, job.MailToFaxNumbers, rowSubject, "Sent to Email to Fax server",
+    WriteMailRow(rt, rt.job, record, RecordFax, job.MailToFaxNumbers, rowSubject, "Sent to Email to Fax server",
                  record.MailCopy);
     rt.LastReadForm.clear();
   } else if (kind == MailKind::Voice) {
     WriteLog(rt, " - Voicemail successfully sent to " + recipientText, LogDebug1);
-    WriteMailRow(rt, record, RecordVoice, recipientText, rowSubject, "Sent to Voice client", record.MailCopy);
+    WriteMailRow(rt, rt.job, record, RecordVoice, recipientText, rowSubject, "Sent to Voice client", record.MailCopy);
   } else if (kind == MailKind::Sms) {
     WriteLog(rt, " - SMS successfully sent to " + recipientText, LogDebug1);
-    WriteMailRow(rt, record, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
+    WriteMailRow(rt, rt.job, record, RecordSms, recipientText, ShortMessageText(message.Text), "Sent to SMS client",
                  record.MailCopy);
   } else {
-    WriteLog(rt, " - E-Mail successfully sent to " + SentMailNamed(rt, recipientText, sender), LogDebug1);
-    WriteMailRow(rt, record, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", record.MailCopy);
+    WriteLog(rt, " - E-Mail successfully sent to " + SentMailNamed(rt, rt.job, recipientText, sender), LogDebug1);
+    WriteMailRow(rt, rt.job, record, RecordEmail, recipientText, rowSubject, "Sent to E-Mail client", record.MailCopy);
   }
-  RemoveFile(SigningErrorReportPath(rt));
+  RemoveFile(SigningErrorReportPath(rt, rt.job));
   return result;
 }
 

@@ -23,7 +23,7 @@ constexpr std::size_t kReplyLimit = 1 << 20;
 // A gateway gets a minute for its answer: an SMS job never hangs on it.
 constexpr std::chrono::seconds kGatewayTimeLimit{60};
 
-net::TransferOptions GatewayOptions(Runtime& rt) {
+net::TransferOptions GatewayOptions(const Process& rt) {
   const Settings& s = rt.settings;
   net::TransferOptions options;
   options.Limits.Overall = kGatewayTimeLimit;
@@ -38,8 +38,8 @@ net::TransferOptions GatewayOptions(Runtime& rt) {
   return options;
 }
 
-std::string SendSms(Runtime& rt, const PhoneRecipient& to, const MailMessage& message) {
-  const SmsGatewayRequest request = BuildSmsGatewayRequest(rt, to.Number, message.Text);
+std::string SendSms(const Process& rt, JobState& job, const PhoneRecipient& to, const MailMessage& message) {
+  const SmsGatewayRequest request = BuildSmsGatewayRequest(rt, job, to.Number, message.Text);
   const std::string shown = ShownGatewayUrl(rt, request.Url);
   WriteLog(rt, "SMS: " + shown, LogDebug4);
 
@@ -51,7 +51,7 @@ std::string SendSms(Runtime& rt, const PhoneRecipient& to, const MailMessage& me
   std::string staged;
   if (request.Post) {
     // The body is staged in the port's folder and sent from there.
-    const std::string& portFolder = rt.job.folders.PortTempFolder;
+    const std::string& portFolder = job.folders.PortTempFolder;
     staged = JoinPath(portFolder.empty() ? JoinPath(rt.folders.ProgramFolder, names::ZorvTemp) : portFolder, "sms.txt");
     if (!WriteWholeFile(staged, request.Body)) return "Cannot write " + staged;
     http.Body = ReadWholeFile(staged).value_or(request.Body);
@@ -77,20 +77,21 @@ PhoneRecipient PhoneRecipientOf(std::string_view address) {
   return r;
 }
 
-SmsGatewayRequest BuildSmsGatewayRequest(Runtime& rt, std::string_view number, std::string_view text) {
+SmsGatewayRequest BuildSmsGatewayRequest(const Process& rt, JobState& job, std::string_view number,
+                                         std::string_view text) {
   const Settings& s = rt.settings;
-  const std::string owner = rt.job.identity.VariablesOwner;
+  const std::string owner = job.identity.VariablesOwner;
   const std::string international = SmsToInternational(rt, number);
   const std::string line = SmsLineText(text);
   SmsGatewayRequest request;
-  request.Url = ApplyVariables(rt, rt.job, Trim(s.text(S::SMShttp_Text)), owner);
+  request.Url = ApplyVariables(rt, job, Trim(s.text(S::SMShttp_Text)), owner);
   ReplaceAllIgnoreCase(request.Url, "%smsnumber%", UrlEncodeText(international));
   ReplaceAllIgnoreCase(request.Url, "%smstext%", UrlEncodeText(line));
   std::string body;
   for (const std::string& l : s.lines(S::SMSPostData_Lines)) body += (body.empty() ? "" : "\r\n") + l;
   if (!IsBlank(body)) {
     request.Post = true;
-    request.Body = ApplyVariables(rt, rt.job, body, owner);
+    request.Body = ApplyVariables(rt, job, body, owner);
     ReplaceAllIgnoreCase(request.Body, "%smstext%", EscapeXmlText(line));
     ReplaceAllIgnoreCase(request.Body, "%smsnumber%", EscapeXmlText(international));
   }
@@ -104,25 +105,25 @@ std::string ShownGatewayUrl(const Process& rt, std::string_view url) {
   return shown;
 }
 
-std::string LeaveVoiceJob(Runtime& rt, std::string_view number, std::string_view composedText) {
+std::string LeaveVoiceJob(const Process& rt, JobState& job, std::string_view number, std::string_view composedText) {
   // The composed voice text: the voice on its first line, the message after.
   std::string rest(composedText);
-  VoiceJob job;
-  job.Number = std::string(number);
-  job.Voice = Trim(SplitFirst(rest, "\n"));
-  job.Text = Trim(SmsLineText(rest));
+  VoiceJob voiceJob;
+  voiceJob.Number = std::string(number);
+  voiceJob.Voice = Trim(SplitFirst(rest, "\n"));
+  voiceJob.Text = Trim(SmsLineText(rest));
   const std::string path =
-      NextVoiceJobName(rt, static_cast<int>(rt.settings.value(S::VoicePriority_ItemIndex, -1))) + ".txt";
-  if (!WriteVoiceJobFile(path, job)) throw std::runtime_error("Cannot write the voice job " + path);
+      NextVoiceJobName(rt, job, static_cast<int>(rt.settings.value(S::VoicePriority_ItemIndex, -1))) + ".txt";
+  if (!WriteVoiceJobFile(path, voiceJob)) throw std::runtime_error("Cannot write the voice job " + path);
   return path;
 }
 
-std::string SendSmsOrVoice(Runtime& rt, const MailMessage& message) {
+std::string SendSmsOrVoice(const Process& rt, JobState& job, const MailMessage& message) {
   try {
     if (message.To.empty()) return "No recipient";
     const PhoneRecipient to = PhoneRecipientOf(message.To.front());
-    if (!to.Voice) return SendSms(rt, to, message);
-    LeaveVoiceJob(rt, to.Number, message.Text);
+    if (!to.Voice) return SendSms(rt, job, to, message);
+    LeaveVoiceJob(rt, job, to.Number, message.Text);
     return {};
   } catch (const std::exception& e) {
     return DefaultIfBlank(e.what(), "Connection error");

@@ -30,7 +30,8 @@ struct SmsGatewayRequest {
 // applied for the job owner: "%smsnumber%" is the number in international
 // form and "%smstext%" the one-line text, URL-encoded in the URL and
 // XML-escaped in the body.
-SmsGatewayRequest BuildSmsGatewayRequest(Runtime& rt, std::string_view number, std::string_view text);
+SmsGatewayRequest BuildSmsGatewayRequest(const Process& rt, JobState& job, std::string_view number,
+                                         std::string_view text);
 // The URL as the log shows it: secrets of the query and the proxy password
 // hidden.
 std::string ShownGatewayUrl(const Process& rt, std::string_view url);
@@ -38,10 +39,10 @@ std::string ShownGatewayUrl(const Process& rt, std::string_view url);
 // Leaves a voice job for `number` from the text composed for voice (the
 // voice on its first line, the message after it); the job file's path.
 // Throws when no number can be drawn or the file cannot be written.
-std::string LeaveVoiceJob(Runtime& rt, std::string_view number, std::string_view composedText);
+std::string LeaveVoiceJob(const Process& rt, JobState& job, std::string_view number, std::string_view composedText);
 
 // Sends the prepared message as an SMS or leaves it as a voice job; the
 // error text, empty on success. Never throws.
-std::string SendSmsOrVoice(Runtime& rt, const MailMessage& message);
+std::string SendSmsOrVoice(const Process& rt, JobState& job, const MailMessage& message);
 
 }  // namespace zorv

@@ -24,7 +24,7 @@ void Prepare(Runtime& rt, tts::TextToSpeech& speech, const std::string& voice, i
 
 }  // namespace
 
-Outcome FillVoiceLists(Runtime& rt, VoiceLists& lists) {
+Outcome FillVoiceLists(const Process& rt, VoiceLists& lists) {
   lists = VoiceLists{};
   try {
     tts::TextToSpeech speech;

@@ -22,7 +22,7 @@ struct VoiceLists {
 
 // The lists the voice page offers; the quality selected is MP3Quality's
 // when the list has it, else the first.
-Outcome FillVoiceLists(Runtime& rt, VoiceLists& lists);
+Outcome FillVoiceLists(const Process& rt, VoiceLists& lists);
 // Speaks `text` with `voice` into the MP3 file; a failure is logged as a
 // debug line and returned (the mail goes on without the MP3).
 Outcome TextToMp3(Runtime& rt, const std::string& text, const std::string& voice, const std::string& mp3Path);

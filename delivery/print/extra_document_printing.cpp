@@ -30,9 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Temp(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
+std::string Temp(const Process& rt, const JobState& job, std::string_view name) {
+  return JoinPath(job.folders.PortTempFolder, name);
+}
 
-std::string PrintTitle(const Runtime& rt) { return rt.job.identity.JobDescriptionPlain + " (Extra Document)"; }
+std::string PrintTitle(const Process& rt, const JobState& job) {
+  return job.identity.JobDescriptionPlain + " (Extra Document)";
+}
 
 // "C:\..." (or "C:/..."), "\\server\...", or an absolute Linux path.
 bool IsDrivePath(std::string_view text) {
@@ -54,7 +58,7 @@ std::string TargetFile(Runtime& rt, const std::string& path) {
 
 // The client viewer's printer of a number, with the marker the viewer
 // resolves: numbers 0 and 5 are the label printer, written "[0]".
-std::string ViewerPrinter(Runtime& rt, const std::string& number) {
+std::string ViewerPrinter(const Process& rt, const std::string& number) {
   const std::string given = Trim(number);
   if (given.size() == 1 && given[0] >= '6' && given[0] <= '9') return given;
   return ExtraPrinterByNumber(rt, given) + "[" + (given == "5" ? std::string("0") : given) + "]";
@@ -67,8 +71,8 @@ void RenderToFile(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentP
   if (!append) {
     RenderRtfToPdf(rt, page.Text, file);
   } else {
-    const std::string next = Temp(rt, "printextradoc.pdf");
-    const std::string joined = Temp(rt, "printextradocs.pdf");
+    const std::string next = Temp(rt, rt.job, "printextradoc.pdf");
+    const std::string joined = Temp(rt, rt.job, "printextradocs.pdf");
     RenderRtfToPdf(rt, page.Text, next);
     RemoveFile(joined);
     RunPdfStep(rt, rt.job, CatRequest({file, next}, {}, joined));
@@ -95,8 +99,9 @@ void WriteTextFile(Runtime& rt, const std::string& text, const ExtraDocumentPrin
   out << header << text;
 }
 
-void PrintRawText(Runtime& rt, const std::string& text, const std::string& printer, const std::string& title) {
-  const std::string file = Temp(rt, "printextradoc.txt");
+void PrintRawText(const Process& rt, JobState& job, const std::string& text, const std::string& printer,
+                  const std::string& title) {
+  const std::string file = Temp(rt, job, "printextradoc.txt");
   if (!WriteWholeFile(file, text)) throw std::runtime_error("cannot write " + file);
   const std::string queue = print::FindQueueByNameOrInfo(printer).value_or(printer);
   const RawPrintOutcome sent = RawPrintFile(queue, title, file);
@@ -115,9 +120,9 @@ void PrintRtfExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extra
     // The client viewer prints it on the user's printer of that number.
     for (int i = 0; i < (p.Query ? copies : 1); ++i) {
       ++rt.job.OutputPageCount;
-      const std::string base = NextNamedUserPrintJobName(rt, p.Target.ClientUser);
+      const std::string base = NextNamedUserPrintJobName(rt, rt.job, p.Target.ClientUser);
       RenderRtfToPdf(rt, page.Text, base + ".pdf");
-      WriteViewerCommandJob(base, ViewerCommandLine(rt, ViewerPrinter(rt, printer), PrintTitle(rt), base));
+      WriteViewerCommandJob(base, ViewerCommandLine(rt, ViewerPrinter(rt, printer), PrintTitle(rt, rt.job), base));
     }
     return;
   }
@@ -130,14 +135,15 @@ void PrintRtfExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extra
     return;
   }
   rt.job.OutputPageCount += p.Query ? copies : 1;
-  const std::string pdf = Temp(rt, "printextradoc.pdf");
+  const std::string pdf = Temp(rt, rt.job, "printextradoc.pdf");
   RenderRtfToPdf(rt, page.Text, pdf);
   const std::string entry = printer + p.Tray;
   if (!p.Query)
     WriteLog(rt,
-             std::string(tools::PdfPrint) + " " + PrintRequestText(entry, PrintTitle(rt), copies, pdf, p.Orientation),
+             std::string(tools::PdfPrint) + " " +
+                 PrintRequestText(entry, PrintTitle(rt, rt.job), copies, pdf, p.Orientation),
              LogDebug4);
-  const PrintTaken taken = PrintThroughTool(rt, entry, PrintTitle(rt), copies, pdf, p.Orientation);
+  const PrintTaken taken = PrintThroughTool(rt, entry, PrintTitle(rt, rt.job), copies, pdf, p.Orientation);
   RemoveFile(pdf);
   if (!taken.Taken) throw std::runtime_error(printer + " (" + taken.Reason + ")");
 }
@@ -157,7 +163,7 @@ void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extr
       StripDoubleQuotes(ApplyVariables(rt, rt.job, p.Target.Printer, rt.job.identity.JobOwnerLower, forPath)));
   for (int i = 0; i < (p.Query ? copies : 1); ++i) {
     if (clientPrinter) {
-      const std::string base = NextNamedUserPrintJobName(rt, p.Target.ClientUser);
+      const std::string base = NextNamedUserPrintJobName(rt, rt.job, p.Target.ClientUser);
       WriteLog(rt, "directory=" + base, LogDebug4);
       WriteViewerTabJob(base, p.Title, "txt", number, page.Text);
     } else if (CharCount(target) <= 4) {
@@ -165,7 +171,7 @@ void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extr
     } else if (IsFilePath(target)) {
       WriteTextFile(rt, page.Text, p, target);
     } else {
-      PrintRawText(rt, page.Text, target, p.Title);
+      PrintRawText(rt, rt.job, page.Text, target, p.Title);
     }
   }
 }

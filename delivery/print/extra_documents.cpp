@@ -54,10 +54,10 @@ struct TemplateShape {
   bool UsesRecords = false;
   int SlotCount = 0;
 };
-TemplateShape ShapeOf(const Runtime& rt, const WorkingTemplate& source) {
+TemplateShape ShapeOf(const Process& rt, const JobState& job, const WorkingTemplate& source) {
   TemplateShape shape;
   WorkingTemplate probe = source;
-  const std::vector<VariableDefinition>& defs = rt.job.VariableDefinitions;
+  const std::vector<VariableDefinition>& defs = job.VariableDefinitions;
   for (std::size_t n = 1; n < defs.size() && n <= static_cast<std::size_t>(kFormVariables); ++n) {
     if (!defs[n].Xml || defs[n].XmlHeader || defs[n].Name.empty()) continue;
     if (!FillTemplateField(probe, Placeholder(defs[n].Name), "")) continue;
@@ -69,9 +69,9 @@ TemplateShape ShapeOf(const Runtime& rt, const WorkingTemplate& source) {
 }
 
 // Fills one template with the data and prints its pages.
-void FillTemplate(Runtime& rt, ExtraDocumentPages& pages, const WorkingTemplate& source, const XmlData& data,
-                  int parameterCopies) {
-  const TemplateShape shape = ShapeOf(rt, source);
+void FillTemplate(const Process& rt, JobState& job, ExtraDocumentPages& pages, const WorkingTemplate& source,
+                  const XmlData& data, int parameterCopies) {
+  const TemplateShape shape = ShapeOf(rt, job, source);
   auto fresh = [&] {
     WorkingTemplate page = source;
     for (const auto& [name, value] : data.Header) FillEveryTemplateField(page, Placeholder(name), value);
@@ -122,7 +122,7 @@ void PrintExtraDocuments(Runtime& rt, const std::string& dataFile, const std::st
   WriteLog(rt, "Tray=" + call.Parameters().Tray, LogDebug5);
   const XmlData data = ReadXmlData(LocalPath(rt, dataFile));
   call.ForEachTemplate([&](ExtraDocumentPages& pages, const WorkingTemplate& source) {
-    FillTemplate(rt, pages, source, data, call.Parameters().Copies);
+    FillTemplate(rt, rt.job, pages, source, data, call.Parameters().Copies);
   });
 }
 

@@ -90,7 +90,7 @@ void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const
   call.ForEachTemplate([&](ExtraDocumentPages& pages, const WorkingTemplate& source) {
     // A query that failed has logged its error row; its template prints nothing.
     if (!RunExtraDocumentQuery(rt, sqlFile)) return;
-    FillTemplateFromRows(pages, source, QueryRecordBuffer(rt), call.Parameters().Copies);
+    FillTemplateFromRows(pages, source, QueryRecordBuffer(rt, rt.job), call.Parameters().Copies);
   });
 }
 

@@ -31,9 +31,9 @@ std::string Reason(const ToolResult& result) {
   return problem.empty() ? "the print was not taken" : problem;
 }
 
-void WriteRow(Runtime& rt, int code, std::string_view form, std::string_view info, int pages,
+void WriteRow(const Process& rt, JobState& job, int code, std::string_view form, std::string_view info, int pages,
               std::string_view status, const std::string& temporaryFile) {
-  const JobIdentity& id = rt.job.identity;
+  const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(code), SystemDateTimeText(std::chrono::system_clock::now()), id.UserName,
                          std::string(form), std::string(info), std::to_string(pages), id.JobDescription, "",
@@ -67,13 +67,13 @@ void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf) {
   if (!rt.job.PrintArchiveName.empty()) CopyFileOver(pdf, rt.job.PrintArchiveName);
 }
 
-void WritePrintedRow(Runtime& rt, std::string_view form, std::string_view info, int pages) {
-  WriteRow(rt, RecordPrinted, form, info, pages, "Sent to printer", rt.job.PrintArchiveName);
+void WritePrintedRow(const Process& rt, JobState& job, std::string_view form, std::string_view info, int pages) {
+  WriteRow(rt, job, RecordPrinted, form, info, pages, "Sent to printer", job.PrintArchiveName);
 }
 
-void WritePrintErrorRow(Runtime& rt, std::string_view form, std::string_view printer, std::string_view reason,
-                        int pages) {
-  WriteRow(rt, RecordError, form, std::string(printer) + " (" + std::string(reason) + ")", pages, "Error", "");
+void WritePrintErrorRow(const Process& rt, JobState& job, std::string_view form, std::string_view printer,
+                        std::string_view reason, int pages) {
+  WriteRow(rt, job, RecordError, form, std::string(printer) + " (" + std::string(reason) + ")", pages, "Error", "");
 }
 
 }  // namespace zorv

@@ -34,9 +34,9 @@ PrintTaken PrintThroughTool(Runtime& rt, const PrintJob& job);
 void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf);
 
 // Main log row 48, "Sent to printer": `form` is "<form>/<language>" or "ALL".
-void WritePrintedRow(Runtime& rt, std::string_view form, std::string_view info, int pages);
+void WritePrintedRow(const Process& rt, JobState& job, std::string_view form, std::string_view info, int pages);
 // Row 84 of a print that did not go out.
-void WritePrintErrorRow(Runtime& rt, std::string_view form, std::string_view printer, std::string_view reason,
-                        int pages);
+void WritePrintErrorRow(const Process& rt, JobState& job, std::string_view form, std::string_view printer,
+                        std::string_view reason, int pages);
 
 }  // namespace zorv

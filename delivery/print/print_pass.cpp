@@ -69,12 +69,14 @@ const PrintListKind kReducedList{true,
                                  " (no Fax/E-Mail or Forced Print)",
                                  &CommandLists::ReducedPrintCommandList};
 
-std::string Temp(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
-std::string WorkFile(const Runtime& rt) { return Temp(rt, "temparchive.pdf"); }
+std::string Temp(const Process& rt, const JobState& job, std::string_view name) {
+  return JoinPath(job.folders.PortTempFolder, name);
+}
+std::string WorkFile(const Process& rt, const JobState& job) { return Temp(rt, job, "temparchive.pdf"); }
 // A file of the job named after its document; the name keeps its ending
 // within the length a file name may have.
-std::string DocumentFile(const Runtime& rt, std::string_view ending) {
-  return Temp(rt, FittedFileName(SafeFolderName(rt.job.identity.JobDescription), ending));
+std::string DocumentFile(const Process& rt, const JobState& job, std::string_view ending) {
+  return Temp(rt, job, FittedFileName(SafeFolderName(job.identity.JobDescription), ending));
 }
 
 std::string PageListText(const std::vector<int>& pages) {
@@ -83,7 +85,7 @@ std::string PageListText(const std::vector<int>& pages) {
   return text;
 }
 
-std::string FormField(const Runtime& rt) { return rt.job.CurrentForm + "/" + rt.job.CurrentLanguage; }
+std::string FormField(const Process& rt, const JobState& job) { return job.CurrentForm + "/" + job.CurrentLanguage; }
 
 // An overlay named by a setting: a relative path counts from the program folder.
 std::string OverlayFile(Runtime& rt, const std::string& named) {
@@ -113,7 +115,7 @@ class RecordPrinter {
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, r_.Pages);
     if (Trim(ranges).empty()) return;
-    RunPdfStep(rt_, rt_.job, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_)));
+    RunPdfStep(rt_, rt_.job, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_, rt_.job)));
     MakeOutput();
     if (!FileExists(Output()) && entry_.AttachmentsOnly) {
       WriteLog(rt_, kind_.NoOutputLine, LogNormal);
@@ -133,7 +135,7 @@ class RecordPrinter {
       PrintOne(title, Output(), printer_ + std::string(kind_.RowInfo));
   }
 
-  std::string Output() const { return DocumentFile(rt_, kind_.OutputEnding); }
+  std::string Output() const { return DocumentFile(rt_, rt_.job, kind_.OutputEnding); }
 
  private:
   std::string Expand(std::string_view text) { return ApplyVariables(rt_, rt_.job, text, rt_.job.identity.JobOwnerLower); }
@@ -141,7 +143,7 @@ class RecordPrinter {
   void MakeOutput() {
     const Settings& s = rt_.settings;
     OutputRequest request;
-    request.SourcePdf = WorkFile(rt_);
+    request.SourcePdf = WorkFile(rt_, rt_.job);
     request.TargetPath = Output();
     request.TargetExpanded = true;  // a document name is no template
     request.FirstPageLetterhead = StripDoubleQuotes(r_.Letterhead1);
@@ -172,7 +174,7 @@ class RecordPrinter {
     const std::string overlay = OverlayFile(rt_, named);
     if (overlay.empty() || !FileExists(overlay)) return false;
     const std::string n = std::to_string(k);
-    const std::string copy = DocumentFile(rt_, " copy #" + n + ".pdf");
+    const std::string copy = DocumentFile(rt_, rt_.job, " copy #" + n + ".pdf");
     RemoveFile(copy);
     RunPdfStep(rt_, rt_.job, OverlayRequest(Output(), WatermarkOperation(rt_.settings), overlay, copy));
     PrintOne(rt_.job.identity.JobDescriptionPlain + " (Copy #" + n + ")", copy,
@@ -197,11 +199,11 @@ class RecordPrinter {
     const PrintTaken taken = PrintThroughTool(rt_, Job(title, pdf));
     PrintAttachments(title);
     if (!taken.Taken) {
-      WritePrintErrorRow(rt_, FormField(rt_), printer_, taken.Reason, rt_.job.OutputPageCount);
+      WritePrintErrorRow(rt_, rt_.job, FormField(rt_, rt_.job), printer_, taken.Reason, rt_.job.OutputPageCount);
       return;
     }
     KeepPrintArchiveCopy(rt_, pdf);
-    WritePrintedRow(rt_, FormField(rt_), rowInfo, rt_.job.OutputPageCount);
+    WritePrintedRow(rt_, rt_.job, FormField(rt_, rt_.job), rowInfo, rt_.job.OutputPageCount);
   }
 
   // The extra PDF files, each as a job of its own, when they could not be
@@ -214,7 +216,8 @@ class RecordPrinter {
       const std::string file = LocalPath(rt_, Trim(StripDoubleQuotes(line)));
       if (file.empty()) continue;
       const PrintTaken taken = PrintThroughTool(rt_, Job(title, file));
-      if (!taken.Taken) WritePrintErrorRow(rt_, FormField(rt_), printer_, taken.Reason, rt_.job.OutputPageCount);
+      if (!taken.Taken)
+        WritePrintErrorRow(rt_, rt_.job, FormField(rt_, rt_.job), printer_, taken.Reason, rt_.job.OutputPageCount);
     }
   }
 
@@ -239,7 +242,7 @@ PassResult RunPrintList(Runtime& rt, const PrintListKind& kind) {
     result.RecordTaken = true;
     RecordPrinter printer(rt, kind, record);
     printer.Run();
-    RemoveFile(WorkFile(rt));
+    RemoveFile(WorkFile(rt, rt.job));
     RemoveFile(printer.Output());
   }
   return result;

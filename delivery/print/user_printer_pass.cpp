@@ -18,10 +18,11 @@ namespace {
 
 // An item of the user printer list: placeholder n is the job user's printer
 // n of the users table, any other item a printer name.
-std::string ItemPrinter(Runtime& rt, const std::string& item) {
+std::string ItemPrinter(const Process& rt, JobState& job, const std::string& item) {
   for (int n = 1; n <= 4; ++n)
     if (item == UserPrinterPlaceholder(n))
-      return Trim(GetUserField(rt.users, rt.job.identity.JobOwnerLower, rt.job.identity.JobOwnerLower, n == 1 ? "printer" : "printer" + std::to_string(n)));
+      return Trim(GetUserField(rt.users, job.identity.JobOwnerLower, job.identity.JobOwnerLower,
+                               n == 1 ? "printer" : "printer" + std::to_string(n)));
   return Trim(item);
 }
 
@@ -31,27 +32,27 @@ void PrintRaw(Runtime& rt, const std::string& printer) {
   const std::string queue = print::FindQueueByNameOrInfo(printer).value_or(printer);
   const RawPrintOutcome sent = RawPrintSpoolFile(rt, queue, rt.brand.DisplayName + " redirect print job");
   if (!sent.Succeeded) {
-    WritePrintErrorRow(rt, "ALL", printer, sent.Error, rt.job.DocumentPageCount);
+    WritePrintErrorRow(rt, rt.job, "ALL", printer, sent.Error, rt.job.DocumentPageCount);
     return;
   }
   KeepPrintArchiveCopy(rt, JobPdfPath(rt));
-  WritePrintedRow(rt, "ALL", printer + " (all pages (RAW))", rt.job.DocumentPageCount);
+  WritePrintedRow(rt, rt.job, "ALL", printer + " (all pages (RAW))", rt.job.DocumentPageCount);
 }
 
 void PrintPdf(Runtime& rt, const std::string& printer) {
   WriteLog(rt, " - Print All pages on \"" + printer + "\"", LogDebug1);
   const std::string copy = JoinPath(rt.job.folders.PortTempFolder, rt.brand.DisplayName + " Redirect.pdf");
   if (!CopyFileOver(JobPdfPath(rt), copy)) {
-    WritePrintErrorRow(rt, "ALL", printer, "the job's PDF could not be copied", rt.job.DocumentPageCount);
+    WritePrintErrorRow(rt, rt.job, "ALL", printer, "the job's PDF could not be copied", rt.job.DocumentPageCount);
     return;
   }
   const PrintTaken taken =
       PrintThroughTool(rt, printer, rt.job.identity.JobDescriptionPlain + " (Redirected Print)", 1, copy);
   if (taken.Taken) {
     KeepPrintArchiveCopy(rt, copy);
-    WritePrintedRow(rt, "ALL", printer + " (all pages)", rt.job.DocumentPageCount);
+    WritePrintedRow(rt, rt.job, "ALL", printer + " (all pages)", rt.job.DocumentPageCount);
   } else {
-    WritePrintErrorRow(rt, "ALL", printer, taken.Reason, rt.job.DocumentPageCount);
+    WritePrintErrorRow(rt, rt.job, "ALL", printer, taken.Reason, rt.job.DocumentPageCount);
   }
   RemoveFile(copy);
 }
@@ -63,7 +64,7 @@ void PrintPdf(Runtime& rt, const std::string& printer) {
 // a run is not "taken" by them.
 PassResult UserPrinterPass(Runtime& rt) {
   for (const std::string& item : CheckedPrinterListItems(rt, S::PDFSelectedStd_Text)) {
-    const std::string printer = ItemPrinter(rt, item);
+    const std::string printer = ItemPrinter(rt, rt.job, item);
     rt.job.PageHasNoDestination = false;
     if (printer.empty()) {
       WriteLog(rt, " - No printer for \"" + item + "\"", LogDebug1);

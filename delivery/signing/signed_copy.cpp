@@ -12,9 +12,12 @@
 
 namespace zorv {
 
-bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField) {
-  const std::string target =
-      SafePathName(Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFPath4_Text), rt.job.identity.JobOwnerLower)));
+bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField,
+                               std::string_view emailAddress) {
+  VariableOptions vars;
+  vars.EmailAddress = emailAddress;
+  const std::string target = SafePathName(
+      Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFPath4_Text), rt.job.identity.JobOwnerLower, vars)));
   if (IsBlank(target)) return true;
   const std::string local = LocalPath(rt, target);
   if (local.empty()) return false;

@@ -6,11 +6,11 @@
 
 namespace zorv {
 
-Outcome WriteSigningErrorRow(Runtime& rt, const std::string& info) {
-  const JobIdentity& id = rt.job.identity;
+Outcome WriteSigningErrorRow(const Process& rt, JobState& job, const std::string& info) {
+  const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordError), SystemDateTimeText(std::chrono::system_clock::now()),
-                         id.VariablesOwner, rt.job.CurrentForm + "/" + rt.job.CurrentLanguage, info, "-",
+                         id.VariablesOwner, job.CurrentForm + "/" + job.CurrentLanguage, info, "-",
                          id.JobTitle, id.JobPort, "Failed", id.MachineName, ""}),
            LogRecord);
   return Outcome::Failed(info);

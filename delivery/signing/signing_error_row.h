@@ -10,6 +10,6 @@
 namespace zorv {
 
 // Writes the row and returns the failed outcome with `info` as its reason.
-Outcome WriteSigningErrorRow(Runtime& rt, const std::string& info);
+Outcome WriteSigningErrorRow(const Process& rt, JobState& job, const std::string& info);
 
 }  // namespace zorv

@@ -69,9 +69,10 @@ Wait WaitForSignedCopy(const std::string& outputFolder, const std::string& outpu
   return Wait::Timeout;
 }
 
-void ReportFailure(Runtime& rt, MailMessage& message, std::vector<std::string> errors, const std::string& subject) {
+void ReportFailure(const Process& rt, JobState& job, MailMessage& message, std::vector<std::string> errors,
+                   const std::string& subject) {
   const std::string report = SigningErrorReport(rt.brand.DisplayName, errors, message);
-  const std::string reportPath = SigningErrorReportPath(rt);
+  const std::string reportPath = SigningErrorReportPath(rt, job);
   if (WriteWholeFile(reportPath, report))
     message.Attachments.push_back(
         {reportPath, std::string(names::SigningErrorReportName), std::string(names::SigningErrorReportName)});
@@ -80,13 +81,14 @@ void ReportFailure(Runtime& rt, MailMessage& message, std::vector<std::string> e
     if (!line.empty() && line.back() == '\r') line.pop_back();
     WriteLog(rt, "Error: " + line, LogDetail);
   }
-  ReturnUnsignedMailToSender(rt, message, subject);
+  ReturnUnsignedMailToSender(rt, job, message, subject);
 }
 
 }  // namespace
 
-void ReturnUnsignedMailToSender(Runtime& rt, MailMessage& message, const std::string& subject) {
-  const std::string owner = Trim(GetUserField(rt.users, rt.job.identity.JobOwnerLower, rt.job.identity.VariablesOwner, "emailaddress"));
+void ReturnUnsignedMailToSender(const Process& rt, JobState& job, MailMessage& message, const std::string& subject) {
+  const std::string owner =
+      Trim(GetUserField(rt.users, job.identity.JobOwnerLower, job.identity.VariablesOwner, "emailaddress"));
   WriteLog(rt, "E-Mail address " + (message.To.empty() ? std::string() : message.To.front()) +
                    " overruled by sending e-mail address " + owner + ", CC and BCC lists cleared",
            LogDetail);
@@ -103,8 +105,8 @@ std::string SigningExchangeName(std::string_view signingType, std::string_view p
   return ConfinedComponent(type + "_" + std::string(port) + "_" + std::to_string(number));
 }
 
-std::string SigningErrorReportPath(const Runtime& rt) {
-  return JoinPath(rt.job.folders.PortTempFolder, names::SigningErrorReportName);
+std::string SigningErrorReportPath(const Process& rt, const JobState& job) {
+  return JoinPath(job.folders.PortTempFolder, names::SigningErrorReportName);
 }
 
 std::string SigningErrorReport(std::string_view brandName, const std::vector<std::string>& errors,
@@ -175,10 +177,10 @@ void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfP
   }
 
   if (!errors.empty()) {
-    ReportFailure(rt, message, std::move(errors), subject);
+    ReportFailure(rt, rt.job, message, std::move(errors), subject);
   } else {
     WriteLog(rt, "  File signed: " + pdf, LogDebug2);
-    CopySignedPdfToSecondPath(rt, pdf, ">" + subject);
+    CopySignedPdfToSecondPath(rt, pdf, ">" + subject, "");
   }
   if (!outputFile.empty()) RemoveFile(outputFile);
 }

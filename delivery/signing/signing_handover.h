@@ -18,7 +18,7 @@ namespace zorv {
 std::string SigningExchangeName(std::string_view signingType, std::string_view port);
 
 // Where the report of a failed hand-over is written: the job's own folder.
-std::string SigningErrorReportPath(const Runtime& rt);
+std::string SigningErrorReportPath(const Process& rt, const JobState& job);
 
 // The report page: the error rows, then the message's To, CC and BCC
 // entries; every text is HTML-escaped.
@@ -27,7 +27,7 @@ std::string SigningErrorReport(std::string_view brandName, const std::vector<std
 
 // The mail of a failed hand-over: to the job owner only (CC and BCC
 // cleared, logged), its subject saying the PDF was not signed.
-void ReturnUnsignedMailToSender(Runtime& rt, MailMessage& message, const std::string& subject);
+void ReturnUnsignedMailToSender(const Process& rt, JobState& job, MailMessage& message, const std::string& subject);
 
 // Hands the mail's PDF to the signing service and waits for the signed copy
 // (every 100 ms, at most SignTimeout seconds; a copy is taken once it ends

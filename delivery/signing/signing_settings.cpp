@@ -16,16 +16,29 @@ SigningChoice SigningChoiceOf(long long tag) {
 
 SigningChoice FormSigningChoice(const Process& rt) { return SigningChoiceOf(rt.settings.value(S::EmailSigning_Tag)); }
 
-std::string SigningCertificatePath(Runtime& rt) {
-  return ApplyVariables(rt, rt.job, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)), rt.job.identity.JobOwnerLower);
+namespace {
+
+VariableOptions ToRecipient(std::string_view emailAddress) {
+  VariableOptions vars;
+  vars.EmailAddress = emailAddress;
+  return vars;
 }
 
-std::string SigningCertificatePassword(Runtime& rt) {
-  return ApplyVariables(rt, rt.job, rt.settings.text(S::CertificatePassword_Text), rt.job.identity.JobOwnerLower);
+}  // namespace
+
+std::string SigningCertificatePath(const Process& rt, JobState& job, std::string_view emailAddress) {
+  return ApplyVariables(rt, job, StripDoubleQuotes(rt.settings.text(S::CertificateFile_Text)),
+                        job.identity.JobOwnerLower, ToRecipient(emailAddress));
 }
 
-std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string& failure) {
-  const std::string path = SigningCertificatePath(rt);
+std::string SigningCertificatePassword(const Process& rt, JobState& job, std::string_view emailAddress) {
+  return ApplyVariables(rt, job, rt.settings.text(S::CertificatePassword_Text), job.identity.JobOwnerLower,
+                        ToRecipient(emailAddress));
+}
+
+std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string_view emailAddress,
+                                                                  std::string& failure) {
+  const std::string path = SigningCertificatePath(rt, rt.job, emailAddress);
   const std::string local = IsBlank(path) ? std::string() : LocalPath(rt, path);
   if (local.empty() || !FileExists(local)) {
     WriteLog(rt, "certfile not found " + path, LogDebug4);
@@ -52,7 +65,8 @@ std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, s
     }
     WriteLog(rt, std::string(signing::FormatName(format)), LogDebug4);
     std::string reason;
-    auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt), reason);
+    auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt, rt.job, emailAddress),
+                                                     reason);
     if (!credentials) {
       failure = "Error: Failed to load certificate " + path + " (" + reason + ")";
       return std::nullopt;

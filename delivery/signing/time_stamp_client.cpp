@@ -8,7 +8,7 @@
 
 namespace zorv {
 
-signing::TimeStampExchange TimeStampClient(Runtime& rt) {
+signing::TimeStampExchange TimeStampClient(const Process& rt) {
   const std::string url = Trim(rt.settings.text(S::CertificateTimeStampURL_Text));
   return [&rt, url](const std::string& request) {
     WriteLog(rt, "Time stamp request to " + url, LogDebug4);

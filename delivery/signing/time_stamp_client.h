@@ -9,6 +9,6 @@ namespace zorv {
 
 // Posts the request and returns the reply; throws std::runtime_error
 // naming the address and the reason when no reply came.
-signing::TimeStampExchange TimeStampClient(Runtime& rt);
+signing::TimeStampExchange TimeStampClient(const Process& rt);
 
 }  // namespace zorv

@@ -64,7 +64,7 @@ class PageLookup {
       do {
         SqlValues values;
         RoundValues(pending, values);
-        const SqlResolver resolve = JobSqlResolver(rt_, job_.identity.JobOwnerLower, values);
+        const SqlResolver resolve = JobSqlResolver(rt_, job_, job_.identity.JobOwnerLower, values);
         filledConnection = FillConnectionText(connection, resolve);
         const FilledSql sql = FillSql(query, resolve);
         filledQuery = sql.Display;

@@ -26,7 +26,7 @@ bool ReplaceStart(std::string& number, std::string_view prefix, std::string_view
 
 }  // namespace
 
-std::string FaxToInternational(Runtime& rt, std::string_view numberIn) {
+std::string FaxToInternational(const Process& rt, std::string_view numberIn) {
   std::string number = KeepDigitsAnd(numberIn, "()+");
   if (!rt.settings.checked(S::ConvertPlus_Checked)) return Without(number, "()");
   const std::string& areaAsEntered = rt.settings.text(S::OrlendaAreaPrefix_Text);
@@ -43,7 +43,7 @@ std::string FaxToInternational(Runtime& rt, std::string_view numberIn) {
   return number;
 }
 
-std::string SmsToInternational(Runtime& rt, std::string_view numberIn) {
+std::string SmsToInternational(const Process& rt, std::string_view numberIn) {
   std::string number = KeepDigitsAnd(numberIn, "()+");
   if (!rt.settings.checked(S::ConvertPlusSMS_Checked)) return Without(number, "()");
   const std::string& areaAsEntered = rt.settings.text(S::SMSAreaPrefix_Text);

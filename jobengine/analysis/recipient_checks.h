@@ -12,9 +12,9 @@
 namespace zorv {
 
 // A number for the e-mail-to-fax gateway (ConvertPlus, Orlenda* settings).
-std::string FaxToInternational(Runtime& rt, std::string_view number);
+std::string FaxToInternational(const Process& rt, std::string_view number);
 // A number for the SMS gateway (ConvertPlusSMS, SMS* settings).
-std::string SmsToInternational(Runtime& rt, std::string_view number);
+std::string SmsToInternational(const Process& rt, std::string_view number);
 // 1 (Windows fax service) or 2 (fax server printer) when a national number
 // of a mail-to-fax job goes through that route instead, else 0.
 int NationalFaxOverrule(Runtime& rt, std::string_view number);

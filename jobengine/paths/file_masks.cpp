@@ -82,7 +82,7 @@ std::string FindFirstFileByMask(std::string_view mask) {
   return found.empty() ? std::string(kNoFileFound) : found.front();
 }
 
-void FileToHexString(Runtime& rt, const std::string& path) {
+void FileToHexString(const Process& rt, JobState& job, const std::string& path) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text = "0x";
   std::ifstream in(path, std::ios::binary);
@@ -94,7 +94,7 @@ void FileToHexString(Runtime& rt, const std::string& path) {
       text.push_back(kDigits[b & 15]);
     }
   }
-  rt.job.FileHexText = std::move(text);
+  job.FileHexText = std::move(text);
 }
 
 std::string ExpandFilePath(Runtime& rt, std::string_view text) {

@@ -26,7 +26,7 @@ std::string FindFirstFileByMask(std::string_view mask);
 
 // FileHexText := "0x" + each byte of the file as two upper-case hex digits
 // ("0x" alone for a missing file).
-void FileToHexString(Runtime& rt, const std::string& path);
+void FileToHexString(const Process& rt, JobState& job, const std::string& path);
 
 // A file or folder name (or a list of them, in lines or TAB-separated) from
 // the settings or the document, with its variables expanded for the job's

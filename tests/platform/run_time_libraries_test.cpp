@@ -18,6 +18,7 @@
 #include "platform/canvas/rsvg_library.h"
 #include "platform/db/odbc_connection.h"
 #include "platform/db/odbc_library.h"
+#include "platform/desktop/xcb_library.h"
 #include "platform/net/curl_library.h"
 #include "platform/net/curl_session.h"
 #include "platform/ocr/ocr_engine.h"
@@ -211,6 +212,19 @@ TEST(RunTimeLibraries, MissingLibraryGivesAClearError) {
     EXPECT_FALSE(c.load("libc.so.6")) << c.library;
     EXPECT_EQ(c.withoutLibrary(), c.error) << c.library;
   }
+}
+
+// The desktop's windows have no error to give: without libxcb, as without a
+// display, none is found.
+TEST(RunTimeLibraries, DesktopLibraryLoadsOnlyWhole) {
+  const auto load = [](const char* fileName) {
+    desktop::XcbLibrary library;
+    return desktop::LoadXcb(fileName, library);
+  };
+  EXPECT_TRUE(load(desktop::kXcbFileName));
+  EXPECT_FALSE(load("libzorv-no-such-library.so.1"));
+  EXPECT_FALSE(load("libc.so.6"));
+  EXPECT_NE(desktop::Xcb(), nullptr);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST(SigningSettings, PasswordChangeStoresOnlyTheScrambledCopy) {
   EXPECT_TRUE(rt.settings.dirty());
   EXPECT_NE(rt.settings.text(S::CertificatePasswordEncrypt_Text), "p@ss wörd");
   EXPECT_EQ(UnscrambleText(rt.settings.text(S::CertificatePasswordEncrypt_Text)), "p@ss wörd");
-  EXPECT_EQ(SigningCertificatePassword(rt), "p@ss wörd");
+  EXPECT_EQ(SigningCertificatePassword(rt, rt.job, ""), "p@ss wörd");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(JobSqlValues, KnownValuesThenJobVariablesThenLaterValues) {
   values.SetAfter("jobname", "not this");
   values.SetAfter("column", "later");
   const FilledSql f = FillSql("select '%invoice%', %jobname%, '%column%', '%unknown%'",
-                              JobSqlResolver(rt, "anna", values));
+                              JobSqlResolver(rt, rt.job, "anna", values));
   EXPECT_EQ(f.Statement, "select ?, ?, ?, '%unknown%'");
   ASSERT_EQ(f.Parameters.size(), 3u);
   EXPECT_EQ(std::get<std::string>(f.Parameters[0]), "INV-1");

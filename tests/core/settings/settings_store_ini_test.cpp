@@ -1,6 +1,10 @@
 // The INI form of the settings stores.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "common/text/text_scrambler.h"
 #include "settings_fixture.h"
 
@@ -116,6 +120,35 @@ TEST_F(IniStore, RestoresNeverMarkTheSettingsDirty) {
   ReadGlobalSettings(*rt_);
   EXPECT_GT(restored, 0);
   EXPECT_FALSE(rt_->settings.dirty());
+}
+
+// Several stores share one file, and a job reads it more than once: every
+// read takes the file as it is then, also a rewrite of the same length and
+// time stamp, and reports its damaged lines each time.
+TEST_F(IniStore, EveryReadTakesTheFileAsItIsNow) {
+  const std::string file = GlobalFile();
+  const auto write = [&](const std::string& host) {
+    WriteFile(file, "[TForm1]\nSMTPHost_Text=" + host + "\nForm_Items=01. Invoices\nno value here\n");
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type{});
+  };
+  const auto read = [&](const std::string& host) {
+    SCOPED_TRACE(host);
+    auto rt = MakeRuntime(home_);
+    UseJobFiles(*rt);
+    const int warnedBefore = LogCount(*rt, "Warning: settings file " + file);
+    ReadGlobalSettings(*rt);
+    ReadFormNames(*rt);
+    EXPECT_EQ(rt->settings.text(S::SMTPHost_Text), host);
+    EXPECT_EQ(rt->settings.lines(S::Form_Items), std::vector<std::string>{"01. Invoices"});
+    EXPECT_EQ(LogCount(*rt, "Warning: settings file " + file) - warnedBefore, 4);  // two stores, two lines each
+  };
+  write("aaaa");
+  read("aaaa");
+  read("aaaa");
+  write("bbbb");
+  read("bbbb");
+  write("aaaa");
+  read("aaaa");
 }
 
 }  // namespace

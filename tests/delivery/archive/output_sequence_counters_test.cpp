@@ -49,46 +49,46 @@ TEST_F(Counters, NumbersFollowTheStoredValueWithinTheWidth) {
 }
 
 TEST_F(Counters, EachNameLivesInItsFolder) {
-  EXPECT_EQ(NextPortPrintJobName(rt), home.file("zorvprint/ScrivaneZORVThread03000001"));
-  EXPECT_EQ(NextPortPrintJobName(rt), home.file("zorvprint/ScrivaneZORVThread03000002"));
+  EXPECT_EQ(NextPortPrintJobName(rt, rt.job), home.file("zorvprint/ScrivaneZORVThread03000001"));
+  EXPECT_EQ(NextPortPrintJobName(rt, rt.job), home.file("zorvprint/ScrivaneZORVThread03000002"));
   EXPECT_EQ(ReadFile(home.file("zorvprint/ScrivaneZORVThread03.cnt")), "000002");
 
   WriteFile(home.file("userdata/alice/MapiMail/MapiMail.cnt"), "99999999");
-  EXPECT_EQ(NextMapiMailFolderName(rt), "0000000000001");
+  EXPECT_EQ(NextMapiMailFolderName(rt, rt.job), "0000000000001");
 
   // The user's Print folder is made when missing.
-  EXPECT_EQ(NextUserPrintJobName(rt), home.file("userdata/alice/Print/000001"));
+  EXPECT_EQ(NextUserPrintJobName(rt, rt.job), home.file("userdata/alice/Print/000001"));
   EXPECT_EQ(ReadFile(home.file("userdata/alice/Print/sequence.cnt")), "000001");
 }
 
 TEST_F(Counters, VoiceNamesCarryThePriorityDigit) {
-  EXPECT_EQ(NextVoiceJobName(rt, -1), home.file("zorvvoice/3-ScrivaneZORVThread03000001"));
-  EXPECT_EQ(NextVoiceJobName(rt, 0), home.file("zorvvoice/1-ScrivaneZORVThread03000001"));
-  EXPECT_EQ(NextVoiceJobName(rt, 4), home.file("zorvvoice/5-ScrivaneZORVThread03000001"));
-  EXPECT_EQ(NextVoiceJobName(rt, -5), home.file("zorvvoice/3-ScrivaneZORVThread03000002"));
+  EXPECT_EQ(NextVoiceJobName(rt, rt.job, -1), home.file("zorvvoice/3-ScrivaneZORVThread03000001"));
+  EXPECT_EQ(NextVoiceJobName(rt, rt.job, 0), home.file("zorvvoice/1-ScrivaneZORVThread03000001"));
+  EXPECT_EQ(NextVoiceJobName(rt, rt.job, 4), home.file("zorvvoice/5-ScrivaneZORVThread03000001"));
+  EXPECT_EQ(NextVoiceJobName(rt, rt.job, -5), home.file("zorvvoice/3-ScrivaneZORVThread03000002"));
 }
 
 TEST_F(Counters, NamedUserTakesOnlyAPlainExistingFolder) {
   fs::create_directories(home.file("userdata/bob"));
   fs::create_directories(home.file("outside"));
   fs::create_directory_symlink(home.file("outside"), home.file("userdata/link"));
-  EXPECT_EQ(NextNamedUserPrintJobName(rt, "bob"), home.file("userdata/bob/Print/000001"));
+  EXPECT_EQ(NextNamedUserPrintJobName(rt, rt.job, "bob"), home.file("userdata/bob/Print/000001"));
   // Anything else draws from the job user's counter.
   const char* others[] = {"", "  ", "carol", "..", "../outside", "bob/../..", "link", "/tmp"};
   int n = 0;
   for (const char* name : others) {
     std::ostringstream expected;
     expected << home.file("userdata/alice/Print/") << std::setw(6) << std::setfill('0') << ++n;
-    EXPECT_EQ(NextNamedUserPrintJobName(rt, name), expected.str()) << "\"" << name << "\"";
+    EXPECT_EQ(NextNamedUserPrintJobName(rt, rt.job, name), expected.str()) << "\"" << name << "\"";
   }
   EXPECT_FALSE(fs::exists(home.file("outside/Print")));
 }
 
 TEST_F(Counters, AMissingFolderGivesNoNumber) {
   fs::remove_all(home.file("zorvvoice"));
-  EXPECT_THROW(NextVoiceJobName(rt, 1), CounterError);
+  EXPECT_THROW(NextVoiceJobName(rt, rt.job, 1), CounterError);
   rt.job.identity.VariablesOwner.clear();
-  EXPECT_THROW(NextUserPrintJobName(rt), CounterError);
+  EXPECT_THROW(NextUserPrintJobName(rt, rt.job), CounterError);
 }
 
 TEST_F(Counters, ProcessesDrawingAtOnceNeverShareANumber) {

@@ -62,16 +62,16 @@ TEST(BusinessRegister, LookUpOverHttp) {
   test::FileServerPeer server(test::FileServerKind::Http, served.path());
   ASSERT_EQ(server.failure(), "");
   Runtime rt;
-  EXPECT_FALSE(LookupBusinessNumber(rt, "12345679016").Entry) << "no register set: no look-up";
+  EXPECT_FALSE(LookupBusinessNumber(rt, rt.job, "12345679016").Entry) << "no register set: no look-up";
   rt.settings.set(S::BusinessRegisterAddress_Text, "http://127.0.0.1:" + std::to_string(server.port()) + "/");
-  const BusinessLookup found = LookupBusinessNumber(rt, "12345679016");
+  const BusinessLookup found = LookupBusinessNumber(rt, rt.job, "12345679016");
   ASSERT_EQ(found.Error, "");
   ASSERT_TRUE(found.Entry);
   EXPECT_EQ(found.Entry->CompanyName, "ACME PTY LTD");
   EXPECT_EQ(found.Entry->Postcode, "2000");
   // A page the register does not have is an error, not empty fields.
   rt.settings.set(S::BusinessRegisterAddress_Text, "http://127.0.0.1:" + std::to_string(server.port()) + "/none");
-  EXPECT_NE(LookupBusinessNumber(rt, "12345679016").Error, "");
+  EXPECT_NE(LookupBusinessNumber(rt, rt.job, "12345679016").Error, "");
 }
 
 }  // namespace

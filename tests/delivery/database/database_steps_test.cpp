@@ -155,7 +155,7 @@ TEST_P(FillXmlTemplateCase, LinesFromRows) {
   QueryRecords records;
   records.Columns = {"id", "amount", "code"};
   records.Rows = {{"1", "5", "ABCDEF"}, {"2", "5", "X"}, {"3", "7", "Y"}};
-  EXPECT_EQ(FillXmlTemplate(rt, GetParam().Template, records, "/no/file.pdf"), GetParam().Expected);
+  EXPECT_EQ(FillXmlTemplate(rt, rt.job, GetParam().Template, records, "/no/file.pdf"), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,14 +172,14 @@ TEST_F(DatabaseSteps, ExtraDocumentQueryKeepsHeadersFirstAndFootersLast) {
   WriteFile(home.file("x.sql"),
             "select customer as header_no, amount as footer_total, id as autolinenumber from lines order by id");
   ASSERT_TRUE(RunExtraDocumentQuery(rt, home.file("x.sql")));
-  const QueryRecords& r = QueryRecordBuffer(rt);
+  const QueryRecords& r = QueryRecordBuffer(rt, rt.job);
   ASSERT_EQ(r.Rows.size(), 3u);
   EXPECT_EQ(r.Rows[0], (std::vector<std::string>{"A&B", "", "1"}));
   EXPECT_EQ(r.Rows[1], (std::vector<std::string>{"", "", "2"}));
   EXPECT_EQ(r.Rows[2], (std::vector<std::string>{"", "3", "3"}));
   WriteFile(home.file("y.sql"), "select customer as header_no, amount as footer_total from lines where id = 1");
   ASSERT_TRUE(RunExtraDocumentQuery(rt, home.file("y.sql")));
-  EXPECT_EQ(QueryRecordBuffer(rt).Rows.at(0), (std::vector<std::string>{"A&B", "9.50"}));
+  EXPECT_EQ(QueryRecordBuffer(rt, rt.job).Rows.at(0), (std::vector<std::string>{"A&B", "9.50"}));
   EXPECT_FALSE(RunExtraDocumentQuery(rt, home.file("missing.sql")));
   WriteFile(home.file("bad.sql"), "select broken from");
   EXPECT_FALSE(RunExtraDocumentQuery(rt, home.file("bad.sql")));

@@ -32,11 +32,11 @@ TEST_F(MailRoutingTest, TransportFollowsTheMethodAndItsOverrule) {
     rt.settings.setChecked(S::UseSMTPMail_Checked, c.smtp);
     rt.settings.setChecked(S::UseMapiMail_Checked, c.mapi);
     rt.settings.set(S::EMailProgramOverrule_Text, c.overrule);
-    EXPECT_EQ(IsSmtpTransport(rt), c.expected) << c.smtp << c.mapi << c.overrule;
+    EXPECT_EQ(IsSmtpTransport(rt, rt.job), c.expected) << c.smtp << c.mapi << c.overrule;
   }
   rt.job.identity.VariablesOwner = rt.job.identity.UserName = "alice";
-  EXPECT_EQ(ExpandIfPercent(rt, "CREATOR/OWNER"), "CREATOR/OWNER");
-  EXPECT_EQ(ExpandIfPercent(rt, "%username%"), "alice");
+  EXPECT_EQ(ExpandIfPercent(rt, rt.job, "CREATOR/OWNER"), "CREATOR/OWNER");
+  EXPECT_EQ(ExpandIfPercent(rt, rt.job, "%username%"), "alice");
 }
 
 TEST_F(MailRoutingTest, EndsWithAndKinds) {
@@ -110,18 +110,18 @@ TEST_F(MailRoutingTest, RecipientsAfterOverrulesAndUserLookUps) {
   mail.Recipients = "sales{079}north@example.com";
   mail.Cc = "NO CC";
   mail.Bcc = ";alice";
-  MailRecipients r = ResolveMailRecipients(rt, mail);
+  MailRecipients r = ResolveMailRecipients(rt, rt.job, mail);
   EXPECT_EQ(r.To, "sales/north@example.com");
   EXPECT_EQ(r.Cc, "");
   EXPECT_EQ(r.Bcc, "alice@example.com");
   // Only the exact keyword drops the copy: in lower case it names a user.
   mail.Cc = "no cc";
-  EXPECT_EQ(ResolveMailRecipients(rt, mail).Cc, "keyword@example.com");
+  EXPECT_EQ(ResolveMailRecipients(rt, rt.job, mail).Cc, "keyword@example.com");
 
   rt.settings.set(S::EMailOverrule_Text, "alice");
-  EXPECT_EQ(ResolveMailRecipients(rt, mail).To, "alice@example.com");
+  EXPECT_EQ(ResolveMailRecipients(rt, rt.job, mail).To, "alice@example.com");
   rt.settings.set(S::EMailOverrule_Text, "boss@example.com");
-  EXPECT_EQ(ResolveMailRecipients(rt, mail).To, "boss@example.com");
+  EXPECT_EQ(ResolveMailRecipients(rt, rt.job, mail).To, "boss@example.com");
 }
 
 TEST_F(MailRoutingTest, HandoverFileTags) {

@@ -112,6 +112,37 @@ TEST_F(MailSigning, WhatTheFormAsksDecidesWhatIsSignedAndAttached) {
   }
 }
 
+TEST_F(MailSigning, EmailInTheSigningPathsStandsForTheMailsRecipient) {
+  rt.settings.setValue(S::EmailSigning_Tag, SignPdf);
+  rt.settings.setChecked(S::XMLBtn_Down, false);
+  WriteFile(home.file("certs/bob@example.com.p12"), ReadFile(certs.SignerP12));
+  struct Case {
+    const char* name;
+    std::string certificate, secondPath, copy;
+  } cases[] = {
+      {"the signed copy's path", certs.SignerP12, home.file("archive/%email%.pdf"),
+       home.file("archive/bob@example.com.pdf")},
+      {"the certificate's path", home.file("certs/%email%.p12"), home.file("copies/signed.pdf"),
+       home.file("copies/signed.pdf")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakePdf(NumberedPagesPostScript(1), Pdf()));
+    rt.settings.set(S::CertificateFile_Text, c.certificate);
+    rt.settings.set(S::PDFPath4_Text, c.secondPath);
+    MailComposition request;
+    request.To = "%email%";
+    request.EmailAddress = "bob@example.com";  // as a hand-over names the record's recipient
+    request.PdfFile = Pdf();
+    request.AttachmentBaseName = "Invoice";
+    MailMessage message;
+    ASSERT_FALSE(ComposeMail(rt, request, message).failed());
+    const ToolOutput check = RunTool({"pdfsig", Pdf()});
+    EXPECT_NE(check.Text.find("Signature is Valid."), std::string::npos) << check.Text;
+    EXPECT_EQ(ReadFile(c.copy), ReadFile(Pdf())) << "the signed copy is where the path names it";
+  }
+}
+
 TEST_F(MailSigning, AKeyThatDoesNotLoadStopsTheMail) {
   rt.settings.setValue(S::EmailSigning_Tag, SignXml);
   rt.settings.set(S::CertificatePassword_Text, "wrong");

@@ -228,17 +228,31 @@ TEST_F(SmtpMailJobTest, TheSecondInvoiceBrandMailsItsClientInTheVendorsName) {
 }
 
 TEST_F(SmtpMailJobTest, AlertMailsKeepACopyWithoutTakingTheJobsOwn) {
-  record.MailCopy = home.file("userdata/alice/Temporary Documents/7.eml");
+  const std::string copies = home.file("userdata/alice/Temporary Documents/");
+  record.MailCopy = copies + "7.eml";
   SendAdminNotification(rt, rt.job, "admin@example.com", "<table><tr><td>row</td></tr></table>", RecordError);
   const ParsedMail mail = Received();
   EXPECT_EQ(mail.Header("Subject"), "Scrivane ZORV - Error Message");
-  EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/1.eml")), Sink().Message(before + 1));
-  EXPECT_EQ(record.MailCopy, home.file("userdata/alice/Temporary Documents/7.eml"));
+  const std::string alertCopy = ReadFile(copies + "1.eml");
+  EXPECT_EQ(alertCopy, Sink().Message(before + 1));
+  EXPECT_EQ(record.MailCopy, copies + "7.eml");
+
+  // The job's next record mail takes the next copy, and its row names that
+  // one, never the alert's.
+  const std::size_t rows52 = Rows("52").size();
+  ASSERT_TRUE(SendMailViaSmtp(rt, record, Mail("bob@example.com")));
+  EXPECT_EQ(Received(2).Header("Subject"), "Invoice");
+  EXPECT_EQ(record.MailCopy, copies + "2.eml");
+  EXPECT_EQ(ReadFile(copies + "2.eml"), Sink().Message(before + 2));
+  EXPECT_EQ(ReadFile(copies + "1.eml"), alertCopy) << "the alert's copy stays as it was";
+  const auto rows = Rows("52");
+  ASSERT_EQ(rows.size(), rows52 + 1) << LogText();
+  EXPECT_EQ(Field(rows.back(), 10), copies + "2.eml");
 
   // A server that cannot be reached costs no copy number.
   rt.settings.setValue(S::SMTPPort_Value, FreeTcpPort());
   SendAdminNotification(rt, rt.job, "admin@example.com", "<table/>", RecordWarning);
-  EXPECT_EQ(ReadFile(home.file("userdata/alice/Temporary Documents/emailcounter.txt")), "1");
+  EXPECT_EQ(ReadFile(copies + "emailcounter.txt"), "2");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(SmsGateway, AGetCarriesTheEncodedTextAndTheInternationalNumber) {
   SmsGatewayPeer gateway(home.path());
   UseGateway(gateway);
   gateway.Reply("Message accepted: OK\r\n");
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("Hello & co")), "");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("Hello & co")), "");
   const std::string log = gateway.Log();
   EXPECT_NE(log.find("LINE GET /send?to=0031612345678&text=Hello+%26+co&pw=s3cret HTTP/1.1"), std::string::npos)
       << log;
@@ -79,7 +79,7 @@ TEST_F(SmsGateway, APostCarriesTheXmlEscapedTextStagedInThePortFolder) {
   UseGateway(gateway);
   rt.settings.setLines(S::SMSPostData_Lines, {"<sms><to>%smsnumber%</to>", "<text>%smstext%</text></sms>"});
   gateway.Reply("OK");
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("Hello & co\r\n<b>")), "");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("Hello & co\r\n<b>")), "");
   const std::string log = gateway.Log();
   EXPECT_NE(log.find("LINE POST /send?"), std::string::npos) << log;
   EXPECT_NE(log.find("BODY <sms><to>0031612345678</to>\r\n<text>Hello &amp; co &lt;b&gt;</text></sms>\n"),
@@ -92,16 +92,16 @@ TEST_F(SmsGateway, ARefusalReturnsTheReplyAndAnErrorPageItsText) {
   SmsGatewayPeer gateway(home.path());
   UseGateway(gateway);
   gateway.Reply("  ERR 17\tno credit \r\n");
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("x")), "ERR 17no credit");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("x")), "ERR 17no credit");
   gateway.Reply("Internal trouble (OK?)", 500);
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("x")), "Internal trouble (OK?)");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("x")), "Internal trouble (OK?)");
   gateway.Reply("", 503);
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("x")), "HTTP error 503");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("x")), "HTTP error 503");
 }
 
 TEST_F(SmsGateway, AGatewayThatIsDownGivesTheConnectionError) {
   rt.settings.set(S::SMShttp_Text, "http://127.0.0.1:" + std::to_string(FreeTcpPort()) + "/send?text=%smstext%");
-  const std::string error = SendSmsOrVoice(rt, Sms("x"));
+  const std::string error = SendSmsOrVoice(rt, rt.job, Sms("x"));
   EXPECT_NE(error.find("onnect"), std::string::npos) << error;
 }
 
@@ -115,7 +115,7 @@ TEST_F(SmsGateway, AProxyGetsTheAbsoluteUrlAndBasicAuthentication) {
   rt.settings.setChecked(S::ProxyBasicAuthentication_Checked, true);
   rt.settings.set(S::ProxyUserName_Text, "relay");
   rt.settings.set(S::ProxyPassword_Text, "pr0xyPass");
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("Hi")), "");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("Hi")), "");
   const std::string log = proxy.Log();
   EXPECT_NE(log.find("LINE GET http://gateway.test/send?text=Hi HTTP/1.1"), std::string::npos) << log;
   // base64("relay:pr0xyPass")
@@ -129,11 +129,11 @@ TEST_F(SmsGateway, AnUnknownCertificateFailsUnlessTheCheckIsTurnedOff) {
   SmsGatewayPeer gateway(home.path(), cert.Cert, cert.Key);
   UseGateway(gateway, "https");
   gateway.Reply("OK");
-  const std::string error = SendSmsOrVoice(rt, Sms("x"));
+  const std::string error = SendSmsOrVoice(rt, rt.job, Sms("x"));
   EXPECT_NE(error.find("certificate"), std::string::npos) << error;
   EXPECT_EQ(gateway.Log().find("LINE"), std::string::npos);
   rt.settings.setChecked(S::SMSNoVerify_Checked, true);
-  EXPECT_EQ(SendSmsOrVoice(rt, Sms("x")), "");
+  EXPECT_EQ(SendSmsOrVoice(rt, rt.job, Sms("x")), "");
   EXPECT_NE(gateway.Log().find("LINE GET /send?"), std::string::npos);
 }
 
@@ -147,7 +147,7 @@ TEST_F(SmsGateway, AVoiceJobIsAFileNamedByPriorityAndPort) {
     MailMessage m;
     m.To = {"0612345678@Voice", "other@example.com"};
     m.Text = "dutch\r\nHallo\r\nwereld\r\n";
-    EXPECT_EQ(SendSmsOrVoice(rt, m), "");
+    EXPECT_EQ(SendSmsOrVoice(rt, rt.job, m), "");
     const std::string name = std::string(1, c.digit) + "-ScrivaneZORVThread02";
     const std::string counter = ReadFile(home.file("zorvvoice/" + name + ".cnt"));
     const std::string file = home.file("zorvvoice/" + name + counter + ".txt");
@@ -159,7 +159,7 @@ TEST_F(SmsGateway, AVoiceJobIsAFileNamedByPriorityAndPort) {
   MailMessage m;
   m.To = {"0612345678@voice"};
   m.Text = "DEFAULT\r\nHallo\r\n";
-  EXPECT_NE(SendSmsOrVoice(rt, m), "");
+  EXPECT_NE(SendSmsOrVoice(rt, rt.job, m), "");
 }
 
 }  // namespace

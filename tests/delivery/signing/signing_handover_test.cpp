@@ -39,7 +39,7 @@ class SigningHandOver : public MailJobTest {
     std::string error;
     return ChildProcess::Start(request, error);
   }
-  std::string Report() const { return ReadFile(SigningErrorReportPath(rt)); }
+  std::string Report() const { return ReadFile(SigningErrorReportPath(rt, rt.job)); }
 
   MailMessage message;
 };
@@ -107,7 +107,7 @@ TEST_F(SigningHandOver, WithoutAServiceTheMailGoesToTheSenderWithTheReport) {
   EXPECT_EQ(message.Subject, "Error: PDF not signed - Invoice 42");
   ASSERT_EQ(message.Attachments.size(), 1u);
   EXPECT_EQ(message.Attachments[0].FileName, "Error Log.htm");
-  EXPECT_EQ(message.Attachments[0].Path, SigningErrorReportPath(rt));
+  EXPECT_EQ(message.Attachments[0].Path, SigningErrorReportPath(rt, rt.job));
   const std::string report = Report();
   EXPECT_NE(report.find("Timeout on receiving signed PDF file: " + home.file("out/007_ZorvThread01_7.pdf")),
             std::string::npos)

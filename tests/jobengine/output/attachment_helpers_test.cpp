@@ -82,9 +82,9 @@ TEST_F(Helpers, SmallHelpers) {
   EXPECT_FALSE(IsMailToFaxAddress(rt, "0301234@f.x"));
 
   test::WriteFile(Home("two.bin"), std::string("\x0A\xFF", 2));
-  FileToHexString(rt, Home("two.bin"));
+  FileToHexString(rt, rt.job, Home("two.bin"));
   EXPECT_EQ(rt.job.FileHexText, "0x0AFF");
-  FileToHexString(rt, Home("missing.bin"));
+  FileToHexString(rt, rt.job, Home("missing.bin"));
   EXPECT_EQ(rt.job.FileHexText, "0x");
 
   EXPECT_EQ(CleanPrinterDisplayName("Office printer [up][1]"), "Office printer");
