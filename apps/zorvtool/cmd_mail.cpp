@@ -63,9 +63,9 @@ int MailCommand(const std::vector<std::string>& args) {
   id.VariablesOwner = user;
   id.JobOwnerLower = ToLower(user);
   id.JobTime = std::chrono::system_clock::now();
-  ReadFormNames(*rt);
+  ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, form, language);
-  ReadFormSettings(*rt);
+  ReadFormSettings(*rt, rt->job);
   ReadFormLanguageSettings(*rt);
   LoadCompany(*rt, rt->job);
   LoadUsers(*rt, rt->job, user);

@@ -48,9 +48,9 @@ int Sign(const std::vector<std::string>& args) {
     id.VariablesOwner = user;
     LoadUsers(*rt, rt->job, user);
   }
-  ReadFormNames(*rt);
+  ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);
-  ReadFormSettings(*rt);
+  ReadFormSettings(*rt, rt->job);
   ReadFormLanguageSettings(*rt);
   // Files named on the command line are embedded whatever the form says.
   if (!attachments.empty())

@@ -44,7 +44,7 @@ std::string SelectedLanguageCode(const ConsoleSession& s) {
 
 void SwitchToForm(ConsoleSession& s, int index) {
   Runtime& rt = s.rt;
-  if (rt.settings.dirty() && IsConsoleProcess(rt)) {
+  if (rt.settings.dirty() && IsConsoleProcess(rt, rt.job)) {
     // The edits belong to the form shown until now.
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
@@ -61,10 +61,10 @@ void SwitchToForm(ConsoleSession& s, int index) {
   {
     const ScopedFlag switching(rt.SwitchInProgress);
     ResetFormSettings(rt);
-    ReadFormSettings(rt);
+    ReadFormSettings(rt, rt.job);
     ReadFormLanguageSettings(rt);
-    ReadGlobalSettings(rt);
-    ReadFormNames(rt);
+    ReadGlobalSettings(rt, rt.job);
+    ReadFormNames(rt, rt.job);
     DefaultFolders(rt);
     rt.services.RestorePrinterChecks(rt);
   }

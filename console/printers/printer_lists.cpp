@@ -176,13 +176,13 @@ bool FillJobPrinterLists(Runtime& rt) {
 }
 
 void RestorePrinterChecks(Runtime& rt) {
-  if (FillJobPrinterLists(rt) || !IsConsoleProcess(rt)) return;
+  if (FillJobPrinterLists(rt) || !IsConsoleProcess(rt, rt.job)) return;
   RestoreConsoleLists(rt);
 }
 
 void SavePrinterChecks(Runtime& rt) {
   // Only lists the console filled speak for the saved texts.
-  if (!IsConsoleProcess(rt)) return;
+  if (!IsConsoleProcess(rt, rt.job)) return;
   Settings& s = rt.settings;
   if (s.lines(S::PrinterList_Items).empty()) return;
   for (CheckList list : {PrinterList(), ReduceList(), StdList()})

@@ -112,7 +112,7 @@ void ApplyConsoleSettings(ConsoleSession& s) {
   // The users row being edited is stored first; a row that cannot be
   // stored keeps everything unsaved until it is mended.
   if (!StorePendingUserRow(s)) return;
-  if (IsConsoleProcess(rt)) {
+  if (IsConsoleProcess(rt, rt.job)) {
     RewriteSetupUserFile(rt.folders.ProgramFolder, set.text(S::RunAsUserUserName_Text),
                          set.text(S::RunAsUserPassword_Text), set.text(S::RunAsUserDomain_Text));
     SaveFormLanguageSettings(rt);
@@ -124,7 +124,7 @@ void ApplyConsoleSettings(ConsoleSession& s) {
     SaveCommandTable(rt);
     set.clearDirty();
     DisableApply(s);
-    SelectCurrentFormDefinition(rt);
+    SelectCurrentFormDefinition(rt, rt.job);
     DefaultOverruleFields(rt);
     WriteConsoleSideFiles(rt);
     HandConsoleFilesToOwner(rt);
@@ -145,10 +145,10 @@ void DiscardSettingEdits(ConsoleSession& s) {
   LoadCommands(rt, rt.job);
   for (StoreId id : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames, StoreId::UserPrinters})
     rt.stores.Cache[static_cast<int>(id)].clear();
-  ReadGlobalSettings(rt);
-  ReadFormSettings(rt);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormSettings(rt, rt.job);
   ReadFormLanguageSettings(rt);
-  ReadFormNames(rt);
+  ReadFormNames(rt, rt.job);
   ReadUserPrinterSettings(rt);
   LoadFormDefinition(rt, rt.job, s.view.SelectedFormText);
   DisableApply(s);

@@ -17,7 +17,7 @@
 namespace zorv {
 namespace {
 
-std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
+std::string CurrentFormNumber(const Process& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
 
 // What selecting a form does without a window: the per-form stores of the
 // current form in the job's (or default) language are read afresh.
@@ -25,10 +25,10 @@ void ReadCurrentForm(Runtime& rt) {
   std::string language = rt.job.CurrentLanguage;
   if (language.empty()) language = rt.settings.text(S::DefaultLanguage_Text);
   SetFormStoreFiles(rt, CurrentFormNumber(rt), language);
-  ReadFormSettings(rt);
+  ReadFormSettings(rt, rt.job);
   ReadFormLanguageSettings(rt);
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormNames(rt, rt.job);
   // The next ReadForm reads its template from the new company or data set,
   // even for the form and language it read last.
   rt.LastReadForm.clear();
@@ -42,12 +42,14 @@ void LoadSelectedCompany(Runtime& rt) {
     WriteLog(rt, "Change company to " + rt.settings.text(S::CompanyBase_Text), LogDebug4);
   const ScopedFlag switching(rt.SwitchInProgress);
   ClearStoreCaches(rt);
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormNames(rt, rt.job);
   ReadFormLanguageSettings(rt);
-  ReadFormSettings(rt);
+  ReadFormSettings(rt, rt.job);
+  // A job not yet given its owner's printers reads them now.
+  if (StoreFile(rt, StoreId::UserPrinters).empty()) SetUserPrinterStoreFile(rt, rt.job.identity.JobOwnerLower);
   ReadUserPrinterSettings(rt);
-  ReadSelectedForms(rt);
+  ReadSelectedForms(rt, rt.job);
 
   LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);

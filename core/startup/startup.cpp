@@ -94,11 +94,11 @@ void LoadJobContext(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
   Settings& s = rt.settings;
   s.clearDirty();
-  ReadGlobalSettings(rt);
+  ReadGlobalSettings(rt, rt.job);
   // Stores that hold passwords and that other accounts can read (copied in,
   // or written by an older build) are closed to them.
   TightenSecretStores(rt);
-  ReadFormNames(rt);
+  ReadFormNames(rt, rt.job);
   NormaliseSeparatorSetting(rt.settings);
   FillLocaleDefaults(rt);
 
@@ -125,7 +125,7 @@ void LoadJobContext(Runtime& rt) {
 
   SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
-    ReadFormSettings(rt);
+    ReadFormSettings(rt, rt.job);
     ReadFormLanguageSettings(rt);
   }
   DefaultUserFolders(rt);

@@ -70,14 +70,14 @@ void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int ca
   rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
   SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
   rt.services.RestorePrinterChecks(rt);
-  SelectCurrentFormDefinition(rt);
+  SelectCurrentFormDefinition(rt, rt.job);
 
   {
     const ScopedFlag switching(rt.SwitchInProgress);
-    ReadFormSettings(rt);
+    ReadFormSettings(rt, rt.job);
     ReadFormLanguageSettings(rt);
-    ReadGlobalSettings(rt);
-    ReadFormNames(rt);
+    ReadGlobalSettings(rt, rt.job);
+    ReadFormNames(rt, rt.job);
     if (Trim(s.text(S::UserPath_Text)).empty())
       s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
     if (Trim(s.text(S::BilvaneAttachments_Text)).empty())

@@ -66,8 +66,8 @@ class AnalysisTest : public CoreTest {
   void WriteGlobal() {
     WriteIni(home.file("zorvdata/scrivanezorv.ini"), global);
     ClearStoreCaches(rt);
-    ReadGlobalSettings(rt);
-    ReadFormNames(rt);
+    ReadGlobalSettings(rt, rt.job);
+    ReadFormNames(rt, rt.job);
   }
   // Settings of form `form` (per form) and of the form in `language`.
   void FormSettings(const std::string& form, const Values& values) {

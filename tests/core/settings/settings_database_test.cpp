@@ -93,7 +93,7 @@ TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
 
   auto reader = Make();
   reader->settings.set(S::CompanyBase_Text, company);
-  ReadFormSettings(*reader);
+  ReadFormSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "shared@example.com");
 
   auto writer = Make();
@@ -104,10 +104,10 @@ TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
   EXPECT_EQ(Rows("form01").rows[1][0].value_or(""), company);
 
   reader->settings.set(S::CompanyBase_Text, "Other");
-  ReadFormSettings(*reader);
+  ReadFormSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "shared@example.com");
   reader->settings.set(S::CompanyBase_Text, company);
-  ReadFormSettings(*reader);
+  ReadFormSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "own@example.com");
 }
 
@@ -124,14 +124,14 @@ TEST_P(SettingsDatabaseTest, WithoutARowTheXmlFileIsRead) {
   auto files = MakeRuntime(home_, StorageMode::Xml);
   files->settings.set(S::SMTPHost_Text, "from-file");
   SaveGlobalSettings(*files);
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from-file");
   // The first save puts them in the table and retires the file.
   SaveGlobalSettings(*rt_);
   EXPECT_FALSE(fs::exists(StoreXmlFile(*rt_, StoreId::Global)));
   EXPECT_TRUE(fs::exists(home_.path() + "/zorvdata/Backup/scrivanezorv.xml"));
   auto again = Make();
-  ReadGlobalSettings(*again);
+  ReadGlobalSettings(*again, again->job);
   EXPECT_EQ(again->settings.text(S::SMTPHost_Text), "from-file");
 }
 
@@ -159,7 +159,7 @@ TEST(SettingsDatabaseDown, FallsBackToFilesAndKeepsThePasswordSecret) {
   rt->settings.setValue(S::LogLevel_Value, 5);
   WriteFile(home.path() + "/zorvdata/scrivanezorv.xml",
             "<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <SMTPHost_Text>xml-file</SMTPHost_Text>\r\n</Configuration>\r\n");
-  const Outcome read = ReadGlobalSettings(*rt);
+  const Outcome read = ReadGlobalSettings(*rt, rt->job);
   EXPECT_EQ(rt->settings.text(S::SMTPHost_Text), "xml-file");
   EXPECT_TRUE(read.failed());
   EXPECT_EQ(read.Failure.find(password), std::string::npos);
