@@ -167,7 +167,7 @@ int main() {
   const int bareFound = BareBarcodes(barcodes.string());
   const double bare = Seconds(start);
   start = std::chrono::steady_clock::now();
-  const std::string records = zorv::ReadBarcodeRecords(*rt, barcodes.string());
+  const std::string records = zorv::ReadBarcodeRecords(*rt, rt->job, barcodes.string());
   const double ours = Seconds(start);
   std::printf("barcodes: CheckForBarcodes %.1f pages/s, MuPDF + zbar %.1f pages/s, ratio %.2f (target <= 1.2); "
               "%d symbols bare, %zu records\n",

@@ -124,7 +124,7 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
     return std::nullopt;
   if (rt.job.DocumentPageCount == 0) rt.job.DocumentPageCount = 1;
 
-  if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt); }))
+  if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt, rt.job); }))
     return std::nullopt;
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.OverlayCommandList.clear();
   if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))

@@ -17,7 +17,7 @@ const ToolCommandRegistrar barcodesCommand{{"barcodes", "PDF --form NN", [](cons
   PortFolder port;
   auto rt = MakeAnalysisRuntime(port, form, a[0]);
   ReadForm(*rt, std::stoi(form), rt->job.CurrentLanguage, 99);
-  std::cout << ReadBarcodeRecords(*rt, a[0]);
+  std::cout << ReadBarcodeRecords(*rt, rt->job, a[0]);
   std::string pages = rt->job.BarcodePages;
   for (char& c : pages)
     if (c == '\t') c = ' ';

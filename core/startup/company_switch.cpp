@@ -63,6 +63,11 @@ void LoadSelectedCompany(Runtime& rt) {
   ReapplyBrandProfile(rt);
 }
 
+void SwitchToCompany(Runtime& rt, const std::string& company) {
+  rt.settings.set(S::CompanyBase_Text, company);
+  LoadSelectedCompany(rt);
+}
+
 void SwitchDataSet(Runtime& rt, const std::string& entry) {
   // Saving the settings first must not start a second switch.
   if (rt.SwitchInProgress) return;
@@ -85,10 +90,7 @@ void SelectJobCompany(Runtime& rt) {
   if (routed.empty()) return;
   for (const auto& item : rt.settings.lines(S::CompanyBase_Items)) {
     if (ToLower(item) != ToLower(routed)) continue;
-    if (rt.settings.text(S::CompanyBase_Text) != item) {
-      rt.settings.set(S::CompanyBase_Text, item);
-      LoadSelectedCompany(rt);
-    }
+    if (rt.settings.text(S::CompanyBase_Text) != item) SwitchToCompany(rt, item);
     return;
   }
 }

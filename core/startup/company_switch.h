@@ -11,6 +11,9 @@ namespace zorv {
 
 // The company is the text of `CompanyBase`; set it, then call this.
 void LoadSelectedCompany(Runtime& rt);
+// Makes `company` (an entry of the company list) the company and reads every
+// store and table again for it, as at start-up.
+void SwitchToCompany(Runtime& rt, const std::string& company);
 // `entry` is "IN" or "OUT" as chosen in any of the data-set lists.
 void SwitchDataSet(Runtime& rt, const std::string& entry);
 

@@ -179,13 +179,13 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   // The record's extra files go nowhere in an archive; they are collected for their log lines.
   delivery.ExtraAttachments = Expand(rt, CollectExtraAttachments(rt, pageList, 1));
 
-  const std::string ranges = PageListToRanges(rt, r.Pages);
+  const std::string ranges = PageListToRanges(rt, rt.job, r.Pages);
   if (Trim(ranges).empty()) return;
   RemoveFile(ArchiveWorkFile(rt, rt.job));
   RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), ArchiveWorkFile(rt, rt.job)));
   WriteLog(rt,
            std::string(r.Append ? " - Store (Append) page(s) " : " - Store (Overwrite) page(s) ") +
-               PageListToCsv(rt, pageList) + " in document \"" + MaskFtpPassword(r.Target) + "\"",
+               PageListToCsv(rt, rt.job, pageList) + " in document \"" + MaskFtpPassword(r.Target) + "\"",
            LogDebug1);
   LogLetterheads(rt, r);
 

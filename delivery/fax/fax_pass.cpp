@@ -88,9 +88,9 @@ void WriteFaxRow(const Process& rt, JobState& job, int code, const std::string& 
 bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery, const FaxDocument& fax) {
   const Settings& s = rt.settings;
   JobState& job = rt.job;
-  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, PageNumbers(r.Pages))),
+  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))),
                                     FaxWorkFile(rt, rt.job)));
-  WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
+  WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, rt.job, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);
 
   OutputRequest request;
@@ -221,7 +221,7 @@ void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
   RecordDelivery delivery;
   delivery.ExtraAttachments =
       ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
-  if (Trim(PageListToRanges(rt, PageNumbers(r.Pages))).empty()) return;
+  if (Trim(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))).empty()) return;
 
   fax.Company = ApplyVariables(rt, rt.job, s.text(S::FaxCompany_Text), sender);
   fax.Attention = ApplyVariables(rt, rt.job, s.text(S::FaxAttn_Text), sender);

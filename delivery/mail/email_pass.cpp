@@ -186,7 +186,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   if (run.SmtpMode) run.DisplayName = namedDisplay ? Trim(displayText) : std::string();
   else run.DisplayName = JoinPath(files.Folder, Trim(SafeFolderName(DefaultIfBlank(displayText, "Document"))) + ".pdf");
 
-  const std::string ranges = PageListToRanges(rt, std::string_view(pageList));
+  const std::string ranges = PageListToRanges(rt, rt.job, std::string_view(pageList));
   if (Trim(ranges).empty()) return true;
 
   const std::string letterheads[] = {StripDoubleQuotes(s.text(S::Watermark1_Text)),
@@ -194,7 +194,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
                                      StripDoubleQuotes(s.text(S::Watermark3_Text))};
   RemoveFile(files.WorkFile());
   RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt)}, PageSpans(ranges), files.WorkFile()));
-  WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, pageList) + " to \"" + record.Recipients + "\"",
+  WriteLog(rt, " - Send e-mail page(s) " + PageListToCsv(rt, rt.job, pageList) + " to \"" + record.Recipients + "\"",
            LogDebug1);
   // Without an owner password of its own the record takes the default one.
   SettingOverrides& own = delivery.overrides;
@@ -243,7 +243,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
     const std::string number = recipients.substr(0, recipients.size() >= faxDomain.size()
                                                         ? recipients.size() - faxDomain.size()
                                                         : 0);
-    ClearJobFields(rt, number);
+    ClearJobFields(rt, rt.job, number, delivery.overrides);
     recipients = recipients.substr(0, recipients.find('@')) + faxDomain;
     if (!(s.checked(S::UseZORVFax_Checked) && s.checked(S::FaxAttachPDF_Checked))) {
       MakeFaxTiff(rt, files, true);
@@ -261,10 +261,10 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   mail.AttachmentList = TakeOutPdfAttachments(rt, list, delivery.PageList, attachPdf) + "\r\n" +
                         TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, attachPdf);
   mail.Recipients = recipients;
-  mail.Cc = s.text(S::EmailCC_Text);
-  mail.Bcc = s.text(S::EmailBCC_Text);
-  mail.Subject = s.text(S::EmailSubject_Text);
-  mail.BodyFile = s.text(S::HTMLBody_Text);
+  mail.Cc = delivery.overrides.text(s, S::EmailCC_Text);
+  mail.Bcc = delivery.overrides.text(s, S::EmailBCC_Text);
+  mail.Subject = delivery.overrides.text(s, S::EmailSubject_Text);
+  mail.BodyFile = delivery.overrides.text(s, S::HTMLBody_Text);
   mail.ReadReceipt = s.checked(S::EmailReadReceipt_Checked);
   mail.DeliveryReceipt = s.checked(S::EmailDeliveryReceipt_Checked);
 

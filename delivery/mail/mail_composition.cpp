@@ -140,7 +140,8 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
     }
   } else {
     std::string text;
-    for (const std::string& line : rt.settings.lines(S::MessageText_Lines)) text += line + "\r\n";
+    for (const std::string& line : request.RecordSettings.lines(rt.settings, S::MessageText_Lines))
+      text += line + "\r\n";
     body = expand(ApplyIncludes(text, std::string(), BodyFileGate(rt, std::string())));
   }
   if (!html) html = ContainsIgnoreCase(body, "</html");
@@ -175,7 +176,7 @@ std::string MailSenderUser(const Process& rt, JobState& job) {
 
 MailFileGate BodyFileGate(Runtime& rt, const std::string& templateFolder) {
   return [&rt, templateFolder](const std::string& path) {
-    return (!templateFolder.empty() && IsInsideFolder(templateFolder, path)) || IsAllowedAttachmentFile(rt, path);
+    return (!templateFolder.empty() && IsInsideFolder(templateFolder, path)) || IsAllowedAttachmentFile(rt, rt.job, path);
   };
 }
 
@@ -253,7 +254,7 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   for (const std::string& file : request.ExtraAttachments) {
     const std::string lower = ToLower(fs::path(file).filename().string());
     if (!Exists(file) || lower.find("(a).pdf") != std::string::npos) continue;
-    if (request.ConfineExtraAttachments && !CheckAttachmentAllowed(rt, file)) continue;
+    if (request.ConfineExtraAttachments && !CheckAttachmentAllowed(rt, rt.job, file)) continue;
     if (taken.find("\t" + file + "\t") != std::string::npos) continue;
     taken += "\t" + file + "\t";
     const std::string name = ExtraAttachmentName(file);

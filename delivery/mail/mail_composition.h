@@ -8,6 +8,7 @@
 
 #include "common/outcome.h"
 #include "core/runtime.h"
+#include "core/settings/setting_overrides.h"
 #include "delivery/mail/html_mail_body.h"
 #include "delivery/mail/mail_message.h"
 
@@ -33,6 +34,9 @@ struct MailComposition {
   MailKind Kind = MailKind::Email;
   // What %email% and %emaildomain% stand for in the texts of the mail.
   std::string EmailAddress;
+  // Settings the record uses in place of the loaded ones (a fax sent to the
+  // mail-to-fax gateway has the fax memo as its message text).
+  SettingOverrides RecordSettings;
 };
 
 // The user whose users-table row signs the mail: SendMailUsing, or the job's

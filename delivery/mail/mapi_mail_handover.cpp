@@ -176,6 +176,7 @@ void SendMailViaMapiClient(Runtime& rt, RecordDelivery& record, const MailReques
     composition.ReadReceipt = mail.ReadReceipt;
     composition.Kind = kind;
     composition.EmailAddress = record.EmailAddress;
+    composition.RecordSettings = record.overrides;
     composition.ExtraAttachments = TakeExtraAttachments(rt, record, fax, attachmentList);
     MailMessage message;
     if (Outcome composed = ComposeMail(rt, composition, message); composed.failed())

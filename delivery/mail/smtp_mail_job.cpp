@@ -198,6 +198,7 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
   composition.AttachmentBaseName = mail.AttachmentDisplayName;
   composition.ReadReceipt = mail.ReadReceipt;
   composition.Kind = kind;
+  composition.RecordSettings = record.overrides;
   composition.ExtraAttachments = TakeExtraAttachments(rt, record, fax, attachmentList);
 
   MailMessage message;

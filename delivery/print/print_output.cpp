@@ -63,7 +63,7 @@ PrintTaken PrintThroughTool(Runtime& rt, const PrintJob& job) {
 }
 
 void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf) {
-  NextPrintArchiveName(rt);
+  NextPrintArchiveName(rt, rt.job);
   if (!rt.job.PrintArchiveName.empty()) CopyFileOver(pdf, rt.job.PrintArchiveName);
 }
 

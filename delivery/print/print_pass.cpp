@@ -113,7 +113,7 @@ class RecordPrinter {
     const std::string pageList = PageListText(r_.Pages);
     delivery_.ExtraAttachments = Expand(CollectExtraAttachments(rt_, pageList, kind_.AttachmentKind));
     // Nothing is left when every page of the record carried barcodes to take out.
-    const std::string ranges = PageListToRanges(rt_, r_.Pages);
+    const std::string ranges = PageListToRanges(rt_, rt_.job, r_.Pages);
     if (Trim(ranges).empty()) return;
     RunPdfStep(rt_, rt_.job, CatRequest({JobPdfPath(rt_)}, PageSpans(ranges), WorkFile(rt_, rt_.job)));
     MakeOutput();
@@ -122,7 +122,7 @@ class RecordPrinter {
       return;
     }
     WriteLog(rt_,
-             " - Print page(s) " + PageListToCsv(rt_, pageList) + " on \"" + FirstChars(entryText_, 255) + "\"" +
+             " - Print page(s) " + PageListToCsv(rt_, rt_.job, pageList) + " on \"" + FirstChars(entryText_, 255) + "\"" +
                  std::string(kind_.Suffix),
              LogDebug1);
     job.PageHasNoDestination = false;

@@ -26,7 +26,7 @@ void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& 
     throw std::runtime_error("the rich text could not be rendered to " + pdfPath +
                              (problem.empty() ? std::string() : " (" + problem + ")"));
   }
-  DetectBarcodeCommands(rt, pdfPath);
+  DetectBarcodeCommands(rt, rt.job, pdfPath);
   if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdfPath);
   if (!rt.job.BarcodeCommandList.empty()) StampBarcodes(rt, pdfPath, BarcodeLabel);
 }

@@ -53,15 +53,15 @@ std::string BarcodeRecord(int page, const barcode::FoundBarcode& f) {
          "):" + f.Text;
 }
 
-std::string ReadBarcodeRecords(Runtime& rt, const std::string& pdf) {
+std::string ReadBarcodeRecords(const Process& rt, JobState& job, const std::string& pdf) {
   if (!ReadsBarcodes(rt.settings)) return {};
   WriteLog(rt, "Check for Barcodes", LogDebug5);
   const barcode::ScanOptions options = BarcodeScanOptions(rt.settings);
-  if (!rt.job.UnreadBarcodeTypesLogged) {
+  if (!job.UnreadBarcodeTypesLogged) {
     for (int type : {barcode::Code11, barcode::PostNet}) {
       if (!options.Read[type - 1]) continue;
       WriteLog(rt, barcode::BarcodeTypeName(type) + " barcodes cannot be read here and are left out", LogDebug5);
-      rt.job.UnreadBarcodeTypesLogged = true;
+      job.UnreadBarcodeTypesLogged = true;
     }
   }
 
@@ -83,7 +83,7 @@ std::string ReadBarcodeRecords(Runtime& rt, const std::string& pdf) {
   std::string records;
   for (const PageBarcode& b : found) {
     const barcode::FoundBarcode& f = b.Found;
-    AddBarcodePage(rt.job.BarcodePages, b.Page);
+    AddBarcodePage(job.BarcodePages, b.Page);
     const std::string rect = "(" + std::to_string(ToRecordUnits(f.X)) + "," + std::to_string(ToRecordUnits(f.Y)) +
                              "," + std::to_string(ToRecordUnits(f.X + f.Width)) + "," +
                              std::to_string(ToRecordUnits(f.Y + f.Height)) + ")";
@@ -96,6 +96,6 @@ std::string ReadBarcodeRecords(Runtime& rt, const std::string& pdf) {
   return records;
 }
 
-std::string CheckForBarcodes(Runtime& rt) { return ReadBarcodeRecords(rt, JobPdfPath(rt)); }
+std::string CheckForBarcodes(Runtime& rt) { return ReadBarcodeRecords(rt, rt.job, JobPdfPath(rt)); }
 
 }  // namespace zorv

@@ -19,7 +19,7 @@ std::string BarcodeRecord(int page, const barcode::FoundBarcode& found);
 // The barcodes of `pdf` as keyed page text records, CR LF separated; empty
 // when none were read or the form reads none. The pages found are added to
 // the job's BarcodePages.
-std::string ReadBarcodeRecords(Runtime& rt, const std::string& pdf);
+std::string ReadBarcodeRecords(const Process& rt, JobState& job, const std::string& pdf);
 
 // The same for the job PDF.
 std::string CheckForBarcodes(Runtime& rt);

@@ -38,7 +38,7 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return EqualsIgnoreCase(name, n); });
 }
 
-bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
+bool InvoiceBrand(const Process& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
 
 int SlotCount(const JobState& job) {
   return job.VariableDefinitions.empty() ? 0
@@ -62,8 +62,8 @@ bool Inside(const VariableDefinition& d, const Rect& r) {
   return r.Left >= d.Left && r.Top >= d.Top && r.Right <= d.Right && r.Bottom <= d.Bottom;
 }
 
-void AppendPageValue(Runtime& rt, int slot, const std::string& value) {
-  if (std::ostream* out = rt.job.captures.PageValuesOut) {
+void AppendPageValue(const Process& rt, JobState& job, int slot, const std::string& value) {
+  if (std::ostream* out = job.captures.PageValuesOut) {
     *out << PageValuePair(slot, value);
     out->flush();
   }
@@ -77,8 +77,8 @@ bool HasItem(const std::string& accumulated, const std::string& separator, const
   return false;
 }
 
-void LogHistory(Runtime& rt, const std::string& name, int n) {
-  const CapturedValueState& s = rt.job.captures;
+void LogHistory(const Process& rt, JobState& job, const std::string& name, int n) {
+  const CapturedValueState& s = job.captures;
   WriteLog(rt, "curvarspage=" + name + ": " + s.PageValueLists[n], LogDebug5);
   WriteLog(rt, "curvars=" + name + ": " + s.LatestValues[n], LogDebug5);
 }
@@ -171,7 +171,7 @@ class ValueAcceptor {
     if (s.LatestValues[n].empty()) {
       s.PageValueLists[n] = s.LatestValues[n] = value;
       s.LastValuePage[n] = counter;
-      LogHistory(rt_, def.Name, n);
+      LogHistory(rt_, rt_.job, def.Name, n);
       return;
     }
     if (def.Xml && def.XmlHeader) {
@@ -196,7 +196,7 @@ class ValueAcceptor {
     else s.PageValueLists[n] = value;
     s.LastValuePage[n] = counter;
     s.LatestValues[n] = value;
-    LogHistory(rt_, def.Name, n);
+    LogHistory(rt_, rt_.job, def.Name, n);
   }
 
   void Bookkeeping(int n, const std::string& accepted) {
@@ -216,7 +216,7 @@ class ValueAcceptor {
       for (const auto& [name, id] : kIds)
         if (EqualsIgnoreCase(def.Name, name)) s.InvoiceIdentifiers[id] = KeepAlphanumeric(value);
     }
-    AppendPageValue(rt_, n, s.LatestValues[n]);
+    AppendPageValue(rt_, rt_.job, n, s.LatestValues[n]);
   }
 
   Runtime& rt_;
@@ -259,9 +259,9 @@ void StoreCapturedValue(Runtime& rt, std::string_view text, int red, int green, 
     s.FormsWithoutRegions += "\t" + job.CurrentForm + "\t";
 }
 
-void CaptureColourVariable(Runtime& rt, std::string_view text, int red, int green, int blue, int page) {
+void CaptureColourVariable(const Process& rt, JobState& job, std::string_view text, int red, int green, int blue,
+                           int page) {
   if (red == 0 && green == 0 && blue == 0) return;
-  JobState& job = rt.job;
   const long key = ColourKey(red, green, blue);
   std::string value(text);
   int taken = 0;
@@ -285,7 +285,7 @@ void CaptureColourVariable(Runtime& rt, std::string_view text, int red, int gree
   value = Trim(value);
   if (value.empty()) return;
   job.CurrentPage = job.AnalysisPage;
-  AppendPageValue(rt, taken, value);
+  AppendPageValue(rt, job, taken, value);
 }
 
 }  // namespace zorv

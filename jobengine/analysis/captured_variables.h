@@ -18,7 +18,8 @@ void StoreCapturedValue(Runtime& rt, std::string_view text, int red, int green, 
                         int right, int bottom, bool isDefault, int page);
 // A PCL variable text: the value of the variable with the colour (n, n, n),
 // or of slot n when none has that colour. No type check, no history.
-void CaptureColourVariable(Runtime& rt, std::string_view text, int red, int green, int blue, int page);
+void CaptureColourVariable(const Process& rt, JobState& job, std::string_view text, int red, int green, int blue,
+                           int page);
 
 // The whole text is a signed 32-bit whole number.
 bool IsIntegerText(std::string_view text);

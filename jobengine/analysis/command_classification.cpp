@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPostProcessingCodes[] = {"E", "F", "N", "EF", "FE", "P", "EP", "FP", "EFP", "FEP"};
 
-std::string Page(const Runtime& rt) { return std::to_string(rt.job.AnalysisPage); }
+std::string Page(const Process& rt, const JobState& job) { return std::to_string(job.AnalysisPage); }
 
 // "W" and two characters that read as a number of seconds above 0.
 bool IsWaitCommand(const std::string& v) {
   return CharCount(v) == 3 && v[0] == 'W' && IsInteger(v.substr(1)) && ToIntDef(v.substr(1), 0) > 0;
 }
 
-void WriteWaitFile(Runtime& rt, const std::string& seconds) {
+void WriteWaitFile(const Process& rt, const std::string& seconds) {
   const fs::path folder = JoinPath(rt.folders.ProgramFolder, names::ZorvPrint);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -34,14 +34,14 @@ void WriteWaitFile(Runtime& rt, const std::string& seconds) {
   WriteLog(rt, "Wait " + seconds + " seconds before printing", LogNormal);
 }
 
-bool UsesMailToFax(const Runtime& rt) {
+bool UsesMailToFax(const Process& rt) {
   return rt.settings.checked(S::UseZORVFax_Checked) || rt.settings.checked(S::UseMailToFaxService_Checked);
 }
 
 // Fax numbers that go to the mail-to-fax gateway become gateway addresses;
 // national numbers that another fax route takes go to the page's fax list.
-std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
-  PageCommandState& page = rt.job.detection;
+std::string MailToFaxAddresses(const Process& rt, JobState& job, const std::string& value) {
+  PageCommandState& page = job.detection;
   const std::string domain = MailToFaxDomain(rt.settings);
   std::string rest = value, rebuilt;
   while (!rest.empty()) {
@@ -49,7 +49,7 @@ std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
     if (!IsFaxNumber(item)) continue;
     const int route = NationalFaxOverrule(rt, item);
     if (route == 1 || route == 2) {
-      if (rt.job.AnalysisPage != 0 && !HasControlCharacters(item) && !ListHasItem(page.PageFaxList, item))
+      if (job.AnalysisPage != 0 && !HasControlCharacters(item) && !ListHasItem(page.PageFaxList, item))
         page.PageFaxList += item + "\t";
       continue;
     }
@@ -59,39 +59,37 @@ std::string MailToFaxAddresses(Runtime& rt, const std::string& value) {
 }
 
 // Adds a recipient or fax number of the page.
-void AddPageItem(Runtime& rt, std::string& list, const std::string& item, std::string_view logText,
+void AddPageItem(const Process& rt, JobState& job, std::string& list, const std::string& item, std::string_view logText,
                  bool fromDocument) {
-  JobState& job = rt.job;
   if (item.empty() || job.AnalysisPage == 0 || HasControlCharacters(item) || ListHasItem(list, item)) return;
   list += item + "\t";
-  WriteLog(rt, std::string(logText) + Page(rt) + ": " + item, LogDebug2);
+  WriteLog(rt, std::string(logText) + Page(rt, job) + ": " + item, LogDebug2);
   job.detection.LastRecipientPage = job.AnalysisPage;
   if (fromDocument) job.PageHasNoDestination = false;
 }
 
-void ClassifyRecipients(Runtime& rt, std::string value, bool fromDocument) {
-  PageCommandState& page = rt.job.detection;
-  if (UsesMailToFax(rt) && IsFaxNumber(value)) value = MailToFaxAddresses(rt, value);
+void ClassifyRecipients(const Process& rt, JobState& job, std::string value, bool fromDocument) {
+  PageCommandState& page = job.detection;
+  if (UsesMailToFax(rt) && IsFaxNumber(value)) value = MailToFaxAddresses(rt, job, value);
   value = ToLower(value);
   if (rt.settings.checked(S::ConcatenateEmailAddresses_Checked)) {
-    AddPageItem(rt, page.PageEmailList, Trim(value), "Email address on page ", fromDocument);
+    AddPageItem(rt, job, page.PageEmailList, Trim(value), "Email address on page ", fromDocument);
     return;
   }
   while (!value.empty())
-    AddPageItem(rt, page.PageEmailList, Trim(SplitFirst(value, ";")), "Email address on page ", fromDocument);
+    AddPageItem(rt, job, page.PageEmailList, Trim(SplitFirst(value, ";")), "Email address on page ", fromDocument);
 }
 
-void ClassifyFaxNumbers(Runtime& rt, std::string value, bool fromDocument) {
+void ClassifyFaxNumbers(const Process& rt, JobState& job, std::string value, bool fromDocument) {
   WriteLog(rt, "2xxxxxxxxxxxxxxxxxxxxxxxxxxx", LogDebug5);
   value = ToLower(value);
   while (!value.empty())
-    AddPageItem(rt, rt.job.detection.PageFaxList, SplitFirst(value, ";"), "Fax number on page ", fromDocument);
+    AddPageItem(rt, job, job.detection.PageFaxList, SplitFirst(value, ";"), "Fax number on page ", fromDocument);
 }
 
-void SetPostProcessingCode(Runtime& rt, const std::string& value, bool fromDocument) {
-  JobState& job = rt.job;
+void SetPostProcessingCode(const Process& rt, JobState& job, const std::string& value, bool fromDocument) {
   job.detection.PostProcessingCode = value;
-  WriteLog(rt, "Post Processing on page " + Page(rt) + ":  " + value, LogDebug2);
+  WriteLog(rt, "Post Processing on page " + Page(rt, job) + ":  " + value, LogDebug2);
   if (!fromDocument) return;
   if (value == "N" || value == "b1") job.PageHasNoDestination = false;
   if (value.find('P') != std::string::npos) job.PageAlsoPrinted = true;
@@ -108,9 +106,8 @@ bool SwitchCompany(Runtime& rt, const std::string& valueIn) {
   const std::string value = ToLower(valueIn);
   for (const std::string& entry : rt.settings.lines(S::CompanyBase_Items)) {
     if (value.find("[" + ToLower(entry) + "]") == std::string::npos) continue;
-    // The document names the job's company: every store is read again for it, as at start-up.
-    rt.settings.set(S::CompanyBase_Text, entry);
-    LoadSelectedCompany(rt);
+    // The document names the job's company.
+    SwitchToCompany(rt, entry);
     break;
   }
   return true;
@@ -124,7 +121,7 @@ bool HasControlCharacters(std::string_view text) {
   return false;
 }
 
-std::optional<std::string> FormNumberText(const Runtime& rt, std::string_view valueIn) {
+std::optional<std::string> FormNumberText(const Process& rt, std::string_view valueIn) {
   const std::string value = Trim(valueIn);
   if (value.empty() || value.size() > 9) return std::nullopt;
   for (char c : value)
@@ -170,24 +167,24 @@ void ClassifyCommandValue(Runtime& rt, std::string_view valueIn, int markerKind,
     return;
   }
   if (IsRecipientList(value) || (UsesMailToFax(rt) && IsFaxNumber(value))) {
-    ClassifyRecipients(rt, value, fromDocument);
+    ClassifyRecipients(rt, rt.job, value, fromDocument);
     return;
   }
   if (IsFaxNumber(value)) {
-    ClassifyFaxNumbers(rt, value, fromDocument);
+    ClassifyFaxNumbers(rt, rt.job, value, fromDocument);
     return;
   }
   if (IsPostProcessingCode(value)) {
-    SetPostProcessingCode(rt, value, fromDocument);
+    SetPostProcessingCode(rt, rt.job, value, fromDocument);
     return;
   }
   if (value == "EOP") {
-    WriteLog(rt, "EOP on page " + Page(rt), LogDebug2);
+    WriteLog(rt, "EOP on page " + Page(rt, rt.job), LogDebug2);
     page.EopSeen = true;
     return;
   }
   if (value == "REP") {
-    WriteLog(rt, "REP on page " + Page(rt), LogDebug2);
+    WriteLog(rt, "REP on page " + Page(rt, rt.job), LogDebug2);
     page.RepSeen = true;
     if (job.AnalysisPage != page.LastRecipientPage) job.PageHasNoDestination = true;
     page.RepeatEmailList.clear();
@@ -206,7 +203,7 @@ void ClassifyCommandValue(Runtime& rt, std::string_view valueIn, int markerKind,
     return;
   }
   name = value;
-  if (ResolveOverlay(rt, name)) {
+  if (ResolveOverlay(rt, rt.job, name)) {
     if (!HasControlCharacters(name) && !ListHasItem(page.PageOverlayList, name)) page.PageOverlayList += name + "\t";
     return;
   }

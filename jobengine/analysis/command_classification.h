@@ -18,7 +18,7 @@ namespace zorv {
 // characters of the 21 codes, letter case counts).
 // A form number: decimal digits naming an entry of the form list (1 to 99);
 // the form as two digits.
-std::optional<std::string> FormNumberText(const Runtime& rt, std::string_view value);
+std::optional<std::string> FormNumberText(const Process& rt, std::string_view value);
 // "E", "F", "N", "EF", "FE", "P", "EP", "FP", "EFP", "FEP", or "b1..." (letter case counts).
 bool IsPostProcessingCode(std::string_view value);
 
@@ -37,7 +37,7 @@ void SwitchFormOrLanguageToken(Runtime& rt, std::string_view token, bool fromCom
 
 // An overlay PDF of the overlay folder; `name` becomes the expanded name,
 // relative to that folder.
-bool ResolveOverlay(Runtime& rt, std::string& name);
+bool ResolveOverlay(const Process& rt, JobState& job, std::string& name);
 // An attachment file (by its own path, in the attachment folder, in the
 // job's folder); `name` becomes the path found. Only files in the allowed
 // folders are taken.

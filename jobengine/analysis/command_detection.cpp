@@ -89,7 +89,7 @@ class CommandDetector {
   }
 
  private:
-  static char SeparatorCharacter(const Runtime& rt) {
+  static char SeparatorCharacter(const Process& rt) {
     const std::string text = Trim(rt.settings.text(S::SepChar_Text));
     return text.empty() ? '~' : text[0];
   }
@@ -173,7 +173,7 @@ class CommandDetector {
   }
 
   void CommentTokens() {
-    const std::vector<std::string> words = CommentWords(rt_);
+    const std::vector<std::string> words = CommentWords(rt_, rt_.job);
     for (std::size_t i = 0; i < words.size(); ++i) {
       SwitchFormOrLanguageToken(rt_, words[i], !InvoiceBrand(), true);
       if (i + 1 == words.size()) break;
@@ -258,7 +258,7 @@ class CommandDetector {
     if (!first.empty() && first[0] >= 'A' && first[0] <= 'T') {
       const int n = first[0] - 64;
       const std::string value = first.substr(1);
-      CaptureColourVariable(rt_, Trim(value), n, n, n, job_.AnalysisPage);
+      CaptureColourVariable(rt_, rt_.job, Trim(value), n, n, n, job_.AnalysisPage);
       AddOnce(p.PclValueTexts, sep + first + sep + "\t" + "  " + value + " " + "\t");
       AddOnce(p.PclValueTexts, sep + first + "\t" + "  " + value + "\t");
       return;

@@ -36,20 +36,20 @@ std::optional<std::string> FileUnder(const FolderListings& listings, const std::
 
 // A file named by its own path: only from the allowed folders (a file
 // found elsewhere is refused with a log line).
-bool AllowedFile(Runtime& rt, const std::string& path) {
-  return IsFile(path) && CheckAttachmentAllowed(rt, path);
+bool AllowedFile(const Process& rt, JobState& job, const std::string& path) {
+  return IsFile(path) && CheckAttachmentAllowed(rt, job, path);
 }
 
 }  // namespace
 
 std::string StripAttachmentMarkers(std::string_view name) { return StoredAttachmentName(name); }
 
-bool ResolveOverlay(Runtime& rt, std::string& name) {
-  const std::string expanded = ApplyVariables(rt, rt.job, name, rt.job.identity.JobOwnerLower);
+bool ResolveOverlay(const Process& rt, JobState& job, std::string& name) {
+  const std::string expanded = ApplyVariables(rt, job, name, job.identity.JobOwnerLower);
   if (Trim(expanded).empty() || HasControlCharacters(expanded)) return false;
   if (ToLower(expanded).find(".pdf") == std::string::npos) return false;
   const std::string overlays = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
-  if (!FileUnder(rt.job.lookups.Listings, overlays, LocalPath(rt, expanded))) return false;
+  if (!FileUnder(job.lookups.Listings, overlays, LocalPath(rt, expanded))) return false;
   name = expanded;
   return true;
 }
@@ -64,7 +64,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   if (native.empty()) return false;
   const std::string stored = StoredAttachmentName(native);
   const bool exists = AttachmentFileExists(rt, native);
-  if (exists && AllowedFile(rt, TrueCaseFileName(stored, lookups.Listings))) {
+  if (exists && AllowedFile(rt, rt.job, TrueCaseFileName(stored, lookups.Listings))) {
     name = expanded;
     return true;
   }
@@ -79,7 +79,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
     return true;
   }
   const std::string again = ApplyVariables(rt, rt.job, expanded, user);
-  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, LocalPath(rt, again))) {
+  if (again != expanded && !HasControlCharacters(again) && AllowedFile(rt, rt.job, LocalPath(rt, again))) {
     name = again;
     return true;
   }

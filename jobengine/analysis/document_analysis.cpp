@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 int FormAsNumber(const std::string& form) { return static_cast<int>(ToIntDef(form, 1)); }
 
 // A scheduled task names its form as the first parameter.
-bool StartedAsTask(const Runtime& rt) {
+bool StartedAsTask(const Process& rt) {
   if (rt.Parameters.empty() || !IsInteger(rt.Parameters[0])) return false;
   const long long n = ToIntDef(rt.Parameters[0], 0);
   return n >= 1 && n <= 99;
@@ -63,7 +63,7 @@ Outcome WriteColourWordsFile(const std::string& target, const std::vector<std::s
 }
 
 void UseOcrCopy(Runtime& rt) {
-  const std::string ocr = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::OcrPdfName));
+  const std::string ocr = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::OcrPdfName));
   OcrDocument(rt, JobPdfPath(rt), ocr);
   if (!FileExists(ocr)) return;
   CopyFileOver(ocr, JobPdfPath(rt));
@@ -72,8 +72,8 @@ void UseOcrCopy(Runtime& rt) {
 
 // The values written by detection as the list of pages: its first line held
 // the values found before the first page.
-void LoadPageVariableValues(Runtime& rt, std::string_view written) {
-  std::vector<std::string>& values = rt.job.lists.PageVariableValues;
+void LoadPageVariableValues(const Process& rt, JobState& job, std::string_view written) {
+  std::vector<std::string>& values = job.lists.PageVariableValues;
   values = RecordLinesOf(written);
   if (!values.empty()) values.erase(values.begin());
   values.emplace_back();
@@ -87,8 +87,8 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   JobState& job = rt.job;
   job.SpoolFilePatched = false;
   job.detection.FormNamed = false;
-  const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
-  const std::string translated = PortTempFile(rt, names::TranslatedRecordsFileName);
+  const std::string records = PortTempFile(rt, rt.job, names::PageTextRecordsFileName);
+  const std::string translated = PortTempFile(rt, rt.job, names::TranslatedRecordsFileName);
   const long long logLevel = rt.settings.value(S::LogLevel_Value);
 
   if (!Trim(job.CurrentForm + job.CurrentLanguage).empty())
@@ -111,7 +111,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   }
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt, job);
   RemoveFile(translated);
-  if (logLevel >= 4 && recordText) WriteWholeFile(PortTempFile(rt, names::ExtractorCopyFileName), *recordText);
+  if (logLevel >= 4 && recordText) WriteWholeFile(PortTempFile(rt, rt.job, names::ExtractorCopyFileName), *recordText);
   // Their text, made UTF-8, is what is sorted.
   if (recordText) ConvertRecordTextToUtf8(*recordText, XmlTextEncoding(rt.settings));
 
@@ -145,13 +145,13 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (colourWordsWritten.failed())
     WriteLog(rt, "The console's copy of the colours and words is not written: " + colourWordsWritten.Failure,
              LogDebug1);
-  LoadPageVariableValues(rt, pageValues.view());
+  LoadPageVariableValues(rt, rt.job, pageValues.view());
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);
   if (!job.identity.PostScriptData) PatchPclCommandTexts(rt);
   RemoveFile(records);
   RemoveFile(translated);
-  RemoveFile(PortTempFile(rt, names::PageValuesFileName));
+  RemoveFile(PortTempFile(rt, rt.job, names::PageValuesFileName));
 
   if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt), BarcodeMainDocument);
   BuildArchiveCommandList(rt);

@@ -7,7 +7,7 @@ namespace zorv {
 namespace {
 
 // The gateway's domain when one is in use ("@..." of at least 5 characters).
-std::string GatewayDomain(const Runtime& rt) {
+std::string GatewayDomain(const Process& rt) {
   const std::string domain = MailToFaxDomain(rt.settings);
   if (rt.settings.checked(S::UseMSFax_Checked) || CharCount(domain) < 5 || domain.find('@') == std::string::npos)
     return {};
@@ -27,12 +27,12 @@ std::string Filter(std::string_view items, const std::string& domain, bool keep)
 
 }  // namespace
 
-std::string KeepMailToFaxAddresses(Runtime& rt, std::string_view items) {
+std::string KeepMailToFaxAddresses(const Process& rt, std::string_view items) {
   const std::string domain = GatewayDomain(rt);
   return domain.empty() ? std::string() : Filter(items, domain, true);
 }
 
-std::string DropMailToFaxAddresses(Runtime& rt, std::string_view items) {
+std::string DropMailToFaxAddresses(const Process& rt, std::string_view items) {
   const std::string domain = GatewayDomain(rt);
   return domain.empty() ? std::string(items) : Filter(items, domain, false);
 }

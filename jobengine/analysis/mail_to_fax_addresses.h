@@ -10,8 +10,8 @@ namespace zorv {
 
 // The items of a TAB-terminated list that are addresses of the mail-to-fax
 // gateway (none while no gateway domain is in use) ...
-std::string KeepMailToFaxAddresses(Runtime& rt, std::string_view tabTerminatedItems);
+std::string KeepMailToFaxAddresses(const Process& rt, std::string_view tabTerminatedItems);
 // ... and the items that are not (all of them while no gateway is in use).
-std::string DropMailToFaxAddresses(Runtime& rt, std::string_view tabTerminatedItems);
+std::string DropMailToFaxAddresses(const Process& rt, std::string_view tabTerminatedItems);
 
 }  // namespace zorv

@@ -87,7 +87,7 @@ struct OcrSettings {
 };
 
 // The words of one page written on its layer page; the page's letter.
-char WritePage(Runtime& rt, canvas::PdfCanvas& layer, ocr::OcrEngine& engine, const pdftext::GreyImage& image,
+char WritePage(const Process& rt, canvas::PdfCanvas& layer, ocr::OcrEngine& engine, const pdftext::GreyImage& image,
                const OcrSettings& settings, int pageNumber) {
   ocr::OcrPage page;
   bool skip = false;

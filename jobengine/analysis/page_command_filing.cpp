@@ -13,8 +13,7 @@
 namespace zorv {
 namespace {
 
-void SetLanguage(Runtime& rt, const std::string& language) {
-  JobState& job = rt.job;
+void SetLanguage(const Process& rt, JobState& job, const std::string& language) {
   if (language != job.CurrentLanguage)
     WriteLog(rt, "Current language: " + job.CurrentLanguage + "->" + language, LogDebug2);
   job.CurrentLanguage = language;
@@ -24,8 +23,7 @@ int FormNumber(const std::string& form) { return static_cast<int>(ToIntDef(form,
 
 // The page joins the form runs: the run of pages without destination (or
 // also printed) when that holds, and the run of all pages.
-void FileFormRuns(Runtime& rt, const std::string& form) {
-  JobState& job = rt.job;
+void FileFormRuns(const Process& rt, JobState& job, const std::string& form) {
   std::vector<FormRunRecord>& list = job.lists.FormSwitchList;
   const int page = job.AnalysisPage;
   if (job.PageHasNoDestination || job.PageAlsoPrinted)
@@ -33,12 +31,11 @@ void FileFormRuns(Runtime& rt, const std::string& form) {
   FileFormSwitchPage(list, FormSwitchHead(true, form, job.CurrentLanguage), page, job.detection.EopSeen);
 }
 
-std::string Expanded(Runtime& rt, TextSetting setting) {
-  return Trim(ApplyVariables(rt, rt.job, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
+std::string Expanded(const Process& rt, JobState& job, TextSetting setting) {
+  return Trim(ApplyVariables(rt, job, rt.settings.text(setting), job.identity.JobOwnerLower));
 }
 
-void FileOverlay(Runtime& rt, const std::string& name) {
-  JobState& job = rt.job;
+void FileOverlay(const Process& rt, JobState& job, const std::string& name) {
   PageCommandState& state = job.detection;
   const int page = job.AnalysisPage;
   if (page != state.LastOverlayPage) {
@@ -65,7 +62,7 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
   const bool eop = job.detection.EopSeen;
 
   if (IsLanguageCode(value)) {
-    SetLanguage(rt, value);
+    SetLanguage(rt, rt.job, value);
     return;
   }
   const std::size_t length = CharCount(value);
@@ -76,7 +73,7 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
         ReadForm(rt, FormNumber(*form), job.CurrentLanguage, 4);
       }
       if (!formToken) job.detection.FormNamed = true;
-      FileFormRuns(rt, *form);
+      FileFormRuns(rt, rt.job, *form);
       return;
     }
   }
@@ -88,8 +85,9 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
   }
   if (IsFaxNumber(value)) {
     const FaxRecord head =
-        FaxRecordHead(job.CurrentForm, job.CurrentLanguage, KeepPhoneCharacters(value), Expanded(rt, S::FaxCompany_Text),
-                      Expanded(rt, S::FaxAttn_Text), Expanded(rt, S::FaxSubject_Text));
+        FaxRecordHead(job.CurrentForm, job.CurrentLanguage, KeepPhoneCharacters(value),
+                      Expanded(rt, rt.job, S::FaxCompany_Text), Expanded(rt, rt.job, S::FaxAttn_Text),
+                      Expanded(rt, rt.job, S::FaxSubject_Text));
     FileRecipientPage(job.lists.FaxCommandList, head, page, eop);
     return;
   }
@@ -99,7 +97,7 @@ void ClassifyPageCommandValue(Runtime& rt, std::string_view valueIn, bool formTo
     return;
   }
   name = value;
-  if (ResolveOverlay(rt, name)) FileOverlay(rt, name);
+  if (ResolveOverlay(rt, rt.job, name)) FileOverlay(rt, rt.job, name);
 }
 
 void SwitchFormOrLanguageToken(Runtime& rt, std::string_view tokenIn, bool fromComment, bool keepFormList) {
@@ -122,7 +120,7 @@ void SwitchFormOrLanguageToken(Runtime& rt, std::string_view tokenIn, bool fromC
     if (!fromComment) state.FormNamed = true;
     return;
   }
-  if (IsLanguageCode(token)) SetLanguage(rt, token);
+  if (IsLanguageCode(token)) SetLanguage(rt, rt.job, token);
 }
 
 }  // namespace zorv

@@ -19,17 +19,16 @@ constexpr std::string_view kInvoiceDeliveryAddress = "delivery@invoices.example.
 constexpr std::string_view kInvoiceTestDeliveryAddress = "test-delivery@invoices.example.com";
 constexpr std::string_view kInvoicePartnerDomain = "@partner.invoices.example.com";
 
-bool InvoiceBrand(const Runtime& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
+bool InvoiceBrand(const Process& rt) { return rt.brand.BrandMode == BrandKind::Invoice; }
 
 // The first line of the test file beside the program, when it exists.
-std::string TestDeliveryAddress(const Runtime& rt) {
+std::string TestDeliveryAddress(const Process& rt) {
   const auto lines = InvoiceTestFileLines(rt);
   if (lines && !lines->empty()) return lines->front();
   return std::string(kInvoiceTestDeliveryAddress);
 }
 
-void InvoiceRecipients(Runtime& rt) {
-  JobState& job = rt.job;
+void InvoiceRecipients(const Process& rt, JobState& job) {
   PageCommandState& page = job.detection;
   const auto& ids = job.captures.InvoiceIdentifiers;
   if (!page.PageEmailList.empty() || Trim(ids[InvoiceNumber]).empty()) return;
@@ -43,8 +42,7 @@ void InvoiceRecipients(Runtime& rt) {
   page.PageEmailList = address + "\t";
 }
 
-void RepeatOnLaterPages(Runtime& rt) {
-  JobState& job = rt.job;
+void RepeatOnLaterPages(const Process& rt, JobState& job) {
   PageCommandState& p = job.detection;
   if (!p.RepSeen) return;
   if (!p.RepeatEmailList.empty()) p.PageEmailList = p.RepeatEmailList;
@@ -69,9 +67,9 @@ std::string InvoiceClientAddress(std::string_view identifier) {
   return Trim("A" + TextToHexDigits(identifier) + std::string(kInvoiceClientDomain));
 }
 
-std::vector<std::string> CommentWords(const Runtime& rt) {
+std::vector<std::string> CommentWords(const Process& rt, const JobState& job) {
   std::vector<std::string> words;
-  std::string rest = rt.job.identity.PrinterCommentTokens;
+  std::string rest = job.identity.PrinterCommentTokens;
   while (!rest.empty()) {
     const std::string word = SplitFirst(rest, " ");
     if (!word.empty()) words.push_back(word);
@@ -79,8 +77,7 @@ std::vector<std::string> CommentWords(const Runtime& rt) {
   return words;
 }
 
-void ApplyPostProcessingCode(Runtime& rt) {
-  JobState& job = rt.job;
+void ApplyPostProcessingCode(const Process& rt, JobState& job) {
   PageCommandState& p = job.detection;
   const std::string code = p.PostProcessingCode;
   const auto keepGateway = [&] { p.PageEmailList = KeepMailToFaxAddresses(rt, p.PageEmailList); };
@@ -89,7 +86,7 @@ void ApplyPostProcessingCode(Runtime& rt) {
     p.PageEmailList = DropMailToFaxAddresses(rt, p.PageEmailList);
   };
   if (StartsWith(code, "b1")) {
-    RouteByChannels(rt);
+    RouteByChannels(rt, job);
   } else if (code == "N") {
     p.PageEmailList.clear();
     p.PageFaxList.clear();
@@ -121,10 +118,10 @@ void EndOfPage(Runtime& rt, int page) {
   ProcessSql(rt, page, 1);
   ClassifyPageCommandValue(rt, job.CurrentLanguage, false);
   ClassifyPageCommandValue(rt, job.CurrentForm, true);
-  ApplyPostProcessingCode(rt);
-  for (const std::string& word : CommentWords(rt)) ClassifyPageCommandValue(rt, word, !InvoiceBrand(rt));
-  RepeatOnLaterPages(rt);
-  if (InvoiceBrand(rt)) InvoiceRecipients(rt);
+  ApplyPostProcessingCode(rt, rt.job);
+  for (const std::string& word : CommentWords(rt, rt.job)) ClassifyPageCommandValue(rt, word, !InvoiceBrand(rt));
+  RepeatOnLaterPages(rt, rt.job);
+  if (InvoiceBrand(rt)) InvoiceRecipients(rt, rt.job);
   FileItems(rt, p.PageEmailList);
   FileItems(rt, p.PageFaxList);
   FileItems(rt, p.PageOverlayList);

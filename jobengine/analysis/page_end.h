@@ -11,9 +11,9 @@
 namespace zorv {
 
 // The blank-separated words of the printer comment tokens.
-std::vector<std::string> CommentWords(const Runtime& rt);
+std::vector<std::string> CommentWords(const Process& rt, const JobState& job);
 // The page's lists as its post-processing code (E, F, N, P, ... or b1...) says.
-void ApplyPostProcessingCode(Runtime& rt);
+void ApplyPostProcessingCode(const Process& rt, JobState& job);
 // Runs at the end of page `page` (the page being analysed).
 void EndOfPage(Runtime& rt, int page);
 

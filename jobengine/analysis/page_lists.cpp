@@ -19,13 +19,13 @@ std::vector<int> PageListPages(std::string_view pageList) {
   return pages;
 }
 
-std::string PageListToRanges(Runtime& rt, std::string_view pageList) {
-  return PageListToRanges(rt, PageListPages(pageList));
+std::string PageListToRanges(const Process& rt, JobState& job, std::string_view pageList) {
+  return PageListToRanges(rt, job, PageListPages(pageList));
 }
 
-std::string PageListToRanges(Runtime& rt, std::vector<int> pages) {
+std::string PageListToRanges(const Process& rt, JobState& job, std::vector<int> pages) {
   if (StartsWith(rt.settings.text(S::BarcodesTakeOutPages_Checked), "1")) {
-    const std::vector<int> barcodes = PageListPages(rt.job.BarcodePages);
+    const std::vector<int> barcodes = PageListPages(job.BarcodePages);
     std::vector<int> kept;
     for (int page : pages) {
       if (std::find(barcodes.begin(), barcodes.end(), page) != barcodes.end())
@@ -39,7 +39,7 @@ std::string PageListToRanges(Runtime& rt, std::vector<int> pages) {
 
   std::size_t next = 0;  // index of the page to read next
   int a = pages[next++];
-  rt.job.CurrentPage = a;
+  job.CurrentPage = a;
   if (next == pages.size()) return std::to_string(a);
   std::string ranges;
   while (true) {
@@ -54,7 +54,7 @@ std::string PageListToRanges(Runtime& rt, std::vector<int> pages) {
       }
     }
     ranges += last == a ? std::to_string(a) + " " : std::to_string(a) + "-" + std::to_string(last) + " ";
-    rt.job.CurrentPage = b;
+    job.CurrentPage = b;
     if (next == pages.size()) {
       if (b != 0) ranges += std::to_string(b);
       return ranges;
@@ -77,8 +77,8 @@ std::vector<pdf::PageRange> PageSpans(std::string_view ranges) {
   return spans;
 }
 
-std::string PageListToCsv(Runtime& rt, std::string_view pageList) {
-  std::string ranges = PageListToRanges(rt, pageList);
+std::string PageListToCsv(const Process& rt, JobState& job, std::string_view pageList) {
+  std::string ranges = PageListToRanges(rt, job, pageList);
   std::replace(ranges.begin(), ranges.end(), ' ', ',');
   return ranges;
 }

@@ -20,14 +20,14 @@ std::vector<int> PageListPages(std::string_view pageList);
 // "3 5". With "Take out pages with barcodes" checked the pages of
 // BarcodePages are left out first; when no page is left the result is empty.
 // %page% follows the runs.
-std::string PageListToRanges(Runtime& rt, std::string_view pageList);
+std::string PageListToRanges(const Process& rt, JobState& job, std::string_view pageList);
 // The same for the pages of a record.
-std::string PageListToRanges(Runtime& rt, std::vector<int> pages);
+std::string PageListToRanges(const Process& rt, JobState& job, std::vector<int> pages);
 
 // The ranges of such a text ("1-3 5") for a step on the job's PDF.
 std::vector<pdf::PageRange> PageSpans(std::string_view ranges);
 
 // The ranges with every blank turned into ",".
-std::string PageListToCsv(Runtime& rt, std::string_view pageList);
+std::string PageListToCsv(const Process& rt, JobState& job, std::string_view pageList);
 
 }  // namespace zorv

@@ -10,7 +10,7 @@
 namespace zorv {
 namespace {
 
-char Letter(Runtime& rt, const pdf::PageGeometry& page, bool portrait) {
+char Letter(const Process& rt, const pdf::PageGeometry& page, bool portrait) {
   const bool tall = page.Height > page.Width;
   auto turned = [&](char letter) { return portrait == tall ? letter : ' '; };
   switch (page.Rotate) {
@@ -40,7 +40,7 @@ pdf::Turn TurnOf(char letter) {
 
 }  // namespace
 
-std::vector<pdf::PageRange> PageOrientationRanges(Runtime& rt, const std::string& pdfPath, bool portrait) {
+std::vector<pdf::PageRange> PageOrientationRanges(const Process& rt, const std::string& pdfPath, bool portrait) {
   std::vector<pdf::PageGeometry> pages;
   try {
     pages = pdf::PageGeometries({pdfPath, ""});

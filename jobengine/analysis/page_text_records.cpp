@@ -330,7 +330,7 @@ std::string ExtractorLine(const Runtime& rt, const std::string& outputBase) {
 }
 
 void RunExtractor(Runtime& rt) {
-  RunTool(rt, tools::TextExtractor, ExtractorLine(rt, PortTempFile(rt, names::ExtractorOutputBase)));
+  RunTool(rt, tools::TextExtractor, ExtractorLine(rt, PortTempFile(rt, rt.job, names::ExtractorOutputBase)));
 }
 
 // The extractor's target where the tool runner would run it in this process
@@ -361,7 +361,7 @@ std::string Pdf14Parameters(const Runtime& rt) {
   return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
          job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(job.identity.PaperOption) + "  -sORIENTATION=" +
          ToLower(job.identity.JobOrientation) + " " + PDFEmbedX(rt.settings) + "-sOutputFile#\"" +
-         PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
+         PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
          "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"" +
          JobPdfPath(rt) + "\"";
 }
@@ -456,7 +456,9 @@ std::string RecordLine(int left, int top, int right, int bottom, int red, int gr
          std::to_string(blue) + "):" + std::string(text);
 }
 
-std::string PortTempFile(const Runtime& rt, std::string_view name) { return JoinPath(rt.job.folders.PortTempFolder, name); }
+std::string PortTempFile(const Process&, const JobState& job, std::string_view name) {
+  return JoinPath(job.folders.PortTempFolder, name);
+}
 
 std::vector<std::string> RecordLinesOf(std::string_view text) {
   std::vector<std::string> lines;
@@ -546,14 +548,14 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, co
 void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }
 
 std::optional<std::string> ExtractPageTextRecords(Runtime& rt) {
-  const std::string records = PortTempFile(rt, names::PageTextRecordsFileName);
+  const std::string records = PortTempFile(rt, rt.job, names::PageTextRecordsFileName);
   std::error_code ec;
   fs::remove(records, ec);
   if (const std::optional<ToolTarget> here = ExtractorHere(rt); !here) RunExtractor(rt);
   else if (std::optional<std::string> text = ExtractRecordsHere(rt, *here)) return text;
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
-    const std::string converted = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
+    const std::string converted = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
     RunTool(rt, tools::Ghostscript, Pdf14Parameters(rt));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #2", LogDebug5);
@@ -565,7 +567,7 @@ std::optional<std::string> ExtractPageTextRecords(Runtime& rt) {
   return ReadWholeFile(records);
 }
 
-std::string ColourWordsFile(const Runtime& rt) {
+std::string ColourWordsFile(const Process& rt) {
   return JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), names::ColourWordFileName);
 }
 

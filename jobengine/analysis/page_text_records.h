@@ -68,7 +68,7 @@ struct RecordSet {
 std::string RecordLine(int left, int top, int right, int bottom, int red, int green, int blue, std::string_view text);
 
 // A working file of the analysis, in the job's port folder.
-std::string PortTempFile(const Runtime& rt, std::string_view name);
+std::string PortTempFile(const Process& rt, const JobState& job, std::string_view name);
 
 // Lines of a records file (CR LF or LF ends; a missing file has none) and
 // the file written anew with CR LF ends.
@@ -112,6 +112,6 @@ std::optional<std::string> ExtractPageTextRecords(Runtime& rt);
 
 // The copy of the translated records that the console's status monitor
 // reads: <program folder>zorvtemp/temp2.xml.
-std::string ColourWordsFile(const Runtime& rt);
+std::string ColourWordsFile(const Process& rt);
 
 }  // namespace zorv

@@ -97,7 +97,7 @@ std::string FillPatternCaptures(std::string_view templateIn, std::string_view ca
   return Utf8(out);
 }
 
-std::string RgbText(const Runtime& rt, long key) {
+std::string RgbText(const Process& rt, long key) {
   long red, green, blue;
   if (key != 0) {
     red = key & 255;

@@ -22,7 +22,7 @@ bool MatchPattern(std::string_view text, std::string_view pattern, std::string& 
 std::string FillPatternCaptures(std::string_view templateText, std::string_view captures);
 
 // "red,green,blue" of a colour key; key 0 is the command colour.
-std::string RgbText(const Runtime& rt, long key);
+std::string RgbText(const Process& rt, long key);
 
 // Each byte as two upper-case hexadecimal digits.
 std::string TextToHexDigits(std::string_view text);

@@ -36,7 +36,7 @@ std::vector<std::string> SelectedPrinterEntries(std::string_view selectionText) 
   return entries;
 }
 
-std::vector<std::string> CheckedPrinterListItems(const Runtime& rt, TextSetting setting) {
+std::vector<std::string> CheckedPrinterListItems(const Process& rt, TextSetting setting) {
   const std::string& text = rt.settings.text(setting);
   std::vector<std::string> items;
   for (int n = 1; n <= 4; ++n)

@@ -17,6 +17,6 @@ std::vector<std::string> SelectedPrinterEntries(std::string_view selectionText);
 // The checked items of a check list: the user-printer placeholders the text
 // holds (in their list order), then its printers, from a selection text such
 // as S::PDFSelectedPrinters_Text.
-std::vector<std::string> CheckedPrinterListItems(const Runtime& rt, TextSetting setting);
+std::vector<std::string> CheckedPrinterListItems(const Process& rt, TextSetting setting);
 
 }  // namespace zorv

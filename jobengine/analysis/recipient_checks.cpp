@@ -57,7 +57,7 @@ std::string SmsToInternational(const Process& rt, std::string_view numberIn) {
   return number;
 }
 
-int NationalFaxOverrule(Runtime& rt, std::string_view numberIn) {
+int NationalFaxOverrule(const Process& rt, std::string_view numberIn) {
   static constexpr std::string_view kRoutes[] = {"Use Microsoft\u00AE Fax for National Calls",
                                                  "Use ActiveFax\u00AE for National Calls"};
   const std::string chosen = Trim(rt.settings.text(S::FaxOverruleForNationalCalls_Text));
@@ -80,18 +80,18 @@ int NationalFaxOverrule(Runtime& rt, std::string_view numberIn) {
   return 0;
 }
 
-void ClearJobFields(Runtime& rt, std::string_view faxNumber) {
-  Settings& s = rt.settings;
-  rt.job.FaxRecordNumber = std::string(faxNumber);
-  s.set(S::HTMLBody_Text, "");
-  const std::string& user = rt.job.identity.JobOwnerLower;
+void ClearJobFields(const Process& rt, JobState& job, std::string_view faxNumber, SettingOverrides& record) {
+  const Settings& s = rt.settings;
+  job.FaxRecordNumber = std::string(faxNumber);
+  record.set(S::HTMLBody_Text, "");
+  const std::string& user = job.identity.JobOwnerLower;
   std::string memo;
   for (const std::string& line : s.lines(S::FaxMemo_Lines)) memo += (memo.empty() ? "" : "\n") + line;
-  s.setLines(S::MessageText_Lines, SplitSettingLines(ApplyVariables(rt, rt.job, memo, user)));
-  s.set(S::EmailSubject_Text, ApplyVariables(rt, rt.job, s.text(S::FaxSubject_Text), user));
+  record.setLines(S::MessageText_Lines, SplitSettingLines(ApplyVariables(rt, job, memo, user)));
+  record.set(S::EmailSubject_Text, ApplyVariables(rt, job, s.text(S::FaxSubject_Text), user));
   for (TextSetting field : {S::EmailTO_Text, S::EmailToPrint_Text, S::EmailToPrintAll_Text, S::EmailCC_Text,
                             S::EmailBCC_Text})
-    s.set(field, "");
+    record.set(field, "");
 }
 
 }  // namespace zorv

@@ -8,6 +8,7 @@
 
 #include "core/tables/recipient_addresses.h"
 #include "core/runtime.h"
+#include "core/settings/setting_overrides.h"
 
 namespace zorv {
 
@@ -17,9 +18,10 @@ std::string FaxToInternational(const Process& rt, std::string_view number);
 std::string SmsToInternational(const Process& rt, std::string_view number);
 // 1 (Windows fax service) or 2 (fax server printer) when a national number
 // of a mail-to-fax job goes through that route instead, else 0.
-int NationalFaxOverrule(Runtime& rt, std::string_view number);
-// The message fields made ready for a fax number sent as e-mail to the
-// mail-to-fax gateway: the fax memo and subject as message, no recipients.
-void ClearJobFields(Runtime& rt, std::string_view faxNumber);
+int NationalFaxOverrule(const Process& rt, std::string_view number);
+// The message fields of a record that sends a fax number as e-mail to the
+// mail-to-fax gateway, set in the record's own overrides: the fax memo and
+// subject as message, no body file, no recipients.
+void ClearJobFields(const Process& rt, JobState& job, std::string_view faxNumber, SettingOverrides& record);
 
 }  // namespace zorv

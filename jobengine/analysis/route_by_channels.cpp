@@ -21,8 +21,8 @@ std::string KeepItems(std::string_view items, const std::function<bool(const std
 
 }  // namespace
 
-void RouteByChannels(Runtime& rt) {
-  PageCommandState& page = rt.job.detection;
+void RouteByChannels(const Process& rt, JobState& job) {
+  PageCommandState& page = job.detection;
   std::string& code = page.PostProcessingCode;
   const std::string letters = code.size() > 2 ? code.substr(2) : std::string();
   const auto has = [&letters](char c) { return letters.find(c) != std::string::npos; };
@@ -46,7 +46,7 @@ void RouteByChannels(Runtime& rt) {
     page.PageEmailList = DropMailToFaxAddresses(rt, page.PageEmailList);
   }
   if (!has('P') && page.PageEmailList.empty() && page.PageFaxList.empty()) code += "P";
-  if (code.size() > 2 && code.substr(2).find('P') != std::string::npos) rt.job.PageAlsoPrinted = true;
+  if (code.size() > 2 && code.substr(2).find('P') != std::string::npos) job.PageAlsoPrinted = true;
 }
 
 }  // namespace zorv

@@ -7,6 +7,6 @@ namespace zorv {
 
 // A "b1" code names the page's channels by letter (E e-mail, S SMS, F fax,
 // P print); the page's lists keep what those channels take.
-void RouteByChannels(Runtime& rt);
+void RouteByChannels(const Process& rt, JobState& job);
 
 }  // namespace zorv

@@ -27,24 +27,24 @@ namespace fs = std::filesystem;
 
 std::string N(int n) { return std::to_string(n); }
 
-std::string Expand(Runtime& rt, std::string_view text) {
-  return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
+std::string Expand(const Process& rt, JobState& job, std::string_view text) {
+  return ApplyVariables(rt, job, text, job.identity.JobOwnerLower);
 }
 
 // A path of a target: values from the document cannot add folders to it, and
 // a Windows drive or share becomes its local folder (or the target is left out).
-std::string ExpandPath(Runtime& rt, std::string_view text) {
+std::string ExpandPath(const Process& rt, JobState& job, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower, options))));
+  return SafePathName(LocalPath(rt, Trim(ApplyVariables(rt, job, text, job.identity.JobOwnerLower, options))));
 }
 
 // A follow-up program's parameter text as arguments: split as the
 // administrator wrote it, then each argument expanded on its own, so that a
 // value holding blanks or quotes stays one argument.
-std::vector<std::string> ExpandArguments(Runtime& rt, std::string_view text) {
+std::vector<std::string> ExpandArguments(const Process& rt, JobState& job, std::string_view text) {
   std::vector<std::string> arguments;
-  for (const std::string& argument : SplitWindowsArguments(text)) arguments.push_back(Expand(rt, argument));
+  for (const std::string& argument : SplitWindowsArguments(text)) arguments.push_back(Expand(rt, job, argument));
   return arguments;
 }
 
@@ -53,7 +53,7 @@ TextSetting TextOf(const std::string& control) { return TextSetting::Named(contr
 BoolSetting CheckOf(const std::string& control) { return BoolSetting::Named(control + ".Checked"); }
 IntSetting ValueOf(const std::string& control) { return IntSetting::Named(control + ".Value"); }
 
-std::string Unquoted(const Runtime& rt, TextSetting setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
+std::string Unquoted(const Process& rt, TextSetting setting) { return StripDoubleQuotes(rt.settings.text(setting)); }
 
 
 // ".xml" of "a/b.XML", lower case; empty without an extension.
@@ -78,14 +78,15 @@ std::vector<FormRun> FormRuns(const JobState& job, bool allPages) {
   return runs;
 }
 
-void StartRun(Runtime& rt, const FormRunRecord& run, int reason) {
+// The run's form read, and its printer selections as this job's user sees them.
+SettingOverrides StartRun(Runtime& rt, const FormRunRecord& run, int reason) {
   ReadForm(rt, static_cast<int>(ToIntDef(run.Form, 1)), run.Language, reason);
-  ResolveUserPrinterPlaceholders(rt);
+  return ResolveUserPrinterPlaceholders(rt, rt.job);
 }
 
 // "<user folder>/Temporary Documents/"; empty without a job user.
-std::string TemporaryDocuments(const Runtime& rt) {
-  auto folder = UserFolderPath(rt, rt.job.identity.JobOwnerLower);
+std::string TemporaryDocuments(const Process& rt, const JobState& job) {
+  auto folder = UserFolderPath(rt, job.identity.JobOwnerLower);
   return folder ? JoinPath(*folder, "Temporary Documents") + "/" : std::string();
 }
 
@@ -99,8 +100,8 @@ bool IsTemplate(const std::string& file) {
 // The run's export paths (1 to 3), without double quotes: a form that merges
 // its export into a template without naming a path exports to the user's
 // temporary documents. The run carries them; the form's settings stay as read.
-std::array<std::string, 4> XmlPaths(const Runtime& rt) {
-  const std::string folder = TemporaryDocuments(rt);
+std::array<std::string, 4> XmlPaths(const Process& rt, const JobState& job) {
+  const std::string folder = TemporaryDocuments(rt, job);
   std::array<std::string, 4> paths;
   for (int n = 1; n <= 3; ++n) {
     const std::string& path = rt.settings.text(TextOf("XMLPath" + N(n)));
@@ -111,8 +112,8 @@ std::array<std::string, 4> XmlPaths(const Runtime& rt) {
   return paths;
 }
 
-std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
-  const std::string folder = TemporaryDocuments(rt);
+std::vector<std::string> ExtraDocumentPaths(const Process& rt, JobState& job) {
+  const std::string folder = TemporaryDocuments(rt, job);
   std::vector<std::string> paths(5);
   if (folder.empty()) return paths;
   for (int n = 1; n <= 4; ++n) {
@@ -128,10 +129,10 @@ std::vector<std::string> ExtraDocumentPaths(Runtime& rt) {
 
 // The form's three letterheads, expanded and trimmed, without double quotes.
 template <class Record>
-void SetLetterheads(Runtime& rt, Record& record) {
+void SetLetterheads(const Process& rt, JobState& job, Record& record) {
   std::string* fields[] = {&record.Letterhead1, &record.Letterhead2, &record.Letterhead3};
   for (int n = 1; n <= 3; ++n)
-    *fields[n - 1] = StripDoubleQuotes(Trim(Expand(rt, rt.settings.text(TextOf("Watermark" + N(n))))));
+    *fields[n - 1] = StripDoubleQuotes(Trim(Expand(rt, job, rt.settings.text(TextOf("Watermark" + N(n))))));
 }
 
 ArchiveRecord RunHead(const FormRunRecord& run) {
@@ -142,53 +143,54 @@ ArchiveRecord RunHead(const FormRunRecord& run) {
 }
 
 // Each field is expanded on its own: a value cannot reach the next field.
-ArchiveRecord PdfTarget(Runtime& rt, const FormRunRecord& run, int n) {
+ArchiveRecord PdfTarget(const Process& rt, JobState& job, const FormRunRecord& run, int n) {
   const Settings& s = rt.settings;
   const std::string path = "PDFPath" + N(n);
   ArchiveRecord t = RunHead(run);
-  t.Target = ExpandPath(rt, EnsurePdfExtension(s.text(TextOf(path))));
-  t.Program = Expand(rt, Unquoted(rt, TextOf("PDFRun" + N(n))));
-  t.Parameters = Expand(rt, s.text(TextOf("PDFParam" + N(n))));
-  t.ParameterArguments = ExpandArguments(rt, s.text(TextOf("PDFParam" + N(n))));
-  if (s.checked(CheckOf(path + "Letterhead"))) SetLetterheads(rt, t);
+  t.Target = ExpandPath(rt, job, EnsurePdfExtension(s.text(TextOf(path))));
+  t.Program = Expand(rt, job, Unquoted(rt, TextOf("PDFRun" + N(n))));
+  t.Parameters = Expand(rt, job, s.text(TextOf("PDFParam" + N(n))));
+  t.ParameterArguments = ExpandArguments(rt, job, s.text(TextOf("PDFParam" + N(n))));
+  if (s.checked(CheckOf(path + "Letterhead"))) SetLetterheads(rt, job, t);
   t.Append = !s.checked(CheckOf(path + "Overwrite"));
   return t;
 }
 
-ArchiveRecord XmlTarget(Runtime& rt, const FormRunRecord& run, int n, const std::string& path) {
+ArchiveRecord XmlTarget(const Process& rt, JobState& job, const FormRunRecord& run, int n, const std::string& path) {
   const Settings& s = rt.settings;
   ArchiveRecord t = RunHead(run);
-  t.Target = ExpandPath(rt, path);
+  t.Target = ExpandPath(rt, job, path);
   const std::string& program = s.text(TextOf("XMLRun" + N(n)));
   const std::string& parameters = s.text(TextOf("XMLParam" + N(n)));
-  t.Program = Expand(rt, program);
+  t.Program = Expand(rt, job, program);
   // An RTF merge of the export is saved as PDF beside it; the target is
   // expanded already and is not expanded a second time.
   if (Extension(t.Target) == ".xml" && Extension(StripDoubleQuotes(program)) == ".rtf" && Trim(parameters).empty()) {
     t.Parameters = t.Target.substr(0, t.Target.size() - 4) + ".pdf";
     t.ParameterArguments = {t.Parameters};
   } else {
-    t.Parameters = Expand(rt, parameters);
-    t.ParameterArguments = ExpandArguments(rt, parameters);
+    t.Parameters = Expand(rt, job, parameters);
+    t.ParameterArguments = ExpandArguments(rt, job, parameters);
   }
   return t;
 }
 
-ArchiveRecord ExtraTarget(Runtime& rt, const FormRunRecord& run, int n, const std::string& path) {
+ArchiveRecord ExtraTarget(const Process& rt, JobState& job, const SettingOverrides& printers, const FormRunRecord& run,
+                          int n, const std::string& path) {
   const Settings& s = rt.settings;
   ArchiveRecord t = RunHead(run);
-  t.Target = ExpandPath(rt, path);
-  t.Program = Expand(rt, Unquoted(rt, TextOf("RTFTemplateFile" + N(n))));
+  t.Target = ExpandPath(rt, job, path);
+  t.Program = Expand(rt, job, Unquoted(rt, TextOf("RTFTemplateFile" + N(n))));
   // The printer as its index among the list's placeholders, or by name.
-  const std::string& printer = s.text(TextOf("PrinterListExtra" + N(n)));
+  const std::string& printer = printers.text(s, TextOf("PrinterListExtra" + N(n)));
   std::string printerField = printer;
   const std::string items[] = {"[Print to User label printer]", UserPrinterPlaceholder(1), UserPrinterPlaceholder(2),
                                UserPrinterPlaceholder(3), UserPrinterPlaceholder(4)};
   for (int i = 0; i < 5; ++i)
     if (printer == items[i]) printerField = N(i);
-  t.ExtraDocument = ExtraDocumentPrinting{Expand(rt, printerField),
+  t.ExtraDocument = ExtraDocumentPrinting{Expand(rt, job, printerField),
                                           static_cast<int>(s.value(ValueOf("PrintCopiesExtra" + N(n)))),
-                                          Expand(rt, s.text(TextOf("PrinterListExtraTray" + N(n))))};
+                                          Expand(rt, job, printers.text(s, TextOf("PrinterListExtraTray" + N(n))))};
   return t;
 }
 
@@ -202,9 +204,9 @@ bool TargetFolderReady(const std::string& target) {
   return fs::is_directory(folder, ec);
 }
 
-void FileArchiveTarget(Runtime& rt, const ArchiveRecord& target, int page) {
+void FileArchiveTarget(const Process& rt, JobState& job, const ArchiveRecord& target, int page) {
   if (CharCount(target.Target) < 5 || !TargetFolderReady(target.Target)) return;
-  FileArchivePage(rt.job.lists.ArchiveCommandList, target, page);
+  FileArchivePage(job.lists.ArchiveCommandList, target, page);
 }
 
 // --- print lists ----------------------------------------------------------
@@ -259,17 +261,18 @@ BoolSetting CopyBox(int line, int box) {
 }
 
 // The e-mail copy of the run's printed pages: one mail per document.
-void EmailCopies(Runtime& rt, const PrintListKind& kind, const FormRunRecord& run) {
+void EmailCopies(const Process& rt, JobState& job, const PrintListKind& kind, const FormRunRecord& run) {
   const std::string text = rt.settings.text(kind.EmailCopy);
   if (Trim(text) == "NO TO" || Trim(text).empty()) return;
-  std::string recipients = Expand(rt, text);
-  if (!IsRecipientList(recipients)) recipients = GetUserField(rt.users, rt.job.identity.JobOwnerLower, text, "emailaddress");
+  std::string recipients = Expand(rt, job, text);
+  if (!IsRecipientList(recipients))
+    recipients = GetUserField(rt.users, job.identity.JobOwnerLower, text, "emailaddress");
   recipients = Trim(recipients);
   if (recipients.empty()) return;
   for (const std::vector<int>& pages : PageDocuments(run.Pages)) {
     EmailRecord record{run.Form, run.Language, recipients, {}};
     for (int p : pages) record.Pages.push_back({p, false});
-    rt.job.lists.EmailCommandList.push_back(std::move(record));
+    job.lists.EmailCommandList.push_back(std::move(record));
   }
 }
 
@@ -278,18 +281,20 @@ struct PrinterSlot {
   std::string Item;  // the checked item's text
 };
 
-std::vector<PrinterSlot> PrinterSlots(Runtime& rt, const PrintListKind& kind) {
+std::vector<PrinterSlot> PrinterSlots(const Process& rt, JobState& job, const SettingOverrides& printers,
+                                      const PrintListKind& kind) {
   std::vector<PrinterSlot> slots;
   for (const std::string& item : CheckedPrinterListItems(rt, kind.Selection)) slots.push_back({0, item});
   for (int n = 1; n <= 4; ++n)
-    if (!Trim(Expand(rt, rt.settings.text(TextOf(kind.Line + N(n))))).empty()) slots.push_back({n, {}});
+    if (!Trim(Expand(rt, job, printers.text(rt.settings, TextOf(kind.Line + N(n))))).empty()) slots.push_back({n, {}});
   return slots;
 }
 
 // The printer entry of a printer line, and its copies.
-PrinterEntry LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copies) {
+PrinterEntry LineEntry(const Process& rt, JobState& job, const SettingOverrides& printers, const PrintListKind& kind,
+                       int n, int& copies) {
   const Settings& s = rt.settings;
-  const std::string line = Expand(rt, s.text(TextOf(kind.Line + N(n))));
+  const std::string line = Expand(rt, job, printers.text(s, TextOf(kind.Line + N(n))));
   PrinterEntry entry;
   // A line that still names a user printer goes to the client viewer's printer of that number.
   entry.UserPrinter = UserPrinterOfLine(line + " ");
@@ -299,7 +304,7 @@ PrinterEntry LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copie
   if (kind.CopyMarkers)
     for (int box = 1; box <= 3; ++box)
       if (s.checked(CopyBox(n, box))) entry.CopyBoxes |= 1u << (box - 1);
-  const std::string tray = Expand(rt, s.text(TextOf(kind.Tray + N(n))));
+  const std::string tray = Expand(rt, job, printers.text(s, TextOf(kind.Tray + N(n))));
   if (!Trim(tray).empty()) entry.Tray = tray;
   entry.Attachments = s.checked(CheckOf(kind.Attachments + N(n)));
   entry.AttachmentsOnly = s.checked(CheckOf(kind.Attachments + N(n) + "1"));
@@ -307,7 +312,7 @@ PrinterEntry LineEntry(Runtime& rt, const PrintListKind& kind, int n, int& copie
   return entry;
 }
 
-bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const PrinterSlot& slot, const PrinterEntry& entry) {
+bool UsesLetterheads(const Process& rt, const PrintListKind& kind, const PrinterSlot& slot, const PrinterEntry& entry) {
   const bool listItem = slot.Line == 0 && rt.settings.checked(kind.ListLetterhead);
   if (kind.Reduced)
     return listItem || (slot.Line != 0 && (entry.Letterhead == LetterheadMark::Letterhead ||
@@ -316,8 +321,8 @@ bool UsesLetterheads(const Runtime& rt, const PrintListKind& kind, const Printer
   return on && !CarriesLetterhead(entry, LetterheadMark::Plain);
 }
 
-void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const PrinterSlot& slot) {
-  JobState& job = rt.job;
+void FileSlot(const Process& rt, JobState& job, const SettingOverrides& printers, const PrintListKind& kind,
+              const FormRun& run, const PrinterSlot& slot) {
   const FormRunRecord& entry = *run.Record;
   const bool keepEop = slot.Line != 0 && rt.settings.checked(CheckOf(kind.Eop + N(slot.Line)));
   bool eopPassed = false;
@@ -329,9 +334,9 @@ void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const 
     head.Form = entry.Form;
     head.Language = entry.Language;
     // A checked item is the printer name as typed, with the codes it may carry.
-    head.Printer = slot.Line == 0 ? ReadPrinterEntry(slot.Item) : LineEntry(rt, kind, slot.Line, copies);
+    head.Printer = slot.Line == 0 ? ReadPrinterEntry(slot.Item) : LineEntry(rt, job, printers, kind, slot.Line, copies);
     head.FormRun = run.Index;
-    if (UsesLetterheads(rt, kind, slot, head.Printer)) SetLetterheads(rt, head);
+    if (UsesLetterheads(rt, kind, slot, head.Printer)) SetLetterheads(rt, job, head);
     head.Copies = copies == 0 ? job.identity.JobCopies : copies;
     FilePrintPage(job.lists.*kind.List, head, page.Number, eopPassed);
     if (keepEop && page.EndsDocument) eopPassed = true;
@@ -341,9 +346,10 @@ void FileSlot(Runtime& rt, const PrintListKind& kind, const FormRun& run, const 
 void BuildPrintList(Runtime& rt, const PrintListKind& kind) {
   (rt.job.lists.*kind.List).clear();
   for (const FormRun& run : FormRuns(rt.job, kind.AllPages)) {
-    StartRun(rt, *run.Record, kind.Reason);
-    EmailCopies(rt, kind, *run.Record);
-    for (const PrinterSlot& slot : PrinterSlots(rt, kind)) FileSlot(rt, kind, run, slot);
+    const SettingOverrides printers = StartRun(rt, *run.Record, kind.Reason);
+    EmailCopies(rt, rt.job, kind, *run.Record);
+    for (const PrinterSlot& slot : PrinterSlots(rt, rt.job, printers, kind))
+      FileSlot(rt, rt.job, printers, kind, run, slot);
   }
 }
 
@@ -354,18 +360,19 @@ void BuildArchiveCommandList(Runtime& rt) {
   job.lists.ArchiveCommandList.clear();
   for (const FormRun& run : FormRuns(job, true)) {
     const FormRunRecord& entry = *run.Record;
-    StartRun(rt, entry, 6);
+    const SettingOverrides printers = StartRun(rt, entry, 6);
     // A value found on an earlier page of the run stays in force on later
     // pages that lack it.
     ClearCapturedVariables(job);
-    const std::array<std::string, 4> xmlPaths = XmlPaths(rt);
-    const std::vector<std::string> extraPaths = ExtraDocumentPaths(rt);
+    const std::array<std::string, 4> xmlPaths = XmlPaths(rt, rt.job);
+    const std::vector<std::string> extraPaths = ExtraDocumentPaths(rt, rt.job);
     for (int page : PageNumbers(entry.Pages)) {
       LoadPageValues(job, page);
-      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, PdfTarget(rt, entry, n), page);
-      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, XmlTarget(rt, entry, n, xmlPaths[n]), page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, rt.job, PdfTarget(rt, rt.job, entry, n), page);
+      for (int n = 1; n <= 3; ++n) FileArchiveTarget(rt, rt.job, XmlTarget(rt, rt.job, entry, n, xmlPaths[n]), page);
       for (int n = 1; n <= 4; ++n)
-        if (!extraPaths[n].empty()) FileArchiveTarget(rt, ExtraTarget(rt, entry, n, extraPaths[n]), page);
+        if (!extraPaths[n].empty())
+          FileArchiveTarget(rt, rt.job, ExtraTarget(rt, rt.job, printers, entry, n, extraPaths[n]), page);
     }
   }
 }

@@ -34,22 +34,24 @@ TextSetting ViewerPrinterSetting(int n) {
   return kPrinters.at(n - 1);
 }
 
-void ResolveUserPrinterPlaceholders(Runtime& rt) {
-  Settings& s = rt.settings;
-  const std::string& user = rt.job.identity.UserName;
+SettingOverrides ResolveUserPrinterPlaceholders(const Process& rt, const JobState& job) {
+  const Settings& s = rt.settings;
+  const std::string& user = job.identity.UserName;
+  SettingOverrides run;
   for (int n = 1; n <= 4; ++n) {
     if (!s.text(ViewerPrinterSetting(n)).empty()) continue;
     const std::string suffix = n == 1 ? std::string() : std::to_string(n);
-    const std::string printer = GetUserField(rt.users, rt.job.identity.JobOwnerLower, user, "Printer" + suffix);
+    const std::string printer = GetUserField(rt.users, job.identity.JobOwnerLower, user, "Printer" + suffix);
     if (printer.empty()) continue;
-    const std::string tray = GetUserField(rt.users, rt.job.identity.JobOwnerLower, user, "PrinterTray" + suffix);
+    const std::string tray = GetUserField(rt.users, job.identity.JobOwnerLower, user, "PrinterTray" + suffix);
     for (const auto& [selection, traySelection] : kSelections) {
-      std::string text = s.text(selection);
+      std::string text = run.text(s, selection);
       if (!ReplaceAllIgnoreCase(text, UserPrinterPlaceholder(n), printer)) continue;
-      s.set(selection, text);
-      s.set(traySelection, tray);
+      run.set(selection, text);
+      run.set(traySelection, tray);
     }
   }
+  return run;
 }
 
 int UserPrinterOfLine(std::string_view line) {

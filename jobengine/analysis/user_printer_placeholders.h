@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "core/settings/setting_overrides.h"
 
 namespace zorv {
 
@@ -16,9 +17,10 @@ TextSetting ViewerPrinterSetting(int n);
 
 // For each n whose viewer printer is empty and whose users-table printer is
 // set: the placeholder for n, in every printer selection of the form, becomes
-// that printer, and the selection's tray the users-table tray n. Run before
-// each form run entry is turned into print records.
-void ResolveUserPrinterPlaceholders(Runtime& rt);
+// that printer, and the selection's tray the users-table tray n. Made for
+// each form run entry turned into print records, which reads its printer
+// selections through them; the form's settings keep their placeholders.
+SettingOverrides ResolveUserPrinterPlaceholders(const Process& rt, const JobState& job);
 // The user printer a print line (expanded, with one blank appended) still
 // names ("printer #n]", the first n of 1 to 4): n; 0 when it names none.
 int UserPrinterOfLine(std::string_view line);

@@ -141,7 +141,7 @@ Outcome ConvertEmfSpool(Runtime& rt) {
   if (spool.empty()) return {};
   EmfFilterState state;
   state.NonPostScriptHead = !rt.job.identity.PostScriptData;
-  const std::string pdf = PortTempFile(rt, "old.pdf");
+  const std::string pdf = PortTempFile(rt, rt.job, "old.pdf");
   Outcome o;
   try {
     o = ConvertEmfData(rt, spool, pdf, state);

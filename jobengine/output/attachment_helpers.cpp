@@ -93,7 +93,7 @@ std::string Marker(std::string_view name) {
 
 // An item the filters may choose: missing files pass (the senders skip them),
 // existing ones only from the allowed folders.
-bool Admissible(Runtime& rt, const AttachmentItem& item) { return !item.Exists || CheckAttachmentAllowed(rt, item.File); }
+bool Admissible(Runtime& rt, const AttachmentItem& item) { return !item.Exists || CheckAttachmentAllowed(rt, rt.job, item.File); }
 
 }  // namespace
 
@@ -189,15 +189,15 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::stri
         for (const std::string& value : values[static_cast<std::size_t>(n)]) {
           std::string copy = line;
           ApplySubstringVariables(copy, number, NamePart(value));
-          for (const std::string& match : FindFilesByMask(ExpandFilePath(rt, copy))) {
-            if (known(match) || !CheckAttachmentAllowed(rt, match)) continue;
+          for (const std::string& match : FindFilesByMask(ExpandFilePath(rt, rt.job, copy))) {
+            if (known(match) || !CheckAttachmentAllowed(rt, rt.job, match)) continue;
             entries.push_back(match);
             WriteLog(rt, "Extra attached file (applied variables) : " + match, LogDebug2);
           }
         }
       }
     }
-    std::string expanded = ExpandFilePath(rt, line);
+    std::string expanded = ExpandFilePath(rt, rt.job, line);
     if (!IsBlank(expanded)) WriteLog(rt, "translate extra attach " + expanded, LogDebug4);
     std::string marker;
     const std::string lower = ToLower(expanded);
@@ -212,7 +212,7 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::stri
       if (known(match)) continue;
       const std::string entry =
           marker.empty() ? match : match.substr(0, match.size() - 4) + marker + match.substr(match.size() - 4);
-      if (known(entry) || !CheckAttachmentAllowed(rt, match)) continue;
+      if (known(entry) || !CheckAttachmentAllowed(rt, rt.job, match)) continue;
       entries.push_back(entry);
       WriteLog(rt, "Extra attached file (applied variables) : " + entry, LogDebug4);
     }
@@ -257,7 +257,7 @@ std::string KeepAppendBeforeAttachments(const Process& rt, std::string_view list
 }
 
 std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::string_view recordPages, bool attachPdf) {
-  const std::string translated = ExpandFilePath(rt, TranslateExtraAttach(rt, list, recordPages));
+  const std::string translated = ExpandFilePath(rt, rt.job, TranslateExtraAttach(rt, list, recordPages));
   const bool whole = (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) || !rt.job.AttachmentsMerged;
   std::vector<std::string> chosen;
   for (const std::string& text : Items(translated)) {
@@ -266,7 +266,7 @@ std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::strin
       if (Admissible(rt, item)) chosen.push_back(item.Item);
       continue;
     }
-    if (!item.Exists || !CheckAttachmentAllowed(rt, item.File)) continue;
+    if (!item.Exists || !CheckAttachmentAllowed(rt, rt.job, item.File)) continue;
     const std::string lower = ToLower(item.Item);
     bool take = true;
     if (!IsPdfName(item.File)) take = true;

@@ -41,7 +41,7 @@ std::string ListText(const std::vector<BarcodeCommand>& list) {
 
 // The first page's box in pixels, turned when the page is shown turned; A4
 // and one page when the document cannot be measured.
-void FirstPageSize(Runtime& rt, const std::string& pdf, long& width, long& height, int& pageCount) {
+void FirstPageSize(const Process& rt, const std::string& pdf, long& width, long& height, int& pageCount) {
   double w = 595, h = 842;
   pageCount = 1;
   try {
@@ -90,8 +90,7 @@ BarcodeDrawing BarcodeDrawingOf(std::string_view definition) {
   return d;
 }
 
-void DetectBarcodeCommands(Runtime& rt, const std::string& labelPdf) {
-  JobState& job = rt.job;
+void DetectBarcodeCommands(const Process& rt, JobState& job, const std::string& labelPdf) {
   job.BarcodeCommandList.clear();
   std::vector<pdftext::PageRecords> pages;
   try {
@@ -135,7 +134,7 @@ void StampBarcodes(Runtime& rt, const std::string& pdf, int kind) {
   long pageWidth = 0, pageHeight = 0;
   int pageCount = 1;
   FirstPageSize(rt, pdf, pageWidth, pageHeight, pageCount);
-  const std::string barcodes = PortTempFile(rt, names::BarcodePagesFileName);
+  const std::string barcodes = PortTempFile(rt, rt.job, names::BarcodePagesFileName);
   const std::vector<BarcodeCommand> list = std::move(job.BarcodeCommandList);
   job.BarcodeCommandList.clear();
   {
@@ -167,7 +166,7 @@ void StampBarcodes(Runtime& rt, const std::string& pdf, int kind) {
   }
   if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, barcodes);
 
-  const std::string stamped = PortTempFile(rt, rt.brand.FilePrefix + std::string(names::StampedPdfName));
+  const std::string stamped = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::StampedPdfName));
   RemoveFile(stamped);
   try {
     pdf::Overlay({pdf, ""}, pdf::OverlayKind::MultiStamp, {barcodes, ""}, stamped, {});

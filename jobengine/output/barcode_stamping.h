@@ -32,7 +32,7 @@ BarcodeDrawing BarcodeDrawingOf(std::string_view definition);
 
 // Replaces BarcodeCommandList with the barcode texts of a rendered label:
 // its coloured text in the colour of a barcode variable.
-void DetectBarcodeCommands(Runtime& rt, const std::string& labelPdf);
+void DetectBarcodeCommands(const Process& rt, JobState& job, const std::string& labelPdf);
 
 // Draws every listed barcode over `pdf` (changed in place) and uses the list up.
 void StampBarcodes(Runtime& rt, const std::string& pdf, int kind);

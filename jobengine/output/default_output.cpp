@@ -27,16 +27,16 @@ namespace fs = std::filesystem;
 std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
 
 // A main log row of the default output: the code, then the fields that follow the date.
-void Row(Runtime& rt, int code, const std::string& form, const std::string& info, const std::string& pages,
-         const std::string& status, const std::string& temporaryFile) {
-  const JobIdentity& id = rt.job.identity;
+void Row(const Process& rt, JobState& job, int code, const std::string& form, const std::string& info,
+         const std::string& pages, const std::string& status, const std::string& temporaryFile) {
+  const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(code), Now(), id.UserName, form, info, pages, id.DocumentName, "", status,
                          id.MachineName, temporaryFile}),
            LogRecord);
 }
 
-std::string OwnerPassword(const Runtime& rt) { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
+std::string OwnerPassword(const Process& rt) { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
 
 }  // namespace
 
@@ -51,9 +51,9 @@ bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken) {
   JobState& job = rt.job;
   if (recordTaken) return job.PageHasNoDestination && !job.PageAlsoPrinted;
   if (!formNamed) return true;
-  NextPrintArchiveName(rt);
+  NextPrintArchiveName(rt, rt.job);
   if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt), job.PrintArchiveName);
-  Row(rt, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
+  Row(rt, rt.job, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
       std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
   return false;
 }
@@ -98,16 +98,16 @@ void DefaultOutput(Runtime& rt) {
   if (!copy) {
     const std::string intended = copyFolder ? JoinPath(*copyFolder, copyName) : copyName;
     WriteLog(rt, " - Failed to create PDF document \"" + intended + "\" (" + copyError + ")", LogDebug1);
-    Row(rt, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(pages), "Error", "");
+    Row(rt, rt.job, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(pages), "Error", "");
     return;
   }
   copyName = fs::path(*copy).filename().string();
   WriteLog(rt, " - PDF document created \"" + *copy + "\"", LogDebug1);
-  Row(rt, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
+  Row(rt, rt.job, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
       std::to_string(pages), "Stored", "");
   if (!appended) {
     // The output tray was not written: say so instead of "Stored".
-    Row(rt, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
+    Row(rt, rt.job, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
         std::to_string(pages), "Error", "");
     return;
   }
@@ -115,7 +115,7 @@ void DefaultOutput(Runtime& rt) {
   // tray again would cost more than the job.
   pages = job.OutputPageCount > 0 ? job.OutputPageCount
                                   : DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
-  Row(rt, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
+  Row(rt, rt.job, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
       "Stored (" + ToLower(id.JobOrientation) + ")", "");
 }
 

@@ -36,12 +36,11 @@ long long RangeEnd(const std::string& range) {
 
 }  // namespace
 
-std::string PageFilePath(const Runtime& rt, int page) {
-  return JoinPath(rt.job.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
+std::string PageFilePath(const Process& rt, const JobState& job, int page) {
+  return JoinPath(job.folders.PortTempFolder, "page_" + std::to_string(page) + ".pdf");
 }
 
-void ApplyFormSwitches(Runtime& rt) {
-  JobState& job = rt.job;
+void ApplyFormSwitches(const Process& rt, JobState& job) {
   const std::vector<std::string>& lines = job.lists.PageVariableValues;
   for (const FormRunRecord& entry : job.lists.FormSwitchList) {
     job.CapturedVariables.assign(static_cast<std::size_t>(kCapturedSlots), std::string());
@@ -100,8 +99,9 @@ void ApplyOverlays(Runtime& rt) {
     std::error_code ec;
     fs::remove(combined, ec);
     RunPdfStep(rt, rt.job, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
-    pdf::PdftkRequest join = CatRequest(
-        {jobPdf, overlaid}, OverlayRanges(PageListToRanges(rt, entry.Pages), rt.job.DocumentPageCount), combined);
+    pdf::PdftkRequest join =
+        CatRequest({jobPdf, overlaid},
+                   OverlayRanges(PageListToRanges(rt, rt.job, entry.Pages), rt.job.DocumentPageCount), combined);
     join.Handles = {"A", "B"};
     RunPdfStep(rt, rt.job, std::move(join));
     fs::remove(overlaid, ec);
@@ -117,7 +117,7 @@ void BurstJobPdf(Runtime& rt) {
   const std::string jobPdf = JobPdfPath(rt);
   if (rt.job.DocumentPageCount == 1) {
     std::error_code ec;
-    fs::copy_file(jobPdf, PageFilePath(rt, 1), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(jobPdf, PageFilePath(rt, rt.job, 1), fs::copy_options::overwrite_existing, ec);
     return;
   }
   RunPdfStep(rt, rt.job, BurstRequest(jobPdf, JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")));

@@ -13,11 +13,11 @@
 namespace zorv {
 
 // <PortTempFolder>/page_<n>.pdf.
-std::string PageFilePath(const Runtime& rt, int page);
+std::string PageFilePath(const Process& rt, const JobState& job, int page);
 
 // For each FormSwitchList entry, CapturedVariables (202 slots) is filled
 // from the PageVariableValues lines of its pages; the last entry's stay.
-void ApplyFormSwitches(Runtime& rt);
+void ApplyFormSwitches(const Process& rt, JobState& job);
 
 // Each overlay of OverlayCommandList, by its order number, as
 // background of its pages of the job's PDF. Overlay names lie

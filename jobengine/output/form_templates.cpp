@@ -2,13 +2,10 @@
 
 #include <filesystem>
 
-#include "common/folder_names.h"
 #include "common/files/path_rules.h"
-#include "common/scoped_flag.h"
 #include "common/text/text_helpers.h"
-#include "core/log/job_log.h"
 #include "core/tables/recipient_addresses.h"
-#include "core/settings/settings_stores.h"
+#include "core/settings/form_template_loading.h"
 #include "core/tables/users_table.h"
 #include "core/job/variable_engine.h"
 #include "jobengine/analysis/command_classification.h"
@@ -17,8 +14,6 @@ namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string TwoDigits(int n) { return PadLeft(std::to_string(n), 2, '0'); }
 
 bool IsFormNumberText(const std::string& text) {
   if (text.size() != 2 || !IsInteger(text)) return false;
@@ -50,51 +45,17 @@ void CopyIfPresent(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::string FormFolder(const Runtime& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
+std::string FormFolder(const Process& rt) { return JoinPath(rt.folders.DataRoot, rt.DataSetFolder); }
 
-void ReadForm(Runtime& rt, int formNumber, const std::string& languageIn, int caller) {
-  Settings& s = rt.settings;
-  if (rt.brand.BrandMode == BrandKind::Invoice) {
-    formNumber = 1;
-    s.set(S::Form_Text, rt.brand.BrandSubMode == 2 ? "Invoice" : "Bilvane");
+void ReadForm(Runtime& rt, int formNumber, const std::string& language, int caller) {
+  if (const std::optional<FormTemplateRead> read = LoadFormTemplate(rt, formNumber, language, caller)) {
+    rt.job.CurrentForm = read->Form;
+    rt.job.CurrentLanguage = read->Language;
   }
-  std::string language = languageIn;
-  if (TwoDigits(formNumber) == rt.LastReadForm && language == rt.LastReadLanguage && !rt.LastReadLanguage.empty()) {
-    ClassifyDefaultRecipients(rt);
-    return;
-  }
-  if (language.empty()) language = s.text(S::DefaultLanguage_Text);
-  WriteLog(rt, "ReadForm(" + TwoDigits(formNumber) + ",'" + language + "') from " + std::to_string(caller), LogDebug4);
-
-  const std::vector<std::string> forms = s.lines(S::Form_Items);
-  rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
-  SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
-  rt.services.RestorePrinterChecks(rt);
-  SelectCurrentFormDefinition(rt, rt.job);
-
-  {
-    const ScopedFlag switching(rt.SwitchInProgress);
-    ReadFormSettings(rt, rt.job);
-    ReadFormLanguageSettings(rt);
-    ReadGlobalSettings(rt, rt.job);
-    ReadFormNames(rt, rt.job);
-    if (Trim(s.text(S::UserPath_Text)).empty())
-      s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
-    if (Trim(s.text(S::BilvaneAttachments_Text)).empty())
-      s.set(S::BilvaneAttachments_Text, JoinPath(rt.folders.DataRoot, names::SupportingDocuments));
-  }
-
-  rt.LastReadForm = TwoDigits(formNumber);
-  rt.LastReadLanguage = language;
-  rt.job.CurrentForm = TwoDigits(formNumber);
-  rt.job.CurrentLanguage = language;
-  const std::vector<std::string> names = s.lines(S::Form_Items);
-  if (static_cast<std::size_t>(formNumber) >= 1 && static_cast<std::size_t>(formNumber) <= names.size())
-    s.set(S::Form_Text, names[formNumber - 1]);
   ClassifyDefaultRecipients(rt);
 }
 
-void CopyFormSettings(Runtime& rt, const std::string& source, const std::string& target) {
+void CopyFormSettings(const Process& rt, const std::string& source, const std::string& target) {
   if (!IsFormNumberText(source) || !IsFormNumberText(target)) return;
   const fs::path folder(FormFolder(rt));
   const std::string stem = rt.brand.FilePrefix + "form";

@@ -13,9 +13,9 @@ namespace zorv {
 void ReadForm(Runtime& rt, int formNumber, const std::string& language, int caller);
 // Copies the settings files and the colour table of form `source` to form
 // `target` (both two digits, "01"-"99"); failed copies are skipped.
-void CopyFormSettings(Runtime& rt, const std::string& source, const std::string& target);
+void CopyFormSettings(const Process& rt, const std::string& source, const std::string& target);
 
 // The `<data root><data set>` folder of the form files.
-std::string FormFolder(const Runtime& rt);
+std::string FormFolder(const Process& rt);
 
 }  // namespace zorv

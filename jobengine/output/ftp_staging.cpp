@@ -104,7 +104,7 @@ bool IsDestinationPath(std::string_view target) {
   return t[0] >= 'a' && t[0] <= 'z' && t[1] == ':' && (t[2] == '\\' || t[2] == '/');
 }
 
-std::string FtpStagingPath(Runtime& rt, std::string_view target) {
+std::string FtpStagingPath(const Process& rt, std::string_view target) {
   if (!IsFtpAddress(target)) return std::string(target);
   const FtpAddress a = ParseFtpAddress(target);
   std::string path = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), "FTP Uploads");

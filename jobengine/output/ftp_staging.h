@@ -40,6 +40,6 @@ bool IsDestinationPath(std::string_view target);
 // The local path the output of `target` is written to: for an FTP address
 // "<program folder>zorvtemp/FTP Uploads/<host>/<user>/<sub folders>/<file>",
 // every part confined to its folder; any other target is its own path.
-std::string FtpStagingPath(Runtime& rt, std::string_view target);
+std::string FtpStagingPath(const Process& rt, std::string_view target);
 
 }  // namespace zorv

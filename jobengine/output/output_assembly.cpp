@@ -99,8 +99,8 @@ std::string DomainAfterAt(std::string_view text) {
   return at == std::string_view::npos ? std::string() : ToLower(text.substr(at + 1));
 }
 
-std::string Expanded(Runtime& rt, const std::string& text) {
-  return ApplyVariables(rt, rt.job, text, rt.job.identity.VariablesOwner);
+std::string Expanded(const Process& rt, JobState& job, const std::string& text) {
+  return ApplyVariables(rt, job, text, job.identity.VariablesOwner);
 }
 
 void SetAllPermissions(OutputRequest& r) { r.AllowPrint = r.AllowCopy = r.AllowAdd = r.AllowChange = true; }
@@ -125,7 +125,7 @@ int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ow
   return count;
 }
 
-std::string DocumentInfoText(const Runtime& rt, const std::string& title, const std::string& author,
+std::string DocumentInfoText(const Process& rt, const std::string& title, const std::string& author,
                              const std::string& subject, const std::string& keywords) {
   // Values are one line each: a line end inside a value would start a key of its own.
   auto line = [](std::string value) {
@@ -176,16 +176,16 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   }
   job.AttachmentsMerged = true;
 
-  r.ExtraAttachments = ExpandFilePath(rt, TranslateExtraAttach(rt, r.ExtraAttachments, r.RecordPages));
+  r.ExtraAttachments = ExpandFilePath(rt, rt.job, TranslateExtraAttach(rt, r.ExtraAttachments, r.RecordPages));
   // A doubled separator means a folder taken from an empty variable.
   if (r.ExtraAttachments.find("//", 1) != std::string::npos) r.ExtraAttachments.clear();
   if (EqualsIgnoreCase(r.LastPageLetterhead, r.FollowingPagesLetterhead)) r.LastPageLetterhead.clear();
 
-  r.TargetPath = r.TargetExpanded ? LocalPath(rt, r.TargetPath) : ExpandFilePath(rt, r.TargetPath);
+  r.TargetPath = r.TargetExpanded ? LocalPath(rt, r.TargetPath) : ExpandFilePath(rt, rt.job, r.TargetPath);
   WriteLog(rt, "Output Filename: " + r.TargetPath, LogDebug4);
   if (Trim(r.TargetPath).empty()) return false;
   // From here to the written target no other writer touches it.
-  std::optional<FileLock> lock = LockOutputTarget(rt, r.TargetPath, r.LockedTargetWait);
+  std::optional<FileLock> lock = LockOutputTarget(rt, rt.job, r.TargetPath, r.LockedTargetWait);
   if (!lock) return false;
   const FileStamp before = StampOf(r.TargetPath);
   if (!before.Exists) r.StoreMode = 0;
@@ -193,19 +193,19 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   // a half-made or unprotected document in its place.
   a.WorkFile = a.Prefixed("append.pdf");
 
-  r.DocTitle = Expanded(rt, r.DocTitle);
-  r.DocAuthor = Expanded(rt, r.DocAuthor);
-  r.DocSubject = Expanded(rt, r.DocSubject);
-  r.DocKeywords = Expanded(rt, r.DocKeywords);
+  r.DocTitle = Expanded(rt, rt.job, r.DocTitle);
+  r.DocAuthor = Expanded(rt, rt.job, r.DocAuthor);
+  r.DocSubject = Expanded(rt, rt.job, r.DocSubject);
+  r.DocKeywords = Expanded(rt, rt.job, r.DocKeywords);
   std::string* letterheads[] = {&r.FirstPageLetterhead, &r.FollowingPagesLetterhead, &r.LastPageLetterhead};
   for (int i = 0; i < 3; ++i) {
     std::string& letterhead = *letterheads[i];
     if (IsBlank(letterhead)) continue;
-    letterhead = TrueCaseFileName(ExpandFilePath(rt, letterhead));  // named by an administrator
+    letterhead = TrueCaseFileName(ExpandFilePath(rt, rt.job, letterhead));  // named by an administrator
     WriteLog(rt, "Letterhead " + std::to_string(i + 1) + ": " + letterhead, LogDebug3);
   }
-  r.OpenPassword = Trim(Expanded(rt, r.OpenPassword));
-  r.OwnerPassword = Trim(Expanded(rt, r.OwnerPassword));
+  r.OpenPassword = Trim(Expanded(rt, rt.job, r.OpenPassword));
+  r.OwnerPassword = Trim(Expanded(rt, rt.job, r.OwnerPassword));
   const std::string defaultOwner = a.DefaultOwner();
   if (!r.OpenPassword.empty() && r.OpenPassword == r.OwnerPassword) {
     r.OwnerPassword.clear();

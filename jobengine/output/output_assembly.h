@@ -56,7 +56,7 @@ int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ow
 
 // The document information file: "InfoKey: "/"InfoValue: " pairs, CR LF
 // lines, Creator and Producer first, then the values that are not blank.
-std::string DocumentInfoText(const Runtime& rt, const std::string& title, const std::string& author,
+std::string DocumentInfoText(const Process& rt, const std::string& title, const std::string& author,
                              const std::string& subject, const std::string& keywords);
 
 }  // namespace zorv

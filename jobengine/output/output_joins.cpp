@@ -113,7 +113,7 @@ std::string AppendAttachments(Assembly& a) {
   for (const std::string& text : Items(r.ExtraAttachments)) {
     const AttachmentItem item = ResolveAttachmentItem(rt, text);
     if (!item.Exists || !EndsWithIgnoreCase(item.File, ".pdf")) continue;
-    if (!CheckAttachmentAllowed(rt, item.File)) continue;
+    if (!CheckAttachmentAllowed(rt, rt.job, item.File)) continue;
     const std::string lower = ToLower(item.Item);
     if (lower.find("(s).pdf") == std::string::npos || r.AppendSeparate) {
       WriteLog(rt, "Append to main document " + item.File, LogDebug4);

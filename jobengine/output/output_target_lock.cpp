@@ -52,12 +52,13 @@ std::optional<FileLock> LockOutputFile(const std::string& target, std::chrono::m
   return Taken(std::move(lock), target);
 }
 
-std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait) {
+std::optional<FileLock> LockOutputTarget(const Process& rt, JobState& job, const std::string& target,
+                                         std::chrono::milliseconds wait) {
   const std::string folder = FolderOf(target);
   std::error_code ec;
   // The job's own port folder is locked by the job already: no other writer
   // comes in.
-  if (rt.job.PortLock.locked() && fs::path(rt.job.PortLockFolder) == fs::path(folder)) return FileLock();
+  if (job.PortLock.locked() && fs::path(job.PortLockFolder) == fs::path(folder)) return FileLock();
   if (!fs::is_directory(folder, ec) || !CanOpenLockFile(folder)) return FileLock();
 
   FileLock lock = LockFolder(folder, 0);

@@ -23,7 +23,8 @@ namespace zorv {
 // `wait`. nullopt when it ended without the lock. A folder that does not
 // exist, or where the lock file cannot be made or opened for writing (where
 // nothing can be written), needs no lock (an unlocked FileLock is returned).
-std::optional<FileLock> LockOutputTarget(Runtime& rt, const std::string& target, std::chrono::milliseconds wait);
+std::optional<FileLock> LockOutputTarget(const Process& rt, JobState& job, const std::string& target,
+                                         std::chrono::milliseconds wait);
 
 // The same lock for a writer outside a job (the client viewer), without log
 // lines: waits at most `wait`; with the lock held the target is cleaned up

@@ -23,7 +23,7 @@ std::string DateStamp() {
 
 }  // namespace
 
-bool SetAsideDamagedTarget(Runtime& rt, const std::string& target, const std::string& password) {
+bool SetAsideDamagedTarget(const Process& rt, const std::string& target, const std::string& password) {
   std::error_code ec;
   if (!fs::is_regular_file(target, ec)) return false;
   if (pdf::CheckPdf({target, password}) != pdf::PdfCondition::Damaged) return false;

@@ -13,6 +13,6 @@ namespace zorv {
 
 // True when the target was damaged and has been moved aside. Called with the
 // target's lock held.
-bool SetAsideDamagedTarget(Runtime& rt, const std::string& target, const std::string& password);
+bool SetAsideDamagedTarget(const Process& rt, const std::string& target, const std::string& password);
 
 }  // namespace zorv

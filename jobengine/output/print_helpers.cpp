@@ -19,22 +19,22 @@ std::string CleanPrinterDisplayName(std::string_view entry) {
   return name;
 }
 
-std::string PrintCounterFile(const Runtime& rt) {
-  auto user = UserFolderPath(rt, rt.job.identity.VariablesOwner);
+std::string PrintCounterFile(const Process& rt, const JobState& job) {
+  auto user = UserFolderPath(rt, job.identity.VariablesOwner);
   if (!user) return {};
   return JoinPath(JoinPath(*user, names::TemporaryDocuments),
-                  "printcounter" + RightChars(rt.job.identity.JobPort, 2) + ".txt");
+                  "printcounter" + RightChars(job.identity.JobPort, 2) + ".txt");
 }
 
-void NextPrintArchiveName(Runtime& rt) {
-  const std::string counter = PrintCounterFile(rt);
-  rt.job.PrintArchiveName.clear();
+void NextPrintArchiveName(const Process& rt, JobState& job) {
+  const std::string counter = PrintCounterFile(rt, job);
+  job.PrintArchiveName.clear();
   if (counter.empty()) return;
   const long long number = AdvanceCounterFile(counter).value_or(1);
   if (!rt.settings.checked(S::ArchiveFiles_Checked)) return;
   const std::string folder = std::filesystem::path(counter).parent_path().string();
-  rt.job.PrintArchiveName =
-      JoinPath(folder, RightChars(rt.job.identity.JobPort, 2) + std::to_string(number) + ".pdf");
+  job.PrintArchiveName =
+      JoinPath(folder, RightChars(job.identity.JobPort, 2) + std::to_string(number) + ".pdf");
 }
 
 }  // namespace zorv

@@ -15,11 +15,11 @@ std::string CleanPrinterDisplayName(std::string_view entry);
 
 // <user folder>/Temporary Documents/printcounter<NN>.txt, NN the last two
 // characters of the job's port name; empty without a user folder.
-std::string PrintCounterFile(const Runtime& rt);
+std::string PrintCounterFile(const Process& rt, const JobState& job);
 
 // Advances the counter file (a missing or unreadable number restarts at 1)
 // and sets PrintArchiveName to <counter folder>/<NN><number>.pdf, or to
 // empty when ArchiveFiles is off (the counter has advanced all the same).
-void NextPrintArchiveName(Runtime& rt);
+void NextPrintArchiveName(const Process& rt, JobState& job);
 
 }  // namespace zorv

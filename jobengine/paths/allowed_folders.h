@@ -14,12 +14,12 @@
 namespace zorv {
 
 // The folders attachments may come from.
-std::vector<std::string> AllowedAttachmentFolders(const Runtime& rt);
+std::vector<std::string> AllowedAttachmentFolders(const Process& rt, const JobState& job);
 
 // True when the file (symbolic links followed) lies inside one of them.
-bool IsAllowedAttachmentFile(const Runtime& rt, std::string_view path);
+bool IsAllowedAttachmentFile(const Process& rt, const JobState& job, std::string_view path);
 
 // The same test; a refusal is written to the job log.
-bool CheckAttachmentAllowed(Runtime& rt, std::string_view path);
+bool CheckAttachmentAllowed(const Process& rt, JobState& job, std::string_view path);
 
 }  // namespace zorv

@@ -97,10 +97,10 @@ void FileToHexString(const Process& rt, JobState& job, const std::string& path) 
   job.FileHexText = std::move(text);
 }
 
-std::string ExpandFilePath(Runtime& rt, std::string_view text) {
+std::string ExpandFilePath(const Process& rt, JobState& job, std::string_view text) {
   VariableOptions options;
   options.ValuesForFileName = true;
-  const std::string expanded = ApplyVariables(rt, rt.job, text, rt.job.identity.VariablesOwner, options);
+  const std::string expanded = ApplyVariables(rt, job, text, job.identity.VariablesOwner, options);
   // A list (lines, TAB-separated items) maps item by item.
   std::string out, item;
   auto flush = [&] {

@@ -32,6 +32,6 @@ void FileToHexString(const Process& rt, JobState& job, const std::string& path);
 // the settings or the document, with its variables expanded for the job's
 // user and each name made local (path_map.h). Values from the job, its user
 // or its document cannot add folders; folder placeholders stay paths.
-std::string ExpandFilePath(Runtime& rt, std::string_view text);
+std::string ExpandFilePath(const Process& rt, JobState& job, std::string_view text);
 
 }  // namespace zorv

@@ -50,7 +50,7 @@ void CheckNamedFiles(const zorv::Runtime& rt) {
     std::string rest = *list;
     while (!rest.empty()) {
       const std::string item = zorv::StripAttachmentMarkers(zorv::SplitFirst(rest, "\t"));
-      zorv::fuzz::Check(zorv::IsAllowedAttachmentFile(rt, item), "an attachment from outside the allowed folders");
+      zorv::fuzz::Check(zorv::IsAllowedAttachmentFile(rt, rt.job, item), "an attachment from outside the allowed folders");
     }
   }
   const std::string overlays = zorv::JoinPath(rt.folders.DataRoot, zorv::names::ZorvOverlays);

@@ -107,8 +107,8 @@ class AnalysisTest : public CoreTest {
   // Runs command detection on records written as given and loads the page
   // values as the analysis does.
   void Detect(const Lines& records) {
-    const std::string in = PortTempFile(rt, "temp1.xml");
-    const std::string values = PortTempFile(rt, "temp3.txt");
+    const std::string in = PortTempFile(rt, rt.job, "temp1.xml");
+    const std::string values = PortTempFile(rt, rt.job, "temp3.txt");
     WriteRecordLines(in, records);
     DetectCommands(rt, in, values);
     rt.job.lists.PageVariableValues = LoadTextList(values);

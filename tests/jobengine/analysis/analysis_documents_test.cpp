@@ -38,7 +38,7 @@ TEST_F(AnalysisDocumentsTest, RecordsReadInTheJobOrThroughTheToolRunnerAreTheSam
   FormSettings("01", InvoiceRunFormSettings(home.file("archive")));
   ASSERT_TRUE(MakePdf(InvoiceRunPostScript(), JobPdfPath(rt)));
   rt.settings.setValue(S::LogLevel_Value, 4);  // the extractor's output is kept
-  const std::string kept = PortTempFile(rt, names::ExtractorCopyFileName);
+  const std::string kept = PortTempFile(rt, rt.job, names::ExtractorCopyFileName);
   std::vector<std::string> sorted[2];
   std::string raw[2];
   for (bool traced : {false, true}) {
@@ -50,7 +50,7 @@ TEST_F(AnalysisDocumentsTest, RecordsReadInTheJobOrThroughTheToolRunnerAreTheSam
     AnalyseDocument(rt, options);
     raw[traced] = ReadFile(kept);
     EXPECT_EQ(Shown(lists().EmailCommandList), (Lines{"01ENanna@example.com^1^2^[EOP]^", "01ENanna@example.com^3"}));
-    EXPECT_FALSE(std::filesystem::exists(PortTempFile(rt, names::PageTextRecordsFileName)));
+    EXPECT_FALSE(std::filesystem::exists(PortTempFile(rt, rt.job, names::PageTextRecordsFileName)));
     EXPECT_EQ(LogText().find("pd146n") != std::string::npos, traced);
   }
   EXPECT_NE(raw[0].find("PAGE:4\r\n"), std::string::npos);

@@ -68,7 +68,7 @@ TEST_F(BarcodeJob, Code128OnPageTwoBecomesARecord) {
   const std::string pdf = home.file("doc.pdf");
   ASSERT_TRUE(MakeBarcodePdf(pdf, 3, 2, kZintCode128, "4711"));
   rt.settings.set(S::BarCodesToRecognize_Checked, "1001000000001");  // Code 11, Code 128, PostNet
-  const std::string records = ReadBarcodeRecords(rt, pdf);
+  const std::string records = ReadBarcodeRecords(rt, rt.job, pdf);
   ASSERT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
   EXPECT_TRUE(records.starts_with("00002")) << records;
   EXPECT_NE(records.find(":RGB(141,219,4):4711\r\n"), std::string::npos) << records;
@@ -76,7 +76,7 @@ TEST_F(BarcodeJob, Code128OnPageTwoBecomesARecord) {
   EXPECT_EQ(rt.job.BarcodePages, "\t2\t");
 
   // Read again: the page is listed once, and the unread types are told once.
-  ReadBarcodeRecords(rt, pdf);
+  ReadBarcodeRecords(rt, rt.job, pdf);
   EXPECT_EQ(rt.job.BarcodePages, "\t2\t");
   const std::string log = LogText();
   EXPECT_NE(log.find("Barcodes found: 1"), std::string::npos);
@@ -92,11 +92,11 @@ TEST_F(BarcodeJob, Code128OnPageTwoBecomesARecord) {
 
 TEST_F(BarcodeJob, AFormReadingNoTypeRendersNothing) {
   rt.settings.set(S::BarCodesToRecognize_Checked, "0000000000000");
-  EXPECT_EQ(ReadBarcodeRecords(rt, home.file("missing.pdf")), "");
+  EXPECT_EQ(ReadBarcodeRecords(rt, rt.job, home.file("missing.pdf")), "");
   EXPECT_EQ(LogText().find("Check for Barcodes"), std::string::npos);
   // Reading a document that cannot be opened gives no records either.
   rt.settings.set(S::BarCodesToRecognize_Checked, "0001000000000");
-  EXPECT_EQ(ReadBarcodeRecords(rt, home.file("missing.pdf")), "");
+  EXPECT_EQ(ReadBarcodeRecords(rt, rt.job, home.file("missing.pdf")), "");
   EXPECT_NE(LogText().find("Barcode reading failed"), std::string::npos);
 }
 
@@ -183,7 +183,7 @@ TEST_F(BarcodeJob, LabelTextInABarcodeVariablesColourIsListed) {
   rt.job.VariableDefinitions[2].BarcodePrefix = "barlabel:Code128:2:80:rb:0";
   rt.job.CapturedVariables = {"", "", "4711"};
   rt.job.BarcodeCommandList = {{"bar", 9, 1, 1, 2, 2, "Stale", "128", "x"}};
-  DetectBarcodeCommands(rt, label);
+  DetectBarcodeCommands(rt, rt.job, label);
   ASSERT_EQ(rt.job.BarcodeCommandList.size(), 2u);
   const BarcodeCommand& c = rt.job.BarcodeCommandList[0];
   EXPECT_EQ(c.Destination, "barlabel");
@@ -196,7 +196,7 @@ TEST_F(BarcodeJob, LabelTextInABarcodeVariablesColourIsListed) {
 
   // Black text alone gives no line.
   ASSERT_TRUE(MakePdf(NumberedPagesPostScript(1), label));
-  DetectBarcodeCommands(rt, label);
+  DetectBarcodeCommands(rt, rt.job, label);
   EXPECT_TRUE(rt.job.BarcodeCommandList.empty());
 }
 
@@ -220,8 +220,8 @@ TEST_F(Stamping, Code128OnPageTwoIsReadBack) {
   EXPECT_EQ(ZbarimgPage(pdf, 2), "CODE-128:4711\n");
   EXPECT_EQ(ZbarimgPage(pdf, 1), "");
   EXPECT_TRUE(rt.job.BarcodeCommandList.empty());
-  EXPECT_FALSE(fs::exists(PortTempFile(rt, "tempbarcodes.pdf")));
-  EXPECT_FALSE(fs::exists(PortTempFile(rt, "scrivanezorvtempnew.pdf")));
+  EXPECT_FALSE(fs::exists(PortTempFile(rt, rt.job, "tempbarcodes.pdf")));
+  EXPECT_FALSE(fs::exists(PortTempFile(rt, rt.job, "scrivanezorvtempnew.pdf")));
   // The page's own text stays; the symbol brings its readable text.
   EXPECT_EQ(PageTexts(pdf)[1], "Page 2 4711");
 }

@@ -48,7 +48,7 @@ TEST_F(ChannelRoutingTest, ChannelLettersChooseTheLists) {
     page.PageFaxList = "030 1\t";
     page.PostProcessingCode = c.Code;
     rt.job.PageAlsoPrinted = false;
-    RouteByChannels(rt);
+    RouteByChannels(rt, rt.job);
     EXPECT_EQ(page.PageEmailList, c.Email) << c.Code;
     EXPECT_EQ(page.PageFaxList, c.Fax) << c.Code;
     EXPECT_EQ(page.PostProcessingCode, c.CodeAfter) << c.Code;
@@ -63,7 +63,7 @@ TEST_F(ChannelRoutingTest, AddressesThatOnlyHoldADomainAreMail) {
   PageCommandState& page = rt.job.detection;
   page.PageEmailList = kLookalikes;
   page.PostProcessingCode = "b1E";
-  RouteByChannels(rt);
+  RouteByChannels(rt, rt.job);
   EXPECT_EQ(page.PageEmailList, "x@smsgroup.com\tboss@fax.example.com.au\t");
   EXPECT_EQ(KeepMailToFaxAddresses(rt, kLookalikes), "");
 
@@ -73,7 +73,7 @@ TEST_F(ChannelRoutingTest, AddressesThatOnlyHoldADomainAreMail) {
   page.PageEmailList = kMail;
   page.PageFaxList.clear();
   page.PostProcessingCode = "b1SF";
-  RouteByChannels(rt);
+  RouteByChannels(rt, rt.job);
   EXPECT_EQ(page.PageEmailList, "020@fax.example.com\t");
 }
 

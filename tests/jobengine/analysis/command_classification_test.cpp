@@ -134,7 +134,7 @@ class FilesTest : public ClassifyTest {
     WriteFile(home.file("zorvattachments/terms.pdf"), "%PDF-1.4\n");
     WriteFile(home.file("zorvoverlays/logo.pdf"), "%PDF-1.4\n");
     WriteFile(home.file("zorvoverlays/seal.pdf"), "%PDF-1.4\n");
-    WriteFile(PortTempFile(rt, "extra.pdf"), "%PDF-1.4\n");
+    WriteFile(PortTempFile(rt, rt.job, "extra.pdf"), "%PDF-1.4\n");
     WriteFile(home.file("userdata/anna/Attachments/cv.pdf"), "%PDF-1.4\n");
     WriteFile(home.file("secret/passwords.pdf"), "secret");
     fs::create_symlink(home.file("secret/passwords.pdf"), home.file("zorvattachments/link.pdf"));
@@ -144,7 +144,7 @@ class FilesTest : public ClassifyTest {
 TEST_F(FilesTest, AttachmentsOnlyFromTheAllowedFolders) {
   const std::pair<std::string, std::string> cases[] = {
       {"terms.pdf", home.file("zorvattachments/terms.pdf")},
-      {"extra.pdf", PortTempFile(rt, "extra.pdf")},
+      {"extra.pdf", PortTempFile(rt, rt.job, "extra.pdf")},
       {home.file("userdata/anna/Attachments/cv.pdf"), home.file("userdata/anna/Attachments/cv.pdf")},
       {home.file("zorvattachments/terms(s).pdf"), home.file("zorvattachments/terms(s).pdf")},
       {home.file("secret/passwords.pdf"), ""},

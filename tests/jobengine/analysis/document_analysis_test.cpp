@@ -50,7 +50,7 @@ class DocumentAnalysisTest : public CoreTest {
     options.TranslatedRecords = &translated;
     return AnalyseDocument(rt, options).SpoolFilePatched;
   }
-  std::string Port(std::string_view name) { return PortTempFile(rt, name); }
+  std::string Port(std::string_view name) { return PortTempFile(rt, rt.job, name); }
   std::string ColourWords() { return home.file("zorvtemp/temp2.xml"); }
 
   Lines sorted, translated;

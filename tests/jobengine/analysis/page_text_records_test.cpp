@@ -243,7 +243,7 @@ class PageTextFileTest : public CoreTest {
     std::filesystem::create_directories(rt.job.folders.PortTempFolder);
     rt.job.identity.UserName = "anna";
   }
-  std::string Records() { return PortTempFile(rt, names::PageTextRecordsFileName); }
+  std::string Records() { return PortTempFile(rt, rt.job, names::PageTextRecordsFileName); }
 };
 
 TEST_F(PageTextFileTest, SortTempRewritesTheFileInPlace) {

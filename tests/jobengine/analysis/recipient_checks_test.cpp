@@ -51,6 +51,8 @@ TEST_F(NumberConversionTest, NationalNumbersTakeTheChosenFaxRoute) {
   EXPECT_EQ(NationalFaxOverrule(rt, "020 1234567"), 2);
 }
 
+// The gateway fax's message fields are its record's own: the loaded
+// settings stay as they are for the next record.
 TEST_F(NumberConversionTest, MessageFieldsOfAGatewayFax) {
   rt.job.identity.UserName = "anna";
   Settings& s = rt.settings;
@@ -58,13 +60,21 @@ TEST_F(NumberConversionTest, MessageFieldsOfAGatewayFax) {
   s.set(S::FaxSubject_Text, "Fax for %username%");
   s.set(S::HTMLBody_Text, "/x/body.htm");
   s.set(S::EmailCC_Text, "cc@example.com");
-  ClearJobFields(rt, "020 1234567");
+  s.set(S::EmailSubject_Text, "Invoice");
+  s.setLines(S::MessageText_Lines, {"Please find attached"});
+  SettingOverrides record;
+  ClearJobFields(rt, rt.job, "020 1234567", record);
   EXPECT_EQ(rt.job.FaxRecordNumber, "020 1234567");
-  EXPECT_EQ(s.lines(S::MessageText_Lines), (std::vector<std::string>{"Dear anna", "see attached"}));
-  EXPECT_EQ(s.text(S::EmailSubject_Text), "Fax for anna");
-  EXPECT_EQ(s.text(S::HTMLBody_Text), "");
-  EXPECT_EQ(s.text(S::EmailCC_Text), "");
-  EXPECT_EQ(s.text(S::EmailTO_Text), "");
+  EXPECT_EQ(record.lines(s, S::MessageText_Lines), (std::vector<std::string>{"Dear anna", "see attached"}));
+  EXPECT_EQ(record.text(s, S::EmailSubject_Text), "Fax for anna");
+  EXPECT_EQ(record.text(s, S::HTMLBody_Text), "");
+  EXPECT_EQ(record.text(s, S::EmailCC_Text), "");
+  EXPECT_EQ(record.text(s, S::EmailTO_Text), "");
+
+  EXPECT_EQ(s.lines(S::MessageText_Lines), (std::vector<std::string>{"Please find attached"}));
+  EXPECT_EQ(s.text(S::EmailSubject_Text), "Invoice");
+  EXPECT_EQ(s.text(S::HTMLBody_Text), "/x/body.htm");
+  EXPECT_EQ(s.text(S::EmailCC_Text), "cc@example.com");
 }
 
 }  // namespace

@@ -231,6 +231,40 @@ TEST_F(TargetListsTest, UserPrinterPlaceholders) {
   EXPECT_EQ(Shown(lists().ReducedPrintCommandList), (Lines{"01ENHall or HallPrinter [L0]~TTray 3~[FF]1||||1^1"}));
 }
 
+// The user printers a run fills in are the run's own: the form's selections
+// keep their placeholders, and the next run fills them for its own user.
+TEST_F(TargetListsTest, UserPrintersLeaveTheFormSettingsForTheNextRun) {
+  UserRow anna;
+  anna.UserName = "anna";
+  anna.Printer2 = "HallPrinter";
+  anna.PrinterTray2 = "Tray 3";
+  UserRow bruno;
+  bruno.UserName = "bruno";
+  bruno.Printer2 = "DeskPrinter";
+  Users({anna, bruno});
+  FormSettings("01", {{"PrinterList1.Text", "[Print to User printer #2]"},
+                      {"PrinterListTray1.Text", "Tray 1"},
+                      {"PrinterListExtra1.Text", "[Print to User printer #2]"}});
+  Runs({"101EN\t1"}, {""});
+  BuildPrintCommandList(rt);
+  EXPECT_EQ(Shown(lists().PrintCommandList), (Lines{"01ENHallPrinter [L0]~TTray 3~[FF]0||||1^1"}));
+  const struct {
+    TextSetting setting;
+    std::string asRead;
+  } kept[] = {{S::PrinterList1_Text, "[Print to User printer #2]"},
+              {S::PrinterListTray1_Text, "Tray 1"},
+              {S::PrinterListExtra1_Text, "[Print to User printer #2]"},
+              {S::PrinterListExtraTray1_Text, ""}};
+  for (const auto& k : kept) EXPECT_EQ(rt.settings.text(k.setting), k.asRead) << k.setting.name();
+
+  rt.job.identity.UserName = "bruno";
+  rt.job.identity.JobOwnerLower = "bruno";
+  Users({anna, bruno});
+  BuildPrintCommandList(rt);
+  EXPECT_EQ(Shown(lists().PrintCommandList), (Lines{"01ENDeskPrinter [L0][FF]0||||1^1"}));
+  for (const auto& k : kept) EXPECT_EQ(rt.settings.text(k.setting), k.asRead) << k.setting.name();
+}
+
 TEST(PrinterSelectionText, EntriesKeepTheirRoutingCodes) {
   EXPECT_EQ(SelectedPrinterEntries("[HP 4 [C0][C2]][Print to User printer #2][ Plain ]"),
             (Lines{"HP 4 [C0][C2]", "Print to User printer #2", "Plain"}));

@@ -26,7 +26,7 @@ class PclPatchingTest : public AnalysisTest {
     rt.job.detection.PclCommandTexts = "~02|FR~\t~02|FR\t";
     rt.job.detection.PclValueTexts = "~B12345~\t  12345 \t~B12345\t  12345\t";
   }
-  std::string Spool() const { return PortTempFile(rt, names::SpoolFileName); }
+  std::string Spool() const { return PortTempFile(rt, rt.job, names::SpoolFileName); }
 };
 
 TEST_F(PclPatchingTest, HandlingDecidesWhatTakesThePlaceOfTheTexts) {
@@ -49,7 +49,7 @@ TEST_F(PclPatchingTest, HandlingDecidesWhatTakesThePlaceOfTheTexts) {
     PatchPclCommandTexts(rt);
     EXPECT_EQ(ReadFile(Spool()), patched) << index;
     EXPECT_TRUE(rt.job.SpoolFilePatched);
-    EXPECT_FALSE(std::filesystem::exists(PortTempFile(rt, names::PclPatchOutputName)));
+    EXPECT_FALSE(std::filesystem::exists(PortTempFile(rt, rt.job, names::PclPatchOutputName)));
   }
 }
 
@@ -76,7 +76,7 @@ class PclJobTest : public AnalysisTest {
     rt.job.identity.PostScriptData = false;
   }
   void Spool(const std::string& data) {
-    WriteFile(PortTempFile(rt, names::SpoolFileName), data);
+    WriteFile(PortTempFile(rt, rt.job, names::SpoolFileName), data);
     rt.job.identity.JobDataHead = data.substr(0, 1024);
   }
 };
@@ -98,7 +98,7 @@ TEST_F(PclJobTest, FormAndLanguageCommandsLeaveThePrintData) {
 
   // The print data keeps its width: the command became blanks, the variable
   // text its value between blanks.
-  EXPECT_EQ(ReadFile(PortTempFile(rt, names::SpoolFileName)),
+  EXPECT_EQ(ReadFile(PortTempFile(rt, rt.job, names::SpoolFileName)),
             "\x1b" "E        Invoice 42\r\n  12345  Total 9.95\r\n\x1b" "E");
   ConvertJobData(rt, true);
   const std::vector<std::string> pages = PageTexts(JobPdfPath(rt));
@@ -108,7 +108,7 @@ TEST_F(PclJobTest, FormAndLanguageCommandsLeaveThePrintData) {
 
 TEST_F(PclJobTest, APostScriptJobIsNeverPatched) {
   rt.job.identity.PostScriptData = true;
-  const std::string source = PortTempFile(rt, "in.pdf");
+  const std::string source = PortTempFile(rt, rt.job, "in.pdf");
   ASSERT_TRUE(MakePdf("%!PS\n/Helvetica findfont 12 scalefont setfont 72 700 moveto (~02|FR~ Invoice) show showpage\n",
                       source));
   std::filesystem::copy_file(source, JobPdfPath(rt));

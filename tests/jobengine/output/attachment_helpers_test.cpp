@@ -41,19 +41,19 @@ TEST_F(Helpers, PageListsBecomeRanges) {
       {"1\t3\t5\t", "1 3 5"},    {"3\t5\t6\t", "3 5-6 "}, {"1\t2\t3\t9\t10\t", "1-3 9-10 "}, {"", ""},
       // The record layout (pages after TABs) reads the same.
       {"\t2\t3\t4", "2-4 "}};
-  for (const auto& [list, ranges] : cases) EXPECT_EQ(PageListToRanges(rt, list), ranges) << list;
-  EXPECT_EQ(PageListToCsv(rt, "3\t4\t"), "3-4,");
-  EXPECT_EQ(PageListToCsv(rt, "3\t4\t5\t7\t"), "3-5,7");
+  for (const auto& [list, ranges] : cases) EXPECT_EQ(PageListToRanges(rt, rt.job, list), ranges) << list;
+  EXPECT_EQ(PageListToCsv(rt, rt.job, "3\t4\t"), "3-4,");
+  EXPECT_EQ(PageListToCsv(rt, rt.job, "3\t4\t5\t7\t"), "3-5,7");
 }
 
 TEST_F(Helpers, PagesWithBarcodesAreTakenOutWhenAsked) {
   rt.job.BarcodePages = "\t2\t";
-  EXPECT_EQ(PageListToRanges(rt, "1\t2\t3\t"), "1-3 ");
+  EXPECT_EQ(PageListToRanges(rt, rt.job, "1\t2\t3\t"), "1-3 ");
   rt.settings.set(S::BarcodesTakeOutPages_Checked, "1");
-  EXPECT_EQ(PageListToRanges(rt, "1\t2\t3\t"), "1 3");
+  EXPECT_EQ(PageListToRanges(rt, rt.job, "1\t2\t3\t"), "1 3");
   EXPECT_TRUE(LogHas("Takeout page with barcodes: 2"));
   rt.job.BarcodePages = "\t1\t2\t3\t";
-  EXPECT_EQ(PageListToRanges(rt, "1\t2\t3\t"), "");
+  EXPECT_EQ(PageListToRanges(rt, rt.job, "1\t2\t3\t"), "");
 }
 
 TEST(ApplySubstringVariables, TakesTheCharactersAsked) {
@@ -105,18 +105,18 @@ TEST_F(Helpers, SmallHelpers) {
 
 TEST_F(Helpers, PrintArchiveNamesCountOnPerPort) {
   fs::create_directories(Home("userdata/demo/Temporary Documents"));
-  NextPrintArchiveName(rt);
+  NextPrintArchiveName(rt, rt.job);
   EXPECT_EQ(rt.job.PrintArchiveName, Home("userdata/demo/Temporary Documents/011.pdf"));
-  NextPrintArchiveName(rt);
+  NextPrintArchiveName(rt, rt.job);
   EXPECT_EQ(rt.job.PrintArchiveName, Home("userdata/demo/Temporary Documents/012.pdf"));
   EXPECT_EQ(test::ReadFile(Home("userdata/demo/Temporary Documents/printcounter01.txt")), "2");
 
   test::WriteFile(Home("userdata/demo/Temporary Documents/printcounter01.txt"), "junk");
-  NextPrintArchiveName(rt);
+  NextPrintArchiveName(rt, rt.job);
   EXPECT_EQ(rt.job.PrintArchiveName, Home("userdata/demo/Temporary Documents/011.pdf"));
 
   rt.settings.setChecked(S::ArchiveFiles_Checked, false);
-  NextPrintArchiveName(rt);
+  NextPrintArchiveName(rt, rt.job);
   EXPECT_EQ(rt.job.PrintArchiveName, "");
   EXPECT_EQ(test::ReadFile(Home("userdata/demo/Temporary Documents/printcounter01.txt")), "2");
 }
@@ -162,13 +162,13 @@ TEST_F(Helpers, FilesOutsideTheAllowedFoldersAreRefused) {
   const std::string inJob = Touch("zorvtemp/port01/export.xml");
   fs::create_symlink(outside, Attachments("link.pdf"));
 
-  EXPECT_TRUE(IsAllowedAttachmentFile(rt, inAttachments));
-  EXPECT_TRUE(IsAllowedAttachmentFile(rt, inUserTree));
-  EXPECT_TRUE(IsAllowedAttachmentFile(rt, inJob));
-  EXPECT_FALSE(IsAllowedAttachmentFile(rt, outside));
-  EXPECT_FALSE(IsAllowedAttachmentFile(rt, Attachments("link.pdf")));  // the link leads out
-  EXPECT_FALSE(IsAllowedAttachmentFile(rt, Attachments("../elsewhere/secret.pdf")));
-  EXPECT_FALSE(IsAllowedAttachmentFile(rt, Home("userdata/other/x.pdf")));
+  EXPECT_TRUE(IsAllowedAttachmentFile(rt, rt.job, inAttachments));
+  EXPECT_TRUE(IsAllowedAttachmentFile(rt, rt.job, inUserTree));
+  EXPECT_TRUE(IsAllowedAttachmentFile(rt, rt.job, inJob));
+  EXPECT_FALSE(IsAllowedAttachmentFile(rt, rt.job, outside));
+  EXPECT_FALSE(IsAllowedAttachmentFile(rt, rt.job, Attachments("link.pdf")));  // the link leads out
+  EXPECT_FALSE(IsAllowedAttachmentFile(rt, rt.job, Attachments("../elsewhere/secret.pdf")));
+  EXPECT_FALSE(IsAllowedAttachmentFile(rt, rt.job, Home("userdata/other/x.pdf")));
 
   // The filters leave refused files out and say so.
   const std::string list = outside + "\r\n" + inAttachments + "\r\n";
@@ -178,7 +178,7 @@ TEST_F(Helpers, FilesOutsideTheAllowedFoldersAreRefused) {
 
   // An administrator's folder is allowed.
   rt.settings.setLines(S::AllowedAttachmentFolders_Lines, {Home("elsewhere")});
-  EXPECT_TRUE(IsAllowedAttachmentFile(rt, outside));
+  EXPECT_TRUE(IsAllowedAttachmentFile(rt, rt.job, outside));
   EXPECT_EQ(TakeOutNonAppendAttachments(rt, list, false), outside + "\r\n" + inAttachments + "\r\n");
 }
 

@@ -115,21 +115,21 @@ TEST_F(Overlays, TheJobPdfIsSplitIntoPageFiles) {
   rt.job.DocumentPageCount = 10;
   BurstJobPdf(rt);
   for (int p = 1; p <= 10; ++p) {
-    EXPECT_EQ(test::PageTexts(PageFilePath(rt, p)), (std::vector<std::string>{"Page " + std::to_string(p)})) << p;
+    EXPECT_EQ(test::PageTexts(PageFilePath(rt, rt.job, p)), (std::vector<std::string>{"Page " + std::to_string(p)})) << p;
   }
-  EXPECT_FALSE(fs::exists(PageFilePath(rt, 11)));
+  EXPECT_FALSE(fs::exists(PageFilePath(rt, rt.job, 11)));
 
   // One page is copied as it is.
   CopyOf("one.pdf", JobPdf());
   rt.job.DocumentPageCount = 1;
   BurstJobPdf(rt);
-  EXPECT_EQ(test::ReadFile(PageFilePath(rt, 1)), test::ReadFile(JobPdf()));
+  EXPECT_EQ(test::ReadFile(PageFilePath(rt, rt.job, 1)), test::ReadFile(JobPdf()));
 }
 
 TEST_F(Overlays, FormSwitchesLoadTheValuesOfTheirPages) {
   rt.job.lists.PageVariableValues = {"1\tA1\t2\tB1\t", "1\tA2\t", "3\tC3\t201\tlast\t500\tignored\t", "1\tA4\t"};
   rt.job.lists.FormSwitchList = {{true, "01", "NL", {{1}, {2, true}}}, {false, "02", "EN", {{3}, {4}, {9}}}};
-  ApplyFormSwitches(rt);
+  ApplyFormSwitches(rt, rt.job);
   ASSERT_EQ(rt.job.CapturedVariables.size(), 202u);
   // The last entry's pages: 3 then 4; the first entry's values are gone.
   EXPECT_EQ(rt.job.CapturedVariables[1], "A4");
@@ -138,7 +138,7 @@ TEST_F(Overlays, FormSwitchesLoadTheValuesOfTheirPages) {
   EXPECT_EQ(rt.job.CapturedVariables[201], "last");
 
   rt.job.lists.FormSwitchList = {{true, "01", "NL", {{1}, {2, true}, {3}}}};
-  ApplyFormSwitches(rt);
+  ApplyFormSwitches(rt, rt.job);
   EXPECT_EQ(rt.job.CapturedVariables[1], "A2");
   EXPECT_EQ(rt.job.CapturedVariables[2], "B1");
   EXPECT_EQ(rt.job.CapturedVariables[3], "C3");
