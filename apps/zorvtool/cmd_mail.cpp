@@ -66,7 +66,7 @@ int MailCommand(const std::vector<std::string>& args) {
   ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, form, language);
   ReadFormSettings(*rt, rt->job);
-  ReadFormLanguageSettings(*rt);
+  ReadFormLanguageSettings(*rt, rt->job);
   LoadCompany(*rt, rt->job);
   LoadUsers(*rt, rt->job, user);
   if (!slots.empty()) {

@@ -50,7 +50,7 @@ std::unique_ptr<Runtime> PhoneRuntime(const PhoneArgs& p) {
   ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);
   ReadFormSettings(*rt, rt->job);
-  ReadFormLanguageSettings(*rt);
+  ReadFormLanguageSettings(*rt, rt->job);
   return rt;
 }
 

@@ -112,7 +112,7 @@ int Run(const std::vector<std::string>& args) {
     rt->job.identity.JobOwnerLower = ToLower(user);
     SetUserPrinterStoreFile(*rt, rt->job.identity.JobOwnerLower);
   }
-  ReadStore(*rt, *store);
+  ReadStore(*rt, rt->job, *store);
 
   if (verb == "get") {
     const bool secret = (setting->flags & FlagSecret) && !reveal;
@@ -120,7 +120,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (setting) rt->settings.setStored(*setting, words.back(), SettingOrigin::User);
-  if (Outcome saved = SaveStore(*rt, *store); saved.failed()) return Fail(saved.Failure);
+  if (Outcome saved = SaveStore(*rt, rt->job, *store); saved.failed()) return Fail(saved.Failure);
   return 0;
 }
 

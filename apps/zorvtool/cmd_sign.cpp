@@ -51,7 +51,7 @@ int Sign(const std::vector<std::string>& args) {
   ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);
   ReadFormSettings(*rt, rt->job);
-  ReadFormLanguageSettings(*rt);
+  ReadFormLanguageSettings(*rt, rt->job);
   // Files named on the command line are embedded whatever the form says.
   if (!attachments.empty())
     rt->settings.setValue(S::EmailSigning_Tag, rt->settings.value(S::EmailSigning_Tag) | 4);

@@ -48,8 +48,8 @@ void SwitchToForm(ConsoleSession& s, int index) {
     // The edits belong to the form shown until now.
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
-    SaveFormLanguageSettings(rt);
-    SaveFormSettings(rt);
+    SaveFormLanguageSettings(rt, rt.job);
+    SaveFormSettings(rt, rt.job);
     HandConsoleFilesToOwner(rt);
     rt.settings.clearDirty();
     s.view.ApplyEnabled = false;
@@ -62,11 +62,11 @@ void SwitchToForm(ConsoleSession& s, int index) {
     const ScopedFlag switching(rt.SwitchInProgress);
     ResetFormSettings(rt);
     ReadFormSettings(rt, rt.job);
-    ReadFormLanguageSettings(rt);
+    ReadFormLanguageSettings(rt, rt.job);
     ReadGlobalSettings(rt, rt.job);
     ReadFormNames(rt, rt.job);
     DefaultFolders(rt);
-    rt.services.RestorePrinterChecks(rt);
+    rt.services.RestorePrinterChecks(rt, rt.job);
   }
   const std::string name = FormName(rt, rt.CurrentFormIndex);
   if (!name.empty()) rt.settings.set(S::Form_Text, name);

@@ -80,7 +80,7 @@ void FillJobCombos(Settings& s, std::string_view family, const std::vector<std::
   for (const std::string& combo : Combos(family)) s.setLines(Items(combo), items);
 }
 
-bool NetworkPrintersReachable(const Runtime& rt) {
+bool NetworkPrintersReachable(const Process& rt) {
   const Settings& s = rt.settings;
   return rt.ServiceInstalled ||
          (!s.text(S::RunAsUserUserName_Text).empty() && !s.text(S::RunAsUserPassword_Text).empty());
@@ -96,7 +96,7 @@ bool SavedEntryChecked(const std::string& saved, const std::string& entry, std::
   return Contains(saved, "[" + name + "[");
 }
 
-void RestoreConsoleLists(Runtime& rt) {
+void RestoreConsoleLists(Process& rt) {
   Settings& s = rt.settings;
   const std::vector<std::string> printers =
       OfferedPrinters(print::ListDestinations(), NetworkPrintersReachable(rt));
@@ -161,8 +161,8 @@ std::string TrayPathOrEmpty(std::string_view printer, std::string_view tray) {
   return {};
 }
 
-bool FillJobPrinterLists(Runtime& rt) {
-  if (rt.job.identity.UserName.empty()) return false;
+bool FillJobPrinterLists(Process& rt, const JobState& job) {
+  if (job.identity.UserName.empty()) return false;
   Settings& s = rt.settings;
   FillJobCheckList(s, StdList(), true);
   const std::vector<std::string> printers = SelectedPrinterEntries(s.text(S::PDFSelectedPrinters_Text));
@@ -175,14 +175,14 @@ bool FillJobPrinterLists(Runtime& rt) {
   return true;
 }
 
-void RestorePrinterChecks(Runtime& rt) {
-  if (FillJobPrinterLists(rt) || !IsConsoleProcess(rt, rt.job)) return;
+void RestorePrinterChecks(Process& rt, const JobState& job) {
+  if (FillJobPrinterLists(rt, job) || !IsConsoleProcess(rt, job)) return;
   RestoreConsoleLists(rt);
 }
 
-void SavePrinterChecks(Runtime& rt) {
+void SavePrinterChecks(Process& rt, const JobState& job) {
   // Only lists the console filled speak for the saved texts.
-  if (!IsConsoleProcess(rt, rt.job)) return;
+  if (!IsConsoleProcess(rt, job)) return;
   Settings& s = rt.settings;
   if (s.lines(S::PrinterList_Items).empty()) return;
   for (CheckList list : {PrinterList(), ReduceList(), StdList()})

@@ -155,7 +155,7 @@ void ReloadRestoredSettings(ConsoleSession& s) {
   SaveGlobalSettings(rt);
   SaveFormNames(rt);
   ReadFormSettings(rt, rt.job);
-  ReadFormLanguageSettings(rt);
+  ReadFormLanguageSettings(rt, rt.job);
   LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
   LoadUsers(rt, rt.job, "");

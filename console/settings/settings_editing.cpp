@@ -115,10 +115,10 @@ void ApplyConsoleSettings(ConsoleSession& s) {
   if (IsConsoleProcess(rt, rt.job)) {
     RewriteSetupUserFile(rt.folders.ProgramFolder, set.text(S::RunAsUserUserName_Text),
                          set.text(S::RunAsUserPassword_Text), set.text(S::RunAsUserDomain_Text));
-    SaveFormLanguageSettings(rt);
+    SaveFormLanguageSettings(rt, rt.job);
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
-    SaveFormSettings(rt);
+    SaveFormSettings(rt, rt.job);
     SaveCompanyTable(rt);
     SaveUsers(rt);
     SaveCommandTable(rt);
@@ -147,9 +147,9 @@ void DiscardSettingEdits(ConsoleSession& s) {
     rt.stores.Cache[static_cast<int>(id)].clear();
   ReadGlobalSettings(rt, rt.job);
   ReadFormSettings(rt, rt.job);
-  ReadFormLanguageSettings(rt);
+  ReadFormLanguageSettings(rt, rt.job);
   ReadFormNames(rt, rt.job);
-  ReadUserPrinterSettings(rt);
+  ReadUserPrinterSettings(rt, rt.job);
   LoadFormDefinition(rt, rt.job, s.view.SelectedFormText);
   DisableApply(s);
   rt.SwitchInProgress = false;

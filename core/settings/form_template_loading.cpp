@@ -30,13 +30,13 @@ std::optional<FormTemplateRead> LoadFormTemplate(Runtime& rt, int formNumber, co
   const std::vector<std::string> forms = s.lines(S::Form_Items);
   rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
   SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
-  rt.services.RestorePrinterChecks(rt);
+  rt.services.RestorePrinterChecks(rt, rt.job);
   SelectCurrentFormDefinition(rt, rt.job);
 
   {
     const ScopedFlag switching(rt.SwitchInProgress);
     ReadFormSettings(rt, rt.job);
-    ReadFormLanguageSettings(rt);
+    ReadFormLanguageSettings(rt, rt.job);
     ReadGlobalSettings(rt, rt.job);
     ReadFormNames(rt, rt.job);
     if (Trim(s.text(S::UserPath_Text)).empty())

@@ -51,9 +51,9 @@ void DeriveFromGlobalSettings(Process& rt) {
 // concerns the console's controls.
 void SelectCurrentFormDefinition(Process& rt, JobState& job) { SelectFormDefinition(rt, job, CurrentFormNumber(rt)); }
 
-Outcome SaveCurrentFormTables(Runtime& rt) {
-  rt.services.SavePrinterChecks(rt);
-  return SaveColorTable(rt, rt.job, CurrentFormNumber(rt));
+Outcome SaveCurrentFormTables(Process& rt, JobState& job) {
+  rt.services.SavePrinterChecks(rt, job);
+  return SaveColorTable(rt, job, CurrentFormNumber(rt));
 }
 
 

@@ -65,13 +65,13 @@ void FillLocaleSettings(Process& rt) {
 
 }  // namespace
 
-Outcome ReadFormLanguageSettings(Runtime& rt) {
+Outcome ReadFormLanguageSettings(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::FormLanguage)) return {};
   ClearFormSettings(rt);
   Outcome read = Restore(rt, StoreId::FormLanguage);
-  rt.services.RestorePrinterChecks(rt);
-  Loaded(rt, rt.job, StoreId::FormLanguage);
-  if (IsConsoleProcess(rt, rt.job)) PadFormList(rt);
+  rt.services.RestorePrinterChecks(rt, job);
+  Loaded(rt, job, StoreId::FormLanguage);
+  if (IsConsoleProcess(rt, job)) PadFormList(rt);
   return read;
 }
 
@@ -102,11 +102,11 @@ Outcome ReadFormNames(Process& rt, const JobState& job) {
   return read;
 }
 
-Outcome ReadUserPrinterSettings(Runtime& rt) {
+Outcome ReadUserPrinterSettings(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::UserPrinters)) return {};
   RestoreIniStore(rt, StoreId::UserPrinters);
-  rt.services.RestorePrinterChecks(rt);
-  Loaded(rt, rt.job, StoreId::UserPrinters);
+  rt.services.RestorePrinterChecks(rt, job);
+  Loaded(rt, job, StoreId::UserPrinters);
   return {};
 }
 
@@ -117,15 +117,15 @@ Outcome ReadSelectedForms(Process& rt, const JobState& job) {
   return {};
 }
 
-Outcome SaveFormLanguageSettings(Runtime& rt) {
-  rt.services.SavePrinterChecks(rt);
+Outcome SaveFormLanguageSettings(Process& rt, const JobState& job) {
+  rt.services.SavePrinterChecks(rt, job);
   return Save(rt, StoreId::FormLanguage);
 }
 
-Outcome SaveFormSettings(Runtime& rt) {
+Outcome SaveFormSettings(Process& rt, JobState& job) {
   PackBarcodeLists(rt);
   Outcome stored = Save(rt, StoreId::Form);
-  Outcome tables = SaveCurrentFormTables(rt);
+  Outcome tables = SaveCurrentFormTables(rt, job);
   return stored.failed() ? stored : tables;
 }
 
@@ -133,22 +133,22 @@ Outcome SaveGlobalSettings(Process& rt) { return Save(rt, StoreId::Global); }
 Outcome SaveFormNames(Process& rt) { return Save(rt, StoreId::FormNames); }
 Outcome SaveSelectedForms(Process& rt) { return SaveIniStore(rt, StoreId::SelectedForms); }
 
-Outcome ReadStore(Runtime& rt, StoreId id) {
+Outcome ReadStore(Process& rt, JobState& job, StoreId id) {
   switch (id) {
-    case StoreId::FormLanguage: return ReadFormLanguageSettings(rt);
-    case StoreId::Form: return ReadFormSettings(rt, rt.job);
-    case StoreId::Global: return ReadGlobalSettings(rt, rt.job);
-    case StoreId::FormNames: return ReadFormNames(rt, rt.job);
-    case StoreId::UserPrinters: return ReadUserPrinterSettings(rt);
-    case StoreId::SelectedForms: return ReadSelectedForms(rt, rt.job);
+    case StoreId::FormLanguage: return ReadFormLanguageSettings(rt, job);
+    case StoreId::Form: return ReadFormSettings(rt, job);
+    case StoreId::Global: return ReadGlobalSettings(rt, job);
+    case StoreId::FormNames: return ReadFormNames(rt, job);
+    case StoreId::UserPrinters: return ReadUserPrinterSettings(rt, job);
+    case StoreId::SelectedForms: return ReadSelectedForms(rt, job);
   }
   return {};
 }
 
-Outcome SaveStore(Runtime& rt, StoreId id) {
+Outcome SaveStore(Process& rt, JobState& job, StoreId id) {
   switch (id) {
-    case StoreId::FormLanguage: return SaveFormLanguageSettings(rt);
-    case StoreId::Form: return SaveFormSettings(rt);
+    case StoreId::FormLanguage: return SaveFormLanguageSettings(rt, job);
+    case StoreId::Form: return SaveFormSettings(rt, job);
     case StoreId::Global: return SaveGlobalSettings(rt);
     case StoreId::FormNames: return SaveFormNames(rt);
     case StoreId::UserPrinters: return SaveIniStore(rt, id);

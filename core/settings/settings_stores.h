@@ -11,22 +11,22 @@ namespace zorv {
 
 // The readers load what they can; they fail when the settings row of the
 // store could not be read (the store then loads from its files).
-Outcome ReadFormLanguageSettings(Runtime& rt);
+Outcome ReadFormLanguageSettings(Process& rt, const JobState& job);
 Outcome ReadFormSettings(Process& rt, JobState& job);
 Outcome ReadGlobalSettings(Process& rt, const JobState& job);
 Outcome ReadFormNames(Process& rt, const JobState& job);
-Outcome ReadUserPrinterSettings(Runtime& rt);
+Outcome ReadUserPrinterSettings(Process& rt, const JobState& job);
 Outcome ReadSelectedForms(Process& rt, const JobState& job);
 // The savers fail when a store could not be written.
-Outcome SaveFormLanguageSettings(Runtime& rt);
-Outcome SaveFormSettings(Runtime& rt);
+Outcome SaveFormLanguageSettings(Process& rt, const JobState& job);
+Outcome SaveFormSettings(Process& rt, JobState& job);
 Outcome SaveGlobalSettings(Process& rt);
 Outcome SaveFormNames(Process& rt);
 Outcome SaveSelectedForms(Process& rt);
 // The reader and the saver of one store; the user's printers are written as
 // the client viewer writes its own file.
-Outcome ReadStore(Runtime& rt, StoreId id);
-Outcome SaveStore(Runtime& rt, StoreId id);
+Outcome ReadStore(Process& rt, JobState& job, StoreId id);
+Outcome SaveStore(Process& rt, JobState& job, StoreId id);
 
 // What runs after a store was restored or saved; callers that refresh what
 // is derived outside a restore or save run them too.
@@ -36,7 +36,7 @@ void DeriveFromGlobalSettings(Process& rt);
 // After the per-form store: the colour table of the current form.
 void SelectCurrentFormDefinition(Process& rt, JobState& job);
 // After the per-form store was saved: the printer checks and the colour table.
-Outcome SaveCurrentFormTables(Runtime& rt);
+Outcome SaveCurrentFormTables(Process& rt, JobState& job);
 
 // The barcode check lists and their stored captions.
 void UnpackBarcodeLists(Process& rt);

@@ -26,7 +26,7 @@ void ReadCurrentForm(Runtime& rt) {
   if (language.empty()) language = rt.settings.text(S::DefaultLanguage_Text);
   SetFormStoreFiles(rt, CurrentFormNumber(rt), language);
   ReadFormSettings(rt, rt.job);
-  ReadFormLanguageSettings(rt);
+  ReadFormLanguageSettings(rt, rt.job);
   ReadGlobalSettings(rt, rt.job);
   ReadFormNames(rt, rt.job);
   // The next ReadForm reads its template from the new company or data set,
@@ -44,11 +44,11 @@ void LoadSelectedCompany(Runtime& rt) {
   ClearStoreCaches(rt);
   ReadGlobalSettings(rt, rt.job);
   ReadFormNames(rt, rt.job);
-  ReadFormLanguageSettings(rt);
+  ReadFormLanguageSettings(rt, rt.job);
   ReadFormSettings(rt, rt.job);
   // A job not yet given its owner's printers reads them now.
   if (StoreFile(rt, StoreId::UserPrinters).empty()) SetUserPrinterStoreFile(rt, rt.job.identity.JobOwnerLower);
-  ReadUserPrinterSettings(rt);
+  ReadUserPrinterSettings(rt, rt.job);
   ReadSelectedForms(rt, rt.job);
 
   LoadCompany(rt, rt.job);

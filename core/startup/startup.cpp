@@ -121,12 +121,12 @@ void LoadJobContext(Runtime& rt) {
   SetDesktopFolders(rt);
   job.JobTime = std::chrono::system_clock::now();
   job.JobDataHead.clear();
-  rt.services.FillJobPrinterLists(rt);
+  rt.services.FillJobPrinterLists(rt, rt.job);
 
   SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
     ReadFormSettings(rt, rt.job);
-    ReadFormLanguageSettings(rt);
+    ReadFormLanguageSettings(rt, rt.job);
   }
   DefaultUserFolders(rt);
 

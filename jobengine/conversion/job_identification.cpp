@@ -215,7 +215,7 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
   // Start-up: the job user's viewer printers replace the previous job's before the job runs.
   for (int n = 1; n <= 5; ++n) rt.settings.set(ViewerPrinterSetting(n), "");
   SetUserPrinterStoreFile(rt, job.JobOwnerLower);
-  ReadUserPrinterSettings(rt);
+  ReadUserPrinterSettings(rt, rt.job);
 
   StripSeparators(job.JobMachine);
   StripSeparators(job.JobOwnerLower);

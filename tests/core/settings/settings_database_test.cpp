@@ -77,10 +77,10 @@ TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
   EXPECT_NE(rows.rows[0][2].value_or("").find("<SMTPHost_Text>second</SMTPHost_Text>"), std::string::npos);
 
   // Form stores carry their data set.
-  SaveFormSettings(*rt_);
+  SaveFormSettings(*rt_, rt_->job);
   rt_->DataSetFolder = "zorvdata1";
   SetFormStoreFiles(*rt_, "01", "EN");
-  SaveFormSettings(*rt_);
+  SaveFormSettings(*rt_, rt_->job);
   rows = Rows("form01");
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_NE(rows.rows[0][1], rows.rows[1][1]);
@@ -89,7 +89,7 @@ TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
 TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
   const std::string company = "O'Brien & S\xC3\xB6hne; --";
   rt_->settings.set(S::EmailTO_Text, "shared@example.com");
-  SaveFormSettings(*rt_);  // no company: the row shared by all
+  SaveFormSettings(*rt_, rt_->job);  // no company: the row shared by all
 
   auto reader = Make();
   reader->settings.set(S::CompanyBase_Text, company);
@@ -99,7 +99,7 @@ TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
   auto writer = Make();
   writer->settings.set(S::CompanyBase_Text, company);
   writer->settings.set(S::EmailTO_Text, "own@example.com");
-  EXPECT_EQ(SaveFormSettings(*writer).Failure, "");
+  EXPECT_EQ(SaveFormSettings(*writer, writer->job).Failure, "");
   ASSERT_EQ(Rows("form01").rows.size(), 2u);
   EXPECT_EQ(Rows("form01").rows[1][0].value_or(""), company);
 

@@ -45,8 +45,8 @@ TEST_F(Readers, ReloadOnlyWhenFileOrCompanyChanges) {
   EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "NO TO");  // form 02 has no file: defaults
 
   // The per-language reader logs its cache text: file name and company, lower case.
-  ReadFormLanguageSettings(*rt_);
-  ReadFormLanguageSettings(*rt_);
+  ReadFormLanguageSettings(*rt_, rt_->job);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   EXPECT_EQ(LogCount(*rt_, "Read form/language " + ToLower(StoreFile(*rt_, StoreId::FormLanguage)) + "acme"), 2);
 
   // A company change empties every cache.
@@ -67,14 +67,14 @@ TEST_F(Readers, AFormNeverKeepsThePreviousFormsValues) {
   WriteFile(StoreFile(*rt_, StoreId::Form), "[TForm1]\nPDFPath1_Text=/archive\nPrintCopies1_Value=3\n");
   WriteFile(StoreFile(*rt_, StoreId::FormLanguage), "[TForm1]\nEmailSubject_Text=Invoice\nFaxTime_Text=08:00\n");
   ReadFormSettings(*rt_, rt_->job);
-  ReadFormLanguageSettings(*rt_);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "/archive");
   EXPECT_EQ(rt_->settings.text(S::EmailSubject_Text), "Invoice");
 
   SetFormStoreFiles(*rt_, "02", "FR");
   WriteFile(StoreFile(*rt_, StoreId::Form), "[TForm1]\nEmailCC_Text=cc@example.com\n");
   ReadFormSettings(*rt_, rt_->job);
-  ReadFormLanguageSettings(*rt_);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "");
   EXPECT_EQ(rt_->settings.value(S::PrintCopies1_Value), 1);
   EXPECT_EQ(rt_->settings.text(S::EmailCC_Text), "cc@example.com");
@@ -200,7 +200,7 @@ TEST_F(Readers, FirstBrandReservesItsForms) {
 TEST_F(Readers, TheConsoleListsEveryFormNumber) {
   rt_->job.identity.UserName.clear();
   rt_->settings.setLines(S::Form_Items, {"01. Invoice", "02. Order"});
-  ReadFormLanguageSettings(*rt_);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   auto lines = rt_->settings.lines(S::Form_Items);
   ASSERT_EQ(lines.size(), 99u);
   EXPECT_EQ(lines[1], "02. Order");
