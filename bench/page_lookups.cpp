@@ -77,8 +77,8 @@ double Analyse(const fs::path& home, bool lookups) {
     id.DocumentName = "Invoices";
     id.PostScriptData = true;
     zorv::ClearStoreCaches(rt);
-    zorv::ReadGlobalSettings(rt);
-    zorv::ReadFormNames(rt);
+    zorv::ReadGlobalSettings(rt, rt.job);
+    zorv::ReadFormNames(rt, rt.job);
     rt.job.DocumentPageCount = kPages;
     zorv::AnalysisOptions options;
     options.RecordsFile = (home / "records.xml").string();

@@ -2,6 +2,6 @@
 
 namespace zorv {
 
-void SaveAllSettings(Runtime&) {}
+void SaveAllSettings(Process&) {}
 
 }  // namespace zorv

@@ -8,6 +8,6 @@
 namespace zorv {
 
 // The console's "apply": saves every setting and table.
-void SaveAllSettings(Runtime& rt);
+void SaveAllSettings(Process& rt);
 
 }  // namespace zorv

@@ -40,8 +40,8 @@ struct ProgramServices {
   std::function<void(Runtime&, const DatabaseTask&)> RunDatabaseTask = [](Runtime&, const DatabaseTask&) {};
   // The printer check lists of the form pages: restored with the form
   // stores, written back before they are saved.
-  std::function<void(Runtime&)> RestorePrinterChecks = [](Runtime&) {};
-  std::function<void(Runtime&)> SavePrinterChecks = [](Runtime&) {};
+  std::function<void(Process&, const JobState&)> RestorePrinterChecks = [](Process&, const JobState&) {};
+  std::function<void(Process&, const JobState&)> SavePrinterChecks = [](Process&, const JobState&) {};
 
   // The delivery channels.
   // Mails the administrator an alert for a record with code 84 or 98.

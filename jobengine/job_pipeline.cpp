@@ -44,11 +44,11 @@ void ResetJobState(Runtime& rt) {
   job.VariablesOwner.clear();
   job.JobTitle.clear();
   state.DocumentPageCount = 0;
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
   rt.users.UsersTableKey.clear();
-  LoadUsers(rt, "");
-  LoadCommands(rt);
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
 }
 
 // Identification, the status line, the user's folder.

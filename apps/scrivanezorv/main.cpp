@@ -46,7 +46,7 @@ bool LeaveRoot(zorv::Runtime& rt, const std::vector<std::string>& parameters) {
     auto scratch = std::make_unique<Runtime>();
     scratch->folders = rt.folders;
     ReadStorageMode(*scratch);
-    ReadGlobalSettings(*scratch);
+    ReadGlobalSettings(*scratch, scratch->job);
     user = scratch->settings.text(S::RunAsUserUserName_Text);
     password = scratch->settings.text(S::RunAsUserPassword_Text);
   }

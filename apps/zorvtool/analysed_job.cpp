@@ -49,9 +49,9 @@ std::unique_ptr<Runtime> MakeAnalysisRuntime(const PortFolder& port, const std::
   id.DocumentName = documentName;
   job.CurrentLanguage = rt->settings.text(S::DefaultLanguage_Text);
   job.PdfQualityText = PdfQuality(rt->settings);
-  LoadCompany(*rt);
-  LoadUsers(*rt, id.UserName);
-  LoadCommands(*rt);
+  LoadCompany(*rt, rt->job);
+  LoadUsers(*rt, rt->job, id.UserName);
+  LoadCommands(*rt, rt->job);
   return rt;
 }
 

@@ -32,8 +32,8 @@ void ReadStorageMode(Runtime& rt) {
 std::unique_ptr<Runtime> TablesRuntime() {
   auto rt = MakeToolRuntime();
   ReadStorageMode(*rt);
-  LoadCompany(*rt);
-  LoadUsers(*rt, "");
+  LoadCompany(*rt, rt->job);
+  LoadUsers(*rt, rt->job, "");
   return rt;
 }
 

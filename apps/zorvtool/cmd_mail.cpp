@@ -63,12 +63,12 @@ int MailCommand(const std::vector<std::string>& args) {
   id.VariablesOwner = user;
   id.JobOwnerLower = ToLower(user);
   id.JobTime = std::chrono::system_clock::now();
-  ReadFormNames(*rt);
+  ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, form, language);
-  ReadFormSettings(*rt);
-  ReadFormLanguageSettings(*rt);
-  LoadCompany(*rt);
-  LoadUsers(*rt, user);
+  ReadFormSettings(*rt, rt->job);
+  ReadFormLanguageSettings(*rt, rt->job);
+  LoadCompany(*rt, rt->job);
+  LoadUsers(*rt, rt->job, user);
   if (!slots.empty()) {
     // Captured values stand in slots of a loaded form.
     if (job.VariableDefinitions.empty()) job.VariableDefinitions.resize(200);

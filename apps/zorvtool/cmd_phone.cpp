@@ -47,10 +47,10 @@ std::unique_ptr<Runtime> PhoneRuntime(const PhoneArgs& p) {
   rt->job.CurrentForm = PadLeft(p.Form, 2, '0');
   rt->job.CurrentLanguage =
       p.Language.empty() ? DefaultIfBlank(rt->settings.text(S::DefaultLanguage_Text), "EN") : p.Language;
-  ReadFormNames(*rt);
+  ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);
-  ReadFormSettings(*rt);
-  ReadFormLanguageSettings(*rt);
+  ReadFormSettings(*rt, rt->job);
+  ReadFormLanguageSettings(*rt, rt->job);
   return rt;
 }
 

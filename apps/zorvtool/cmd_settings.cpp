@@ -102,7 +102,7 @@ int Run(const std::vector<std::string>& args) {
   rt->Parameters = args;
   if (!company.empty()) rt->settings.set(S::CompanyBase_Text, company);
   if (EqualsIgnoreCase(dataset, "in")) rt->DataSetFolder = std::string(names::ZorvData1);
-  ReadGlobalSettings(*rt);
+  ReadGlobalSettings(*rt, rt->job);
   if (Trim(rt->settings.text(S::UserPath_Text)).empty())
     rt->settings.set(S::UserPath_Text, rt->folders.DataRoot + std::string(names::UserData));
   if (language.empty()) language = DefaultIfBlank(rt->settings.text(S::DefaultLanguage_Text), "EN");
@@ -110,9 +110,9 @@ int Run(const std::vector<std::string>& args) {
   if (*store == StoreId::UserPrinters) {
     if (user.empty()) return Fail("the user's printers need --user");
     rt->job.identity.JobOwnerLower = ToLower(user);
-    SetUserPrinterStoreFile(*rt);
+    SetUserPrinterStoreFile(*rt, rt->job.identity.JobOwnerLower);
   }
-  ReadStore(*rt, *store);
+  ReadStore(*rt, rt->job, *store);
 
   if (verb == "get") {
     const bool secret = (setting->flags & FlagSecret) && !reveal;
@@ -120,7 +120,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (setting) rt->settings.setStored(*setting, words.back(), SettingOrigin::User);
-  if (Outcome saved = SaveStore(*rt, *store); saved.failed()) return Fail(saved.Failure);
+  if (Outcome saved = SaveStore(*rt, rt->job, *store); saved.failed()) return Fail(saved.Failure);
   return 0;
 }
 

@@ -46,12 +46,12 @@ int Sign(const std::vector<std::string>& args) {
     id.UserName = user;
     id.JobOwnerLower = ToLower(user);
     id.VariablesOwner = user;
-    LoadUsers(*rt, user);
+    LoadUsers(*rt, rt->job, user);
   }
-  ReadFormNames(*rt);
+  ReadFormNames(*rt, rt->job);
   SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);
-  ReadFormSettings(*rt);
-  ReadFormLanguageSettings(*rt);
+  ReadFormSettings(*rt, rt->job);
+  ReadFormLanguageSettings(*rt, rt->job);
   // Files named on the command line are embedded whatever the form says.
   if (!attachments.empty())
     rt->settings.setValue(S::EmailSigning_Tag, rt->settings.value(S::EmailSigning_Tag) | 4);

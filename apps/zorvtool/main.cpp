@@ -33,7 +33,7 @@ std::unique_ptr<Runtime> MakeToolRuntime() {
     rt->folders.DataRoot = LocalDataRoot(*setup, rt->folders.ProgramFolder);
   rt->log.EchoLostRecordsToStderr = true;
   ReadStorageMode(*rt);
-  ReadGlobalSettings(*rt);
+  ReadGlobalSettings(*rt, rt->job);
   LoadNetworkDrives(*rt);
   return rt;
 }

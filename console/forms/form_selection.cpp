@@ -44,12 +44,12 @@ std::string SelectedLanguageCode(const ConsoleSession& s) {
 
 void SwitchToForm(ConsoleSession& s, int index) {
   Runtime& rt = s.rt;
-  if (rt.settings.dirty() && IsConsoleProcess(rt)) {
+  if (rt.settings.dirty() && IsConsoleProcess(rt, rt.job)) {
     // The edits belong to the form shown until now.
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
-    SaveFormLanguageSettings(rt);
-    SaveFormSettings(rt);
+    SaveFormLanguageSettings(rt, rt.job);
+    SaveFormSettings(rt, rt.job);
     HandConsoleFilesToOwner(rt);
     rt.settings.clearDirty();
     s.view.ApplyEnabled = false;
@@ -61,12 +61,12 @@ void SwitchToForm(ConsoleSession& s, int index) {
   {
     const ScopedFlag switching(rt.SwitchInProgress);
     ResetFormSettings(rt);
-    ReadFormSettings(rt);
-    ReadFormLanguageSettings(rt);
-    ReadGlobalSettings(rt);
-    ReadFormNames(rt);
+    ReadFormSettings(rt, rt.job);
+    ReadFormLanguageSettings(rt, rt.job);
+    ReadGlobalSettings(rt, rt.job);
+    ReadFormNames(rt, rt.job);
     DefaultFolders(rt);
-    rt.services.RestorePrinterChecks(rt);
+    rt.services.RestorePrinterChecks(rt, rt.job);
   }
   const std::string name = FormName(rt, rt.CurrentFormIndex);
   if (!name.empty()) rt.settings.set(S::Form_Text, name);

@@ -121,13 +121,13 @@ std::string JoinBodyFile(const std::string& editorText, bool bom, const std::str
 
 void HtmlBodyChanged(ConsoleSession& s) {
   Runtime& rt = s.rt;
-  if (!IsConsoleProcess(rt) || rt.SettingsLoading || rt.SwitchInProgress) return;
+  if (!IsConsoleProcess(rt, rt.job) || rt.SettingsLoading || rt.SwitchInProgress) return;
   const std::string name = ApplyVariables(rt, rt.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
   ShowBody(s, ExistingFile(rt, name));
 }
 
 void ShowMailBodyHtml(ConsoleSession& s) {
-  if (!IsConsoleProcess(s.rt)) return;
+  if (!IsConsoleProcess(s.rt, s.rt.job)) return;
   ShowBody(s, ExistingFile(s.rt, WithoutQuotes(s.rt.settings.text(S::HTMLBody_Text))));
 }
 

@@ -50,9 +50,9 @@ void PrepareFormVariables(ConsoleSession& s) {
   Runtime& rt = s.rt;
   const std::string& form = s.view.SelectedFormText;
   if (!rt.colours.LastLoadedDefinition.empty() && rt.colours.LastLoadedDefinition == form)
-    CompileColorTable(rt);
+    CompileColorTable(rt, rt.job);
   else
-    LoadFormDefinition(rt, form);
+    LoadFormDefinition(rt, rt.job, form);
 }
 
 std::string QueryFileOf(const Process& rt, QueryEditorMode mode) {

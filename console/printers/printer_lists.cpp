@@ -175,14 +175,14 @@ bool FillJobPrinterLists(Process& rt, const JobState& job) {
   return true;
 }
 
-void RestorePrinterChecks(Runtime& rt) {
-  if (FillJobPrinterLists(rt, rt.job) || !IsConsoleProcess(rt)) return;
+void RestorePrinterChecks(Process& rt, const JobState& job) {
+  if (FillJobPrinterLists(rt, job) || !IsConsoleProcess(rt, job)) return;
   RestoreConsoleLists(rt);
 }
 
-void SavePrinterChecks(Runtime& rt) {
+void SavePrinterChecks(Process& rt, const JobState& job) {
   // Only lists the console filled speak for the saved texts.
-  if (!IsConsoleProcess(rt)) return;
+  if (!IsConsoleProcess(rt, job)) return;
   Settings& s = rt.settings;
   if (s.lines(S::PrinterList_Items).empty()) return;
   for (CheckList list : {PrinterList(), ReduceList(), StdList()})

@@ -28,9 +28,9 @@ std::string TrayPathOrEmpty(std::string_view printer, std::string_view tray);
 bool FillJobPrinterLists(Process& rt, const JobState& job);
 // The lists for the restored form: a job's from its texts, the console's
 // from CUPS with the saved entries checked.
-void RestorePrinterChecks(Runtime& rt);
+void RestorePrinterChecks(Process& rt, const JobState& job);
 // The console's checks written back into the selection texts.
-void SavePrinterChecks(Runtime& rt);
+void SavePrinterChecks(Process& rt, const JobState& job);
 
 // A printer combo (PrinterList1, PrinterListReduce2, PrinterListExtra3 …)
 // changed by the user: its tray combo offers the printer's trays, and keeps

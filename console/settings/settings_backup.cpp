@@ -128,13 +128,13 @@ void ReloadRestoredSettings(ConsoleSession& s) {
   rt.users.UsersTableKey.clear();
   rt.commands.LoadKey.clear();
   rt.CurrentFormIndex = 0;
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormNames(rt, rt.job);
   const std::string selected = DataSetPath(rt, kSelectedFormsFile);
   std::error_code ec;
   if (fs::exists(selected, ec)) {
     SetStoreFile(rt, StoreId::SelectedForms, selected);
-    ReadSelectedForms(rt);
+    ReadSelectedForms(rt, rt.job);
     std::vector<std::string> names = rt.settings.lines(S::Form_Items);
     for (const std::string& line : rt.settings.lines(S::SelectedForms_Lines)) {
       const std::size_t tab = line.find('\t');
@@ -154,13 +154,13 @@ void ReloadRestoredSettings(ConsoleSession& s) {
   }
   SaveGlobalSettings(rt);
   SaveFormNames(rt);
-  ReadFormSettings(rt);
-  ReadFormLanguageSettings(rt);
-  LoadCompany(rt);
+  ReadFormSettings(rt, rt.job);
+  ReadFormLanguageSettings(rt, rt.job);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
-  LoadUsers(rt, "");
-  LoadCommands(rt);
-  LoadFormDefinition(rt, "01");
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, "01");
   s.view.SelectedFormText = "01";
   SwitchToForm(s, 0);
   FillBackupFormList(s);
@@ -268,7 +268,7 @@ bool BackUpSettings(ConsoleSession& s) {
   for (int n : forms)
     if (n <= static_cast<int>(names.size())) lines.push_back(std::to_string(n) + "\t" + names[n - 1]);
   SetStoreFile(rt, StoreId::SelectedForms, selected);
-  ReadSelectedForms(rt);
+  ReadSelectedForms(rt, rt.job);
   rt.settings.setLines(S::SelectedForms_Lines, lines);
   SaveSelectedForms(rt);
 

@@ -112,19 +112,19 @@ void ApplyConsoleSettings(ConsoleSession& s) {
   // The users row being edited is stored first; a row that cannot be
   // stored keeps everything unsaved until it is mended.
   if (!StorePendingUserRow(s)) return;
-  if (IsConsoleProcess(rt)) {
+  if (IsConsoleProcess(rt, rt.job)) {
     RewriteSetupUserFile(rt.folders.ProgramFolder, set.text(S::RunAsUserUserName_Text),
                          set.text(S::RunAsUserPassword_Text), set.text(S::RunAsUserDomain_Text));
-    SaveFormLanguageSettings(rt);
+    SaveFormLanguageSettings(rt, rt.job);
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
-    SaveFormSettings(rt);
+    SaveFormSettings(rt, rt.job);
     SaveCompanyTable(rt);
     SaveUsers(rt);
     SaveCommandTable(rt);
     set.clearDirty();
     DisableApply(s);
-    SelectCurrentFormDefinition(rt);
+    SelectCurrentFormDefinition(rt, rt.job);
     DefaultOverruleFields(rt);
     WriteConsoleSideFiles(rt);
     HandConsoleFilesToOwner(rt);
@@ -140,17 +140,17 @@ void DiscardSettingEdits(ConsoleSession& s) {
   rt.users.UsersTableKey.clear();
   rt.commands.LoadKey.clear();
   CancelUserEdit(s);
-  LoadUsers(rt, "");
+  LoadUsers(rt, rt.job, "");
   ShowUsersPage(s);
-  LoadCommands(rt);
+  LoadCommands(rt, rt.job);
   for (StoreId id : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames, StoreId::UserPrinters})
     rt.stores.Cache[static_cast<int>(id)].clear();
-  ReadGlobalSettings(rt);
-  ReadFormSettings(rt);
-  ReadFormLanguageSettings(rt);
-  ReadFormNames(rt);
-  ReadUserPrinterSettings(rt);
-  LoadFormDefinition(rt, s.view.SelectedFormText);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormSettings(rt, rt.job);
+  ReadFormLanguageSettings(rt, rt.job);
+  ReadFormNames(rt, rt.job);
+  ReadUserPrinterSettings(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, s.view.SelectedFormText);
   DisableApply(s);
   rt.SwitchInProgress = false;
   RefreshEditingView(s);

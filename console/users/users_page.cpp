@@ -50,7 +50,7 @@ void CompleteErpColumns(ConsoleSession& s, UserRow& row) {
   // The query reads the Domain of the table's current row.
   t.Rows.push_back(row);
   t.Current = t.Rows.size() - 1;
-  const Outcome outcome = LookupErpUser(rt, false);
+  const Outcome outcome = LookupErpUser(rt, rt.job, false);
   t.Rows.pop_back();
   t.Current = 0;
   if (outcome.failed()) View(s).LastError = outcome.Failure;

@@ -21,7 +21,7 @@ std::string WithCrLf(std::string value) {
 
 }  // namespace
 
-Outcome LookupErpUser(Runtime& rt, bool listFlag) {
+Outcome LookupErpUser(Process& rt, JobState& job, bool listFlag) {
   if (rt.brand.BrandMode != BrandKind::Erp) return {};
   const std::vector<std::string> lines = rt.settings.lines(S::UserQueryLines_Lines);
   std::string statement;
@@ -37,7 +37,6 @@ Outcome LookupErpUser(Runtime& rt, bool listFlag) {
 
   // Captured form values: inside the statement every quote is doubled so
   // that a value cannot end the literal it stands in.
-  JobState& job = rt.job;
   const std::size_t slots = std::min<std::size_t>(199, job.VariableDefinitions.empty() ? 0 : job.VariableDefinitions.size() - 1);
   if (job.CapturedVariables.size() < slots + 1) job.CapturedVariables.resize(slots + 1);
   for (std::size_t n = 1; n <= slots; ++n) {
@@ -54,8 +53,8 @@ Outcome LookupErpUser(Runtime& rt, bool listFlag) {
 
   VariableOptions sql;
   sql.QuoteValuesForSql = true;
-  statement = ApplyVariables(rt, rt.job, statement, job.identity.JobOwnerLower, sql);
-  connection = ApplyVariables(rt, rt.job, connection, job.identity.JobOwnerLower);
+  statement = ApplyVariables(rt, job, statement, job.identity.JobOwnerLower, sql);
+  connection = ApplyVariables(rt, job, connection, job.identity.JobOwnerLower);
 
   UsersTable& t = rt.users;
   if (listFlag) {
@@ -68,7 +67,7 @@ Outcome LookupErpUser(Runtime& rt, bool listFlag) {
   }
 
   std::string error;
-  auto result = RunLookupQuery(rt.job, connection, statement, {}, error);
+  auto result = RunLookupQuery(job, connection, statement, {}, error);
   t.ErpConnectionString = connection;
   if (!result) {
     return Outcome::Failed(error);

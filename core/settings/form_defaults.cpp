@@ -16,7 +16,7 @@ bool IsTemplateValue(const SettingDeclaration& d, std::uint8_t bits) {
 
 }  // namespace
 
-void ResetFormSettings(Runtime& rt) {
+void ResetFormSettings(Process& rt) {
   const ScopedFlag switching(rt.SwitchInProgress);
   for (const auto& d : SettingsTable())
     if (IsTemplateValue(d, StoreForm | StoreFormLanguage)) rt.settings.reset(d);
@@ -28,7 +28,7 @@ void ResetFormSettings(Runtime& rt) {
   rt.stores.Cache[static_cast<int>(StoreId::Form)].clear();
 }
 
-void ClearFormSettings(Runtime& rt) {
+void ClearFormSettings(Process& rt) {
   const ScopedFlag switching(rt.SwitchInProgress);
   for (const auto& d : SettingsTable())
     if (IsTemplateValue(d, StoreFormLanguage)) rt.settings.reset(d);

@@ -30,15 +30,15 @@ std::optional<FormTemplateRead> LoadFormTemplate(Runtime& rt, int formNumber, co
   const std::vector<std::string> forms = s.lines(S::Form_Items);
   rt.CurrentFormIndex = (formNumber >= 1 && static_cast<std::size_t>(formNumber) <= forms.size()) ? formNumber - 1 : 0;
   SetFormStoreFiles(rt, TwoDigits(rt.CurrentFormIndex + 1), language);
-  rt.services.RestorePrinterChecks(rt);
-  SelectCurrentFormDefinition(rt);
+  rt.services.RestorePrinterChecks(rt, rt.job);
+  SelectCurrentFormDefinition(rt, rt.job);
 
   {
     const ScopedFlag switching(rt.SwitchInProgress);
-    ReadFormSettings(rt);
-    ReadFormLanguageSettings(rt);
-    ReadGlobalSettings(rt);
-    ReadFormNames(rt);
+    ReadFormSettings(rt, rt.job);
+    ReadFormLanguageSettings(rt, rt.job);
+    ReadGlobalSettings(rt, rt.job);
+    ReadFormNames(rt, rt.job);
     if (Trim(s.text(S::UserPath_Text)).empty())
       s.set(S::UserPath_Text, JoinPath(rt.folders.DataRoot, names::UserData));
     if (Trim(s.text(S::BilvaneAttachments_Text)).empty())

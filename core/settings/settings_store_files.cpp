@@ -29,11 +29,18 @@ constexpr std::array<StoreInfo, kStoreCount> kStores = {{
 
 int Index(StoreId id) { return static_cast<int>(id); }
 
-std::string DataSetPath(const Runtime& rt, std::string_view name) {
+std::string DataSetPath(const Process& rt, std::string_view name) {
   return JoinPath(JoinPath(rt.folders.DataRoot, rt.DataSetFolder), name);
 }
 
-std::string DefaultStoreFile(const Runtime& rt, StoreId id) {
+// The job owner's viewer settings file, which holds the user's printers.
+std::string UserPrinterFile(const Process& rt, std::string_view jobOwner) {
+  auto folder = UserFolderPath(rt, jobOwner);
+  // The viewer writes its own spelling of the name (ScrivaneZORVView.ini).
+  return folder ? FindFileIgnoringCase(*folder, rt.brand.FilePrefix + "view.ini") : std::string();
+}
+
+std::string DefaultStoreFile(const Process& rt, StoreId id) {
   const std::string& prefix = rt.brand.FilePrefix;
   switch (id) {
     case StoreId::FormLanguage:
@@ -44,11 +51,10 @@ std::string DefaultStoreFile(const Runtime& rt, StoreId id) {
       return JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvData), prefix + ".ini");
     case StoreId::FormNames:
       return DataSetPath(rt, prefix + ".ini");
-    case StoreId::UserPrinters: {
-      auto folder = UserFolderPath(rt, rt.job.identity.JobOwnerLower);
-      // The viewer writes its own spelling of the name (ScrivaneZORVView.ini).
-      return folder ? FindFileIgnoringCase(*folder, prefix + "view.ini") : std::string();
-    }
+    case StoreId::UserPrinters:
+      // Without a job owner there is none; a job names its owner's
+      // (SetUserPrinterStoreFile).
+      return UserPrinterFile(rt, {});
     case StoreId::SelectedForms:
       return DataSetPath(rt, "selectedforms.ini");
   }
@@ -89,38 +95,39 @@ const SettingDeclaration* FindStoreKey(StoreId id, std::string_view name) {
   return found == keys.end() ? nullptr : found->second;
 }
 
-std::string StoreFile(const Runtime& rt, StoreId id) {
+std::string StoreFile(const Process& rt, StoreId id) {
   const std::string& given = rt.stores.FileName[Index(id)];
   return given.empty() ? DefaultStoreFile(rt, id) : given;
 }
 
-void SetStoreFile(Runtime& rt, StoreId id, std::string fileName) { rt.stores.FileName[Index(id)] = std::move(fileName); }
+void SetStoreFile(Process& rt, StoreId id, std::string fileName) {
+  rt.stores.FileName[Index(id)] = std::move(fileName);
+}
 
-std::string StoreXmlFile(const Runtime& rt, StoreId id) {
+std::string StoreXmlFile(const Process& rt, StoreId id) {
   std::string ini = StoreFile(rt, id);
   std::string base = ini.size() >= 4 ? ini.substr(0, ini.size() - 4) : ini;
   return base + (id == StoreId::FormNames ? "forms.xml" : ".xml");
 }
 
-void SetFormStoreFiles(Runtime& rt, const std::string& formNumber, const std::string& language) {
+void SetFormStoreFiles(Process& rt, const std::string& formNumber, const std::string& language) {
   // Both parts may come from a document; neither may add a folder.
   const std::string stem = rt.brand.FilePrefix + "form" + CompactFolderName(formNumber);
   SetStoreFile(rt, StoreId::FormLanguage, DataSetPath(rt, stem + CompactFolderName(language) + ".ini"));
   SetStoreFile(rt, StoreId::Form, DataSetPath(rt, stem + ".ini"));
 }
 
-void SetUserPrinterStoreFile(Runtime& rt) {
-  SetStoreFile(rt, StoreId::UserPrinters, {});
-  SetStoreFile(rt, StoreId::UserPrinters, DefaultStoreFile(rt, StoreId::UserPrinters));
+void SetUserPrinterStoreFile(Process& rt, std::string_view jobOwner) {
+  SetStoreFile(rt, StoreId::UserPrinters, UserPrinterFile(rt, jobOwner));
 }
 
-std::string StoreCacheText(const Runtime& rt, StoreId id) {
+std::string StoreCacheText(const Process& rt, StoreId id) {
   std::string text = StoreFile(rt, id);
   if (id != StoreId::FormNames) text += rt.settings.text(S::CompanyBase_Text);
   return ToLower(text);
 }
 
-void ClearStoreCaches(Runtime& rt) {
+void ClearStoreCaches(Process& rt) {
   for (auto& c : rt.stores.Cache) c.clear();
 }
 
@@ -139,6 +146,8 @@ void ReadStorageMode(Process& rt) {
   rt.Storage = rt.SettingsConnectionString.empty() ? StorageMode::Xml : StorageMode::Database;
 }
 
-bool IsConsoleProcess(const Runtime& rt) { return rt.job.identity.UserName.empty() && rt.Parameters.empty(); }
+bool IsConsoleProcess(const Process& rt, const JobState& job) {
+  return job.identity.UserName.empty() && rt.Parameters.empty();
+}
 
 }  // namespace zorv

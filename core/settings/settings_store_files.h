@@ -28,23 +28,24 @@ const SettingDeclaration* FindStoreKey(StoreId id, std::string_view name);
 
 // The INI file of the store: the one it was given, else its default
 // (form 01 in the default language for the per-form stores).
-std::string StoreFile(const Runtime& rt, StoreId id);
-void SetStoreFile(Runtime& rt, StoreId id, std::string fileName);
+std::string StoreFile(const Process& rt, StoreId id);
+void SetStoreFile(Process& rt, StoreId id, std::string fileName);
 // The StorageXmlFile beside the INI file ("forms.xml" for the form names).
-std::string StoreXmlFile(const Runtime& rt, StoreId id);
-// The job user's printers: the client viewer's settings file of JobOwnerLower.
-void SetUserPrinterStoreFile(Runtime& rt);
+std::string StoreXmlFile(const Process& rt, StoreId id);
+// The job user's printers: the client viewer's settings file of the job's
+// owner (JobOwnerLower).
+void SetUserPrinterStoreFile(Process& rt, std::string_view jobOwner);
 
 // Reader caches: the text a reader compares with its last load.
-std::string StoreCacheText(const Runtime& rt, StoreId id);
+std::string StoreCacheText(const Process& rt, StoreId id);
 // A company change empties every reader's cache.
-void ClearStoreCaches(Runtime& rt);
+void ClearStoreCaches(Process& rt);
 
 // StorageMode and the settings-database connection string from
 // <program folder>zorvdata/xml.txt.
 void ReadStorageMode(Process& rt);
 
 // A process that runs no job: no job user and no command-line parameters.
-bool IsConsoleProcess(const Runtime& rt);
+bool IsConsoleProcess(const Process& rt, const JobState& job);
 
 }  // namespace zorv

@@ -19,7 +19,7 @@ std::string ItemFlags(std::string_view caption, std::size_t items) {
 }
 
 // Entries 2-9 and 12-25 of the form list belong to the first brand's own forms.
-void ReserveBrandForms(Runtime& rt) {
+void ReserveBrandForms(Process& rt) {
   auto items = rt.settings.lines(S::Form_Items);
   bool changed = false;
   for (std::size_t i = 0; i < items.size() && i <= 25; ++i) {
@@ -33,11 +33,11 @@ void ReserveBrandForms(Runtime& rt) {
   if (changed) rt.settings.setLines(S::Form_Items, items, kRestore);
 }
 
-std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
+std::string CurrentFormNumber(const Process& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
 
 }  // namespace
 
-void DeriveFromGlobalSettings(Runtime& rt) {
+void DeriveFromGlobalSettings(Process& rt) {
   Settings& s = rt.settings;
   // The certificate password is stored only scrambled.
   auto plain = UnscrambleText(s.text(S::CertificatePasswordEncrypt_Text));
@@ -49,15 +49,15 @@ void DeriveFromGlobalSettings(Runtime& rt) {
 
 // The colour table follows the per-form store; everything else these do
 // concerns the console's controls.
-void SelectCurrentFormDefinition(Runtime& rt) { SelectFormDefinition(rt, CurrentFormNumber(rt)); }
+void SelectCurrentFormDefinition(Process& rt, JobState& job) { SelectFormDefinition(rt, job, CurrentFormNumber(rt)); }
 
-Outcome SaveCurrentFormTables(Runtime& rt) {
-  rt.services.SavePrinterChecks(rt);
-  return SaveColorTable(rt, CurrentFormNumber(rt));
+Outcome SaveCurrentFormTables(Process& rt, JobState& job) {
+  rt.services.SavePrinterChecks(rt, job);
+  return SaveColorTable(rt, job, CurrentFormNumber(rt));
 }
 
 
-void UnpackBarcodeLists(Runtime& rt) {
+void UnpackBarcodeLists(Process& rt) {
   Settings& s = rt.settings;
   const std::string recognize = ItemFlags(s.text(S::barcodestorecognizex_Caption) + std::string(27, '0'), 13);
   s.set(S::BarCodesToRecognize_Checked, recognize, kRestore);
@@ -67,7 +67,7 @@ void UnpackBarcodeLists(Runtime& rt) {
   s.set(S::BarcodesTakeOutPages_Checked, ItemFlags(s.text(S::barcodestakeoutpagesx_Caption), 1), kRestore);
 }
 
-void PackBarcodeLists(Runtime& rt) {
+void PackBarcodeLists(Process& rt) {
   Settings& s = rt.settings;
   s.set(S::barcodestorecognizex_Caption, ItemFlags(s.text(S::BarCodesToRecognize_Checked), 13));
   std::string directions = ItemFlags(s.text(S::BarCodesScanDirections_Checked), 4);

@@ -103,17 +103,17 @@ std::shared_ptr<const ParsedSection> ParseSection(const std::string& file, std::
 
 }  // namespace
 
-bool RestoreIniStore(Runtime& rt, StoreId id) {
+bool RestoreIniStore(Process& rt, StoreId id) {
   return RestoreIniSection(rt, StoreFile(rt, id), kIniSection, StoreKeys(id));
 }
 
-Outcome SaveIniStore(Runtime& rt, StoreId id) {
+Outcome SaveIniStore(Process& rt, StoreId id) {
   const std::string file = StoreFile(rt, id);
   if (file.empty()) return Outcome::Failed("the store has no settings file");
   return SaveIniSection(rt, file, kIniSection, StoreKeys(id));
 }
 
-bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view section,
+bool RestoreIniSection(Process& rt, const std::string& file, std::string_view section,
                        const std::vector<const SettingDeclaration*>& keys) {
   if (file.empty()) return false;
   auto bytes = ReadWholeFile(file);
@@ -132,7 +132,7 @@ bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view se
   return true;
 }
 
-Outcome SaveIniSection(Runtime& rt, const std::string& file, std::string_view section,
+Outcome SaveIniSection(Process& rt, const std::string& file, std::string_view section,
                        const std::vector<const SettingDeclaration*>& keys, bool secretMode) {
   std::vector<std::string> lines;
   if (auto bytes = ReadWholeFile(file)) lines = SplitLines(StoredTextToUtf8(*bytes));

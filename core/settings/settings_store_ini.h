@@ -25,16 +25,16 @@ inline constexpr std::string_view kIniSection = "TForm1";
 // Reads the store's INI file into the settings; a missing file restores
 // nothing. A damaged file loads what it can and logs a warning. False when
 // there was no file to read.
-bool RestoreIniStore(Runtime& rt, StoreId id);
+bool RestoreIniStore(Process& rt, StoreId id);
 // Writes the store's keys into its INI file, keeping every other line.
-Outcome SaveIniStore(Runtime& rt, StoreId id);
+Outcome SaveIniStore(Process& rt, StoreId id);
 
 // The same for the section `section` of `file` holding `keys`: files that
 // keep several sections, each a store of its own. Without `secretMode` the
 // file keeps the mode it has (its folder keeps others out instead).
-bool RestoreIniSection(Runtime& rt, const std::string& file, std::string_view section,
+bool RestoreIniSection(Process& rt, const std::string& file, std::string_view section,
                        const std::vector<const SettingDeclaration*>& keys);
-Outcome SaveIniSection(Runtime& rt, const std::string& file, std::string_view section,
+Outcome SaveIniSection(Process& rt, const std::string& file, std::string_view section,
                        const std::vector<const SettingDeclaration*>& keys, bool secretMode = true);
 
 }  // namespace zorv

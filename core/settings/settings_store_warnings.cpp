@@ -16,7 +16,7 @@ void StoreWarnings::unreadableLines(int count) {
 
 void StoreWarnings::damaged(std::string_view what) { text_ += (text_.empty() ? "" : "; ") + std::string(what); }
 
-void StoreWarnings::log(Runtime& rt, const std::string& where) const {
+void StoreWarnings::log(const Process& rt, const std::string& where) const {
   if (!text_.empty()) WriteLog(rt, "Warning: " + where + ": " + text_, LogNormal);
 }
 

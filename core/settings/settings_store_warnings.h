@@ -17,7 +17,7 @@ class StoreWarnings {
   void damaged(std::string_view what);
   bool any() const { return !text_.empty(); }
   // "Warning: <where>: ..." at code 2, when there is anything to say.
-  void log(Runtime& rt, const std::string& where) const;
+  void log(const Process& rt, const std::string& where) const;
 
  private:
   std::string text_;

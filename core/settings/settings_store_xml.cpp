@@ -42,7 +42,7 @@ std::string BlankC1Controls(std::string_view text) {
   return out;
 }
 
-std::string ElementValue(const Runtime& rt, const SettingDeclaration& d) {
+std::string ElementValue(const Process& rt, const SettingDeclaration& d) {
   if (!CarriedInStorageXml(d)) return {};
   std::string value = EscapeXmlTextKeepLines(BlankC1Controls(Trim(StoredValueText(rt.settings, d))));
   ReplaceAllExact(value, "\r\n", "\n");
@@ -75,7 +75,7 @@ std::string NodeText(const pugi::xml_node& node, bool items) {
 
 // The global store and the form names of the data set zorvdata share one INI
 // file: it is moved aside only once neither store needs it.
-bool IniStillNeeded(Runtime& rt, StoreId saved, const std::string& iniFile) {
+bool IniStillNeeded(Process& rt, StoreId saved, const std::string& iniFile) {
   for (StoreId other : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames}) {
     if (other == saved || StoreFile(rt, other) != iniFile) continue;
     std::error_code ec;
@@ -155,7 +155,7 @@ std::string XmlUnescape(std::string_view text) {
 
 bool CarriedInStorageXml(const SettingDeclaration& d) { return !EqualsIgnoreCase(PropertyOf(d.name), "Columns"); }
 
-std::string BuildStorageXml(const Runtime& rt, StoreId id) {
+std::string BuildStorageXml(const Process& rt, StoreId id) {
   std::string encoding = XmlTextEncoding(rt.settings);
   if (encoding.empty()) encoding = "iso-8859-1";
   std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n<Configuration>\r\n";
@@ -168,7 +168,7 @@ std::string BuildStorageXml(const Runtime& rt, StoreId id) {
   return xml + "</Configuration>\r\n";
 }
 
-void ApplyStorageXml(Runtime& rt, StoreId id, std::string_view text, const std::string& where) {
+void ApplyStorageXml(Process& rt, StoreId id, std::string_view text, const std::string& where) {
   pugi::xml_document doc;
   // Entities are decoded by XmlUnescape alone, so that "&amp;#233;" stays "&#233;".
   const std::string utf8 = StoredTextToUtf8(text);
@@ -204,7 +204,7 @@ bool MoveToBackup(const std::string& file) {
   return !ec;
 }
 
-Outcome SaveStorageXml(Runtime& rt, StoreId id) {
+Outcome SaveStorageXml(Process& rt, StoreId id) {
   const std::string text = BuildStorageXml(rt, id);
   const std::string xmlFile = StoreXmlFile(rt, id);
   std::error_code ec;
@@ -229,7 +229,7 @@ Outcome SaveStorageXml(Runtime& rt, StoreId id) {
   return stored;
 }
 
-Outcome LoadStorageXml(Runtime& rt, StoreId id) {
+Outcome LoadStorageXml(Process& rt, StoreId id) {
   const std::string xmlFile = StoreXmlFile(rt, id);
   std::string text, where = "settings file " + xmlFile;
   Outcome read;

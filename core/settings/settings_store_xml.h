@@ -21,17 +21,17 @@ std::string XmlUnescape(std::string_view text);
 bool CarriedInStorageXml(const SettingDeclaration& d);
 
 // The whole document of the store.
-std::string BuildStorageXml(const Runtime& rt, StoreId id);
+std::string BuildStorageXml(const Process& rt, StoreId id);
 // Reads a document into the settings; what cannot be read is logged as a
 // warning for `where` and the rest still loads.
-void ApplyStorageXml(Runtime& rt, StoreId id, std::string_view text, const std::string& where);
+void ApplyStorageXml(Process& rt, StoreId id, std::string_view text, const std::string& where);
 
 // Writes the store (to its XML file, or its row in database mode) and moves
 // the files it replaces into the folder "Backup" beside them.
-Outcome SaveStorageXml(Runtime& rt, StoreId id);
+Outcome SaveStorageXml(Process& rt, StoreId id);
 // Reads the store from its row or XML file; without either, from its INI file.
 // Fails when the row could not be read (the store then loads from the files).
-Outcome LoadStorageXml(Runtime& rt, StoreId id);
+Outcome LoadStorageXml(Process& rt, StoreId id);
 
 // Moves a file into the folder "Backup" beside it; false when it stays.
 bool MoveToBackup(const std::string& file);

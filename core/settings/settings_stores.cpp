@@ -12,26 +12,26 @@ namespace {
 
 constexpr std::string_view kLanguageList = "EN FR DE ES IT PT NL DK NO SV FI EL PO CZ RU CN JP IN KR ID IL ";
 
-std::string& Cache(Runtime& rt, StoreId id) { return rt.stores.Cache[static_cast<int>(id)]; }
+std::string& Cache(Process& rt, StoreId id) { return rt.stores.Cache[static_cast<int>(id)]; }
 
-bool UpToDate(const Runtime& rt, StoreId id) {
+bool UpToDate(const Process& rt, StoreId id) {
   return StoreCacheText(rt, id) == rt.stores.Cache[static_cast<int>(id)];
 }
 
-bool UsesXml(const Runtime& rt, StoreId id) { return rt.Storage != StorageMode::Ini && StoreInfoOf(id).xmlCapable; }
+bool UsesXml(const Process& rt, StoreId id) { return rt.Storage != StorageMode::Ini && StoreInfoOf(id).xmlCapable; }
 
-Outcome Restore(Runtime& rt, StoreId id) {
+Outcome Restore(Process& rt, StoreId id) {
   if (UsesXml(rt, id)) return LoadStorageXml(rt, id);
   RestoreIniStore(rt, id);
   return {};
 }
 
-Outcome Save(Runtime& rt, StoreId id) { return UsesXml(rt, id) ? SaveStorageXml(rt, id) : SaveIniStore(rt, id); }
+Outcome Save(Process& rt, StoreId id) { return UsesXml(rt, id) ? SaveStorageXml(rt, id) : SaveIniStore(rt, id); }
 
 // Remembers what was loaded and, in a job, says so in the log.
-void Loaded(Runtime& rt, StoreId id) {
+void Loaded(Process& rt, const JobState& job, StoreId id) {
   Cache(rt, id) = StoreCacheText(rt, id);
-  if (rt.job.identity.UserName.empty()) return;
+  if (job.identity.UserName.empty()) return;
   std::string text(StoreInfoOf(id).logText);
   if (id == StoreId::FormLanguage) text += Cache(rt, id);
   else if (id != StoreId::SelectedForms) text += StoreFile(rt, id);
@@ -39,7 +39,7 @@ void Loaded(Runtime& rt, StoreId id) {
 }
 
 // The console lists every form number, so that each can be named.
-void PadFormList(Runtime& rt) {
+void PadFormList(Process& rt) {
   auto items = rt.settings.lines(S::Form_Items);
   if (items.size() >= 99) return;
   for (std::size_t n = items.size() + 1; n <= 99; ++n)
@@ -50,7 +50,7 @@ void PadFormList(Runtime& rt) {
 }
 
 // Blank locale settings of a database installation take the locale's values.
-void FillLocaleSettings(Runtime& rt) {
+void FillLocaleSettings(Process& rt) {
   Settings& s = rt.settings;
   if (s.text(S::DefaultLanguage_Text).empty()) {
     std::string abbrev = LocaleLanguageAbbrev();
@@ -65,90 +65,90 @@ void FillLocaleSettings(Runtime& rt) {
 
 }  // namespace
 
-Outcome ReadFormLanguageSettings(Runtime& rt) {
+Outcome ReadFormLanguageSettings(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::FormLanguage)) return {};
   ClearFormSettings(rt);
   Outcome read = Restore(rt, StoreId::FormLanguage);
-  rt.services.RestorePrinterChecks(rt);
-  Loaded(rt, StoreId::FormLanguage);
-  if (IsConsoleProcess(rt)) PadFormList(rt);
+  rt.services.RestorePrinterChecks(rt, job);
+  Loaded(rt, job, StoreId::FormLanguage);
+  if (IsConsoleProcess(rt, job)) PadFormList(rt);
   return read;
 }
 
-Outcome ReadFormSettings(Runtime& rt) {
+Outcome ReadFormSettings(Process& rt, JobState& job) {
   if (UpToDate(rt, StoreId::Form)) return {};
   ResetFormSettings(rt);
   Outcome read = Restore(rt, StoreId::Form);
-  SelectCurrentFormDefinition(rt);
+  SelectCurrentFormDefinition(rt, job);
   UnpackBarcodeLists(rt);
-  Loaded(rt, StoreId::Form);
+  Loaded(rt, job, StoreId::Form);
   return read;
 }
 
-Outcome ReadGlobalSettings(Runtime& rt) {
+Outcome ReadGlobalSettings(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::Global)) return {};
   Outcome read = Restore(rt, StoreId::Global);
   if (rt.Storage == StorageMode::Database) FillLocaleSettings(rt);
   DeriveFromGlobalSettings(rt);
-  Loaded(rt, StoreId::Global);
+  Loaded(rt, job, StoreId::Global);
   return read;
 }
 
-Outcome ReadFormNames(Runtime& rt) {
+Outcome ReadFormNames(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::FormNames)) return {};
   Outcome read = Restore(rt, StoreId::FormNames);
   DeriveFromGlobalSettings(rt);
-  Loaded(rt, StoreId::FormNames);
+  Loaded(rt, job, StoreId::FormNames);
   return read;
 }
 
-Outcome ReadUserPrinterSettings(Runtime& rt) {
+Outcome ReadUserPrinterSettings(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::UserPrinters)) return {};
   RestoreIniStore(rt, StoreId::UserPrinters);
-  rt.services.RestorePrinterChecks(rt);
-  Loaded(rt, StoreId::UserPrinters);
+  rt.services.RestorePrinterChecks(rt, job);
+  Loaded(rt, job, StoreId::UserPrinters);
   return {};
 }
 
-Outcome ReadSelectedForms(Runtime& rt) {
+Outcome ReadSelectedForms(Process& rt, const JobState& job) {
   if (UpToDate(rt, StoreId::SelectedForms)) return {};
   RestoreIniStore(rt, StoreId::SelectedForms);
-  Loaded(rt, StoreId::SelectedForms);
+  Loaded(rt, job, StoreId::SelectedForms);
   return {};
 }
 
-Outcome SaveFormLanguageSettings(Runtime& rt) {
-  rt.services.SavePrinterChecks(rt);
+Outcome SaveFormLanguageSettings(Process& rt, const JobState& job) {
+  rt.services.SavePrinterChecks(rt, job);
   return Save(rt, StoreId::FormLanguage);
 }
 
-Outcome SaveFormSettings(Runtime& rt) {
+Outcome SaveFormSettings(Process& rt, JobState& job) {
   PackBarcodeLists(rt);
   Outcome stored = Save(rt, StoreId::Form);
-  Outcome tables = SaveCurrentFormTables(rt);
+  Outcome tables = SaveCurrentFormTables(rt, job);
   return stored.failed() ? stored : tables;
 }
 
-Outcome SaveGlobalSettings(Runtime& rt) { return Save(rt, StoreId::Global); }
-Outcome SaveFormNames(Runtime& rt) { return Save(rt, StoreId::FormNames); }
-Outcome SaveSelectedForms(Runtime& rt) { return SaveIniStore(rt, StoreId::SelectedForms); }
+Outcome SaveGlobalSettings(Process& rt) { return Save(rt, StoreId::Global); }
+Outcome SaveFormNames(Process& rt) { return Save(rt, StoreId::FormNames); }
+Outcome SaveSelectedForms(Process& rt) { return SaveIniStore(rt, StoreId::SelectedForms); }
 
-Outcome ReadStore(Runtime& rt, StoreId id) {
+Outcome ReadStore(Process& rt, JobState& job, StoreId id) {
   switch (id) {
-    case StoreId::FormLanguage: return ReadFormLanguageSettings(rt);
-    case StoreId::Form: return ReadFormSettings(rt);
-    case StoreId::Global: return ReadGlobalSettings(rt);
-    case StoreId::FormNames: return ReadFormNames(rt);
-    case StoreId::UserPrinters: return ReadUserPrinterSettings(rt);
-    case StoreId::SelectedForms: return ReadSelectedForms(rt);
+    case StoreId::FormLanguage: return ReadFormLanguageSettings(rt, job);
+    case StoreId::Form: return ReadFormSettings(rt, job);
+    case StoreId::Global: return ReadGlobalSettings(rt, job);
+    case StoreId::FormNames: return ReadFormNames(rt, job);
+    case StoreId::UserPrinters: return ReadUserPrinterSettings(rt, job);
+    case StoreId::SelectedForms: return ReadSelectedForms(rt, job);
   }
   return {};
 }
 
-Outcome SaveStore(Runtime& rt, StoreId id) {
+Outcome SaveStore(Process& rt, JobState& job, StoreId id) {
   switch (id) {
-    case StoreId::FormLanguage: return SaveFormLanguageSettings(rt);
-    case StoreId::Form: return SaveFormSettings(rt);
+    case StoreId::FormLanguage: return SaveFormLanguageSettings(rt, job);
+    case StoreId::Form: return SaveFormSettings(rt, job);
     case StoreId::Global: return SaveGlobalSettings(rt);
     case StoreId::FormNames: return SaveFormNames(rt);
     case StoreId::UserPrinters: return SaveIniStore(rt, id);

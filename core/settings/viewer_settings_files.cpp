@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kWindowSection = "TForm1", kDialogSection = "TForm2";
 
-std::string ScanSection(const Runtime& rt) {
+std::string ScanSection(const Process& rt) {
   const std::string number = Trim(rt.settings.text(S::FormNumber_Text));
   return number.empty() ? "--" : number;
 }
@@ -25,13 +25,13 @@ std::vector<const SettingDeclaration*> ViewerStoreKeys(std::uint16_t store) {
   return keys;
 }
 
-void RestoreViewerSettings(Runtime& rt, const ViewerSettingsFiles& files) {
+void RestoreViewerSettings(Process& rt, const ViewerSettingsFiles& files) {
   RestoreIniSection(rt, files.Settings, kWindowSection, ViewerStoreKeys(StoreViewer));
   RestoreIniSection(rt, files.Settings, kDialogSection, ViewerStoreKeys(StoreViewerDialog));
   RestoreIniSection(rt, files.ScanTemplate, ScanSection(rt), ViewerStoreKeys(StoreViewerScan));
 }
 
-Outcome SaveViewerSettings(Runtime& rt, const ViewerSettingsFiles& files) {
+Outcome SaveViewerSettings(Process& rt, const ViewerSettingsFiles& files) {
   // The user's folder keeps other accounts out; jobs read the printers here.
   Outcome o = SaveIniSection(rt, files.Settings, kWindowSection, ViewerStoreKeys(StoreViewer), false);
   if (!o.failed()) o = SaveIniSection(rt, files.Settings, kDialogSection, ViewerStoreKeys(StoreViewerDialog), false);

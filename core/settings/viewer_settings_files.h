@@ -25,9 +25,9 @@ std::vector<const SettingDeclaration*> ViewerStoreKeys(std::uint16_t store);
 
 // Both sections of the settings file, then the scan template file's section
 // of the restored FormNumber ("--" for none). Missing files restore nothing.
-void RestoreViewerSettings(Runtime& rt, const ViewerSettingsFiles& files);
+void RestoreViewerSettings(Process& rt, const ViewerSettingsFiles& files);
 // Writes them back, keeping every other line of the files.
-Outcome SaveViewerSettings(Runtime& rt, const ViewerSettingsFiles& files);
+Outcome SaveViewerSettings(Process& rt, const ViewerSettingsFiles& files);
 
 // The file named `name` in `folder`, found in any letter case (a user's
 // viewer may spell its settings file otherwise than a job asks for it);

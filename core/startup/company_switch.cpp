@@ -17,7 +17,7 @@
 namespace zorv {
 namespace {
 
-std::string CurrentFormNumber(const Runtime& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
+std::string CurrentFormNumber(const Process& rt) { return PadLeft(std::to_string(rt.CurrentFormIndex + 1), 2, '0'); }
 
 // What selecting a form does without a window: the per-form stores of the
 // current form in the job's (or default) language are read afresh.
@@ -25,10 +25,10 @@ void ReadCurrentForm(Runtime& rt) {
   std::string language = rt.job.CurrentLanguage;
   if (language.empty()) language = rt.settings.text(S::DefaultLanguage_Text);
   SetFormStoreFiles(rt, CurrentFormNumber(rt), language);
-  ReadFormSettings(rt);
-  ReadFormLanguageSettings(rt);
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
+  ReadFormSettings(rt, rt.job);
+  ReadFormLanguageSettings(rt, rt.job);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormNames(rt, rt.job);
   // The next ReadForm reads its template from the new company or data set,
   // even for the form and language it read last.
   rt.LastReadForm.clear();
@@ -42,19 +42,21 @@ void LoadSelectedCompany(Runtime& rt) {
     WriteLog(rt, "Change company to " + rt.settings.text(S::CompanyBase_Text), LogDebug4);
   const ScopedFlag switching(rt.SwitchInProgress);
   ClearStoreCaches(rt);
-  ReadGlobalSettings(rt);
-  ReadFormNames(rt);
-  ReadFormLanguageSettings(rt);
-  ReadFormSettings(rt);
-  ReadUserPrinterSettings(rt);
-  ReadSelectedForms(rt);
+  ReadGlobalSettings(rt, rt.job);
+  ReadFormNames(rt, rt.job);
+  ReadFormLanguageSettings(rt, rt.job);
+  ReadFormSettings(rt, rt.job);
+  // A job not yet given its owner's printers reads them now.
+  if (StoreFile(rt, StoreId::UserPrinters).empty()) SetUserPrinterStoreFile(rt, rt.job.identity.JobOwnerLower);
+  ReadUserPrinterSettings(rt, rt.job);
+  ReadSelectedForms(rt, rt.job);
 
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
   rt.users.UsersTableKey.clear();
-  LoadUsers(rt, "");
-  LoadCommands(rt);
-  LoadFormDefinition(rt, "01");
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, "01");
 
   rt.CurrentFormIndex = 0;
   ReadCurrentForm(rt);
@@ -76,9 +78,9 @@ void SwitchDataSet(Runtime& rt, const std::string& entry) {
   rt.DataSetFolder = target;
   ReadCurrentForm(rt);
   // Each data set has its own company and command tables.
-  LoadCompany(rt);
-  LoadCommands(rt);
-  LoadFormDefinition(rt, CurrentFormNumber(rt));
+  LoadCompany(rt, rt.job);
+  LoadCommands(rt, rt.job);
+  LoadFormDefinition(rt, rt.job, CurrentFormNumber(rt));
 }
 
 void SelectJobCompany(Runtime& rt) {

@@ -94,11 +94,11 @@ void LoadJobContext(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
   Settings& s = rt.settings;
   s.clearDirty();
-  ReadGlobalSettings(rt);
+  ReadGlobalSettings(rt, rt.job);
   // Stores that hold passwords and that other accounts can read (copied in,
   // or written by an older build) are closed to them.
   TightenSecretStores(rt);
-  ReadFormNames(rt);
+  ReadFormNames(rt, rt.job);
   NormaliseSeparatorSetting(rt.settings);
   FillLocaleDefaults(rt);
 
@@ -125,15 +125,15 @@ void LoadJobContext(Runtime& rt) {
 
   SetFormStoreFiles(rt, "01", s.text(S::DefaultLanguage_Text));
   if (job.UserName.empty()) {
-    ReadFormSettings(rt);
-    ReadFormLanguageSettings(rt);
+    ReadFormSettings(rt, rt.job);
+    ReadFormLanguageSettings(rt, rt.job);
   }
   DefaultUserFolders(rt);
 
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   SetDefaultUserFromMailAccount(rt);
-  LoadUsers(rt, "");
-  LoadCommands(rt);
+  LoadUsers(rt, rt.job, "");
+  LoadCommands(rt, rt.job);
 
   if (!Trim(job.UserName).empty()) {
     EnsureUserFolderTree(rt, job.UserName);

@@ -43,7 +43,7 @@ void NormaliseSeparatorSetting(Settings& s) {
 }
 
 // Blank locale-dependent settings get the locale's values, then are saved.
-void FillLocaleDefaults(Runtime& rt) {
+void FillLocaleDefaults(Process& rt) {
   Settings& s = rt.settings;
   bool filled = false;
   if (Trim(s.text(S::DefaultLanguage_Text)).empty()) {

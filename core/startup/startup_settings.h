@@ -13,7 +13,7 @@ void ReadStartupModes(Process& rt, const CommandLine& line);
 // The command character (SepChar) trimmed; anything but one character reads as "~".
 void NormaliseSeparatorSetting(Settings& s);
 // Blank language, currency, date order and dialling codes from the locale; saved.
-void FillLocaleDefaults(Runtime& rt);
+void FillLocaleDefaults(Process& rt);
 // Empty user-data and supporting-documents folders get their defaults.
 void DefaultUserFolders(Process& rt);
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kRuleTextLength = 128;
 
-bool IsJobProcess(const Runtime& rt) { return !rt.job.identity.UserName.empty(); }
+bool IsJobProcess(const JobState& job) { return !job.identity.UserName.empty(); }
 
 std::string Column(std::string text) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
@@ -131,12 +131,12 @@ Outcome ParseCommandTableLine(std::string_view lineText, CommandRow& row) {
   return CheckRequired(row);
 }
 
-Outcome LoadCommands(Runtime& rt) {
+Outcome LoadCommands(Process& rt, const JobState& job) {
   CommandTable& t = rt.commands;
   const std::string key = TableLoadKey(rt);
   if (key == t.LoadKey) return {};
   t.LoadKey = key;
-  if (IsJobProcess(rt)) WriteLog(rt, "Loadcommands('" + rt.settings.text(S::CompanyBase_Text) + "')", LogDebug4);
+  if (IsJobProcess(job)) WriteLog(rt, "Loadcommands('" + rt.settings.text(S::CompanyBase_Text) + "')", LogDebug4);
   std::string problem;
   t.Rows.clear();
   t.TranslationRules.clear();

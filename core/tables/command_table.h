@@ -14,7 +14,7 @@ std::string CommandFile(const Process& rt, bool xml);
 
 // A load keeps what it can read; its outcome names the last row it left out
 // or could not compile.
-Outcome LoadCommands(Runtime& rt);
+Outcome LoadCommands(Process& rt, const JobState& job);
 Outcome SaveCommandTable(Process& rt);
 
 // One line of the text form and back; failed when a colour is not a number.

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsJobProcess(const Runtime& rt) { return !rt.job.identity.UserName.empty(); }
+bool IsJobProcess(const JobState& job) { return !job.identity.UserName.empty(); }
 
 // TAB and line breaks cannot be stored inside a column of the text form.
 std::string Column(std::string text) {
@@ -81,7 +81,7 @@ std::string CompanyFile(const Process& rt, bool xml) {
                   rt.brand.FilePrefix + (xml ? "company.xml" : "company.txt"));
 }
 
-Outcome LoadCompany(Runtime& rt) {
+Outcome LoadCompany(Process& rt, const JobState& job) {
   Settings& s = rt.settings;
   if (s.text(S::CompanyBase_Text).empty()) {
     const std::vector<std::string> items = s.lines(S::CompanyBase_Items);
@@ -91,7 +91,7 @@ Outcome LoadCompany(Runtime& rt) {
   const std::string key = TableLoadKey(rt);
   if (key == t.LoadKey) return {};
   t.LoadKey = key;
-  if (IsJobProcess(rt)) WriteLog(rt, "loadcompany('" + s.text(S::CompanyBase_Text) + "')", LogDebug4);
+  if (IsJobProcess(job)) WriteLog(rt, "loadcompany('" + s.text(S::CompanyBase_Text) + "')", LogDebug4);
   std::string problem;
   t.Rows.clear();
   t.CompanyKeyList.clear();

@@ -14,7 +14,7 @@ std::string CompanyFile(const Process& rt, bool xml);
 std::string TableLoadKey(const Process& rt);
 
 // A load keeps what it can read; its outcome names the last problem.
-Outcome LoadCompany(Runtime& rt);
+Outcome LoadCompany(Process& rt, const JobState& job);
 Outcome SaveCompanyTable(Process& rt);
 
 }  // namespace zorv

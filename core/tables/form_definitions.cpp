@@ -18,13 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsConsole(const Runtime& rt) { return rt.job.identity.UserName.empty(); }
+bool IsConsole(const JobState& job) { return job.identity.UserName.empty(); }
 
 std::string Now() { return SystemDateTimeText(std::chrono::system_clock::now()); }
 
 // The warning row of a colours file that could not be read.
-void WarnUnreadable(Runtime& rt, const std::string& form, const std::string& path, const std::string& error) {
-  const JobIdentity& id = rt.job.identity;
+void WarnUnreadable(Process& rt, const JobState& job, const std::string& form, const std::string& path,
+                    const std::string& error) {
+  const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordWarning), Now(), id.UserName, form,
                          "Colour table " + path + " could not be read (" + error +
@@ -34,27 +35,27 @@ void WarnUnreadable(Runtime& rt, const std::string& form, const std::string& pat
   rt.colours.UnreadableFile = path;
 }
 
-void ResetSlots(Runtime& rt) {
-  rt.job.VariableDefinitions.assign(kVariableSlots, VariableDefinition{});
+void ResetSlots(JobState& job) {
+  job.VariableDefinitions.assign(kVariableSlots, VariableDefinition{});
 }
 
-void SetCommandColourSlot(Runtime& rt) {
-  if (rt.job.VariableDefinitions.size() < kVariableSlots) rt.job.VariableDefinitions.resize(kVariableSlots);
-  rt.job.VariableDefinitions[0] = VariableDefinition{};
-  rt.job.VariableDefinitions[0].Colour = CommandColourKey(rt);
+void SetCommandColourSlot(const Process& rt, JobState& job) {
+  if (job.VariableDefinitions.size() < kVariableSlots) job.VariableDefinitions.resize(kVariableSlots);
+  job.VariableDefinitions[0] = VariableDefinition{};
+  job.VariableDefinitions[0].Colour = CommandColourKey(rt);
 }
 
 // Slots 1 to 199 from the rows in table order, and the help text.
-void CompileSlots(Runtime& rt) {
+void CompileSlots(Process& rt, JobState& job) {
   ColorTable& t = rt.colours;
-  ResetSlots(rt);
+  ResetSlots(job);
   t.VariablesHelpText = std::string(kVariablesHelpHint) + "\r\n";
   const std::size_t count = std::min<std::size_t>(t.Rows.size(), kFormVariables);
   for (std::size_t i = 0; i < count; ++i) {
-    rt.job.VariableDefinitions[i + 1] = CompileColorRow(t.Rows[i]);
+    job.VariableDefinitions[i + 1] = CompileColorRow(t.Rows[i]);
     t.VariablesHelpText += "\r\n%" + t.Rows[i].Name + "%";
   }
-  SetCommandColourSlot(rt);
+  SetCommandColourSlot(rt, job);
 }
 
 // Appends default rows up to 199; `recId` gives the RecID of row n.
@@ -66,7 +67,7 @@ void CompleteRows(ColorTable& t, RecId recId) {
 
 // The e-invoice field list of the invoice brand takes the variable names
 // when it was empty before the load.
-void FillInvoiceFieldList(Runtime& rt, bool listWasEmpty) {
+void FillInvoiceFieldList(Process& rt, bool listWasEmpty) {
   if (rt.brand.BrandMode != BrandKind::Invoice || rt.brand.BrandSubMode != 2 || !listWasEmpty) return;
   std::vector<std::string> names;
   for (const ColorRow& row : rt.colours.Rows) names.push_back(row.Name);
@@ -74,7 +75,7 @@ void FillInvoiceFieldList(Runtime& rt, bool listWasEmpty) {
 }
 
 // The text form; false when the file exists but could not be read.
-bool ReadTextColoursFile(Runtime& rt, const std::string& path, std::string& error) {
+bool ReadTextColoursFile(Process& rt, const std::string& path, std::string& error) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return true;
   std::ifstream in(path, std::ios::binary);
@@ -97,7 +98,7 @@ bool ReadTextColoursFile(Runtime& rt, const std::string& path, std::string& erro
 }
 
 // The XML form (or the settings row); nullopt when there is no text.
-std::optional<bool> ReadXmlColoursFile(Runtime& rt, const std::string& path, std::string& error) {
+std::optional<bool> ReadXmlColoursFile(Process& rt, JobState& job, const std::string& path, std::string& error) {
   std::optional<std::vector<ConfigurationItem>> items;
   try {
     items = LoadTableXml(rt, path);
@@ -113,7 +114,7 @@ std::optional<bool> ReadXmlColoursFile(Runtime& rt, const std::string& path, std
     t.Rows.push_back(ColorRowFromItem(item, rowError));
     if (!rowError.empty()) error = "item " + std::to_string(t.Rows.size()) + ": " + rowError;
   }
-  CompileColorTable(rt);
+  CompileColorTable(rt, job);
   return error.empty();
 }
 
@@ -143,13 +144,13 @@ std::string SystemVariablesHelpText() {
          "\r\n%fullname%, %emailaddress%, %faxnumber%, ... : fields of the user in the users table";
 }
 
-void CompileColorTable(Runtime& rt) {
+void CompileColorTable(Process& rt, JobState& job) {
   ColorTable& t = rt.colours;
   CompleteRows(t, [](int n) { return 200 - n; });
-  CompileSlots(rt);
+  CompileSlots(rt, job);
 }
 
-void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
+void LoadFormDefinition(Process& rt, JobState& job, const std::string& formNumberIn) {
   const ScopedFlag loading(rt.SettingsLoading);
   ColorTable& t = rt.colours;
   t.SystemVariablesHelpText = SystemVariablesHelpText();
@@ -162,10 +163,10 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
   if (rt.Storage != StorageMode::Ini) {
     const std::string path = ColoursFile(rt, form, true);
     std::string error;
-    const std::optional<bool> read = ReadXmlColoursFile(rt, path, error);
+    const std::optional<bool> read = ReadXmlColoursFile(rt, job, path, error);
     if (read && *read) return;
     if (read) {
-      WarnUnreadable(rt, form, path, error);
+      WarnUnreadable(rt, job, form, path, error);
       // A table that was read in part keeps what could be read.
       if (!t.Rows.empty()) return;
     }
@@ -173,22 +174,22 @@ void LoadFormDefinition(Runtime& rt, const std::string& formNumberIn) {
 
   const std::string unreadableXml = t.UnreadableFile;
   t.Rows.clear();
-  ResetSlots(rt);
+  ResetSlots(job);
   const std::string path = ColoursFile(rt, form, false);
   std::string error;
-  if (!ReadTextColoursFile(rt, path, error)) WarnUnreadable(rt, form, path, error);
+  if (!ReadTextColoursFile(rt, path, error)) WarnUnreadable(rt, job, form, path, error);
   if (!unreadableXml.empty()) t.UnreadableFile = unreadableXml;
   FillInvoiceFieldList(rt, fieldListWasEmpty);
   const std::size_t read = t.Rows.size();
   CompleteRows(t, [&t](int) { return 100 - static_cast<int>(t.Rows.size()); });
-  CompileSlots(rt);
-  if (read < kFormVariables) SaveColorTable(rt, form);
-  SetCommandColourSlot(rt);
+  CompileSlots(rt, job);
+  if (read < kFormVariables) SaveColorTable(rt, job, form);
+  SetCommandColourSlot(rt, job);
   if (rt.brand.BrandMode == BrandKind::Erp) ParseLookupQueryColumns(rt, form);
 }
 
-Outcome SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
-  if (!IsConsole(rt) || !rt.settings.dirty()) return {};
+Outcome SaveColorTable(Process& rt, JobState& job, const std::string& formNumberIn) {
+  if (!IsConsole(job) || !rt.settings.dirty()) return {};
   ColorTable& t = rt.colours;
   SortColorRowsForSaving(t.Rows);
   const std::string form = PadLeft(formNumberIn, 2, '0');
@@ -196,7 +197,7 @@ Outcome SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
   const std::string path = ColoursFile(rt, form, xml);
   // The rows and the slots follow the saved order together, as the next load
   // would number them.
-  CompileSlots(rt);
+  CompileSlots(rt, job);
   if (!t.UnreadableFile.empty() && t.UnreadableFile == path) {
     WriteLog(rt, "Colour table " + path + " was not saved: it could not be read and is kept as it is", LogDetail);
     return {};
@@ -215,9 +216,9 @@ Outcome SaveColorTable(Runtime& rt, const std::string& formNumberIn) {
   return {};
 }
 
-void SelectFormDefinition(Runtime& rt, const std::string& formNumber) {
+void SelectFormDefinition(Process& rt, JobState& job, const std::string& formNumber) {
   if (formNumber == rt.colours.LastLoadedDefinition) return;
-  LoadFormDefinition(rt, formNumber);
+  LoadFormDefinition(rt, job, formNumber);
   rt.colours.LastLoadedDefinition = formNumber;
 }
 

@@ -21,16 +21,16 @@ inline constexpr std::string_view kVariablesHelpHint = "Form specific variables 
 // Loads the colour table of form `formNumber` ("1" or "01") and compiles it;
 // missing rows up to 199 are default variables, and in the console a table
 // that had to be completed is saved again.
-void LoadFormDefinition(Runtime& rt, const std::string& formNumber);
+void LoadFormDefinition(Process& rt, JobState& job, const std::string& formNumber);
 // Compiles the current colour table into VariableDefinitions, completing it
 // to 199 rows first.
-void CompileColorTable(Runtime& rt);
+void CompileColorTable(Process& rt, JobState& job);
 // Writes the colours file of `formNumber`, in the console only and only with
 // unsaved changes; the rows are saved (and compiled) in their saving order.
 // Fails when the file could not be written.
-Outcome SaveColorTable(Runtime& rt, const std::string& formNumber);
+Outcome SaveColorTable(Process& rt, JobState& job, const std::string& formNumber);
 // Loads the definition unless `formNumber` is the text loaded last.
-void SelectFormDefinition(Runtime& rt, const std::string& formNumber);
+void SelectFormDefinition(Process& rt, JobState& job, const std::string& formNumber);
 
 // The fixed help text on the system variables.
 std::string SystemVariablesHelpText();

@@ -52,7 +52,7 @@ std::string UsersKey(const Process& rt) {
          rt.brand.FilePrefix;
 }
 
-bool IsJobProcess(const Runtime& rt) { return !rt.job.identity.UserName.empty(); }
+bool IsJobProcess(const JobState& job) { return !job.identity.UserName.empty(); }
 
 // A field of the text form, for all but the last column: a TAB cannot be
 // stored there and becomes a blank.
@@ -217,14 +217,14 @@ UserRow ParseUserLine(std::string_view lineText) {
   return r;
 }
 
-Outcome LoadUsers(Runtime& rt, const std::string& user) {
+Outcome LoadUsers(Process& rt, JobState& job, const std::string& user) {
   UsersTable& t = rt.users;
   std::string problem;
   const std::string key = UsersKey(rt);
   if (key != t.UsersTableKey) {
     t.UsersTableKey = key;
-    if (IsJobProcess(rt))
-      WriteLog(rt, "LoadUsers('" + rt.settings.text(S::CompanyBase_Text) + "/" + rt.job.identity.UserName + "')",
+    if (IsJobProcess(job))
+      WriteLog(rt, "LoadUsers('" + rt.settings.text(S::CompanyBase_Text) + "/" + job.identity.UserName + "')",
                LogDebug4);
     t.Rows.clear();
     t.Current = 0;
@@ -243,9 +243,9 @@ Outcome LoadUsers(Runtime& rt, const std::string& user) {
         const UserRow& added = t.Rows.back();
         if (rt.brand.BrandMode == BrandKind::Erp && !added.Domain.empty() && EqualsIgnoreCase(added.UserName, user)) {
           t.Current = t.Rows.size() - 1;
-          if (Outcome looked = LookupErpUser(rt, false); looked.failed()) problem = looked.Failure;
+          if (Outcome looked = LookupErpUser(rt, job, false); looked.failed()) problem = looked.Failure;
         }
-        if (!IsJobProcess(rt)) CompleteUserFolderTree(rt, added.UserName);
+        if (!IsJobProcess(job)) CompleteUserFolderTree(rt, added.UserName);
       }
       std::stable_sort(t.Rows.begin(), t.Rows.end(),
                        [](const UserRow& a, const UserRow& b) { return a.UserName < b.UserName; });
@@ -307,11 +307,11 @@ std::string GetUserField(const UsersTable& t, std::string_view jobOwner, std::st
   return {};
 }
 
-void SelectUser(Runtime& rt, std::string_view userArg) {
+void SelectUser(Process& rt, JobState& job, std::string_view userArg) {
   std::string user(userArg);
-  if (user == kCreatorOwner) user = rt.job.identity.JobOwnerLower;
+  if (user == kCreatorOwner) user = job.identity.JobOwnerLower;
   Position(rt.users, user);
-  LookupErpUser(rt, false);
+  LookupErpUser(rt, job, false);
 }
 
 void SetDefaultUserFromMailAccount(Process& rt) {

@@ -33,21 +33,21 @@ std::string UsersFile(const Process& rt, bool xml);
 // positions it on `user` (or DEFAULT USER). A load keeps what it can read;
 // its outcome names the last problem (an unreadable XML form, a failed ERP
 // user query).
-Outcome LoadUsers(Runtime& rt, const std::string& user);
+Outcome LoadUsers(Process& rt, JobState& job, const std::string& user);
 Outcome SaveUsers(Process& rt);
 // A field (any field name, case-insensitive) of a user's row, with the
 // DEFAULT USER fallback and the keyword users.
 // `jobOwner` stands for the keyword users that mean the job's owner.
 std::string GetUserField(const UsersTable& users, std::string_view jobOwner, std::string_view user,
                          std::string_view field);
-void SelectUser(Runtime& rt, std::string_view user);
+void SelectUser(Process& rt, JobState& job, std::string_view user);
 void SetDefaultUserFromMailAccount(Process& rt);
 void LoadDefaultUserTemplate(Process& rt);
 void FillRecipientPickLists(Process& rt);
 // The first brand mode's ERP user query; `listFlag` fills the ERP user list
 // instead of reading the current user's columns. Fails when the query could
 // not be run.
-Outcome LookupErpUser(Runtime& rt, bool listFlag);
+Outcome LookupErpUser(Process& rt, JobState& job, bool listFlag);
 
 // A field of a row by name (case-insensitive); nullptr when there is none.
 std::string* UserField(UserRow& row, std::string_view field);

@@ -23,21 +23,21 @@ std::string CurrentFolder() {
 
 }  // namespace
 
-std::string ResidentConverterFolder(const Runtime& rt) {
+std::string ResidentConverterFolder(const JobState& job) {
   // A job folder of its own goes with its job: nothing there to keep ready.
-  if (rt.job.folders.PortTempFolder.empty() || rt.job.folders.TempFoldersOwned) return {};
+  if (job.folders.PortTempFolder.empty() || job.folders.TempFoldersOwned) return {};
   // Only a port's folder (zorvtemp/<port>): a tool that works in a folder
   // of its own gets no converter beside it.
-  const fs::path port(rt.job.folders.PortTempFolder);
+  const fs::path port(job.folders.PortTempFolder);
   if (port.filename().empty() || port.parent_path().filename() != names::ZorvTemp) return {};
   return (port.parent_path() / names::ResidentConverters / port.filename()).string();
 }
 
 namespace {
 
-gsresident::ResidentConverter ConverterOf(const Runtime& rt, const ConverterLimits& limits) {
+gsresident::ResidentConverter ConverterOf(const Process& rt, const JobState& job, const ConverterLimits& limits) {
   gsresident::ResidentConverter converter;
-  converter.Setup.Folder = ResidentConverterFolder(rt);
+  converter.Setup.Folder = ResidentConverterFolder(job);
   converter.Setup.AddressSpaceBytes = KernelLimits(limits).AddressSpaceBytes;
   converter.Setup.CpuSeconds = limits.CpuSeconds;
   converter.Setup.Environment = gsresident::ResidentEnvironment(environ);
@@ -59,7 +59,8 @@ gsresident::ConversionRequest RequestOf(const std::vector<std::string>& args, co
 
 }  // namespace
 
-std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, const std::vector<std::string>& args,
+std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, const JobState& job,
+                                                          const std::vector<std::string>& args,
                                                           const std::string& workingFolder,
                                                           const ConverterLimits& limits, std::string& why,
                                                           bool& expected) {
@@ -71,7 +72,7 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
     expected = true;
     return std::nullopt;
   }
-  const gsresident::ResidentConverter converter = ConverterOf(rt, limits);
+  const gsresident::ResidentConverter converter = ConverterOf(rt, job, limits);
   if (converter.Setup.Folder.empty()) {
     why = "the job has no port folder";
     expected = true;
@@ -102,10 +103,10 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
   return r;
 }
 
-bool StartResidentConverterForNextJobs(const Runtime& rt, const std::vector<std::string>& args,
+bool StartResidentConverterForNextJobs(const Process& rt, const JobState& job, const std::vector<std::string>& args,
                                        const std::string& workingFolder, const ConverterLimits& limits,
                                        std::string& why) {
-  const gsresident::ResidentConverter converter = ConverterOf(rt, limits);
+  const gsresident::ResidentConverter converter = ConverterOf(rt, job, limits);
   if (converter.Setup.Folder.empty()) return false;
   return gsresident::StartForNextJobs(converter, RequestOf(args, workingFolder, limits), why);
 }

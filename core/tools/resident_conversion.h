@@ -20,7 +20,8 @@ namespace zorv {
 // nullopt when the resident converter did not take it (`why` says why, and
 // `expected` tells a shape it leaves to gs from a converter that failed):
 // the caller then starts gs.
-std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, const std::vector<std::string>& args,
+std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, const JobState& job,
+                                                          const std::vector<std::string>& args,
                                                           const std::string& workingFolder,
                                                           const ConverterLimits& limits, std::string& why,
                                                           bool& expected);
@@ -28,11 +29,11 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Runtime& rt, con
 // After a run that found no converter (`why` kStartedForLater): starts the
 // port's converter for the next jobs, with an interpreter for these
 // arguments; false with the reason when it cannot.
-bool StartResidentConverterForNextJobs(const Runtime& rt, const std::vector<std::string>& args,
+bool StartResidentConverterForNextJobs(const Process& rt, const JobState& job, const std::vector<std::string>& args,
                                        const std::string& workingFolder, const ConverterLimits& limits,
                                        std::string& why);
 
 // The folder of the port's resident converter; empty when the job has no port.
-std::string ResidentConverterFolder(const Runtime& rt);
+std::string ResidentConverterFolder(const JobState& job);
 
 }  // namespace zorv

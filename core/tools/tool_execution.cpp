@@ -62,7 +62,7 @@ void JudgeLimits(const ProcessResult& r, const ConverterLimits& limits, bool con
   }
 }
 
-ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<std::string> args) {
+ToolResult RunOutside(const Process& rt, const JobState& job, const ToolTarget& target, std::vector<std::string> args) {
   ToolResult result;
   result.Tool = fs::path(target.Program).filename().string();
   const bool converter = IsConverter(target.Kind);
@@ -89,7 +89,7 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
   const std::vector<std::string> gsArgs(request.Arguments.begin() + 1, request.Arguments.end());
   if (target.Kind == ToolKind::Ghostscript) {
     bool expected = false;
-    resident = ConvertWithResidentConverter(rt, gsArgs, target.WorkingFolder, limits, result.Fallback, expected);
+    resident = ConvertWithResidentConverter(rt, job, gsArgs, target.WorkingFolder, limits, result.Fallback, expected);
     result.FallbackExpected = expected;
   }
   ProcessResult r;
@@ -99,7 +99,7 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
     result.Fallback.clear();
   } else {
     if (converter) {
-      temp.emplace(rt.job.folders.PortTempFolder);
+      temp.emplace(job.folders.PortTempFolder);
       if (!temp->made()) {
         result.StartError = "no temporary folder of its own: " + temp->error();
         return result;
@@ -110,7 +110,7 @@ ToolResult RunOutside(const Runtime& rt, const ToolTarget& target, std::vector<s
     r = RunProcess(request);
     // The converter this run did not wait for starts now, for the next jobs.
     if (result.Fallback == gsresident::kStartedForLater &&
-        !StartResidentConverterForNextJobs(rt, gsArgs, target.WorkingFolder, limits, result.Fallback))
+        !StartResidentConverterForNextJobs(rt, job, gsArgs, target.WorkingFolder, limits, result.Fallback))
       result.FallbackExpected = false;
   }
   result.Started = r.Started;
@@ -209,7 +209,8 @@ ToolResult RunCommandShell(const std::vector<std::string>& args, const std::stri
   return InProcessResult("cmd", true, "");
 }
 
-ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vector<std::string>& args) {
+ToolResult ExecuteTool(const Process& rt, const JobState& job, const ToolTarget& target,
+                       const std::vector<std::string>& args) {
   switch (target.Kind) {
     case ToolKind::Pdftk: {
       pdf::PdftkOutcome r = pdf::RunPdftk(args, target.WorkingFolder);
@@ -239,7 +240,7 @@ ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::v
     case ToolKind::Program:
       break;
   }
-  return RunOutside(rt, target, args);
+  return RunOutside(rt, job, target, args);
 }
 
 }  // namespace zorv

@@ -13,7 +13,8 @@
 
 namespace zorv {
 
-ToolResult ExecuteTool(const Runtime& rt, const ToolTarget& target, const std::vector<std::string>& args);
+ToolResult ExecuteTool(const Process& rt, const JobState& job, const ToolTarget& target,
+                       const std::vector<std::string>& args);
 
 // Ghostscript's arguments as Debian's Ghostscript 10 takes them: the
 // ".setpdfwrite" operator it no longer has is dropped from "-c" code (and

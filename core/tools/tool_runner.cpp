@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 
-bool Tracing(const Runtime& rt) { return rt.settings.checked(S::Debugging_Checked); }
+bool Tracing(const Process& rt) { return rt.settings.checked(S::Debugging_Checked); }
 
 // The job's PDF asked for one page that the page split already wrote.
-bool CopySplitPage(Runtime& rt, const std::string& p) {
-  const std::string temp = rt.job.folders.PortTempFolder;
+bool CopySplitPage(const Process& rt, const JobState& job, const std::string& p) {
+  const std::string temp = job.folders.PortTempFolder;
   const std::string head = "\"" + JoinPath(temp, rt.brand.FilePrefix + "temp.pdf") + "\" cat ";
   if (temp.empty() || !StartsWith(p, head)) return false;
   const std::string rest = p.substr(head.size());
@@ -43,9 +43,10 @@ bool CopySplitPage(Runtime& rt, const std::string& p) {
 }
 
 
-ToolResult Start(Runtime& rt, const ToolTarget& target, const std::string& parameters, bool trace) {
+ToolResult Start(const Process& rt, const JobState& job, const ToolTarget& target, const std::string& parameters,
+                 bool trace) {
   if (trace) WriteLog(rt, target.Program + " " + MaskToolSecrets(parameters), LogNormal);
-  ToolResult result = ExecuteTool(rt, target, SplitWindowsArguments(parameters));
+  ToolResult result = ExecuteTool(rt, job, target, SplitWindowsArguments(parameters));
   if (!result.Fallback.empty())
     WriteLog(rt, " - resident converter not used: " + result.Fallback, result.FallbackExpected ? LogDebug3 : LogNormal);
   if (trace) LogToolOutput(rt, result.Output);
@@ -193,7 +194,7 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
 ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters) {
   const std::string name = tools::NormaliseToolName(tool);
   std::string p(parameters);
-  if (name == tools::Pdftk && CopySplitPage(rt, p)) return Done(name);
+  if (name == tools::Pdftk && CopySplitPage(rt, rt.job, p)) return Done(name);
   ToolTarget target = MapTool(rt, rt.job, name);
   if (target.Kind == ToolKind::PdfPrint) {
     std::optional<std::string> local = PreparePrintRequest(rt, rt.job, p, DefaultPrintHandOver(rt));
@@ -204,7 +205,7 @@ ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view paramete
     if (StageUncPdfFiles(rt, p)) return Done(name);
     p = AddOwnerPassword(rt, p);
   }
-  return Start(rt, target, p, Tracing(rt));
+  return Start(rt, rt.job, target, p, Tracing(rt));
 }
 
 ToolResult RunPrintJob(Runtime& rt, const PrintJob& job) {
@@ -212,16 +213,16 @@ ToolResult RunPrintJob(Runtime& rt, const PrintJob& job) {
   const ToolTarget target = MapTool(rt, rt.job, name);
   std::optional<std::string> local = PreparePrintJob(rt, rt.job, job, DefaultPrintHandOver(rt));
   if (!local) return Done(name);  // handed over to the viewer or the service
-  return Start(rt, target, *local, Tracing(rt));
+  return Start(rt, rt.job, target, *local, Tracing(rt));
 }
 
-ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters,
+ToolResult RunToolInFolder(const Process& rt, const JobState& job, std::string_view tool, std::string_view parameters,
                            std::string_view folder) {
-  ToolTarget target = MapTool(rt, rt.job, tools::NormaliseToolName(tool));
+  ToolTarget target = MapTool(rt, job, tools::NormaliseToolName(tool));
   if (target.Kind == ToolKind::Program && !StartsWith(target.Program, "/"))
     target.Program = JoinPath(rt.folders.ProgramFolder, target.Program);
   target.WorkingFolder = NativePath(folder);
-  return Start(rt, target, std::string(parameters), false);
+  return Start(rt, job, target, std::string(parameters), false);
 }
 
 }  // namespace zorv

@@ -29,7 +29,8 @@ void LogToolOutput(const Process& rt, const std::string& output);
 ToolResult RunPrintJob(Runtime& rt, const PrintJob& job);
 
 // Runs the tool with relative names taken in `folder` ("*.pdf" merges).
-ToolResult RunToolInFolder(Runtime& rt, std::string_view tool, std::string_view parameters, std::string_view folder);
+ToolResult RunToolInFolder(const Process& rt, const JobState& job, std::string_view tool, std::string_view parameters,
+                           std::string_view folder);
 
 // Inserts ` input_pw "<DefaultOwnerPassword>"` after the first input unless
 // the parameters hold "input_pw" or the password is blank. With several

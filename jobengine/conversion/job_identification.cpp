@@ -41,7 +41,7 @@ void StripSeparators(std::string& text) {
 
 void SelectJobUser(Runtime& rt) {
   JobIdentity& job = rt.job.identity;
-  SelectUser(rt, job.JobOwnerLower);
+  SelectUser(rt, rt.job, job.JobOwnerLower);
   if (ToUpper(job.JobOwnerLower) == "GUEST") job.JobOwnerLower = job.JobMachine;
   job.VariablesOwner = SafeFolderName(job.JobOwnerLower);
 }
@@ -214,8 +214,8 @@ void IdentifyJob(Runtime& rt, const std::string& printer) {
 
   // Start-up: the job user's viewer printers replace the previous job's before the job runs.
   for (int n = 1; n <= 5; ++n) rt.settings.set(ViewerPrinterSetting(n), "");
-  SetUserPrinterStoreFile(rt);
-  ReadUserPrinterSettings(rt);
+  SetUserPrinterStoreFile(rt, job.JobOwnerLower);
+  ReadUserPrinterSettings(rt, rt.job);
 
   StripSeparators(job.JobMachine);
   StripSeparators(job.JobOwnerLower);

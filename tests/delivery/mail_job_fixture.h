@@ -33,7 +33,7 @@ class MailJobTest : public CoreTest {
     rt.job.DocumentPageCount = 1;
     rt.job.folders.PortTempFolder = home.file("port");
     for (const char* folder : {"port", "in", "out"}) std::filesystem::create_directories(home.file(folder));
-    ASSERT_TRUE(LoadUsers(rt, "alice").Failure.empty());
+    ASSERT_TRUE(LoadUsers(rt, rt.job, "alice").Failure.empty());
     rt.settings.setValue(S::LogLevel_Value, 5);
     rt.settings.set(S::SigningInput_Text, home.file("in"));
     rt.settings.set(S::SigningOutput_Text, home.file("out"));

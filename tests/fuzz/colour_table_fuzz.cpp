@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto rt = zorv::fuzz::RuntimeWithTableFile(data, size, [](const zorv::Runtime& r, bool xml) {
     return zorv::ColoursFile(r, "01", xml);
   });
-  zorv::LoadFormDefinition(*rt, "01");
+  zorv::LoadFormDefinition(*rt, rt->job, "01");
 
   zorv::fuzz::ForEachLine(data, size, [](const std::string& line) {
     std::string error;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto rt = zorv::fuzz::RuntimeWithTableFile(data, size, [](const zorv::Runtime& r, bool xml) {
     return zorv::CommandFile(r, xml);
   });
-  zorv::LoadCommands(*rt);
+  zorv::LoadCommands(*rt, rt->job);
 
   zorv::fuzz::ForEachLine(data, size, [](const std::string& line) {
     zorv::CommandRow row;

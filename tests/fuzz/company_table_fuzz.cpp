@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto rt = zorv::fuzz::RuntimeWithTableFile(data, size, [](const zorv::Runtime& r, bool xml) {
     return zorv::CompanyFile(r, xml);
   });
-  zorv::LoadCompany(*rt);
+  zorv::LoadCompany(*rt, rt->job);
   zorv::ApplyVariables(*rt, rt->job, "%vat% %bank% %iban%", "anna");
   return 0;
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto rt = zorv::fuzz::RuntimeWithTableFile(data, size, [](const zorv::Runtime& r, bool xml) {
     return zorv::UsersFile(r, xml);
   });
-  zorv::LoadUsers(*rt, "anna");
+  zorv::LoadUsers(*rt, rt->job, "anna");
   zorv::GetUserField(rt->users, rt->job.identity.JobOwnerLower, "anna", "EmailAddress");
 
   zorv::fuzz::ForEachLine(data, size, [](const std::string& line) {

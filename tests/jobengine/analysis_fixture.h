@@ -66,8 +66,8 @@ class AnalysisTest : public CoreTest {
   void WriteGlobal() {
     WriteIni(home.file("zorvdata/scrivanezorv.ini"), global);
     ClearStoreCaches(rt);
-    ReadGlobalSettings(rt);
-    ReadFormNames(rt);
+    ReadGlobalSettings(rt, rt.job);
+    ReadFormNames(rt, rt.job);
   }
   // Settings of form `form` (per form) and of the form in `language`.
   void FormSettings(const std::string& form, const Values& values) {
@@ -101,7 +101,7 @@ class AnalysisTest : public CoreTest {
     std::string text;
     for (const UserRow& r : rows) text += UserLine(r) + "\r\n";
     WriteFile(UsersFile(rt, false), text);
-    LoadUsers(rt, rt.job.identity.UserName);
+    LoadUsers(rt, rt.job, rt.job.identity.UserName);
   }
 
   // Runs command detection on records written as given and loads the page

@@ -279,7 +279,7 @@ TEST_F(ConsoleTest, PastedTranslationsStayOpenUntilTheyHaveTheirReplacement) {
 TEST_F(VariablesTest, AJobStartingDuringApplyReadsAWholeTable) {
   const std::string path = ColoursFile(rt(), "01", false);
   SetVariableCell(session(), 0, VarDefault, "x");
-  ASSERT_FALSE(SaveColorTable(rt(), "01").failed());
+  ASSERT_FALSE(SaveColorTable(rt(), rt().job, "01").failed());
   std::atomic<bool> done{false};
   std::atomic<int> partial{0}, reads{0};
   std::thread reader([&] {
@@ -295,7 +295,7 @@ TEST_F(VariablesTest, AJobStartingDuringApplyReadsAWholeTable) {
   });
   for (int i = 0; i < 60; ++i) {
     SetVariableCell(session(), 0, VarDefault, std::string(static_cast<std::size_t>(i % 80), 'd'));
-    ASSERT_FALSE(SaveColorTable(rt(), "01").failed());
+    ASSERT_FALSE(SaveColorTable(rt(), rt().job, "01").failed());
   }
   done = true;
   reader.join();

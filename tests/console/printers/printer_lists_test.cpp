@@ -124,7 +124,7 @@ class ConsolePrintersTest : public ::testing::Test {
     auto console = std::make_unique<ConsoleUnderTest>(home_.path());
     EXPECT_EQ(console->start, ConsoleStart::Running);
     // As the form store's restore does in the program, which wires it.
-    RestorePrinterChecks(*console->rt);
+    RestorePrinterChecks(*console->rt, console->rt->job);
     return console;
   }
 
@@ -148,11 +148,11 @@ TEST_F(ConsolePrintersTest, TheConsoleOffersCupsPrintersAndKeepsTheSavedChecks) 
   s.set(S::PDFSelectedPrinters_Text, "[[Print to User printer #2]][T2[C0]]");
   s.set(S::pdfselectedprintersreduce_Text, "[T2[C0]][HP4]");
   s.set(S::PDFSelectedStd_Text, "[[Print to User printer #1]][T2]");
-  RestorePrinterChecks(*console->rt);
+  RestorePrinterChecks(*console->rt, console->rt->job);
   EXPECT_EQ(s.text(S::PrinterList_Checked), "010001");  // T2 by its name before a routing code
   EXPECT_EQ(s.text(S::PrinterListReduce_Checked), "000010");
   EXPECT_EQ(s.text(S::PDFStd_Checked), "01");
-  SavePrinterChecks(*console->rt);
+  SavePrinterChecks(*console->rt, console->rt->job);
   EXPECT_EQ(s.text(S::PDFSelectedPrinters_Text), "[[Print to User printer #2]][T2]");
   EXPECT_EQ(s.text(S::pdfselectedprintersreduce_Text), "[HP4]");
   EXPECT_EQ(s.text(S::PDFSelectedStd_Text), "[T2]") << "the console shows no placeholders for raw printing";

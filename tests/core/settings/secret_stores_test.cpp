@@ -61,12 +61,12 @@ TEST(SecretStores, EveryWriterLeavesItsStoreClosed) {
       {"form INI", StorageMode::Ini,
        [](Runtime& rt) {
          rt.settings.set(S::PDFOwnerPassword1_Text, "secret");
-         EXPECT_FALSE(SaveFormSettings(rt).failed());
+         EXPECT_FALSE(SaveFormSettings(rt, rt.job).failed());
          return StoreFile(rt, StoreId::Form);
        }},
       {"form and language INI", StorageMode::Ini,
        [](Runtime& rt) {
-         EXPECT_FALSE(SaveFormLanguageSettings(rt).failed());
+         EXPECT_FALSE(SaveFormLanguageSettings(rt, rt.job).failed());
          return StoreFile(rt, StoreId::FormLanguage);
        }},
       {"form names INI", StorageMode::Ini,

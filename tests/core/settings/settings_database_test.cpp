@@ -77,10 +77,10 @@ TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
   EXPECT_NE(rows.rows[0][2].value_or("").find("<SMTPHost_Text>second</SMTPHost_Text>"), std::string::npos);
 
   // Form stores carry their data set.
-  SaveFormSettings(*rt_);
+  SaveFormSettings(*rt_, rt_->job);
   rt_->DataSetFolder = "zorvdata1";
   SetFormStoreFiles(*rt_, "01", "EN");
-  SaveFormSettings(*rt_);
+  SaveFormSettings(*rt_, rt_->job);
   rows = Rows("form01");
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_NE(rows.rows[0][1], rows.rows[1][1]);
@@ -89,25 +89,25 @@ TEST_P(SettingsDatabaseTest, SavingTwiceLeavesOneRow) {
 TEST_P(SettingsDatabaseTest, CompaniesFallBackToTheSharedRow) {
   const std::string company = "O'Brien & S\xC3\xB6hne; --";
   rt_->settings.set(S::EmailTO_Text, "shared@example.com");
-  SaveFormSettings(*rt_);  // no company: the row shared by all
+  SaveFormSettings(*rt_, rt_->job);  // no company: the row shared by all
 
   auto reader = Make();
   reader->settings.set(S::CompanyBase_Text, company);
-  ReadFormSettings(*reader);
+  ReadFormSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "shared@example.com");
 
   auto writer = Make();
   writer->settings.set(S::CompanyBase_Text, company);
   writer->settings.set(S::EmailTO_Text, "own@example.com");
-  EXPECT_EQ(SaveFormSettings(*writer).Failure, "");
+  EXPECT_EQ(SaveFormSettings(*writer, writer->job).Failure, "");
   ASSERT_EQ(Rows("form01").rows.size(), 2u);
   EXPECT_EQ(Rows("form01").rows[1][0].value_or(""), company);
 
   reader->settings.set(S::CompanyBase_Text, "Other");
-  ReadFormSettings(*reader);
+  ReadFormSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "shared@example.com");
   reader->settings.set(S::CompanyBase_Text, company);
-  ReadFormSettings(*reader);
+  ReadFormSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::EmailTO_Text), "own@example.com");
 }
 
@@ -124,14 +124,14 @@ TEST_P(SettingsDatabaseTest, WithoutARowTheXmlFileIsRead) {
   auto files = MakeRuntime(home_, StorageMode::Xml);
   files->settings.set(S::SMTPHost_Text, "from-file");
   SaveGlobalSettings(*files);
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from-file");
   // The first save puts them in the table and retires the file.
   SaveGlobalSettings(*rt_);
   EXPECT_FALSE(fs::exists(StoreXmlFile(*rt_, StoreId::Global)));
   EXPECT_TRUE(fs::exists(home_.path() + "/zorvdata/Backup/scrivanezorv.xml"));
   auto again = Make();
-  ReadGlobalSettings(*again);
+  ReadGlobalSettings(*again, again->job);
   EXPECT_EQ(again->settings.text(S::SMTPHost_Text), "from-file");
 }
 
@@ -159,7 +159,7 @@ TEST(SettingsDatabaseDown, FallsBackToFilesAndKeepsThePasswordSecret) {
   rt->settings.setValue(S::LogLevel_Value, 5);
   WriteFile(home.path() + "/zorvdata/scrivanezorv.xml",
             "<?xml version=\"1.0\"?>\r\n<Configuration>\r\n  <SMTPHost_Text>xml-file</SMTPHost_Text>\r\n</Configuration>\r\n");
-  const Outcome read = ReadGlobalSettings(*rt);
+  const Outcome read = ReadGlobalSettings(*rt, rt->job);
   EXPECT_EQ(rt->settings.text(S::SMTPHost_Text), "xml-file");
   EXPECT_TRUE(read.failed());
   EXPECT_EQ(read.Failure.find(password), std::string::npos);

@@ -24,57 +24,57 @@ class Readers : public ::testing::Test {
 TEST_F(Readers, ReloadOnlyWhenFileOrCompanyChanges) {
   const std::string form = StoreFile(*rt_, StoreId::Form);
   WriteFile(form, "[TForm1]\nEmailTO_Text=first@example.com\n");
-  ReadFormSettings(*rt_);
+  ReadFormSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "first@example.com");
 
   // The same form for the same company: nothing is read again.
   WriteFile(form, "[TForm1]\nEmailTO_Text=second@example.com\n");
-  ReadFormSettings(*rt_);
+  ReadFormSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "first@example.com");
   EXPECT_EQ(LogCount(*rt_, "Read form " + form), 2);  // one load: status and detail line
 
   // Another company with the same form number reloads.
   rt_->settings.set(S::CompanyBase_Text, "Acme");
-  ReadFormSettings(*rt_);
+  ReadFormSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "second@example.com");
   EXPECT_EQ(LogCount(*rt_, "Read form " + form), 4);
 
   // So does another form.
   SetFormStoreFiles(*rt_, "02", "EN");
-  ReadFormSettings(*rt_);
+  ReadFormSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::EmailTO_Text), "NO TO");  // form 02 has no file: defaults
 
   // The per-language reader logs its cache text: file name and company, lower case.
-  ReadFormLanguageSettings(*rt_);
-  ReadFormLanguageSettings(*rt_);
+  ReadFormLanguageSettings(*rt_, rt_->job);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   EXPECT_EQ(LogCount(*rt_, "Read form/language " + ToLower(StoreFile(*rt_, StoreId::FormLanguage)) + "acme"), 2);
 
   // A company change empties every cache.
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   ClearStoreCaches(*rt_);
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(LogCount(*rt_, "Read global settings "), 4);
 }
 
 TEST_F(Readers, NothingIsLoggedOutsideAJob) {
   rt_->job.identity.UserName.clear();
   rt_->Parameters = {"x"};
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(LogCount(*rt_, "Read global settings"), 0);
 }
 
 TEST_F(Readers, AFormNeverKeepsThePreviousFormsValues) {
   WriteFile(StoreFile(*rt_, StoreId::Form), "[TForm1]\nPDFPath1_Text=/archive\nPrintCopies1_Value=3\n");
   WriteFile(StoreFile(*rt_, StoreId::FormLanguage), "[TForm1]\nEmailSubject_Text=Invoice\nFaxTime_Text=08:00\n");
-  ReadFormSettings(*rt_);
-  ReadFormLanguageSettings(*rt_);
+  ReadFormSettings(*rt_, rt_->job);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "/archive");
   EXPECT_EQ(rt_->settings.text(S::EmailSubject_Text), "Invoice");
 
   SetFormStoreFiles(*rt_, "02", "FR");
   WriteFile(StoreFile(*rt_, StoreId::Form), "[TForm1]\nEmailCC_Text=cc@example.com\n");
-  ReadFormSettings(*rt_);
-  ReadFormLanguageSettings(*rt_);
+  ReadFormSettings(*rt_, rt_->job);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::PDFPath1_Text), "");
   EXPECT_EQ(rt_->settings.value(S::PrintCopies1_Value), 1);
   EXPECT_EQ(rt_->settings.text(S::EmailCC_Text), "cc@example.com");
@@ -87,7 +87,7 @@ TEST_F(Readers, FormDefaults) {
     if (d.stores & (StoreForm | StoreFormLanguage)) rt_->settings.setStored(d, SampleValue(d));
   rt_->settings.set(S::PaperSize_Text, "Letter");
   rt_->settings.setChecked(S::PDFQuality2_Checked, false);
-  ReadFormSettings(*rt_);  // caches filled
+  ReadFormSettings(*rt_, rt_->job);  // caches filled
   ResetFormSettings(*rt_);
   const std::string formName = SampleValue(*FindSetting("Form.Text"));
   const std::pair<const char*, const char*> defaults[] = {
@@ -147,7 +147,7 @@ TEST_F(Readers, BarcodeListsAreUnpackedAndPacked) {
                                                   "\nbarcodesscandirectionsx_Caption=" + c.directions +
                                                   "\nbarcodestakeoutpagesx_Caption=" + c.takeout + "\n");
     rt_->stores.Cache[static_cast<int>(StoreId::Form)].clear();
-    ReadFormSettings(*rt_);
+    ReadFormSettings(*rt_, rt_->job);
     EXPECT_EQ(rt_->settings.text(S::BarCodesToRecognize_Checked), c.checkedRecognize) << c.recognize;
     EXPECT_EQ(rt_->settings.text(S::BarCodesScanDirections_Checked), c.checkedDirections) << c.directions;
     EXPECT_EQ(rt_->settings.text(S::BarcodesTakeOutPages_Checked), c.checkedTakeout) << c.takeout;
@@ -166,7 +166,7 @@ TEST_F(Readers, GlobalRestoreDerivesItsValues) {
             "[TForm1]\nCertificatePasswordEncrypt_Text=" + ScrambleText("cert-pw") +
                 "\nMail2Fax_Text=@fax.example\nConnectionString_Text=Provider=SQLOLEDB.1;Data Source=SRV1;Initial "
                 "Catalog=DB1;\nTriggerConnectionString_Text=Data Source=TSRV;\n");
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::CertificatePassword_Text), "cert-pw");
   EXPECT_EQ(MailToFaxDomain(rt_->settings), "@fax.example");
   EXPECT_EQ(rt_->settings.text(S::servername_Text), "SRV1");
@@ -200,7 +200,7 @@ TEST_F(Readers, FirstBrandReservesItsForms) {
 TEST_F(Readers, TheConsoleListsEveryFormNumber) {
   rt_->job.identity.UserName.clear();
   rt_->settings.setLines(S::Form_Items, {"01. Invoice", "02. Order"});
-  ReadFormLanguageSettings(*rt_);
+  ReadFormLanguageSettings(*rt_, rt_->job);
   auto lines = rt_->settings.lines(S::Form_Items);
   ASSERT_EQ(lines.size(), 99u);
   EXPECT_EQ(lines[1], "02. Order");
@@ -213,7 +213,7 @@ TEST_F(Readers, DatabaseModeFillsBlankLocaleSettings) {
   rt_->Storage = StorageMode::Database;
   rt_->SettingsConnectionString = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Uid=u;Pwd=p;";
   setenv("LC_ALL", "C", 1);
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   // The plain C locale writes dates month first and names no language or currency.
   EXPECT_EQ(rt_->settings.text(S::DefaultDateSequence_Text), "MDY");
   EXPECT_EQ(rt_->settings.text(S::DefaultLanguage_Text), "EN");

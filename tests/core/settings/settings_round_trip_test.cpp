@@ -32,10 +32,10 @@ void CheckRoundTrip(Mode mode, StoreId id, const std::function<std::unique_ptr<R
   SCOPED_TRACE(StoreInfoOf(id).component);
   auto writer = make();
   FillStore(*writer, id);
-  EXPECT_EQ(SaveStore(*writer, id).Failure, "");
+  EXPECT_EQ(SaveStore(*writer, writer->job, id).Failure, "");
 
   auto reader = make();
-  ReadStore(*reader, id);
+  ReadStore(*reader, reader->job, id);
   const bool xmlForm = mode != Mode::Ini && StoreInfoOf(id).xmlCapable;
   for (const SettingDeclaration* d : StoreKeys(id)) {
     // List views' columns are not part of the XML form.

@@ -51,7 +51,7 @@ TEST_F(IniStore, ReadsWindowsFilesAndKeyNamesInAnyCase) {
   WriteFile(GlobalFile(),
             "; written on Windows\n[Other]\nSMTPHost_Text=not ours\n[tform1]\nsmtphost_text = Stra\xDF" "e \x80\n"
             "UseSMTPMail_Checked=False\r\nLogLevel_Value=4\n");
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "Stra\xC3\x9F" "e \xE2\x82\xAC");
   EXPECT_FALSE(rt_->settings.checked(S::UseSMTPMail_Checked));
   EXPECT_EQ(rt_->settings.value(S::LogLevel_Value), 4);
@@ -65,7 +65,7 @@ TEST_F(IniStore, DamagedFileLoadsWhatItCanAndWarns) {
   WriteFile(GlobalFile(), "[TForm1]\nSMTPHost_Text=mail\n" + std::string(garbage, sizeof garbage - 1) +
                               "UseSMTPMail_Checked=perhaps\nSMTPPort_Value=twenty\nCommandGreen_Value=12.6\n"
                               "AdministratorEmail_Text=admin@example.com\n");
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "mail");
   EXPECT_EQ(rt_->settings.text(S::AdministratorEmail_Text), "admin@example.com");
   EXPECT_TRUE(rt_->settings.checked(S::UseSMTPMail_Checked));  // default kept
@@ -101,14 +101,14 @@ TEST_F(IniStore, PasswordsAreStoredScrambled) {
   EXPECT_NE(text.find("RunAsUserPassword_Text=scrambled:" + ScrambleText(password)), std::string::npos);
 
   auto reader = MakeRuntime(home_);
-  ReadGlobalSettings(*reader);
+  ReadGlobalSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::RunAsUserPassword_Text), password);
   EXPECT_EQ(reader->settings.text(S::SMTPPassword_Text), "smtp-secret");
 }
 
 TEST_F(IniStore, OlderClearPasswordsStillRead) {
   WriteFile(GlobalFile(), "[TForm1]\nRunAsUserPassword_Text=1234\nSMTPPassword_Text=scrambled:XYZ\n");
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::RunAsUserPassword_Text), "1234");
   EXPECT_EQ(rt_->settings.text(S::SMTPPassword_Text), "");  // damaged: not read
 }
@@ -117,7 +117,7 @@ TEST_F(IniStore, RestoresNeverMarkTheSettingsDirty) {
   WriteFile(GlobalFile(), "[TForm1]\nSMTPHost_Text=mail\n");
   int restored = 0;
   rt_->settings.onChange([&](std::string_view, SettingOrigin origin) { restored += origin == SettingOrigin::Restore; });
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_GT(restored, 0);
   EXPECT_FALSE(rt_->settings.dirty());
 }
@@ -136,8 +136,8 @@ TEST_F(IniStore, EveryReadTakesTheFileAsItIsNow) {
     auto rt = MakeRuntime(home_);
     UseJobFiles(*rt);
     const int warnedBefore = LogCount(*rt, "Warning: settings file " + file);
-    ReadGlobalSettings(*rt);
-    ReadFormNames(*rt);
+    ReadGlobalSettings(*rt, rt->job);
+    ReadFormNames(*rt, rt->job);
     EXPECT_EQ(rt->settings.text(S::SMTPHost_Text), host);
     EXPECT_EQ(rt->settings.lines(S::Form_Items), std::vector<std::string>{"01. Invoices"});
     EXPECT_EQ(LogCount(*rt, "Warning: settings file " + file) - warnedBefore, 4);  // two stores, two lines each

@@ -77,7 +77,7 @@ TEST_F(XmlStore, EscapesAndReadsBackUnchanged) {
   EXPECT_TRUE(StartsWith(xml, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n"));
 
   auto reader = MakeRuntime(home_, StorageMode::Xml);
-  ReadGlobalSettings(*reader);
+  ReadGlobalSettings(*reader, reader->job);
   EXPECT_EQ(reader->settings.text(S::SMTPHost_Text), value);
   EXPECT_EQ(reader->settings.text(S::AdministratorEmail_Text), "padded");
 }
@@ -105,14 +105,14 @@ TEST(XmlUnescape, DecodesReferencesOfEitherOrigin) {
 TEST_F(XmlStore, SavingMovesReplacedFilesToBackup) {
   const std::string folder = home_.path() + "/zorvdata/";
   WriteFile(folder + "scrivanezorv.ini", "[TForm1]\nSMTPHost_Text=from ini\nForm_Text=01. From INI\n");
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from ini");  // no XML yet: the INI file
 
   // The form names still live in the same INI file: it stays until they move too.
   SaveGlobalSettings(*rt_);
   EXPECT_TRUE(fs::exists(folder + "scrivanezorv.xml"));
   EXPECT_TRUE(fs::exists(folder + "scrivanezorv.ini"));
-  ReadFormNames(*rt_);
+  ReadFormNames(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::Form_Text), "01. From INI");
   SaveFormNames(*rt_);
   EXPECT_FALSE(fs::exists(folder + "scrivanezorv.ini"));
@@ -128,7 +128,7 @@ TEST_F(XmlStore, DamagedDocumentLoadsWhatItCanAndWarns) {
   WriteFile(StoreXmlFile(*rt_, StoreId::Global),
             Document("  <SMTPHost_Text>mail</SMTPHost_Text>\r\n  <UseSMTPMail_Checked>perhaps</UseSMTPMail_Checked>\r\n"
                      "  <SMTPUserID_Text>user</SMTPUserID_Text>\r\n  <SMTPPort_Value>99</SMTP"));
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "mail");
   EXPECT_EQ(rt_->settings.text(S::SMTPUserID_Text), "user");
   EXPECT_TRUE(rt_->settings.checked(S::UseSMTPMail_Checked));
@@ -140,7 +140,7 @@ TEST_F(XmlStore, DamagedDocumentLoadsWhatItCanAndWarns) {
 TEST_F(XmlStore, ReadsWindows1252Documents) {
   WriteFile(StoreXmlFile(*rt_, StoreId::Global),
             Document("  <SMTPHost_Text>Gr\xFC\xDF" "e \x80</SMTPHost_Text>\r\n  <UserPath_Text>&#220;ber</UserPath_Text>\r\n"));
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
   EXPECT_EQ(rt_->settings.text(S::UserPath_Text), "\xC3\x9C" "ber");
 }
@@ -148,7 +148,7 @@ TEST_F(XmlStore, ReadsWindows1252Documents) {
 TEST_F(XmlStore, EmptyDocumentFallsBackToTheIniFile) {
   WriteFile(StoreXmlFile(*rt_, StoreId::Global), "  \r\n");
   WriteFile(StoreFile(*rt_, StoreId::Global), "[TForm1]\nSMTPHost_Text=from ini\n");
-  ReadGlobalSettings(*rt_);
+  ReadGlobalSettings(*rt_, rt_->job);
   EXPECT_EQ(rt_->settings.text(S::SMTPHost_Text), "from ini");
 }
 

@@ -66,7 +66,7 @@ TEST_F(ViewerSettingsFilesTest, EachSectionHoldsItsOwnKeysThePasswordScrambledAn
 TEST_F(ViewerSettingsFilesTest, AJobFindsTheUsersPrintersInTheViewersSpellingOfTheFile) {
   WriteFile(files_.Settings, "[TForm1]\r\nPrinter2_Text=Office\r\n");
   rt_->job.identity.JobOwnerLower = "anna";
-  SetUserPrinterStoreFile(*rt_);
+  SetUserPrinterStoreFile(*rt_, rt_->job.identity.JobOwnerLower);
   EXPECT_EQ(StoreFile(*rt_, StoreId::UserPrinters), files_.Settings);
   ASSERT_TRUE(RestoreIniStore(*rt_, StoreId::UserPrinters));
   EXPECT_EQ(rt_->settings.text(S::Printer2_Text), "Office");

@@ -110,7 +110,7 @@ TEST(Branding, TheFilePrefixNamesTheSettings) {
   rt->settings.set(S::SMTPHost_Text, "mervolt-mail");
   SaveGlobalSettings(*rt);
   SetFormStoreFiles(*rt, "03", "JP");
-  SaveFormLanguageSettings(*rt);
+  SaveFormLanguageSettings(*rt, rt->job);
   EXPECT_TRUE(fs::exists(home.path() + "/zorvdata/mervolt.ini"));
   EXPECT_TRUE(fs::exists(home.path() + "/zorvdata/mervoltform03JP.ini"));
   EXPECT_FALSE(fs::exists(home.path() + "/zorvdata/scrivanezorv.ini"));

@@ -23,7 +23,7 @@ class TablesTest : public CoreTest {
 
 TEST_F(TablesTest, CompanyTextForm) {
   WriteFile(Set("zorvdata", "company.txt"), "  VAT \tNL001\tx\r\nIBAN\tNL91 ABNA\r\n");
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   ASSERT_EQ(rt.company.Rows.size(), 2u);
   EXPECT_EQ(rt.company.Rows[0].Key, "VAT");
   EXPECT_EQ(rt.company.Rows[0].Value, "NL001");
@@ -45,7 +45,7 @@ TEST_F(TablesTest, CompanyXmlFormAndSeedFile) {
             0u);
   EXPECT_NE(xml.find("<Value>NL&lt;001&gt;</Value>"), std::string::npos);
   EXPECT_TRUE(xml.ends_with("  </Configuration>"));
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   ASSERT_EQ(rt.company.CompanyKeyList, (std::vector<std::string>{"VAT", "Bank"}));
   EXPECT_EQ(rt.company.CompanyValueList[0], "NL<001>");
 
@@ -54,7 +54,7 @@ TEST_F(TablesTest, CompanyXmlFormAndSeedFile) {
             "<?xml version=\"1.0\"?><Configuration><item><id>1</id><Key> </Key><Value>v</Value></item></Configuration>");
   WriteFile(home.file("zorvdata/fields.txt"), "Phone\t555\textra\r\n\r\nFax\t556\r\n");
   rt.company.LoadKey.clear();
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   ASSERT_EQ(rt.company.Rows.size(), 2u);
   EXPECT_EQ(rt.company.Rows[0].Value, "555");
   EXPECT_EQ(rt.company.CompanyValueList[0], "555\textra");
@@ -62,7 +62,7 @@ TEST_F(TablesTest, CompanyXmlFormAndSeedFile) {
 
 TEST_F(TablesTest, CompanyFromTheFirstListEntry) {
   rt.settings.setLines(S::CompanyBase_Items, {"Acme", "Other"});
-  LoadCompany(rt);
+  LoadCompany(rt, rt.job);
   EXPECT_EQ(rt.settings.text(S::CompanyBase_Text), "Acme");
 }
 
@@ -70,7 +70,7 @@ TEST_F(TablesTest, CommandTextFormCompilesTheFirst999Rows) {
   std::string file = "Invoice\t255\t0\t0\tFACTUUR\t1\t2\t3\t4\t5\t0\t0\t255\r\n";
   for (int i = 2; i <= 1200; ++i) file += "w" + std::to_string(i) + "\t0\t0\t0\tx\tL\t\t\t\t12\t0\t0\t0\r\n";
   WriteFile(Set("zorvdata", "translate.txt"), file);
-  const Outcome loaded = LoadCommands(rt);
+  const Outcome loaded = LoadCommands(rt, rt.job);
   EXPECT_EQ(rt.commands.Rows.size(), 1200u);
   EXPECT_EQ(rt.commands.CompiledCount, 999);
   EXPECT_NE(loaded.Failure.find("beyond the 999 translation rules"), std::string::npos) << loaded.Failure;
@@ -88,7 +88,7 @@ TEST_F(TablesTest, CommandTextFormCompilesTheFirst999Rows) {
 TEST_F(TablesTest, CommandLinesWithErrorsAreSkipped) {
   WriteFile(Set("zorvdata", "translate.txt"),
             "ok\t0\t0\t0\tyes\t0\t0\t0\t0\t\t0\t0\t0\r\nbad\tred\t0\t0\tno\r\n\t0\t0\t0\tnoword\r\n");
-  const Outcome loaded = LoadCommands(rt);
+  const Outcome loaded = LoadCommands(rt, rt.job);
   ASSERT_EQ(rt.commands.Rows.size(), 1u);
   EXPECT_EQ(rt.commands.TranslationRules[0].Form, "");
   EXPECT_TRUE(loaded.failed());
@@ -110,7 +110,7 @@ TEST_F(TablesTest, CommandTableRoundTripsInBothForms) {
     rt.commands.Rows = {row};
     SaveCommandTable(rt);
     rt.commands.LoadKey.clear();
-    LoadCommands(rt);
+    LoadCommands(rt, rt.job);
     ASSERT_EQ(rt.commands.Rows.size(), 1u);
     const CommandRow& r = rt.commands.Rows[0];
     EXPECT_EQ(r.Field, mode == StorageMode::Ini ? "Total due" : "Total\tdue");
@@ -128,9 +128,9 @@ TEST_F(TablesTest, CompanySwitchReloadsEveryTable) {
   WriteFile(Set("zorvdata", "translate.txt"), "a\t0\t0\t0\tb\r\n");
   WriteFile(home.file("zorvdata/scrivanezorvusers.txt"), "ANNA\tAnna\r\n");
   rt.settings.set(S::CompanyBase_Text, "Acme");
-  LoadCompany(rt);
-  LoadCommands(rt);
-  LoadUsers(rt, "");
+  LoadCompany(rt, rt.job);
+  LoadCommands(rt, rt.job);
+  LoadUsers(rt, rt.job, "");
   rt.LastReadForm = "03";
   rt.LastReadLanguage = "EN";
 
@@ -138,9 +138,9 @@ TEST_F(TablesTest, CompanySwitchReloadsEveryTable) {
   WriteFile(Set("zorvdata", "translate.txt"), "a\t0\t0\t0\tb\r\nc\t0\t0\t0\td\r\n");
   WriteFile(home.file("zorvdata/scrivanezorvusers.txt"), "ANNA\tAnna B\r\n");
   // Loading again for the same company reuses the tables.
-  LoadCompany(rt);
-  LoadCommands(rt);
-  LoadUsers(rt, "");
+  LoadCompany(rt, rt.job);
+  LoadCommands(rt, rt.job);
+  LoadUsers(rt, rt.job, "");
   EXPECT_EQ(rt.company.Rows[0].Value, "one");
 
   rt.settings.set(S::CompanyBase_Text, "Other");
@@ -157,8 +157,8 @@ TEST_F(TablesTest, DataSetSwitchReadsTheOtherFolder) {
   WriteFile(Set("zorvdata", "translate.txt"), "out\t0\t0\t0\tx\r\n");
   WriteFile(Set("zorvdata1", "translate.txt"), "in\t0\t0\t0\tx\r\nin2\t0\t0\t0\tx\r\n");
   WriteFile(Set("zorvdata1", "company.txt"), "Dir\tincoming\r\n");
-  LoadCommands(rt);
-  LoadCompany(rt);
+  LoadCommands(rt, rt.job);
+  LoadCompany(rt, rt.job);
   EXPECT_EQ(rt.commands.Rows[0].Field, "out");
 
   SwitchDataSet(rt, "IN");

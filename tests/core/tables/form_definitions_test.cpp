@@ -76,7 +76,7 @@ class FormDefinitionTest : public CoreTest {
 TEST_F(FormDefinitionTest, TwelveLinesBecomeTheFirstSlotsOfTheDefaults) {
   rt.job.identity.UserName = "anna";
   WriteFile(Colours("04"), Lines(12));
-  LoadFormDefinition(rt, "4");
+  LoadFormDefinition(rt, rt.job, "4");
   const auto& slots = rt.job.VariableDefinitions;
   ASSERT_EQ(slots.size(), 201u);
   EXPECT_EQ(slots[12].Name, "Field12");
@@ -89,7 +89,7 @@ TEST_F(FormDefinitionTest, TwelveLinesBecomeTheFirstSlotsOfTheDefaults) {
   EXPECT_EQ(LineCount(ReadFile(Colours("04"))), 12);
 
   Console();
-  LoadFormDefinition(rt, "04");
+  LoadFormDefinition(rt, rt.job, "04");
   EXPECT_EQ(LineCount(ReadFile(Colours("04"))), 199);
 }
 
@@ -98,7 +98,7 @@ TEST_F(FormDefinitionTest, MissingFileGivesTheDefaultsAndTheCommandColour) {
   rt.settings.setValue(S::commandred_Value, 254);
   rt.settings.setValue(S::CommandGreen_Value, 1);
   rt.settings.setValue(S::CommandBlue_Value, 1);
-  LoadFormDefinition(rt, "02");
+  LoadFormDefinition(rt, rt.job, "02");
   EXPECT_EQ(rt.job.VariableDefinitions[0].Colour, 254 + 256 + 65536);
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Variable 001");
   EXPECT_EQ(rt.job.VariableDefinitions[1].Colour, 1 + 256 + 65536);
@@ -110,7 +110,7 @@ TEST_F(FormDefinitionTest, FieldsOfALineAndTheirLimits) {
   rt.job.identity.UserName = "anna";
   WriteFile(Colours("01"), "  Amount$c$p001010 \t1\t2\t3\tTRUE\tTRUE\t10\t20\tx\t40\t" + std::string(90, 'd') +
                                "\t\r\nShort\t5\r\n");
-  LoadFormDefinition(rt, "01");
+  LoadFormDefinition(rt, rt.job, "01");
   const VariableDefinition& a = rt.job.VariableDefinitions[1];
   EXPECT_EQ(a.Name, "Amount");
   EXPECT_EQ(a.Type, VariableType::Currency);
@@ -129,10 +129,10 @@ TEST_F(FormDefinitionTest, SavingPutsXmlRowsFirstAndWritesHeaderFlagsOnlyWithXml
   Console();
   std::string text = Lines(25);
   WriteFile(Colours("03"), text);
-  LoadFormDefinition(rt, "03");
+  LoadFormDefinition(rt, rt.job, "03");
   rt.colours.Rows[19].Xml = true;        // line 20
   rt.colours.Rows[4].XmlHeader = true;   // a header flag without XML
-  SaveColorTable(rt, "3");
+  SaveColorTable(rt, rt.job, "3");
   const std::string saved = ReadFile(Colours("03"));
   EXPECT_EQ(saved.rfind("Field20\t20\t0\t220\tTRUE\tFALSE\t", 0), 0u);
   EXPECT_NE(saved.find("\r\nField5\t5\t0\t205\tFALSE\tFALSE\t"), std::string::npos);
@@ -140,7 +140,7 @@ TEST_F(FormDefinitionTest, SavingPutsXmlRowsFirstAndWritesHeaderFlagsOnlyWithXml
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Field20");
   EXPECT_EQ(rt.job.VariableDefinitions[2].Name, "Field5");  // the header flag sorts, though not written
   EXPECT_EQ(rt.job.VariableDefinitions[3].Name, "Field1");
-  LoadFormDefinition(rt, "03");
+  LoadFormDefinition(rt, rt.job, "03");
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Field20");
   EXPECT_TRUE(rt.job.VariableDefinitions[1].Xml);
 }
@@ -173,9 +173,9 @@ TEST_F(FormDefinitionTest, FullTableRoundTripsInTextAndXml) {
     Console();
     rt.Storage = mode;
     rt.colours.Rows = rows;
-    SaveColorTable(rt, "07");
+    SaveColorTable(rt, rt.job, "07");
     rt.colours.Rows.clear();
-    LoadFormDefinition(rt, "07");
+    LoadFormDefinition(rt, rt.job, "07");
     ASSERT_EQ(rt.colours.Rows.size(), 199u);
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const ColorRow& a = rt.colours.Rows[i];
@@ -203,7 +203,7 @@ TEST_F(FormDefinitionTest, XmlItemsAreReadByElementName) {
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n  <Configuration>\r\n    <item>\r\n      <id>1</id>\r\n"
             "      <RecID>5</RecID>\r\n      <Blue>3</Blue>\r\n      <Name>Due$d</Name>\r\n"
             "      <XML>True</XML>\r\n      <DefaultValue>  x&#252;  </DefaultValue>\r\n    </item>\r\n  </Configuration>");
-  LoadFormDefinition(rt, "05");
+  LoadFormDefinition(rt, rt.job, "05");
   const VariableDefinition& d = rt.job.VariableDefinitions[1];
   EXPECT_EQ(d.Name, "Due");
   EXPECT_EQ(d.Type, VariableType::Date);
@@ -237,7 +237,7 @@ TEST_F(FormDefinitionTest, UnreadableTablesWarnAndAreNotOverwritten) {
     const std::string path = Colours("09", c.xml);
     WriteFile(path, c.content);
     Console();
-    EXPECT_NO_THROW(LoadFormDefinition(rt, "09"));
+    EXPECT_NO_THROW(LoadFormDefinition(rt, rt.job, "09"));
     EXPECT_NE(LogText().find("98\t"), std::string::npos);
     EXPECT_NE(LogText().find("Colour table " + path + " could not be read"), std::string::npos);
     EXPECT_EQ(rt.colours.Rows.size(), 199u);
@@ -245,7 +245,7 @@ TEST_F(FormDefinitionTest, UnreadableTablesWarnAndAreNotOverwritten) {
     if (c.readable > 0) {
       EXPECT_EQ(rt.job.VariableDefinitions[1].Name, c.readable == 2 ? "Good" : "A");
     }
-    SaveColorTable(rt, "09");
+    SaveColorTable(rt, rt.job, "09");
     EXPECT_EQ(ReadFile(path), c.content);
   }
 }
@@ -253,13 +253,13 @@ TEST_F(FormDefinitionTest, UnreadableTablesWarnAndAreNotOverwritten) {
 TEST_F(FormDefinitionTest, SelectLoadsAFormNumberOnce) {
   rt.job.identity.UserName = "anna";
   WriteFile(Colours("06"), "First\t1\t1\t1\r\n");
-  SelectFormDefinition(rt, "06");
+  SelectFormDefinition(rt, rt.job, "06");
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "First");
   WriteFile(Colours("06"), "Second\t1\t1\t1\r\n");
-  SelectFormDefinition(rt, "06");
+  SelectFormDefinition(rt, rt.job, "06");
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "First");
   // The comparison is on the text: "6" is another text than "06".
-  SelectFormDefinition(rt, "6");
+  SelectFormDefinition(rt, rt.job, "6");
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Second");
 }
 

@@ -72,11 +72,11 @@ TEST_F(TablesXmlFileTest, ColourTableAsASettingsRow) {
   rt.settings.set(S::SMTPHost_Text, "edited", SettingOrigin::User);  // the console with unsaved changes
   rt.colours.Rows = {DefaultColorRow(1, 100)};
   rt.colours.Rows[0].Name = "Kept in the row";
-  SaveColorTable(rt, "07");
+  SaveColorTable(rt, rt.job, "07");
   EXPECT_EQ(ReadFile(home.file("zorvdata/Backup/scrivanezorvcolours07.xml")), "old xml");
   EXPECT_EQ(ReadFile(home.file("zorvdata/Backup/scrivanezorvcolours07.txt")), "old text");
   EXPECT_FALSE(std::filesystem::exists(xml));
-  LoadFormDefinition(rt, "07");
+  LoadFormDefinition(rt, rt.job, "07");
   EXPECT_EQ(rt.job.VariableDefinitions[1].Name, "Kept in the row");
 }
 

@@ -59,7 +59,7 @@ class UsersTableTest : public CoreTest {
 
   Outcome Reload(const std::string& user = "") {
     rt.users.UsersTableKey.clear();
-    return LoadUsers(rt, user);
+    return LoadUsers(rt, rt.job, user);
   }
 
   static void ExpectSameRow(const UserRow& a, const UserRow& b) {
@@ -209,10 +209,10 @@ TEST_F(UsersTableTest, ReloadsOnlyWhenTheKeyChanges) {
   WriteFile(UsersFile(rt, false), "one\r\n");
   Reload();
   WriteFile(UsersFile(rt, false), "one\r\ntwo\r\n");
-  LoadUsers(rt, "");
+  LoadUsers(rt, rt.job, "");
   EXPECT_EQ(rt.users.Rows.size(), 1u);
   rt.settings.set(S::CompanyBase_Text, "Other Ltd");
-  LoadUsers(rt, "two");
+  LoadUsers(rt, rt.job, "two");
   EXPECT_EQ(rt.users.Rows.size(), 2u);
   EXPECT_EQ(rt.users.Rows[rt.users.Current].UserName, "TWO");
 }
@@ -277,10 +277,10 @@ TEST_F(UsersTableTest, ErpUserQueryTakesCaptureDefaults) {
   rt.job.VariableDefinitions[2].DefaultValue = "INV-??";
   rt.job.CapturedVariables = {"", "", ""};
   rt.settings.setLines(S::UserQueryLines_Lines, {"select * from OUSR", "where USER_CODE='%sapuser%' and c='%cust%'"});
-  LookupErpUser(rt, false);  // not the ERP brand: nothing happens
+  LookupErpUser(rt, rt.job, false);  // not the ERP brand: nothing happens
   EXPECT_EQ(rt.job.CapturedVariables[1], "");
   rt.brand.BrandMode = BrandKind::Erp;
-  const Outcome looked = LookupErpUser(rt, false);
+  const Outcome looked = LookupErpUser(rt, rt.job, false);
   EXPECT_EQ(rt.job.CapturedVariables[1], "C1");
   EXPECT_EQ(rt.job.CapturedVariables[2], "");
   EXPECT_TRUE(looked.failed());  // no look-up connection here

@@ -29,7 +29,7 @@ class ResidentConversion : public test::ToolRuntimeTest {
 // The first job finds none: it converts in a gs process of its own, with the
 // same result, and starts the converter, which the next job's run goes to.
 TEST_F(ResidentConversion, TheJobsGhostscriptRunGoesToItsPortsConverter) {
-  const std::string folder = ResidentConverterFolder(rt);
+  const std::string folder = ResidentConverterFolder(rt.job);
   EXPECT_EQ(folder, home.path() + "/zorvtemp/.resident/port01");
   const ToolResult first = Convert(Temp("first.pdf"));
   EXPECT_TRUE(first.Succeeded()) << first.Problem() << first.Output;
@@ -62,7 +62,7 @@ TEST_F(ResidentConversion, AConverterThatCannotStartLeavesTheRunToGhostscript) {
 
 TEST_F(ResidentConversion, AJobFolderOfItsOwnHasNoConverter) {
   rt.job.folders.TempFoldersOwned = true;
-  EXPECT_EQ(ResidentConverterFolder(rt), "");
+  EXPECT_EQ(ResidentConverterFolder(rt.job), "");
   const ToolResult result = Convert(Temp("out.pdf"));
   EXPECT_TRUE(result.Succeeded()) << result.Problem();
   EXPECT_FALSE(fs::exists(home.path() + "/zorvtemp/.resident"));

@@ -257,7 +257,7 @@ TEST_F(ToolRunner, RunToolInFolderTakesNamesInThatFolder) {
   fs::create_directories(Home("drop"));
   fs::copy_file(Five(), Home("drop/b.pdf"));
   ASSERT_TRUE(test::MakePdf(test::NumberedPagesPostScript(1), Home("drop/a.pdf")));
-  RunToolInFolder(rt, "zorvgs\\pdftk.exe", "*.pdf cat output \"" + JobPdf() + "\" dont_ask", Home("drop"));
+  RunToolInFolder(rt, rt.job, "zorvgs\\pdftk.exe", "*.pdf cat output \"" + JobPdf() + "\" dont_ask", Home("drop"));
   EXPECT_EQ(test::QpdfPageCount(JobPdf()), 6);
   EXPECT_EQ(PageTexts(JobPdf()).front(), "Page 1");
 }

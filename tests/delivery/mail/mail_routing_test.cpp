@@ -105,7 +105,7 @@ TEST_F(MailRoutingTest, RecipientsAfterOverrulesAndUserLookUps) {
             "NO CC\tKeyword\t\t\t\t\tkeyword@example.com\r\n");
   rt.job.identity.VariablesOwner = "alice";
   rt.job.identity.JobOwnerLower = "alice";
-  ASSERT_TRUE(LoadUsers(rt, "alice").Failure.empty());
+  ASSERT_TRUE(LoadUsers(rt, rt.job, "alice").Failure.empty());
   MailRequest mail;
   mail.Recipients = "sales{079}north@example.com";
   mail.Cc = "NO CC";

@@ -39,7 +39,7 @@ class DocumentSigning : public CoreTest {
     rt.job.DocumentPageCount = 2;
     rt.job.folders.PortTempFolder = home.file("port");
     fs::create_directories(rt.job.folders.PortTempFolder);
-    LoadUsers(rt, "alice");
+    LoadUsers(rt, rt.job, "alice");
     UseCertificate(certs.SignerP12);
     ASSERT_TRUE(MakePdf(NumberedPagesPostScript(2), Pdf()));
     WriteFile(home.file("in.xml"), "<Invoice><Customer>Müller</Customer></Invoice>");

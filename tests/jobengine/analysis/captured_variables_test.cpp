@@ -92,7 +92,7 @@ TEST_F(CapturedVariablesTest, HeaderVariablesAccumulateWithinAPage) {
   for (const auto& [name, separator] : cases) {
     ClearCapturedValueHistory(rt.job);
     Colours("01", {{name, 10, 20, 30, true, true}});
-    LoadFormDefinition(rt, "01");
+    LoadFormDefinition(rt, rt.job, "01");
     Detect({"PAGE:1", Rec(kBlue, "A"), Rec(kBlue, "B", 200), Rec(kBlue, "A", 300), "PAGE:2", Rec(kBlue, "C")});
     const std::string both = std::string("A\xFD") + separator + "B";
     EXPECT_EQ(lists().PageVariableValues[0], "1\tA\t1\t" + both + "\t1\t" + both + "\t") << name;
