@@ -45,8 +45,8 @@ DbParam TextOrNull(const std::string& value) { return value.empty() ? DbParam{} 
 
 class ErpLink {
  public:
-  ErpLink(const Process& rt, JobState& job, db::Connection& c)
-      : rt_(rt), job_(job), c_(c), dialect_(c.dialect()), sqlServer_(dialect_ == db::Dialect::SqlServer) {}
+  ErpLink(JobState& job, db::Connection& c)
+      : job_(job), c_(c), dialect_(c.dialect()), sqlServer_(dialect_ == db::Dialect::SqlServer) {}
 
   // The booking the document was linked to, or nothing when none was found.
   std::optional<Booking> Run(const BookingKeys& keys, const std::string& subject, const std::string& typeText,
@@ -159,7 +159,6 @@ class ErpLink {
                  {category, subCategory, jobLevel});
   }
 
-  const Process& rt_;
   JobState& job_;
   db::Connection& c_;
   db::Dialect dialect_;
@@ -220,7 +219,7 @@ void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, cons
     if (catalog != std::string::npos) connection.replace(catalog + 16, 3, keys.Administration);
     db::Connection& c = JobConnection(rt.job, connection);
     const std::string fileName = std::filesystem::path(document).filename().string();
-    const auto booking = ErpLink(rt, rt.job, c).Run(keys, subject, item(4), *bytes, fileName);
+    const auto booking = ErpLink(rt.job, c).Run(keys, subject, item(4), *bytes, fileName);
     if (!booking) {
       LinkRow(rt, rt.job, RecordError, failed, subject, "", "Boeking niet gevonden");
       return;
