@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
@@ -142,16 +143,14 @@ std::pair<std::string, std::string> DefaultMailAccount() {
 
 }  // namespace
 
-std::string* UserField(UserRow& row, std::string_view field) {
+const std::string* UserField(const UserRow& row, std::string_view field) {
   for (const auto& f : kFields)
     if (EqualsIgnoreCase(f.name, field)) return &(row.*f.member);
   return nullptr;
 }
 
-const std::string* UserField(const UserRow& row, std::string_view field) {
-  for (const auto& f : kFields)
-    if (EqualsIgnoreCase(f.name, field)) return &(row.*f.member);
-  return nullptr;
+std::string* UserField(UserRow& row, std::string_view field) {
+  return const_cast<std::string*>(UserField(std::as_const(row), field));
 }
 
 std::string EncodeLineBreaks(std::string_view text) {
