@@ -24,7 +24,7 @@ void LoadViewerFolders(Process& rt) {
   LoadNetworkDrives(rt);
 }
 
-std::optional<std::string> ViewerUserFolder(Runtime& rt, const std::string& account) {
+std::optional<std::string> ViewerUserFolder(Process& rt, const std::string& account) {
   auto folder = UserFolderPath(rt, account);
   if (!folder) return std::nullopt;
   CompleteUserFolderTree(rt, account);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/runtime.h"
+#include "core/process.h"
 
 namespace zorv {
 
@@ -16,6 +16,6 @@ namespace zorv {
 void LoadViewerFolders(Process& rt);
 // The folder of `account` (no trailing '/'), given the job's tree when it
 // has none yet; nullopt when the root or the name leads nowhere.
-std::optional<std::string> ViewerUserFolder(Runtime& rt, const std::string& account);
+std::optional<std::string> ViewerUserFolder(Process& rt, const std::string& account);
 
 }  // namespace zorv

@@ -9,7 +9,7 @@
 #include "common/files/file_lock.h"
 #include "common/prompter.h"
 #include "common/shell.h"
-#include "core/runtime.h"
+#include "core/process.h"
 #include "core/settings/viewer_settings_files.h"
 #include "viewer/log_intake.h"
 #include "viewer/output_tray.h"
@@ -18,9 +18,9 @@
 namespace zorv {
 
 struct ViewerSession {
-  ViewerSession(Runtime& runtime, Prompter& p, Shell& sh) : rt(runtime), prompter(p), shell(sh) {}
+  ViewerSession(Process& process, Prompter& p, Shell& sh) : rt(process), prompter(p), shell(sh) {}
 
-  Runtime& rt;
+  Process& rt;
   Prompter& prompter;
   Shell& shell;
 

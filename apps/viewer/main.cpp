@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
-  auto rt = std::make_unique<zorv::Runtime>();
+  auto rt = std::make_unique<zorv::Process>();
   zorv::WireProgramServices(*rt);
   return zorv::RunViewerProgram(argc, argv, *rt);
 }

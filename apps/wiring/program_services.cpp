@@ -11,7 +11,7 @@
 
 namespace zorv {
 
-void WireProgramServices(Runtime& rt) {
+void WireProgramServices(Process& rt) {
   ProgramServices& s = rt.services;
   s.RunJob = [](Runtime& job) {
     DeliveryChannels channels;

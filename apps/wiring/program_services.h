@@ -3,11 +3,11 @@
 // the delivery passes the job engine runs.
 #pragma once
 
-#include "core/runtime.h"
+#include "core/process.h"
 
 namespace zorv {
 
 // Fills in rt.services; call before anything reads settings or runs a job.
-void WireProgramServices(Runtime& rt);
+void WireProgramServices(Process& rt);
 
 }  // namespace zorv

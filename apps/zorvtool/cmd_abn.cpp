@@ -12,8 +12,9 @@ int Abn(const std::vector<std::string>& args) {
   const bool valid = CheckBusinessNumber(args[0]);
   std::cout << (valid ? "valid" : "invalid") << "\n";
   if (!valid || args.size() == 1) return valid ? 0 : 1;
-  auto rt = MakeToolRuntime();
-  const BusinessLookup found = LookupBusinessNumber(*rt, rt->job, args[0]);
+  JobState job;
+  auto rt = MakeToolProcess(&job);
+  const BusinessLookup found = LookupBusinessNumber(*rt, job, args[0]);
   if (!found.Error.empty()) {
     std::cerr << "abn: " << found.Error << "\n";
     return 1;

@@ -1,12 +1,8 @@
 // Placeholder expansion and users-table look-ups on the command line.
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "apps/zorvtool/tool_commands.h"
-#include "common/folder_names.h"
-#include "common/files/path_rules.h"
 #include "common/process/system_info.h"
 #include "common/text/text_helpers.h"
 #include "core/tables/company_table.h"
@@ -16,24 +12,13 @@
 namespace zorv::tool {
 namespace {
 
-// The storage mode of the home, as start-up finds it.
-void ReadStorageMode(Runtime& rt) {
-  const std::string marker = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvData), names::StorageModeFileName);
-  std::error_code ec;
-  if (!std::filesystem::exists(marker, ec)) return;
-  std::ifstream in(marker, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ReplaceAllExact(text, "\r", "");
-  ReplaceAllExact(text, "\n", "");
-  rt.SettingsConnectionString = Trim(text);
-  rt.Storage = rt.SettingsConnectionString.empty() ? StorageMode::Xml : StorageMode::Database;
-}
-
-std::unique_ptr<Runtime> TablesRuntime() {
-  auto rt = MakeToolRuntime();
-  ReadStorageMode(*rt);
-  LoadCompany(*rt, rt->job);
-  LoadUsers(*rt, rt->job, "");
+// The process with the company and users tables, loaded for the blank
+// `job` the command then fills; `job` must outlive it. The storage mode is
+// the home's, read with the process.
+std::unique_ptr<Process> TablesProcess(JobState& job) {
+  auto rt = MakeToolProcess(&job);
+  LoadCompany(*rt, job);
+  LoadUsers(*rt, job, "");
   return rt;
 }
 
@@ -54,8 +39,8 @@ bool ParseLocalTime(const std::string& text, std::chrono::system_clock::time_poi
 }
 
 int Expand(const std::vector<std::string>& args) {
-  auto rt = TablesRuntime();
-  JobState& job = rt->job;
+  JobState job;
+  auto rt = TablesProcess(job);
   JobIdentity& id = job.identity;
   VariableOptions options;
   std::string text;
@@ -98,15 +83,16 @@ int Expand(const std::vector<std::string>& args) {
   if (!haveText) return Usage("expand");
   id.JobOwnerLower = ToLower(id.UserName);
   id.VariablesOwner = id.UserName;
-  std::cout << ApplyVariables(*rt, rt->job, text, id.UserName, options) << "\n";
+  std::cout << ApplyVariables(*rt, job, text, id.UserName, options) << "\n";
   return 0;
 }
 
 int UserFieldCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage("userfield");
-  auto rt = TablesRuntime();
-  rt->job.identity.JobOwnerLower = ToLower(CurrentUserName());
-  std::cout << GetUserField(rt->users, rt->job.identity.JobOwnerLower, args[0], args[1]) << "\n";
+  JobState job;
+  auto rt = TablesProcess(job);
+  job.identity.JobOwnerLower = ToLower(CurrentUserName());
+  std::cout << GetUserField(rt->users, job.identity.JobOwnerLower, args[0], args[1]) << "\n";
   return 0;
 }
 

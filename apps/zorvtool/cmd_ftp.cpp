@@ -9,7 +9,7 @@ namespace {
 
 int Ftp(const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage("ftp");
-  auto rt = MakeToolRuntime();
+  auto rt = MakeToolProcess();
   const std::string error = UploadFtp(*rt, args[0], args[1]);
   if (error.empty()) return 0;
   std::cerr << error << "\n";

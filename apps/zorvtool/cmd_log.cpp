@@ -12,10 +12,11 @@ const ToolCommandRegistrar logCommand{{"log", "CODE TEXT [--user USER]", [](cons
   if (a.size() != 2 && a.size() != 4) return Usage("log");
   long long code = ToIntDef(a[0], -1);
   if (code < 0) return Usage("log");
-  auto rt = MakeToolRuntime();
+  JobState job;
+  auto rt = MakeToolProcess(&job);
   if (a.size() == 4 && a[2] == "--user") {
-    rt->job.identity.UserName = a[3];
-    rt->job.identity.VariablesOwner = a[3];
+    job.identity.UserName = a[3];
+    job.identity.VariablesOwner = a[3];
   }
   WriteLog(*rt, a[1], static_cast<int>(code));
   return 0;

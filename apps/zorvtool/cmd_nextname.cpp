@@ -21,16 +21,17 @@ int NextName(const std::vector<std::string>& args) {
     else if (args[i] == "--priority") priority = static_cast<int>(ToIntDef(args[++i], -1));
     else return Usage("nextname");
   }
-  auto rt = MakeToolRuntime();
-  rt->job.identity.JobPort = port;
-  rt->job.identity.UserName = user;
-  rt->job.identity.VariablesOwner = user;
-  rt->job.identity.JobOwnerLower = ToLower(user);
+  JobState job;
+  auto rt = MakeToolProcess(&job);
+  job.identity.JobPort = port;
+  job.identity.UserName = user;
+  job.identity.VariablesOwner = user;
+  job.identity.JobOwnerLower = ToLower(user);
   try {
-    if (kind == "port") std::cout << NextPortPrintJobName(*rt, rt->job) << "\n";
-    else if (kind == "user") std::cout << NextUserPrintJobName(*rt, rt->job) << "\n";
-    else if (kind == "mapi") std::cout << NextMapiMailFolderName(*rt, rt->job) << "\n";
-    else if (kind == "voice") std::cout << NextVoiceJobName(*rt, rt->job, priority) << "\n";
+    if (kind == "port") std::cout << NextPortPrintJobName(*rt, job) << "\n";
+    else if (kind == "user") std::cout << NextUserPrintJobName(*rt, job) << "\n";
+    else if (kind == "mapi") std::cout << NextMapiMailFolderName(*rt, job) << "\n";
+    else if (kind == "voice") std::cout << NextVoiceJobName(*rt, job, priority) << "\n";
     else return Usage("nextname");
   } catch (const CounterError& e) {
     std::cerr << "nextname: " << e.what() << "\n";

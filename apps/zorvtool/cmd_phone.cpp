@@ -35,39 +35,41 @@ bool Parse(const std::vector<std::string>& args, PhoneArgs& p) {
   return true;
 }
 
-// A runtime with the job's identity and the settings of its form.
-std::unique_ptr<Runtime> PhoneRuntime(const PhoneArgs& p) {
-  auto rt = MakeToolRuntime();
-  JobIdentity& id = rt->job.identity;
+// The process with the settings of the job's form, for `job` given the
+// job's identity; `job` must outlive it.
+std::unique_ptr<Process> PhoneProcess(const PhoneArgs& p, JobState& job) {
+  auto rt = MakeToolProcess(&job);
+  JobIdentity& id = job.identity;
   id.JobPort = p.Port;
   id.UserName = p.User;
   id.VariablesOwner = p.User;
   id.JobOwnerLower = ToLower(p.User);
   id.JobTime = std::chrono::system_clock::now();
-  rt->job.CurrentForm = PadLeft(p.Form, 2, '0');
-  rt->job.CurrentLanguage =
+  job.CurrentForm = PadLeft(p.Form, 2, '0');
+  job.CurrentLanguage =
       p.Language.empty() ? DefaultIfBlank(rt->settings.text(S::DefaultLanguage_Text), "EN") : p.Language;
-  ReadFormNames(*rt, rt->job);
-  SetFormStoreFiles(*rt, rt->job.CurrentForm, rt->job.CurrentLanguage);
-  ReadFormSettings(*rt, rt->job);
-  ReadFormLanguageSettings(*rt, rt->job);
+  ReadFormNames(*rt, job);
+  SetFormStoreFiles(*rt, job.CurrentForm, job.CurrentLanguage);
+  ReadFormSettings(*rt, job);
+  ReadFormLanguageSettings(*rt, job);
   return rt;
 }
 
 int Sms(const std::vector<std::string>& args) {
   PhoneArgs p;
   if (!Parse(args, p)) return Usage("sms");
-  auto rt = PhoneRuntime(p);
-  rt->job.folders.PortTempFolder = JoinPath(JoinPath(rt->folders.ProgramFolder, names::ZorvTemp), p.Port);
+  JobState job;
+  auto rt = PhoneProcess(p, job);
+  job.folders.PortTempFolder = JoinPath(JoinPath(rt->folders.ProgramFolder, names::ZorvTemp), p.Port);
   if (!StartsWithIgnoreCase(Trim(rt->settings.text(S::SMShttp_Text)), "http")) {
     std::cerr << "sms: no HTTP gateway is set (SMShttp.Text)\n";
     return 1;
   }
-  std::cout << ShownGatewayUrl(*rt, BuildSmsGatewayRequest(*rt, rt->job, p.Number, p.Text).Url) << "\n";
+  std::cout << ShownGatewayUrl(*rt, BuildSmsGatewayRequest(*rt, job, p.Number, p.Text).Url) << "\n";
   MailMessage message;
   message.To = {p.Number + "@sms"};
   message.Text = p.Text;
-  const std::string error = SendSmsOrVoice(*rt, rt->job, message);
+  const std::string error = SendSmsOrVoice(*rt, job, message);
   if (!error.empty()) {
     std::cerr << error << "\n";
     return 1;
@@ -79,10 +81,11 @@ int Sms(const std::vector<std::string>& args) {
 int Voice(const std::vector<std::string>& args) {
   PhoneArgs p;
   if (!Parse(args, p)) return Usage("voice");
-  auto rt = PhoneRuntime(p);
+  JobState job;
+  auto rt = PhoneProcess(p, job);
   const std::string voice = p.VoiceGiven ? p.Voice : rt->settings.text(S::VoiceLanguageBox_Text);
   try {
-    std::cout << LeaveVoiceJob(*rt, rt->job, p.Number, voice + "\r\n" + p.Text) << "\n";
+    std::cout << LeaveVoiceJob(*rt, job, p.Number, voice + "\r\n" + p.Text) << "\n";
   } catch (const std::exception& e) {
     std::cerr << "voice: " << e.what() << "\n";
     return 1;

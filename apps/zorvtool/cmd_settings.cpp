@@ -97,22 +97,23 @@ int Run(const std::vector<std::string>& args) {
   if (verb != "save" && !setting) return Usage("settings");
   if (!store || words.size() != (setting ? 1 : 0) + values) return Usage("settings");
 
-  auto rt = MakeToolRuntime();
+  JobState job;
+  auto rt = MakeToolProcess(&job);
   // Not the console: reading a store here never rewrites another.
   rt->Parameters = args;
   if (!company.empty()) rt->settings.set(S::CompanyBase_Text, company);
   if (EqualsIgnoreCase(dataset, "in")) rt->DataSetFolder = std::string(names::ZorvData1);
-  ReadGlobalSettings(*rt, rt->job);
+  ReadGlobalSettings(*rt, job);
   if (Trim(rt->settings.text(S::UserPath_Text)).empty())
     rt->settings.set(S::UserPath_Text, rt->folders.DataRoot + std::string(names::UserData));
   if (language.empty()) language = DefaultIfBlank(rt->settings.text(S::DefaultLanguage_Text), "EN");
   SetFormStoreFiles(*rt, PadLeft(form, 2, '0'), language);
   if (*store == StoreId::UserPrinters) {
     if (user.empty()) return Fail("the user's printers need --user");
-    rt->job.identity.JobOwnerLower = ToLower(user);
-    SetUserPrinterStoreFile(*rt, rt->job.identity.JobOwnerLower);
+    job.identity.JobOwnerLower = ToLower(user);
+    SetUserPrinterStoreFile(*rt, job.identity.JobOwnerLower);
   }
-  ReadStore(*rt, rt->job, *store);
+  ReadStore(*rt, job, *store);
 
   if (verb == "get") {
     const bool secret = (setting->flags & FlagSecret) && !reveal;
@@ -120,7 +121,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (setting) rt->settings.setStored(*setting, words.back(), SettingOrigin::User);
-  if (Outcome saved = SaveStore(*rt, rt->job, *store); saved.failed()) return Fail(saved.Failure);
+  if (Outcome saved = SaveStore(*rt, job, *store); saved.failed()) return Fail(saved.Failure);
   return 0;
 }
 

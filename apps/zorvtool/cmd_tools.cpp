@@ -34,16 +34,17 @@ const ToolCommandRegistrar runTool{{"runtool", "TOOL 'PARAMETERS'", [](const std
 
 const ToolCommandRegistrar pageCount{{"pagecount", "PDF", [](const std::vector<std::string>& a) {
   if (a.size() != 1) return Usage("pagecount");
-  auto rt = MakeToolRuntime();
+  JobState job;
+  auto rt = MakeToolProcess(&job);
   std::string work = (fs::temp_directory_path() / "zorvtool-XXXXXX").string();
   if (!::mkdtemp(work.data())) {
     std::cerr << "zorvtool: cannot make a working folder\n";
     return 1;
   }
-  rt->job.folders.PortTempFolder = work;
+  job.folders.PortTempFolder = work;
   int exitCode = 0;
   try {
-    std::cout << PdfPageCount(*rt, rt->job, fs::absolute(a[0]).string()) << "\n";
+    std::cout << PdfPageCount(*rt, job, fs::absolute(a[0]).string()) << "\n";
   } catch (const std::exception& e) {
     std::cerr << "zorvtool: " << e.what() << "\n";
     exitCode = 1;

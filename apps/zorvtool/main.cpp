@@ -24,17 +24,32 @@ std::vector<ToolCommand>& Registry() {
 void RegisterToolCommand(const ToolCommand& command) { Registry().push_back(command); }
 const std::vector<ToolCommand>& ToolCommands() { return Registry(); }
 
+namespace {
+// Start-up's folder steps and the global settings; `job` is still blank.
+void LoadToolProcess(Process& rt, const JobState& job) {
+  WireProgramServices(rt);
+  rt.folders.ProgramFolder = ProgramFolder();
+  rt.folders.DataRoot = rt.folders.ProgramFolder;
+  if (auto setup = ReadSetupUserFile(rt.folders.ProgramFolder))
+    rt.folders.DataRoot = LocalDataRoot(*setup, rt.folders.ProgramFolder);
+  rt.log.EchoLostRecordsToStderr = true;
+  ReadStorageMode(rt);
+  ReadGlobalSettings(rt, job);
+  LoadNetworkDrives(rt);
+}
+}  // namespace
+
+std::unique_ptr<Process> MakeToolProcess(JobState* job) {
+  auto rt = std::make_unique<Process>();
+  rt->log.Job = job;
+  const JobState blank;
+  LoadToolProcess(*rt, job ? *job : blank);
+  return rt;
+}
+
 std::unique_ptr<Runtime> MakeToolRuntime() {
   auto rt = std::make_unique<Runtime>();
-  WireProgramServices(*rt);
-  rt->folders.ProgramFolder = ProgramFolder();
-  rt->folders.DataRoot = rt->folders.ProgramFolder;
-  if (auto setup = ReadSetupUserFile(rt->folders.ProgramFolder))
-    rt->folders.DataRoot = LocalDataRoot(*setup, rt->folders.ProgramFolder);
-  rt->log.EchoLostRecordsToStderr = true;
-  ReadStorageMode(*rt);
-  ReadGlobalSettings(*rt, rt->job);
-  LoadNetworkDrives(*rt);
+  LoadToolProcess(*rt, rt->job);
   return rt;
 }
 

@@ -24,8 +24,13 @@ struct ToolCommandRegistrar {
   explicit ToolCommandRegistrar(const ToolCommand& command) { RegisterToolCommand(command); }
 };
 
-// A runtime as a job process has it after start-up's folder steps: program
-// folder, data root, global settings.
+// The process as a job process has it after start-up's folder steps:
+// program folder, data root, global settings. A command that needs a job
+// value without running a job passes the blank one it then fills: the log
+// writes for it (its owner names the lines and takes the user's copies) as
+// a job process's log writes for its job. `job` must outlive the process.
+std::unique_ptr<Process> MakeToolProcess(JobState* job = nullptr);
+// The same with a job of its own, for commands that run job code.
 std::unique_ptr<Runtime> MakeToolRuntime();
 
 int Usage(std::string_view name);

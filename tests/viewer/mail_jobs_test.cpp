@@ -159,7 +159,7 @@ class ViewerMailJobs : public ::testing::Test {
   }
 
   TempFolder user_, outside_;
-  Runtime rt_;
+  Process rt_;
   std::ostringstream out_;
   ScriptedPrompter prompter_{out_};
   ScriptedShell shell_{out_};
@@ -322,7 +322,7 @@ TEST_F(DesktopMailProgram, WithoutOneTheDraftFailsAndTheLogonTestSaysSo) {
   EXPECT_EQ(error.rfind("xdg-email: exit 3", 0), 0u) << error;
   EXPECT_EQ(DefaultMailProgram(), "");
 
-  Runtime rt;
+  Process rt;
   std::ostringstream out;
   ScriptedPrompter prompter(out);
   ScriptedShell shell(out);
@@ -339,7 +339,7 @@ TEST(ViewerMailLogon, LoginAgainstTheServerAndARefusedOne) {
   if (!smtp.failure().empty()) GTEST_SKIP() << smtp.failure();
   for (const auto& [password, said] : {std::pair<std::string, std::string>{"s3cret", "PROMPT info: Logon successful!\n"},
                                        {"wrong", "PROMPT error: Failed to logon.\\r\\n\\r\\n"}}) {
-    Runtime rt;
+    Process rt;
     rt.settings.set(S::MailAddress_Text, "alice@example.com");
     rt.settings.set(S::MailUser_Text, "alice");
     rt.settings.set(S::MailPassword_Text, password);

@@ -57,7 +57,7 @@ class OutputTrayTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  Runtime rt_;
+  Process rt_;
   std::ostringstream said_;
   ScriptedPrompter prompter_;
   ScriptedShell shell_;

@@ -97,7 +97,7 @@ class ViewerPrintJobs : public ::testing::Test {
 
   test::PrivateCupsd cups_;
   TempFolder user_;
-  Runtime rt_;
+  Process rt_;
   std::ostringstream out_;
   ScriptedPrompter prompter_{out_};
   ScriptedShell shell_{out_};

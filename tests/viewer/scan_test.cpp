@@ -130,7 +130,7 @@ class ScanRunTest : public ::testing::Test {
   }
 
   TempFolder root_;
-  Runtime rt_;
+  Process rt_;
   std::ostringstream said_;
   ScriptedPrompter prompter_;
   ScriptedShell shell_;

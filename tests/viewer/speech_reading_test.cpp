@@ -129,7 +129,7 @@ class SpeechReading : public ::testing::Test {
   }
 
   TempFolder folder_, outside_;
-  Runtime rt_;
+  Process rt_;
   std::ostringstream said_;
   ScriptedPrompter prompter_;
   ScriptedShell shell_;

@@ -38,7 +38,7 @@ class ViewerShell : public QtShell {
   std::string ComposeMail(const MailDraft& draft) override { return ComposeInMailProgram(draft); }
 };
 
-int RunViewerProgram(int argc, char** argv, Runtime& rt) {
+int RunViewerProgram(int argc, char** argv, Process& rt) {
   const std::string executable = argc > 0 ? argv[0] : "scrivanezorvview";
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   QApplication app(argc, argv);

@@ -2,13 +2,13 @@
 // Without Qt in its interface, so that main() stays Qt-free.
 #pragma once
 
-#include "core/runtime.h"
+#include "core/process.h"
 
 namespace zorv {
 
 // Runs the viewer until it ends; returns the exit code. ZORV_VIEWER_SCRIPT
 // names a script of user actions to run after start-up (gui/script_hook.h);
 // its leading `answer` lines answer the questions of the start itself.
-int RunViewerProgram(int argc, char** argv, Runtime& rt);
+int RunViewerProgram(int argc, char** argv, Process& rt);
 
 }  // namespace zorv

@@ -50,7 +50,7 @@ TEST(ViewerWindow, viewer_page_shots) {
   char name[] = "ScrivaneZORVView";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
-  Runtime rt;
+  Process rt;
   std::ostringstream said;
   ScriptedPrompter prompter(said);
   ScriptedShell shell(said);

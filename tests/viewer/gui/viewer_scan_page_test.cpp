@@ -32,7 +32,7 @@ TEST(ViewerScanPage, PastesLandInTheScanTrayUnderFreeNumbers) {
   char name[] = "ScrivaneZORVView";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
-  Runtime rt;
+  Process rt;
   std::ostringstream said;
   ScriptedPrompter prompter(said);
   ScriptedShell shell(said);

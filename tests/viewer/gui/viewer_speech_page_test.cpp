@@ -60,7 +60,7 @@ class ViewerSpeechPage : public ::testing::Test {
   char name_[17] = "ScrivaneZORVView";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
-  Runtime rt_;
+  Process rt_;
   std::ostringstream said_;
   ScriptedPrompter prompter_{said_};
   ScriptedShell shell_{said_};
