@@ -9,12 +9,10 @@
 
 namespace zorv {
 
-void CreatePrinter(Runtime& rt, const std::string& printerName, const std::string& portBaseName);
 void DeleteVirtualPrinters(Process& rt);
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task);
 void TerminateClientViewers(Process& rt);
 void UpdateClientViewers(Process& rt);
-void BackUpSettings(Runtime& rt);
 bool CreateNetShare(const std::string& computer, const std::string& folder, const std::string& shareName,
                     bool hidden, const std::string& remark, const std::string& password);
 

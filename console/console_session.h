@@ -1,12 +1,13 @@
-// One running console: the process's runtime, the seams to its user and to
-// the desktop, the single-instance lock, and what the window shows beyond
-// the settings (ConsoleView). Handlers in this folder change the settings
-// and the view; the window draws both after each handler and never holds
-// state of its own.
+// One running console: the process value and the console's own job
+// context, the seams to its user and to the desktop, the single-instance
+// lock, and what the window shows beyond the settings (ConsoleView).
+// Handlers in this folder change the settings and the view; the window draws
+// both after each handler and never holds state of its own.
 #pragma once
 
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,19 @@ struct ConsoleView {
 };
 
 struct ConsoleSession {
-  ConsoleSession(Runtime& runtime, Prompter& p, Shell& s) : rt(runtime), prompter(p), shell(s) {}
+  ConsoleSession(Process& process, JobState& consoleJob, Prompter& p, Shell& s)
+      : rt(process), job(consoleJob), prompter(p), shell(s) {}
+  // A console on a program's runtime: the process and its job are the
+  // session's two parts, and what core runs only on a whole runtime can run.
+  ConsoleSession(Runtime& runtime, Prompter& p, Shell& s) : ConsoleSession(runtime, runtime.job, p, s) {
+    program = &runtime;
+  }
 
-  Runtime& rt;
+  Process& rt;
+  // The console's own job context: the temp folders start-up made for it
+  // (removed at the close), the user an ERP look-up found, the owner a test
+  // mail goes out for, the folder a task preview writes to.
+  JobState& job;
   Prompter& prompter;
   Shell& shell;
   ConsoleView view;
@@ -112,6 +123,18 @@ struct ConsoleSession {
   // The window's part: draw settings and view again (set by the window; a
   // session without a window leaves it empty).
   std::function<void()> Redraw;
+  // The runtime whose parts rt and job are, when the session was made on
+  // one: core's job start-up and job pipeline take nothing less (the
+  // console's start, the merge job of dropped files, a task's PDF). None for
+  // a session on separate parts, which runs none of them.
+  Runtime* program = nullptr;
 };
+
+// The session's whole runtime, for core's job start-up and job pipeline.
+// Throws std::logic_error for a session made on separate parts.
+inline Runtime& ProgramRuntime(ConsoleSession& session) {
+  if (!session.program) throw std::logic_error("the console session has no program runtime");
+  return *session.program;
+}
 
 }  // namespace zorv

@@ -99,12 +99,14 @@ std::vector<std::string> PdfFilesOf(const std::string& folder) {
 }
 
 void RunMergeJob(ConsoleSession& s, const std::vector<std::string>& pdfs) {
-  Runtime& rt = s.rt;
-  // The console's own job state comes back afterwards; the merge job works in
-  // folders of its own, so its clean-up leaves the shared temp folder alone.
-  JobState console = std::move(rt.job);
-  rt.job = JobState{};
-  JobIdentity& job = rt.job.identity;
+  // The job pipeline runs on the whole runtime, whose job (the one the log
+  // writes for) is the console's: the console's own job state is set aside
+  // and comes back afterwards. The merge job works in folders of its own, so
+  // its clean-up leaves the shared temp folder alone.
+  Runtime& rt = ProgramRuntime(s);
+  JobState console = std::move(s.job);
+  s.job = JobState{};
+  JobIdentity& job = s.job.identity;
   job = console.identity;
   job.JobGuid = NewGuidText();
   job.JobPort.clear();
@@ -119,18 +121,18 @@ void RunMergeJob(ConsoleSession& s, const std::vector<std::string>& pdfs) {
   SetPortTempFolders(rt);
   try {
     std::error_code ec;
-    fs::create_directories(rt.job.folders.PortTempFolder, ec);
+    fs::create_directories(s.job.folders.PortTempFolder, ec);
     std::vector<pdf::InputPdf> inputs;
     for (const std::string& file : pdfs) inputs.push_back(pdf::InputPdf{file, ""});
-    pdf::Cat(inputs, {}, JobPdfPath(rt, rt.job), pdf::OutputOptions{});
+    pdf::Cat(inputs, {}, JobPdfPath(rt, s.job), pdf::OutputOptions{});
     DeliveryChannels channels;
     RunJobPipeline(rt, channels);
   } catch (const std::exception& e) {
     WriteLog(rt, std::string("Error: ") + e.what(), LogNormal);
   }
-  CleanJobTempFolders(rt);
-  rt.job.PortLock.release();
-  rt.job = std::move(console);
+  CleanJobTempFolders(rt, s.job);
+  s.job.PortLock.release();
+  s.job = std::move(console);
 }
 
 void DropFileTarget1Drop(ConsoleSession& s, const std::vector<std::string>& items) {

@@ -42,7 +42,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 void TestFaxServer(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string server = Trim(rt.settings.text(S::MSFaxServer_Text));
   if (!server.empty() && !EqualsIgnoreCase(server, ComputerName())) {
     s.prompter.Inform(PromptKind::Error, std::string(kFaxNotFound));
@@ -66,7 +66,7 @@ std::string FaxCoverPageFolder(const Process& rt) {
 }
 
 void OpenFaxCoverPage(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string folder = FaxCoverPageFolder(rt);
   // The name is one file of the folder, never a path out of it.
   const std::string name = ConfinedComponent(Trim(rt.settings.text(S::FaxCoverPage_Text)) + ".cov");
@@ -84,7 +84,7 @@ void OpenFaxCoverPage(ConsoleSession& s) {
 }
 
 void PreviewDialledNumber(ConsoleSession& s, std::string_view control) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   Settings& set = rt.settings;
   if (control == "TestNumber2") {
     set.set(S::TestResult2_Caption, SmsToInternational(rt, set.text(S::TestNumber2_Text)));
@@ -103,7 +103,7 @@ bool IsSharedAccountControl(std::string_view control) {
 }
 
 void MirrorSharedAccount(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   Settings& set = rt.settings;
   // The SMS service's value first, the mail-to-fax service's second.
   static const std::pair<TextSetting, TextSetting> texts[] = {

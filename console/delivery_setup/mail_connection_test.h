@@ -10,11 +10,11 @@ namespace zorv {
 
 // The account the tests use: the one jobs send with, except that TLS follows
 // SMTPSSLEnabled whether a key file is set or not.
-SmtpAccountChoice TestSmtpAccount(Runtime& rt);
+SmtpAccountChoice TestSmtpAccount(const Process& rt, JobState& job);
 
 // The test message to TestUser, composed as a job's mail is (character set,
 // sender from the console user's row).
-MailMessage TestMailMessage(Runtime& rt);
+MailMessage TestMailMessage(const Process& rt, const JobState& job);
 
 // TestConnectionButton: logs in on the server and, when TestUser is set,
 // sends it the test mail; the result in a message box.

@@ -271,7 +271,7 @@ void PasteIntoVariable(ConsoleSession& s) {
 }
 
 void VariableStored(ConsoleSession& s, int row) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   if (rt.SettingsLoading || !ValidRow(s, row)) return;
   TableEdited(s);
   const ColorRow& r = rt.colours.Rows[row];

@@ -80,8 +80,8 @@ bool BusinessNumberAccepted(const Settings& settings) {
 }
 
 void LookUpVendorBusinessNumber(ConsoleSession& s) {
-  Runtime& rt = s.rt;
-  const BusinessLookup found = LookupBusinessNumber(rt, rt.job, Digits(rt.settings.text(S::BilvaneVendorABN_Text)));
+  Process& rt = s.rt;
+  const BusinessLookup found = LookupBusinessNumber(rt, s.job, Digits(rt.settings.text(S::BilvaneVendorABN_Text)));
   if (!found.Error.empty()) {
     WriteLog(rt, "Business number look-up: " + found.Error, LogDetail);
     return;
@@ -107,11 +107,11 @@ void LogoPressed(ConsoleSession& s, BrandLogo logo, int x, int y, bool ctrlAlt, 
 std::unique_ptr<tts::TextToSpeech> StartVoiceTest(ConsoleSession& s, std::unique_ptr<tts::TextToSpeech> previous) {
   if (previous) previous->Stop();
   previous.reset();
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const Settings& set = rt.settings;
   std::string lines;
   for (const std::string& line : set.lines(S::VoiceText_Lines)) lines += line + "\r\n";
-  const std::string text = ApplyVariables(rt, rt.job, OneLineText(lines), "");
+  const std::string text = ApplyVariables(rt, s.job, OneLineText(lines), "");
   try {
     auto speech = std::make_unique<tts::TextToSpeech>();
     const std::string voice = Trim(set.text(S::VoiceLanguageBox_Text));

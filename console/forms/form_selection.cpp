@@ -43,13 +43,13 @@ std::string SelectedLanguageCode(const ConsoleSession& s) {
 }
 
 void SwitchToForm(ConsoleSession& s, int index) {
-  Runtime& rt = s.rt;
-  if (rt.settings.dirty() && IsConsoleProcess(rt, rt.job)) {
+  Process& rt = s.rt;
+  if (rt.settings.dirty() && IsConsoleProcess(rt, s.job)) {
     // The edits belong to the form shown until now.
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
-    SaveFormLanguageSettings(rt, rt.job);
-    SaveFormSettings(rt, rt.job);
+    SaveFormLanguageSettings(rt, s.job);
+    SaveFormSettings(rt, s.job);
     HandConsoleFilesToOwner(rt);
     rt.settings.clearDirty();
     s.view.ApplyEnabled = false;
@@ -61,12 +61,12 @@ void SwitchToForm(ConsoleSession& s, int index) {
   {
     const ScopedFlag switching(rt.SwitchInProgress);
     ResetFormSettings(rt);
-    ReadFormSettings(rt, rt.job);
-    ReadFormLanguageSettings(rt, rt.job);
-    ReadGlobalSettings(rt, rt.job);
-    ReadFormNames(rt, rt.job);
+    ReadFormSettings(rt, s.job);
+    ReadFormLanguageSettings(rt, s.job);
+    ReadGlobalSettings(rt, s.job);
+    ReadFormNames(rt, s.job);
     DefaultFolders(rt);
-    rt.services.RestorePrinterChecks(rt, rt.job);
+    rt.services.RestorePrinterChecks(rt, s.job);
   }
   const std::string name = FormName(rt, rt.CurrentFormIndex);
   if (!name.empty()) rt.settings.set(S::Form_Text, name);
@@ -83,7 +83,7 @@ void SwitchToChosenForm(ConsoleSession& s, int index) {
 }
 
 void RenameCurrentForm(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string text = rt.settings.text(S::Form_Text);
   if (Trim(text).empty()) return;
   auto names = rt.settings.lines(S::Form_Items);
@@ -120,7 +120,7 @@ std::vector<std::string> CopyFormTargets(const ConsoleSession& s) {
 }
 
 void CopyCurrentForm(ConsoleSession& s, const std::string& target) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   if (Trim(target).empty()) return;
   const std::string source = s.view.SelectedFormText.substr(0, 2);
   if (target == source) {

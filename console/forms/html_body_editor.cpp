@@ -120,25 +120,25 @@ std::string JoinBodyFile(const std::string& editorText, bool bom, const std::str
 }
 
 void HtmlBodyChanged(ConsoleSession& s) {
-  Runtime& rt = s.rt;
-  if (!IsConsoleProcess(rt, rt.job) || rt.SettingsLoading || rt.SwitchInProgress) return;
-  const std::string name = ApplyVariables(rt, rt.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
+  Process& rt = s.rt;
+  if (!IsConsoleProcess(rt, s.job) || rt.SettingsLoading || rt.SwitchInProgress) return;
+  const std::string name = ApplyVariables(rt, s.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
   ShowBody(s, ExistingFile(rt, name));
 }
 
 void ShowMailBodyHtml(ConsoleSession& s) {
-  if (!IsConsoleProcess(s.rt, s.rt.job)) return;
+  if (!IsConsoleProcess(s.rt, s.job)) return;
   ShowBody(s, ExistingFile(s.rt, WithoutQuotes(s.rt.settings.text(S::HTMLBody_Text))));
 }
 
 void ToggleHtmlEditor(ConsoleSession& s) { s.view.Forms.Html.EditorVisible = !s.view.Forms.Html.EditorVisible; }
 
 bool SaveHtmlBody(ConsoleSession& s, const std::string& editorText) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   HtmlBodyView& v = s.view.Forms.Html;
   std::string file = v.LoadedFrom;
   if (file.empty()) {
-    const std::string name = ApplyVariables(rt, rt.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
+    const std::string name = ApplyVariables(rt, s.job, WithoutQuotes(rt.settings.text(S::HTMLBody_Text)), "");
     file = Trim(name).empty() ? std::string() : LocalPath(rt, name);
   }
   if (file.empty() || !WriteWholeFile(file, JoinBodyFile(editorText, v.LoadedWithBom, v.LoadedLineEnd))) {
@@ -219,7 +219,7 @@ void OpenFieldFile(ConsoleSession& s, OpenedField field) {
     case OpenedField::XmlPath3: setting = S::XMLPath3_Text; break;
   }
   std::string name = WithoutQuotes(s.rt.settings.text(setting));
-  if (field == OpenedField::HtmlBody) name = ApplyVariables(s.rt, s.rt.job, name, "");
+  if (field == OpenedField::HtmlBody) name = ApplyVariables(s.rt, s.job, name, "");
   const std::string file = ExistingFile(s.rt, name);
   if (!file.empty()) s.shell.Open(file);
 }

@@ -154,7 +154,7 @@ void RotateLetterhead(ConsoleSession& s, Rotation rotation) {
     // The rotated file is made once, beside the unrotated one.
     const std::string target = base.substr(0, base.size() - 4) + r.Target.substr(r.Base.size() - 4);
     if (!FileExists(target))
-      RunPdfStep(s.rt, s.rt.job, CatRequest({base}, {PagesToEnd(1, r.Turn)}, target));
+      RunPdfStep(s.rt, s.job, CatRequest({base}, {PagesToEnd(1, r.Turn)}, target));
   }
   if (LetterheadFile(s.rt, r.Target).empty()) return;
   s.rt.settings.set(info.FileName, r.Target, SettingOrigin::User);

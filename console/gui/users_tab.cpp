@@ -60,7 +60,7 @@ UsersTab::UsersTab(ConsoleSession& session, QWidget* root, std::function<void()>
   if (erp) {
     erpUser_ = new QComboBox;
     erpUser_->setObjectName("SAPUserCombo");
-    LookupErpUser(session_.rt, session_.rt.job, true);
+    LookupErpUser(session_.rt, session_.job, true);
     for (const std::string& user : session_.rt.users.SAPUserCombo) erpUser_->addItem(QString::fromStdString(user));
     form->addRow("ERP user", erpUser_);
   } else {

@@ -27,8 +27,8 @@ std::string BracketQuoted(const std::string& name) {
   return out + "]";
 }
 
-SqlResolver ConsoleResolver(Runtime& rt) {
-  return JobSqlResolver(rt, rt.job, rt.job.identity.VariablesOwner, SqlValues{});
+SqlResolver ConsoleResolver(const Process& rt, JobState& job) {
+  return JobSqlResolver(rt, job, job.identity.VariablesOwner, SqlValues{});
 }
 
 void Fill(QueryGridView& grid, db::DbResult&& result) {
@@ -47,12 +47,12 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
 // console holds (with edits not yet applied) when it is the form's, else
 // the form's file.
 void PrepareFormVariables(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string& form = s.view.SelectedFormText;
   if (!rt.colours.LastLoadedDefinition.empty() && rt.colours.LastLoadedDefinition == form)
-    CompileColorTable(rt, rt.job);
+    CompileColorTable(rt, s.job);
   else
-    LoadFormDefinition(rt, rt.job, form);
+    LoadFormDefinition(rt, s.job, form);
 }
 
 std::string QueryFileOf(const Process& rt, QueryEditorMode mode) {
@@ -100,7 +100,7 @@ std::vector<std::string> CreateTablesScript(db::Dialect dialect, const std::stri
 }
 
 void ChooseLookupDatabase(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string current = rt.settings.text(S::ConnectionString_Text);
   const auto chosen = s.prompter.EditConnection(ConnectionChoice{"ODBC Connection Settings", current});
   if (chosen && *chosen != current) rt.settings.set(S::ConnectionString_Text, *chosen, SettingOrigin::User);
@@ -119,12 +119,12 @@ void ChooseLookupDatabase(ConsoleSession& s) {
 bool LookupQueryRunnable(const Process& rt) { return !IsBlank(JoinedLines(rt.settings.lines(S::varquery_Lines))); }
 
 void RunLookupQuery(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   if (!LookupQueryRunnable(rt)) return;
   s.view.Database.LastError.clear();
   try {
     PrepareFormVariables(s);
-    const SqlResolver resolve = ConsoleResolver(rt);
+    const SqlResolver resolve = ConsoleResolver(rt, s.job);
     const std::string connection = FillConnectionText(rt.settings.text(S::ConnectionString_Text), resolve);
     const FilledSql sql = FillSql(JoinedLines(rt.settings.lines(S::varquery_Lines)), resolve);
     s.view.Database.QueryResultShown = true;
@@ -156,12 +156,12 @@ void OpenQueryEditor(ConsoleSession& s, QueryEditorMode mode) {
 }
 
 void RunEditorQuery(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   QueryEditorView& editor = s.view.Database.Editor;
   std::string shown = editor.Text;
   try {
     PrepareFormVariables(s);
-    const SqlResolver resolve = ConsoleResolver(rt);
+    const SqlResolver resolve = ConsoleResolver(rt, s.job);
     // The task's connection as the task takes it: a file's content or the text.
     const std::string connection =
         FillConnectionText(TaskConnectionText(rt, rt.settings.text(S::TaskODBCConnection_Text), {}), resolve);

@@ -111,7 +111,7 @@ void TestRunAsLogin(ConsoleSession& s) {
 }
 
 void InstallRunAsService(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string user = Trim(rt.settings.text(S::RunAsUserUserName_Text));
   if (user.empty()) {
     s.prompter.Inform(PromptKind::Error, "No user name entered!");
@@ -151,7 +151,7 @@ void ShowServiceStatus(ConsoleSession& s) {
 }
 
 void UpdateServiceProgram(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string target = ServiceProgramPath(rt);
   const std::string update = target + "NW";
   if (!FileExists(update)) return;

@@ -50,13 +50,13 @@ void ReportArchiveError(ConsoleSession& s, backup::BackupFile& archive) {
 // INI files, whatever mode the settings are kept in.
 class FileStorage {
  public:
-  explicit FileStorage(Runtime& rt) : rt_(rt), mode_(rt.Storage) { rt.Storage = StorageMode::Ini; }
+  explicit FileStorage(Process& rt) : rt_(rt), mode_(rt.Storage) { rt.Storage = StorageMode::Ini; }
   ~FileStorage() { rt_.Storage = mode_; }
   FileStorage(const FileStorage&) = delete;
   FileStorage& operator=(const FileStorage&) = delete;
 
  private:
-  Runtime& rt_;
+  Process& rt_;
   StorageMode mode_;
 };
 
@@ -123,18 +123,18 @@ bool RestoreIntoDataSet(ConsoleSession& s, const std::string& archive) {
 // Everything read again from the restored files; selectedforms.ini names
 // the forms again and goes.
 void ReloadRestoredSettings(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   ClearStoreCaches(rt);
   rt.users.UsersTableKey.clear();
   rt.commands.LoadKey.clear();
   rt.CurrentFormIndex = 0;
-  ReadGlobalSettings(rt, rt.job);
-  ReadFormNames(rt, rt.job);
+  ReadGlobalSettings(rt, s.job);
+  ReadFormNames(rt, s.job);
   const std::string selected = DataSetPath(rt, kSelectedFormsFile);
   std::error_code ec;
   if (fs::exists(selected, ec)) {
     SetStoreFile(rt, StoreId::SelectedForms, selected);
-    ReadSelectedForms(rt, rt.job);
+    ReadSelectedForms(rt, s.job);
     std::vector<std::string> names = rt.settings.lines(S::Form_Items);
     for (const std::string& line : rt.settings.lines(S::SelectedForms_Lines)) {
       const std::size_t tab = line.find('\t');
@@ -154,13 +154,13 @@ void ReloadRestoredSettings(ConsoleSession& s) {
   }
   SaveGlobalSettings(rt);
   SaveFormNames(rt);
-  ReadFormSettings(rt, rt.job);
-  ReadFormLanguageSettings(rt, rt.job);
-  LoadCompany(rt, rt.job);
+  ReadFormSettings(rt, s.job);
+  ReadFormLanguageSettings(rt, s.job);
+  LoadCompany(rt, s.job);
   SetDefaultUserFromMailAccount(rt);
-  LoadUsers(rt, rt.job, "");
-  LoadCommands(rt, rt.job);
-  LoadFormDefinition(rt, rt.job, "01");
+  LoadUsers(rt, s.job, "");
+  LoadCommands(rt, s.job);
+  LoadFormDefinition(rt, s.job, "01");
   s.view.SelectedFormText = "01";
   SwitchToForm(s, 0);
   FillBackupFormList(s);
@@ -246,7 +246,7 @@ void ToggleAllBackupForms(ConsoleSession& s) {
 }
 
 bool BackUpSettings(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   BackupPageView& page = s.view.Backup;
   const FileStorage files(rt);
   ApplyConsoleSettings(s);
@@ -268,7 +268,7 @@ bool BackUpSettings(ConsoleSession& s) {
   for (int n : forms)
     if (n <= static_cast<int>(names.size())) lines.push_back(std::to_string(n) + "\t" + names[n - 1]);
   SetStoreFile(rt, StoreId::SelectedForms, selected);
-  ReadSelectedForms(rt, rt.job);
+  ReadSelectedForms(rt, s.job);
   rt.settings.setLines(S::SelectedForms_Lines, lines);
   SaveSelectedForms(rt);
 
@@ -294,7 +294,7 @@ bool BackUpSettings(ConsoleSession& s) {
 }
 
 bool RestoreSettings(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   BackupPageView& page = s.view.Backup;
   if (s.view.ApplyEnabled) ApplyConsoleSettings(s);
   bool restored = false;

@@ -56,7 +56,7 @@ void RefreshEditingView(ConsoleSession& s) {
   s.view.RequiredBlank.clear();
   for (TextSetting required : kRequired)
     if (Trim(set.text(required)).empty()) s.view.RequiredBlank.insert(ControlOf(required));
-  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt, s.rt.job);
+  s.view.MapiControlsEnabled = !IsSmtpTransport(s.rt, s.job);
   std::size_t characters = 0;
   const auto lines = set.lines(S::SMSText_Lines);
   for (std::size_t i = 0; i < lines.size(); ++i) characters += CharCount(lines[i]) + (i + 1 < lines.size() ? 2 : 0);
@@ -107,24 +107,24 @@ void WriteConsoleSideFiles(const Process& rt) {
 void HandConsoleFilesToOwner(const Process& rt) { HandProgramFilesToJobAccount(rt); }
 
 void ApplyConsoleSettings(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   Settings& set = rt.settings;
   // The users row being edited is stored first; a row that cannot be
   // stored keeps everything unsaved until it is mended.
   if (!StorePendingUserRow(s)) return;
-  if (IsConsoleProcess(rt, rt.job)) {
+  if (IsConsoleProcess(rt, s.job)) {
     RewriteSetupUserFile(rt.folders.ProgramFolder, set.text(S::RunAsUserUserName_Text),
                          set.text(S::RunAsUserPassword_Text), set.text(S::RunAsUserDomain_Text));
-    SaveFormLanguageSettings(rt, rt.job);
+    SaveFormLanguageSettings(rt, s.job);
     SaveGlobalSettings(rt);
     SaveFormNames(rt);
-    SaveFormSettings(rt, rt.job);
+    SaveFormSettings(rt, s.job);
     SaveCompanyTable(rt);
     SaveUsers(rt);
     SaveCommandTable(rt);
     set.clearDirty();
     DisableApply(s);
-    SelectCurrentFormDefinition(rt, rt.job);
+    SelectCurrentFormDefinition(rt, s.job);
     DefaultOverruleFields(rt);
     WriteConsoleSideFiles(rt);
     HandConsoleFilesToOwner(rt);
@@ -136,21 +136,21 @@ void ApplyConsoleSettings(ConsoleSession& s) {
 
 void DiscardSettingEdits(ConsoleSession& s) {
   if (!s.prompter.Confirm("Cancel all current changes?")) return;
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   rt.users.UsersTableKey.clear();
   rt.commands.LoadKey.clear();
   CancelUserEdit(s);
-  LoadUsers(rt, rt.job, "");
+  LoadUsers(rt, s.job, "");
   ShowUsersPage(s);
-  LoadCommands(rt, rt.job);
+  LoadCommands(rt, s.job);
   for (StoreId id : {StoreId::FormLanguage, StoreId::Form, StoreId::Global, StoreId::FormNames, StoreId::UserPrinters})
     rt.stores.Cache[static_cast<int>(id)].clear();
-  ReadGlobalSettings(rt, rt.job);
-  ReadFormSettings(rt, rt.job);
-  ReadFormLanguageSettings(rt, rt.job);
-  ReadFormNames(rt, rt.job);
-  ReadUserPrinterSettings(rt, rt.job);
-  LoadFormDefinition(rt, rt.job, s.view.SelectedFormText);
+  ReadGlobalSettings(rt, s.job);
+  ReadFormSettings(rt, s.job);
+  ReadFormLanguageSettings(rt, s.job);
+  ReadFormNames(rt, s.job);
+  ReadUserPrinterSettings(rt, s.job);
+  LoadFormDefinition(rt, s.job, s.view.SelectedFormText);
   DisableApply(s);
   rt.SwitchInProgress = false;
   RefreshEditingView(s);

@@ -11,7 +11,7 @@
 namespace zorv {
 
 void CloseConsole(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   try {
     SaveConsoleJobLog(s);
     if (rt.settings.dirty()) {
@@ -29,8 +29,8 @@ void CloseConsole(ConsoleSession& s) {
     // What could not be written stays as it was; the console still closes.
   }
   // The console's own temp folders (named after its GUID) go with it.
-  if (rt.job.folders.TempFoldersOwned) CleanJobTempFolders(rt);
-  CloseProgram(rt);
+  if (s.job.folders.TempFoldersOwned) CleanJobTempFolders(rt, s.job);
+  CloseProgram(rt, s.job);
 }
 
 }  // namespace zorv

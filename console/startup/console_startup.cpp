@@ -103,12 +103,14 @@ bool MoveLanguageToFront(std::vector<std::string>& codes, std::string_view langu
 }
 
 ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
+  // Core's start-up takes the process and the console's job as one runtime.
+  Runtime& program = ProgramRuntime(s);
   rt.folders.ProgramFolder = ProgramFolder();
-  SelectBrandProfile(rt, executable);
+  SelectBrandProfile(program, executable);
   const ConsoleStart start = TakeConsoleLock(s);
   if (start != ConsoleStart::Running) return start;
-  StartProgram(rt, {}, executable);
+  StartProgram(program, {}, executable);
   ConsoleStartupSteps(s);
   FinishConsoleStartup(s);
   // What activation checks is done once here, before the window shows, so
@@ -121,7 +123,7 @@ ConsoleStart StartConsole(ConsoleSession& s, const std::string& executable) {
 }
 
 void ConsoleStartupSteps(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   // The run-as account is set only while no service holds it.
   s.view.ServiceInstallEnabled = !rt.ServiceInstalled;
   s.view.HomerVisible = true;
@@ -135,7 +137,7 @@ void ConsoleStartupSteps(ConsoleSession& s) {
 }
 
 void FinishConsoleStartup(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string language = rt.settings.text(S::DefaultLanguage_Text);
   s.view.LanguageCodes = LanguageTabCodes(language);
   s.view.LanguageTab = 0;
@@ -161,7 +163,7 @@ void SelectFirstForm(ConsoleSession& s) {
 void RunActivationChecks(ConsoleSession& session) {
   if (session.Activating) return;
   const ScopedFlag busy(session.Activating);
-  Runtime& rt = session.rt;
+  Process& rt = session.rt;
   UpdateServiceProgram(session);
   // A new build: running viewers restart from it, the version label follows
   // it, and the stores keep it.

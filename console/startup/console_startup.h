@@ -26,7 +26,8 @@ std::string ConsoleLockText(const std::string& user, const std::string& computer
 
 // The whole start of a console started as `executable` (argv[0]): lock,
 // settings, the console steps and the finish. Anything but Running ends the
-// program before a setting, list or file is touched.
+// program before a setting, list or file is touched. The session is one made
+// on the program's runtime (core's start-up runs on it whole).
 ConsoleStart StartConsole(ConsoleSession& session, const std::string& executable);
 
 // The console's steps after the settings were loaded, and the finish.

@@ -24,27 +24,28 @@ std::string Setting(const Process& rt, TextSetting setting) {
 }  // namespace
 
 void PreviewTask(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   // The preview's PDF stays for the reader, in a folder no job uses.
-  const std::string saved = rt.job.folders.PortTempFolder;
-  rt.job.folders.PortTempFolder = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), kPreviewFolder);
+  const std::string saved = s.job.folders.PortTempFolder;
+  s.job.folders.PortTempFolder = JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTemp), kPreviewFolder);
   std::error_code ec;
-  std::filesystem::create_directories(rt.job.folders.PortTempFolder, ec);
-  const std::string pdf = JobPdfPath(rt, rt.job);
+  std::filesystem::create_directories(s.job.folders.PortTempFolder, ec);
+  const std::string pdf = JobPdfPath(rt, s.job);
   RemoveFile(pdf);
   const DatabaseTask task{rt.settings.text(S::TaskODBCConnection_Text), Setting(rt, S::TaskSelectQuery_Text),
                           Setting(rt, S::TaskRTFTemplate1_Text),          Setting(rt, S::TaskRTFTemplate2_Text),
                           Setting(rt, S::TaskUpdateQuery_Text),           "",
                           {},                                             true};
   try {
-    const TaskRun run = RunTask(rt, task, &s.prompter);
+    // The task's PDF is made by the job's tools, which run on the whole runtime.
+    const TaskRun run = RunTask(ProgramRuntime(s), task, &s.prompter);
     if (run.PdfMade) s.shell.Open(pdf);
     else s.prompter.Inform(PromptKind::Warning, "The preview has no pages: " + run.Stopped);
   } catch (const std::exception& e) {
     s.prompter.Inform(PromptKind::Error, "The preview has no pages:\r\n\r\n" + MaskConnectionText(e.what()));
   }
   rt.log.StatusText.clear();
-  rt.job.folders.PortTempFolder = saved;
+  s.job.folders.PortTempFolder = saved;
 }
 
 void OpenTaskTemplate(ConsoleSession& s, bool firstPage) {
@@ -60,7 +61,7 @@ void EditTaskConnection(ConsoleSession& s) {
 }
 
 std::string TaskCommandLineText(const ConsoleSession& s) {
-  const Runtime& rt = s.rt;
+  const Process& rt = s.rt;
   std::string language = s.view.SelectedLanguageText;
   if (Trim(language).empty()) language = rt.settings.text(S::DefaultLanguage_Text);
   std::string line = JoinPath(rt.folders.ProgramFolder, "scrivanezorv") + " " + s.view.SelectedFormText + " " +

@@ -105,7 +105,7 @@ void ListTriggerTables(ConsoleSession& s) {
 }
 
 void CheckTriggerTable(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const std::string table = Trim(rt.settings.text(S::TriggerTableName_Text));
   std::vector<std::string> columns;
   std::string error;
@@ -131,7 +131,7 @@ void CheckTriggerTable(ConsoleSession& s) {
 }
 
 void CreateTriggerTable(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   std::string error;
   try {
     db::Connection db = OpenTrigger(s);

@@ -44,13 +44,13 @@ void BeginEdit(ConsoleSession& s) {
 // The row's ERP columns from the ERP user query (first brand mode, in the
 // console): each column of that name copied into the row.
 void CompleteErpColumns(ConsoleSession& s, UserRow& row) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   UsersTable& t = rt.users;
-  if (rt.brand.BrandMode != BrandKind::Erp || !rt.job.identity.UserName.empty()) return;
+  if (rt.brand.BrandMode != BrandKind::Erp || !s.job.identity.UserName.empty()) return;
   // The query reads the Domain of the table's current row.
   t.Rows.push_back(row);
   t.Current = t.Rows.size() - 1;
-  const Outcome outcome = LookupErpUser(rt, rt.job, false);
+  const Outcome outcome = LookupErpUser(rt, s.job, false);
   t.Rows.pop_back();
   t.Current = 0;
   if (outcome.failed()) View(s).LastError = outcome.Failure;
@@ -205,7 +205,7 @@ void CancelUserEdit(ConsoleSession& s) {
 }
 
 void CopyUserFromDefault(ConsoleSession& s) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   LoadDefaultUserTemplate(rt);
   const auto& templates = rt.users.DefaultUserTemplate;
   if (templates.empty()) {

@@ -87,7 +87,7 @@ long PublishedBuild(std::string_view text) {
 }
 
 UpdateOutcome CheckForUpdates(ConsoleSession& s, const UpdateServer& server, long current) {
-  Runtime& rt = s.rt;
+  Process& rt = s.rt;
   const UpdateLocation location = UpdateLocationFor(rt.brand);
   const int port = server.Port ? server.Port : location.Port;
   long published = 0;

@@ -28,29 +28,29 @@ void EmptyFolder(const std::string& folder, const std::string& sharedRoot, bool 
 
 }  // namespace
 
-void CleanJobTempFolders(Runtime& rt) {
+void CleanJobTempFolders(const Process& rt, const JobState& job) {
   const std::string& p = rt.folders.ProgramFolder;
-  const bool own = rt.job.folders.TempFoldersOwned;
-  EmptyFolder(rt.job.folders.PortTempFolder, JoinPath(p, names::ZorvTemp), !own);
-  EmptyFolder(rt.job.folders.EmailTempFolder, JoinPath(p, names::ZorvTempEmail), false);
-  EmptyFolder(rt.job.folders.FaxTempFolder, JoinPath(p, names::ZorvTempFax), false);
+  const bool own = job.folders.TempFoldersOwned;
+  EmptyFolder(job.folders.PortTempFolder, JoinPath(p, names::ZorvTemp), !own);
+  EmptyFolder(job.folders.EmailTempFolder, JoinPath(p, names::ZorvTempEmail), false);
+  EmptyFolder(job.folders.FaxTempFolder, JoinPath(p, names::ZorvTempFax), false);
   if (own) {
     std::error_code ec;
-    for (const std::string* f : {&rt.job.folders.PortTempFolder, &rt.job.folders.EmailTempFolder, &rt.job.folders.FaxTempFolder})
+    for (const std::string* f : {&job.folders.PortTempFolder, &job.folders.EmailTempFolder, &job.folders.FaxTempFolder})
       fs::remove(*f, ec);
   }
 }
 
-void CloseProgram(Runtime& rt) {
+void CloseProgram(const Process& rt, JobState& job) {
   try {
-    if (rt.Mode != RunMode::Console) CleanJobTempFolders(rt);
+    if (rt.Mode != RunMode::Console) CleanJobTempFolders(rt, job);
   } catch (const std::exception& e) {
     // What is left goes with the next clean-up of the port folder.
     WriteLog(rt, std::string("Warning: the job's temporary files could not be removed: ") + e.what(), LogNormal);
   }
   if (!rt.Parameters.empty()) WriteLog(rt, " ", LogNormal);
   // The port folder is free for the next job once this one is done with it.
-  rt.job.PortLock.release();
+  job.PortLock.release();
 }
 
 }  // namespace zorv

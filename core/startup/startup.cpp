@@ -189,7 +189,7 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
     job.UserName = "EwwMwoykXrpbDmgNzrZsbsPunp";
     rt.Mode = RunMode::Uninstall;
     // The removal is no job: it leaves no record in the job log.
-    CleanJobTempFolders(rt);
+    CleanJobTempFolders(rt, rt.job);
     rt.job.PortLock.release();
     return 0;
   }
@@ -210,7 +210,7 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
       // Data that could neither be copied nor explained leaves nothing to run,
       // and a job process has no console to fall back to.
       WriteLog(rt, "Error: the job's data could not be copied to " + rt.job.folders.PortTempFolder, LogNormal);
-      CleanJobTempFolders(rt);
+      CleanJobTempFolders(rt, rt.job);
       rt.job.PortLock.release();
       return JobProcessFailed;
     }
@@ -221,10 +221,10 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
     RevertImpersonation(rt);
   } catch (const std::exception& e) {
     LogError(rt, e.what());
-    CloseProgram(rt);
+    CloseProgram(rt, rt.job);
     return JobProcessFailed;
   }
-  CloseProgram(rt);
+  CloseProgram(rt, rt.job);
   // A job that logged an error row failed, and its port program says so.
   if (rt.job.ErrorRows == 0) return JobProcessDone;
   return ConverterNotStarted() ? JobProcessRetry : JobProcessFailed;

@@ -160,7 +160,7 @@ TEST_F(MailSetupTest, TheTestAccountFollowsTheSettingsAsAJobsMailDoes) {
     s.set(S::SMTPSSLKeyFile_Text, std::string(c.key) == "KEY" ? keyFile : "");
     s.setChecked(S::UseSMTP2_Checked, c.smtp2);
     s.set(S::SMTPFallbackHost_Text, c.fallback);
-    const SmtpAccountChoice choice = TestSmtpAccount(rt());
+    const SmtpAccountChoice choice = TestSmtpAccount(rt(), session().job);
     EXPECT_EQ(choice.Account.Host, c.wantHost) << c.name;
     EXPECT_EQ(choice.Account.Port, c.wantPort) << c.name;
     EXPECT_EQ(choice.Account.Profile, c.profile) << c.name;
@@ -169,7 +169,7 @@ TEST_F(MailSetupTest, TheTestAccountFollowsTheSettingsAsAJobsMailDoes) {
   rt().brand.BrandMode = BrandKind::Invoice;
   rt().brand.BrandSubMode = 1;
   s.set(S::BilvaneSMTPHost_Text, "invoices.example.com");
-  const SmtpAccountChoice invoice = TestSmtpAccount(rt());
+  const SmtpAccountChoice invoice = TestSmtpAccount(rt(), session().job);
   EXPECT_EQ(invoice.Account.Host, "invoices.example.com");
   EXPECT_EQ(invoice.Account.Port, 466);
   EXPECT_EQ(invoice.Account.Profile, SmtpProfile::ImplicitTls);
@@ -182,7 +182,7 @@ TEST_F(MailSetupTest, TheTestMailTakesTheCharacterSetOfJobMail) {
   for (const auto& [table, charset] : cases) {
     settings().set(S::CharacterTable_Text, table);
     settings().set(S::TestUser_Text, " a@example.com ");
-    const MailMessage m = TestMailMessage(rt());
+    const MailMessage m = TestMailMessage(rt(), session().job);
     EXPECT_EQ(m.Charset, charset) << table;
     EXPECT_EQ(m.To, std::vector<std::string>{"a@example.com"});
     EXPECT_TRUE(m.Html);

@@ -22,9 +22,10 @@ TEST_F(ConsoleTest, SecondConsoleIsToldWhoHasItAndTouchesNothing) {
   const std::string holder = ReadFile(home("zorvtemp/busy.txt"));
   RecordingPrompter prompter;
   RecordingShell shell;
-  Runtime other;
+  Process other;
+  JobState otherJob;
   other.folders.ProgramFolder = home_.path() + "/";
-  ConsoleSession second(other, prompter, shell);
+  ConsoleSession second(other, otherJob, prompter, shell);
   EXPECT_EQ(TakeConsoleLock(second), ConsoleStart::AlreadyOpen);
   ASSERT_EQ(prompter.asked.size(), 1u);
   EXPECT_EQ(prompter.asked[0].Kind, PromptKind::Info);

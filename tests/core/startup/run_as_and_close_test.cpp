@@ -74,7 +74,7 @@ TEST(JobClose, PortFolderEmptiedButDebugCopiesStay) {
   std::ofstream(rt.job.folders.FaxTempFolder + "/faxtemp.pdf") << "x";
   std::ofstream(program.path() + "/zorvtemp/networkdrives.txt") << "shared";
 
-  CleanJobTempFolders(rt);
+  CleanJobTempFolders(rt, rt.job);
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) left.insert(e.path().filename());
   EXPECT_EQ(left, (std::set<std::string>{"TempRGB.txt", "temprgb1.txt"}));
@@ -84,7 +84,7 @@ TEST(JobClose, PortFolderEmptiedButDebugCopiesStay) {
 
   // A job's own folders go entirely, debug copies included.
   rt.job.folders.TempFoldersOwned = true;
-  CleanJobTempFolders(rt);
+  CleanJobTempFolders(rt, rt.job);
   EXPECT_FALSE(fs::exists(rt.job.folders.PortTempFolder));
   EXPECT_FALSE(fs::exists(rt.job.folders.FaxTempFolder));
   EXPECT_TRUE(fs::exists(program.path() + "/zorvtemp/networkdrives.txt"));
