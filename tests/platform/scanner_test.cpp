@@ -4,6 +4,8 @@
 // run in the threadsafe style: a fresh start of this program).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +28,9 @@ void UseTestDevice(const test::TempFolder& folder, const std::string& devices, c
 // Scans and reports on standard error what came: pages, their size, whether
 // any pixel had colour, and the failure.
 [[noreturn]] void ScanAndReport(bool feeder, int dpi) {
+  // A scan that stalls ends this process within two minutes: the case then
+  // fails under its own name instead of holding the whole suite.
+  ::alarm(120);
   int pages = 0, width = 0, height = 0;
   bool colour = false;
   const scan::ScanResult r = scan::ScanPages({dpi, feeder}, [&](scan::RgbPicture&& page) {
