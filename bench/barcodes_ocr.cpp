@@ -183,7 +183,7 @@ int main() {
   const std::size_t words = BareOcr(images);
   const double bareOcr = Seconds(start);
   start = std::chrono::steady_clock::now();
-  zorv::OcrDocument(*rt, scan.string(), (home / "out" / "ocr.pdf").string());
+  zorv::OcrDocument(*rt, rt->job, scan.string(), (home / "out" / "ocr.pdf").string());
   const double oursOcr = Seconds(start);
   std::printf("OCR: OcrDocument %.2f pages/s, Tesseract %.2f pages/s, ratio %.2f (target <= 1.25); %zu words bare, "
               "output %s\n",

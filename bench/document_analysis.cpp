@@ -128,7 +128,7 @@ void Statement(const fs::path& home) {
                          zorv::JobPdfPath(*rt, rt->job) + "' '" + ps.string() + "' >/dev/null 2>&1";
   if (std::system(gs.c_str()) != 0) return;
   const fs::path records = home / "records.xml";
-  std::ofstream(records, std::ios::binary) << zorv::ExtractPageTextRecords(*rt).value_or("PAGE:1\r\n");
+  std::ofstream(records, std::ios::binary) << zorv::ExtractPageTextRecords(*rt, rt->job).value_or("PAGE:1\r\n");
   zorv::AnalysisOptions fromRecords;
   fromRecords.RecordsFile = records.string();
   const double analysis = Best(7, [&] {
@@ -181,10 +181,10 @@ int main() {
   const int status = std::system(gs.c_str());
   bool extracted = false;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    extracted = zorv::RecordLinesOf(zorv::ExtractPageTextRecords(*rt).value_or("")).size() > 1;
+    extracted = zorv::RecordLinesOf(zorv::ExtractPageTextRecords(*rt, rt->job).value_or("")).size() > 1;
   }
   if (extracted) {
-    const double extraction = Best(5, [&] { zorv::ExtractPageTextRecords(*rt); });
+    const double extraction = Best(5, [&] { zorv::ExtractPageTextRecords(*rt, rt->job); });
     const double whole = Best(5, [&] {
       rt->job.DocumentPageCount = 0;
       zorv::AnalyseDocument(*rt);

@@ -72,7 +72,7 @@ double SystemRound(const Folder& home, const std::string& data, const std::strin
   rt.job.VariableDefinitions[2].Name = "city";
   rt.job.VariableDefinitions[1].Xml = rt.job.VariableDefinitions[2].Xml = true;
   const auto start = Clock::now();
-  zorv::PrintExtraDocuments(rt, data, templateFile, "Labels", "alice;1\a1\a", "");
+  zorv::PrintExtraDocuments(rt, rt.job, data, templateFile, "Labels", "alice;1\a1\a", "");
   const double s = std::chrono::duration<double>(Clock::now() - start).count();
   int jobs = 0;
   for (const auto& entry : fs::directory_iterator(home.path / "userdata/alice/Print"))

@@ -49,11 +49,14 @@ struct ProgramServices {
                      int recordCode)>
       SendAdminNotification = [](const Process&, JobState&, const std::string&, const std::string&, int) {};
   // Where the print tool hands a print request over (core/tools/print_request.h).
-  std::function<std::string(Runtime&)> NextUserPrintJobName = [](Runtime&) { return std::string(); };
-  std::function<std::string(Runtime&)> NextPortPrintJobName = [](Runtime&) { return std::string(); };
-  std::function<bool(Runtime&, std::string_view)> CopyToDestination = [](Runtime&, std::string_view) {
-    return false;
+  std::function<std::string(const Process&, JobState&)> NextUserPrintJobName = [](const Process&, JobState&) {
+    return std::string();
   };
+  std::function<std::string(const Process&, JobState&)> NextPortPrintJobName = [](const Process&, JobState&) {
+    return std::string();
+  };
+  std::function<bool(const Process&, JobState&, std::string_view)> CopyToDestination =
+      [](const Process&, JobState&, std::string_view) { return false; };
 };
 
 }  // namespace zorv

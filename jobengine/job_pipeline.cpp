@@ -110,7 +110,7 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
         RemoveStaleJobFiles(rt, rt.job);
         IdentifyAndAnnounce(rt);
         WriteLog(rt, "EMF check in", LogDebug3);
-        Outcome emf = ConvertEmfSpool(rt);
+        Outcome emf = ConvertEmfSpool(rt, rt.job);
         WriteLog(rt, "EMF check out", LogDebug3);
         return emf;
       }))
@@ -127,9 +127,9 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
   if (!rt.job.lists.FormSwitchList.empty() && !RunStage(rt, "Form switches", [&] { ApplyFormSwitches(rt, rt.job); }))
     return std::nullopt;
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.OverlayCommandList.clear();
-  if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt); }))
+  if (!rt.job.lists.OverlayCommandList.empty() && !RunStage(rt, "Overlays", [&] { ApplyOverlays(rt, rt.job); }))
     return std::nullopt;
-  if (RecordsTakePages(rt) && !RunStage(rt, "Page files", [&] { BurstJobPdf(rt); })) return std::nullopt;
+  if (RecordsTakePages(rt) && !RunStage(rt, "Page files", [&] { BurstJobPdf(rt, rt.job); })) return std::nullopt;
   if (rt.brand.BrandMode == BrandKind::Invoice) rt.job.lists.ArchiveCommandList.clear();
   return analysis;
 }
@@ -151,10 +151,10 @@ void RunJobPipeline(Runtime& rt, DeliveryPasses& passes) {
     const bool delivered = RunDeliveryPasses(rt, passes);
     bool defaultOutput = false;
     RunStage(rt, "Nothing-to-process check",
-             [&] { defaultOutput = LogNothingToProcess(rt, analysis->FormNamed, delivered); });
-    if (defaultOutput) RunStage(rt, "Default output", [&] { DefaultOutput(rt); });
+             [&] { defaultOutput = LogNothingToProcess(rt, rt.job, analysis->FormNamed, delivered); });
+    if (defaultOutput) RunStage(rt, "Default output", [&] { DefaultOutput(rt, rt.job); });
   }
-  RunStage(rt, "End of job", [&] { EndOfJob(rt); });
+  RunStage(rt, "End of job", [&] { EndOfJob(rt, rt.job); });
 }
 
 }  // namespace zorv

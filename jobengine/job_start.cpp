@@ -117,7 +117,7 @@ void StartJob(Runtime& rt, DeliveryPasses& passes) {
 
 void RunJob(Runtime& rt, DeliveryPasses& passes) {
   if (auto task = ParseTaskCommandLine(CommandLine{rt.Parameters}); task && !StartTask(rt, *task)) {
-    RunStage(rt, "End of job", [&] { EndOfJob(rt); });
+    RunStage(rt, "End of job", [&] { EndOfJob(rt, rt.job); });
     return;
   }
   StartJob(rt, passes);

@@ -26,9 +26,9 @@ void WireProgramServices(Process& rt) {
   s.SavePrinterChecks = SavePrinterChecks;
 
   s.SendAdminNotification = SendAdminNotification;
-  s.NextUserPrintJobName = [](Runtime& rt) { return NextUserPrintJobName(rt, rt.job); };
-  s.NextPortPrintJobName = [](Runtime& rt) { return NextPortPrintJobName(rt, rt.job); };
-  s.CopyToDestination = CopyToDestination;
+  s.NextUserPrintJobName = NextUserPrintJobName;
+  s.NextPortPrintJobName = NextPortPrintJobName;
+  s.CopyToDestination = [](const Process& rt, JobState&, std::string_view p) { return CopyToDestination(rt, p); };
 }
 
 }  // namespace zorv

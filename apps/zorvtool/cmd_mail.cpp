@@ -80,7 +80,7 @@ int MailCommand(const std::vector<std::string>& args) {
   std::string error;
   bool composed = false;
   try {
-    error = ComposeMail(*rt, request, message).Failure;
+    error = ComposeMail(*rt, rt->job, request, message).Failure;
     composed = error.empty();
   } catch (const std::exception& e) {  // a signing key that does not load
     error = e.what();

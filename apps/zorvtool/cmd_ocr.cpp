@@ -18,7 +18,7 @@ const ToolCommandRegistrar ocrCommand{{"ocr", "IN.pdf OUT.pdf [--form NN]", [](c
   PortFolder port;
   auto rt = MakeAnalysisRuntime(port, form, a[0]);
   ReadForm(*rt, std::stoi(form), rt->job.CurrentLanguage, 99);
-  OcrDocument(*rt, a[0], a[1]);
+  OcrDocument(*rt, rt->job, a[0], a[1]);
   std::cout << (FileExists(a[1]) ? "written " + a[1] : std::string("nothing written")) << "\n";
   return 0;
 }}};

@@ -57,8 +57,8 @@ int Sign(const std::vector<std::string>& args) {
     rt->settings.setValue(S::EmailSigning_Tag, rt->settings.value(S::EmailSigning_Tag) | 4);
 
   try {
-    const Outcome outcome = pdf ? SignPdfFile(*rt, file, EmbeddedAttachmentList(attachments), "", "")
-                                : SignXmlFile(*rt, file, "");
+    const Outcome outcome = pdf ? SignPdfFile(*rt, rt->job, file, EmbeddedAttachmentList(attachments), "", "")
+                                : SignXmlFile(*rt, rt->job, file, "");
     if (outcome.failed()) {
       std::cerr << outcome.Failure << "\n";
       return 1;

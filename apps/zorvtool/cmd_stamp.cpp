@@ -30,7 +30,7 @@ const ToolCommandRegistrar stampCommand{{"stamp", "PDF LIST [--label]", [](const
     }
     rt->job.BarcodeCommandList.push_back(command);
   }
-  StampBarcodes(*rt, a[0], a.size() == 3 ? BarcodeLabel : BarcodeMainDocument);
+  StampBarcodes(*rt, rt->job, a[0], a.size() == 3 ? BarcodeLabel : BarcodeMainDocument);
   return 0;
 }}};
 

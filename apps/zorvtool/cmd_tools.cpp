@@ -28,7 +28,7 @@ const ToolCommandRegistrar runTool{{"runtool", "TOOL 'PARAMETERS'", [](const std
   auto rt = MakeToolRuntime();
   rt->folders.ProgramFolder = WithTrailingSlash(CurrentFolder());
   rt->job.folders.PortTempFolder = CurrentFolder();
-  RunTool(*rt, a[0], a[1]);
+  RunTool(*rt, rt->job, a[0], a[1]);
   return 0;
 }}};
 

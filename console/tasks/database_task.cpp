@@ -151,7 +151,7 @@ TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm) {
   ClearTaskPdf(pdf);
   if (confirm) rt.log.StatusText = "Creating PDF page #" + std::to_string(placement.Pages.size());
   RenderTaskPages(rt, placement.Pages, pdf);
-  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdf);
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, rt.job, pdf);
   rt.log.StatusText.clear();
   run.PdfMade = true;
   run.Pages = static_cast<int>(placement.Pages.size());

@@ -83,7 +83,7 @@ void RenderRtf(Runtime& rt, const std::string& rtfText, const std::string& pdf) 
   const std::string rtf = JoinPath(rt.job.folders.PortTempFolder, "temprtf.rtf");
   if (!WriteWholeFile(rtf, rtfText)) throw std::runtime_error("cannot write " + rtf);
   RemoveFile(pdf);
-  const ToolResult run = RunTool(rt, tools::RtfRenderer, "--to=pdf -o " + Quoted(pdf) + " " + Quoted(rtf));
+  const ToolResult run = RunTool(rt, rt.job, tools::RtfRenderer, "--to=pdf -o " + Quoted(pdf) + " " + Quoted(rtf));
   RemoveFile(rtf);
   if (!run.Succeeded() || !FileExists(pdf)) {
     const std::string problem = run.Problem();

@@ -31,7 +31,7 @@ std::vector<std::string> BuildTree() {
 }
 
 // The folder's name is the account it is granted to.
-void CloseFolderToOthers(Process& rt, const std::string& folder) {
+void CloseFolderToOthers(const Process& rt, const std::string& folder) {
   const std::string account = fs::path(folder).filename().string();
   if (const Outcome closed = CloseUserFolder(folder, account); closed.failed())
     WriteLog(rt, "Warning: " + closed.Failure, LogNormal);
@@ -65,7 +65,7 @@ bool IsUserFolderTreeComplete(const Process& rt, std::string_view user) {
   return folder && fs::is_directory(JoinPath(*folder, "Paper in Tray 20/Page 1"), ec);
 }
 
-void CreateUserFolderTree(Process& rt, const std::string& user) {
+void CreateUserFolderTree(const Process& rt, const std::string& user) {
   auto folder = UserFolderPath(rt, user);
   if (!folder) return;
   std::error_code ec;
@@ -79,7 +79,7 @@ void CreateUserFolderTree(Process& rt, const std::string& user) {
   }
 }
 
-void CompleteUserFolderTree(Process& rt, const std::string& user) {
+void CompleteUserFolderTree(const Process& rt, const std::string& user) {
   if (!IsUserFolderTreeComplete(rt, user)) return CreateUserFolderTree(rt, user);
   if (auto folder = UserFolderPath(rt, user)) CloseFolderToOthers(rt, *folder);
 }

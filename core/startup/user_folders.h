@@ -26,9 +26,9 @@ bool IsUserFolderTreeComplete(const Process& rt, std::string_view user);
 // Creates every folder of the user's tree. The client viewer is installed
 // once for all users and started from there, so nothing is copied into the
 // tree.
-void CreateUserFolderTree(Process& rt, const std::string& user);
+void CreateUserFolderTree(const Process& rt, const std::string& user);
 // Creates the tree only when it is not complete.
-void CompleteUserFolderTree(Process& rt, const std::string& user);
+void CompleteUserFolderTree(const Process& rt, const std::string& user);
 // One folder of the user's tree that a job writes into, made again (with its
 // parents) when it has gone missing from a complete tree. Its path; nullopt
 // with the system's reason in `error` when it is not there.

@@ -57,12 +57,13 @@ bool EndsInPdf(std::string_view path) { return ToLower(RightChars(path, 4)) == "
 // "-q <pdfx> -dSAFER ... -c .setpdfwrite -f "<pdf>"": the PDF rewritten as
 // version 1.4 into <prefix>convert.pdf (the runner leaves out the operator
 // Ghostscript 10 lacks).
-std::string Version14Line(const Runtime& rt, const std::string& pdf, const std::string& output) {
-  const JobIdentity& job = rt.job.identity;
+std::string Version14Line(const Process& rt, const JobState& job, const std::string& pdf, const std::string& output) {
+  const JobIdentity& identity = job.identity;
   return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
-         rt.job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(job.PaperOption) + " " + " -sORIENTATION=" + ToLower(job.JobOrientation) +
-         " " + PDFEmbedX(rt.settings) + "-sOutputFile#" + Quoted(output) + " " + "-sAutoRotatePages#All " +
-         "-dCompatibilityLevel#1.4 " + "-dHaveTransparency=true " + "-c .setpdfwrite -f " + Quoted(pdf);
+         job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(identity.PaperOption) + " " +
+         " -sORIENTATION=" + ToLower(identity.JobOrientation) + " " + PDFEmbedX(rt.settings) + "-sOutputFile#" +
+         Quoted(output) + " " + "-sAutoRotatePages#All " + "-dCompatibilityLevel#1.4 " + "-dHaveTransparency=true " +
+         "-c .setpdfwrite -f " + Quoted(pdf);
 }
 
 std::string VisibleText(const std::string& xml, const std::string& filter) {
@@ -166,10 +167,10 @@ int PdfPageCountAhead::Finish(const Process& rt, JobState& job) {
   return *count_;
 }
 
-void RedistillPdf(Runtime& rt, const std::string& pdf) {
+void RedistillPdf(const Process& rt, JobState& job, const std::string& pdf) {
   WriteLog(rt, "Compress in " + pdf, LogDebug5);
-  const std::string output = TempFile(rt.job, rt.brand.FilePrefix + "convert.pdf");
-  RunTool(rt, tools::Ghostscript,
+  const std::string output = TempFile(job, rt.brand.FilePrefix + "convert.pdf");
+  RunTool(rt, job, tools::Ghostscript,
           PdfxOption(rt.settings) + " -dSAFER " + "-dCompatibilityLevel#1.6 -dEmbedAllFonts=true -dNOPAUSE -dBATCH " +
               "-sDEVICE#pdfwrite " + "-sOutputFile#" + Quoted(output) + " " + Quoted(pdf));
   if (Exists(output)) {
@@ -179,13 +180,13 @@ void RedistillPdf(Runtime& rt, const std::string& pdf) {
   WriteLog(rt, "Compress out " + pdf, LogDebug5);
 }
 
-std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode) {
+std::string ExtractPdfText(const Process& rt, JobState& job, const std::string& pdf, int mode) {
   if (!EndsInPdf(pdf)) return {};
   if (mode != 99) {
     const std::string textFile = WithoutPdf(pdf) + ".txt";
     Remove(textFile);
     const char* options = mode == 0 ? "-raw " : mode == 2 ? "-raw -nopgbrk " : "-layout ";
-    RunTool(rt, tools::PdfToText, options + Quoted(pdf));
+    RunTool(rt, job, tools::PdfToText, options + Quoted(pdf));
     std::string text;
     if (!Exists(textFile) || !ReadWhole(textFile, text)) return {};
     Remove(textFile);
@@ -202,17 +203,17 @@ std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode) {
   const std::string xml = base + ".xml";
   const std::string extractor =
       "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c " + Quoted(pdf) + " " + Quoted(base);
-  RunTool(rt, tools::TextExtractor, extractor);
+  RunTool(rt, job, tools::TextExtractor, extractor);
   if (!Exists(xml)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
-    const std::string converted = TempFile(rt.job, rt.brand.FilePrefix + "convert.pdf");
-    RunTool(rt, tools::Ghostscript, Version14Line(rt, pdf, converted));
+    const std::string converted = TempFile(job, rt.brand.FilePrefix + "convert.pdf");
+    RunTool(rt, job, tools::Ghostscript, Version14Line(rt, job, pdf, converted));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
       std::error_code ec;
       fs::copy_file(converted, pdf, fs::copy_options::overwrite_existing, ec);
       Remove(converted);
-      RunTool(rt, tools::TextExtractor, extractor);
+      RunTool(rt, job, tools::TextExtractor, extractor);
     }
   }
   std::string text;

@@ -42,13 +42,13 @@ class PdfPageCountAhead {
 int PageCountFromDump(std::string_view dump);
 
 // Rewrites the PDF in place through Ghostscript; a failed run leaves it as it was.
-void RedistillPdf(Runtime& rt, const std::string& pdf);
+void RedistillPdf(const Process& rt, JobState& job, const std::string& pdf);
 
 // The PDF's text: mode 0 raw, 2 raw without page breaks, 1 (and any other
 // mode but 99) laid out and wrapped as HTML, 99 the visible text of the
 // records without the command colour. Empty for a path not ending in ".pdf"
 // or when the tool leaves nothing.
-std::string ExtractPdfText(Runtime& rt, const std::string& pdf, int mode);
+std::string ExtractPdfText(const Process& rt, JobState& job, const std::string& pdf, int mode);
 
 // The character set for the text extractor: XmlTextEncoding when it is an
 // ISO 8859 set; "UTF-8" otherwise.

@@ -140,11 +140,11 @@ std::optional<std::string> HandOver(const Process& rt, PrintParts parts, std::st
 
 }  // namespace
 
-PrintHandOver DefaultPrintHandOver(Runtime& rt) {
+PrintHandOver DefaultPrintHandOver(const Process& rt, JobState& job) {
   PrintHandOver h;
-  h.NextUserPrintJobName = [&rt] { return rt.services.NextUserPrintJobName(rt); };
-  h.NextPortPrintJobName = [&rt] { return rt.services.NextPortPrintJobName(rt); };
-  h.CopyToDestination = [&rt](std::string_view p) { return rt.services.CopyToDestination(rt, p); };
+  h.NextUserPrintJobName = [&rt, &job] { return rt.services.NextUserPrintJobName(rt, job); };
+  h.NextPortPrintJobName = [&rt, &job] { return rt.services.NextPortPrintJobName(rt, job); };
+  h.CopyToDestination = [&rt, &job](std::string_view p) { return rt.services.CopyToDestination(rt, job, p); };
   return h;
 }
 

@@ -21,7 +21,7 @@ struct PrintHandOver {
   std::function<std::string()> NextPortPrintJobName;  // <program folder>zorvprint/<port><counter>
   std::function<bool(std::string_view)> CopyToDestination;
 };
-PrintHandOver DefaultPrintHandOver(Runtime& rt);
+PrintHandOver DefaultPrintHandOver(const Process& rt, JobState& job);
 
 // The tray option of a tray text such as "Tray 2 - Landscape (260)":
 // " -tray 260"; empty when the number is 0 or not a number.

@@ -151,10 +151,10 @@ bool NamesUncFile(std::string_view parameters) {
   return parameters.find("\"\\\\") != std::string_view::npos || parameters.find("\"//") != std::string_view::npos;
 }
 
-bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
+bool StageUncPdfFiles(const Process& rt, JobState& job, std::string_view parameters) {
   if (!NamesUncFile(parameters)) return false;
   std::string p(parameters);
-  const std::string temp = rt.job.folders.PortTempFolder;
+  const std::string temp = job.folders.PortTempFolder;
   std::size_t outputAt = p.find(" output ");
   std::string inputsPart = p.substr(0, outputAt);
   std::vector<std::string> staged;
@@ -175,14 +175,14 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
         break;
       }
   if (uncOutput.empty()) {
-    RunTool(rt, tools::Pdftk, p);
+    RunTool(rt, job, tools::Pdftk, p);
   } else {
     const std::string local = JoinPath(temp, "outp1.pdf");
     ReplaceAllIgnoreCase(p, "\"" + uncOutput + "\"", "\"" + local + "\"");
     std::error_code ec;
     const std::string target = LocalPath(rt, uncOutput);
     if (!target.empty() && fs::exists(target, ec)) CopyFileOver(target, local);
-    RunTool(rt, tools::Pdftk, p);
+    RunTool(rt, job, tools::Pdftk, p);
     if (!target.empty()) CopyFileOver(local, target);
     fs::remove(local, ec);
   }
@@ -191,29 +191,29 @@ bool StageUncPdfFiles(Runtime& rt, std::string_view parameters) {
   return true;
 }
 
-ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters) {
+ToolResult RunTool(const Process& rt, JobState& job, std::string_view tool, std::string_view parameters) {
   const std::string name = tools::NormaliseToolName(tool);
   std::string p(parameters);
-  if (name == tools::Pdftk && CopySplitPage(rt, rt.job, p)) return Done(name);
-  ToolTarget target = MapTool(rt, rt.job, name);
+  if (name == tools::Pdftk && CopySplitPage(rt, job, p)) return Done(name);
+  ToolTarget target = MapTool(rt, job, name);
   if (target.Kind == ToolKind::PdfPrint) {
-    std::optional<std::string> local = PreparePrintRequest(rt, rt.job, p, DefaultPrintHandOver(rt));
+    std::optional<std::string> local = PreparePrintRequest(rt, job, p, DefaultPrintHandOver(rt, job));
     if (!local) return Done(name);  // handed over to the viewer or the service
     p = *local;
   }
   if (target.Kind == ToolKind::Pdftk) {
-    if (StageUncPdfFiles(rt, p)) return Done(name);
+    if (StageUncPdfFiles(rt, job, p)) return Done(name);
     p = AddOwnerPassword(rt, p);
   }
-  return Start(rt, rt.job, target, p, Tracing(rt));
+  return Start(rt, job, target, p, Tracing(rt));
 }
 
-ToolResult RunPrintJob(Runtime& rt, const PrintJob& job) {
+ToolResult RunPrintJob(const Process& rt, JobState& job, const PrintJob& print) {
   const std::string name(tools::PdfPrint);
-  const ToolTarget target = MapTool(rt, rt.job, name);
-  std::optional<std::string> local = PreparePrintJob(rt, rt.job, job, DefaultPrintHandOver(rt));
+  const ToolTarget target = MapTool(rt, job, name);
+  std::optional<std::string> local = PreparePrintJob(rt, job, print, DefaultPrintHandOver(rt, job));
   if (!local) return Done(name);  // handed over to the viewer or the service
-  return Start(rt, rt.job, target, *local, Tracing(rt));
+  return Start(rt, job, target, *local, Tracing(rt));
 }
 
 ToolResult RunToolInFolder(const Process& rt, const JobState& job, std::string_view tool, std::string_view parameters,

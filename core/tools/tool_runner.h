@@ -19,14 +19,14 @@
 
 namespace zorv {
 
-ToolResult RunTool(Runtime& rt, std::string_view tool, std::string_view parameters);
+ToolResult RunTool(const Process& rt, JobState& job, std::string_view tool, std::string_view parameters);
 
 // Copies what a tool reported into the job log, a " - " line for each line
 // (the tracing of the runner and of the job's own PDF steps).
 void LogToolOutput(const Process& rt, const std::string& output);
 
 // Prints a PDF of the job's own steps through the printing tool.
-ToolResult RunPrintJob(Runtime& rt, const PrintJob& job);
+ToolResult RunPrintJob(const Process& rt, JobState& job, const PrintJob& print);
 
 // Runs the tool with relative names taken in `folder` ("*.pdf" merges).
 ToolResult RunToolInFolder(const Process& rt, const JobState& job, std::string_view tool, std::string_view parameters,
@@ -46,7 +46,7 @@ bool NamesUncFile(std::string_view parameters);
 // "//server/share/..."): inputs are copied into the job's folder as
 // inp<k>.pdf, an output is written there as outp1.pdf and copied back. True
 // when the request was run here.
-bool StageUncPdfFiles(Runtime& rt, std::string_view parameters);
+bool StageUncPdfFiles(const Process& rt, JobState& job, std::string_view parameters);
 
 // The parameter text with every password (input_pw, owner_pw, user_pw,
 // -sPDFPassword) shown as "****", for log lines.

@@ -42,7 +42,7 @@ bool IsRunnable(const std::string& path, const std::string& kind) {
   return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
 
-bool IsExecutableFile(Runtime& rt, const std::string& program) {
+bool IsExecutableFile(const Process& rt, const std::string& program) {
   return !Trim(program).empty() && IsRunnable(LocalPath(rt, program), ProgramKind(program));
 }
 
@@ -58,16 +58,16 @@ std::string WithDocumentManagementPrefix(const Process& rt, const std::string& p
          rest;
 }
 
-void WriteText(Runtime& rt, const std::string& file, const std::string& text) {
+void WriteText(const Process& rt, const std::string& file, const std::string& text) {
   if (!WriteWholeFile(LocalPath(rt, file), text)) throw std::runtime_error("Cannot write " + file);
 }
 
 // Starts the program with the record's arguments: waits for it when one
 // argument is "wait" (which is not passed on), else lets it run on by itself.
-void StartProgram(Runtime& rt, const ArchiveStep& step) {
+void StartProgram(const Process& rt, JobState& job, const ArchiveStep& step) {
   const std::string path = LocalPath(rt, Trim(step.Program));
   if (!IsRunnable(path, ProgramKind(step.Program))) {
-    WriteArchiveRow(rt, rt.job, RecordError, RunText(step) + " (not a program that can run here)", step.Subject,
+    WriteArchiveRow(rt, job, RecordError, RunText(step) + " (not a program that can run here)", step.Subject,
                     "Error");
     return;
   }
@@ -91,10 +91,10 @@ void StartProgram(Runtime& rt, const ArchiveStep& step) {
     if (child.started()) child.Detach();
   }
   if (!error.empty()) {
-    WriteArchiveRow(rt, rt.job, RecordError, RunText(step) + " (" + error + ")", step.Subject, "Error");
+    WriteArchiveRow(rt, job, RecordError, RunText(step) + " (" + error + ")", step.Subject, "Error");
     return;
   }
-  WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
+  WriteArchiveRow(rt, job, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
 }
 
 std::vector<std::string> FirstFiveItems(std::string& rest) {
@@ -115,19 +115,19 @@ void Guarded(const Process& rt, JobState& job, const ArchiveStep& step, Step&& r
   }
 }
 
-void ExtraDocuments(Runtime& rt, ArchiveStep& step) {
-  const std::string title = rt.job.identity.JobTitle + " - " + rt.settings.text(S::Form_Text);
+void ExtraDocuments(const Process& rt, JobState& job, ArchiveStep& step) {
+  const std::string title = job.identity.JobTitle + " - " + rt.settings.text(S::Form_Text);
   const std::string query = WithLastFour(step.Program, ".sql");
   if (FileExists(LocalPath(rt, query)))
-    PrintExtraDocumentsWithQuery(rt, query, step.Program, title, step.Parameters, "");
+    PrintExtraDocumentsWithQuery(rt, job, query, step.Program, title, step.Parameters, "");
   else
-    PrintExtraDocuments(rt, FtpStagingPath(rt, step.Target), step.Program, title, step.Parameters, "");
+    PrintExtraDocuments(rt, job, FtpStagingPath(rt, step.Target), step.Program, title, step.Parameters, "");
   WriteLog(rt, "archiveparams=" + step.Parameters + "<", LogDebug4);
 
-  const std::string& jobTitle = rt.job.identity.JobTitle;
+  const std::string& jobTitle = job.identity.JobTitle;
   std::string item = step.ExtraDocumentTarget;
   if (item == "0") {
-    WriteArchiveRow(rt, rt.job, RecordLabels,
+    WriteArchiveRow(rt, job, RecordLabels,
                     "Print labels for \"" + jobTitle + "\" to user label printer " + ExtraPrinterByNumber(rt, "0"),
                     step.Subject, "Executed", std::nullopt);
     return;
@@ -135,15 +135,15 @@ void ExtraDocuments(Runtime& rt, ArchiveStep& step) {
   item = StripDoubleQuotes(item);
   const long long n = ToIntDef(Trim(item), -1);
   if (!Trim(item).empty() && n >= 0 && n <= 4 && Trim(item).find_first_not_of("0123456789") == std::string::npos) {
-    WriteArchiveRow(rt, rt.job, RecordExtraDocument,
+    WriteArchiveRow(rt, job, RecordExtraDocument,
                     "Print extra document for \"" + jobTitle + "\" to user printer #" + std::to_string(n) + " " +
                         ExtraPrinterByNumber(rt, std::to_string(n)),
                     step.Subject, "Executed", std::nullopt);
   } else if (print::FindListedQueue(item)) {
-    WriteArchiveRow(rt, rt.job, RecordExtraDocument, "Print extra document for \"" + jobTitle + "\" to " + item,
+    WriteArchiveRow(rt, job, RecordExtraDocument, "Print extra document for \"" + jobTitle + "\" to " + item,
                     step.Subject, "Executed", std::nullopt);
   } else {
-    WriteArchiveRow(rt, rt.job, RecordArchiveProgram, "Archive '" + jobTitle + "' to file '" + item + "'", step.Subject,
+    WriteArchiveRow(rt, job, RecordArchiveProgram, "Archive '" + jobTitle + "' to file '" + item + "'", step.Subject,
                     "Executed", item);
   }
 }
@@ -175,12 +175,12 @@ void WriteArchiveRow(const Process& rt, JobState& job, int code, const std::stri
   WriteLog(rt, JobLogRecord(fields), LogRecord);
 }
 
-void DocumentFollowUp(Runtime& rt, ArchiveStep& step) {
+void DocumentFollowUp(const Process& rt, JobState& job, ArchiveStep& step) {
   const std::string kind = ProgramKind(step.Program);
   const std::string linkTextFile = WithLastFour(FtpStagingPath(rt, step.Target), ".txt");
   const bool knownKind = kind == ".exe" || kind == ".com" || kind == ".bat" || kind == ".dll" || kind == ".sql" ||
                          kind == ".txt" || kind == ".xml";
-  Guarded(rt, rt.job, step, [&] {
+  Guarded(rt, job, step, [&] {
     if (!Trim(step.Program).empty() && !knownKind && !IsErpKeyword(step.Program) && Trim(step.Parameters).empty() &&
         !IsExecutableFile(rt, step.Program)) {
       step.Parameters = WithDocumentManagementPrefix(rt, step.Program);
@@ -192,35 +192,35 @@ void DocumentFollowUp(Runtime& rt, ArchiveStep& step) {
       step.Program = linkTextFile;
       step.Parameters = WithDocumentManagementPrefix(rt, step.Parameters);
       WriteText(rt, step.Program, step.Parameters);
-      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
+      WriteArchiveRow(rt, job, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
       return;
     }
     const std::string programKind = ProgramKind(step.Program);
     const std::string staged = FtpStagingPath(rt, step.Target);
     if (programKind == ".txt") {
       WriteText(rt, step.Program, step.Parameters);
-      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
+      WriteArchiveRow(rt, job, RecordFollowUpProgram, "Save Params to " + step.Program, step.Subject, "Saved");
     } else if (programKind == ".xml") {
-      if (!CreateXmlFromQuery(rt, staged, WithLastFour(step.Program, ".xml"), WithLastFour(step.Program, ".sql"),
+      if (!CreateXmlFromQuery(rt, job, staged, WithLastFour(step.Program, ".xml"), WithLastFour(step.Program, ".sql"),
                               step.Parameters, "log"))
         throw std::runtime_error("no XML was created");
-      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, "Create XML " + step.Program + " " + step.Parameters,
+      WriteArchiveRow(rt, job, RecordFollowUpProgram, "Create XML " + step.Program + " " + step.Parameters,
                       step.Subject, "Saved");
     } else if (programKind == ".sql") {
-      RunSqlStep(rt, staged, WithLastFour(step.Program, ".sql"), step.Parameters);
-      WriteArchiveRow(rt, rt.job, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
+      RunSqlStep(rt, job, staged, WithLastFour(step.Program, ".sql"), step.Parameters);
+      WriteArchiveRow(rt, job, RecordFollowUpProgram, RunText(step), step.Subject, "Executed");
     } else if (IsErpKeyword(step.Program)) {
       std::string rest = step.Parameters;
       const std::vector<std::string> items = FirstFiveItems(rest);
-      LinkDocumentToErpBooking(rt, staged, items, rest, true);
+      LinkDocumentToErpBooking(rt, job, staged, items, rest, true);
     } else {
       WriteLog(rt, "- Run external Program: " + step.Program + " " + step.Parameters, LogDebug2);
-      StartProgram(rt, step);
+      StartProgram(rt, job, step);
     }
   });
 }
 
-void DataExportFollowUp(Runtime& rt, ArchiveStep& step) {
+void DataExportFollowUp(const Process& rt, JobState& job, ArchiveStep& step) {
   const std::string kind = ProgramKind(step.Program);
   const bool erp = IsErpKeyword(step.Program);
   const bool document = kind == ".rtf" || kind == ".txt" || kind == ".htm" || kind == ".html";
@@ -228,15 +228,15 @@ void DataExportFollowUp(Runtime& rt, ArchiveStep& step) {
                        (!document && !erp && IsExecutableFile(rt, step.Program));
   if (!erp && !document && !program) return;
   WriteLog(rt, "- Run external Program: " + step.Program + " " + step.Parameters, LogDebug2);
-  Guarded(rt, rt.job, step, [&] {
+  Guarded(rt, job, step, [&] {
     if (erp) {
       std::string rest = step.Parameters;
       const std::vector<std::string> items = FirstFiveItems(rest);
-      LinkDocumentToErpBooking(rt, step.Target, items, rest, true);
+      LinkDocumentToErpBooking(rt, job, step.Target, items, rest, true);
     } else if (document) {
-      ExtraDocuments(rt, step);
+      ExtraDocuments(rt, job, step);
     } else {
-      StartProgram(rt, step);
+      StartProgram(rt, job, step);
     }
   });
 }

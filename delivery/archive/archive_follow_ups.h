@@ -29,9 +29,9 @@ void WriteArchiveRow(const Process& rt, JobState& job, int code, const std::stri
                      const std::string& status, const std::optional<std::string>& temporaryFile = std::string());
 
 // The follow-up of a stored PDF or TIFF.
-void DocumentFollowUp(Runtime& rt, ArchiveStep& step);
+void DocumentFollowUp(const Process& rt, JobState& job, ArchiveStep& step);
 // The follow-up of a data export.
-void DataExportFollowUp(Runtime& rt, ArchiveStep& step);
+void DataExportFollowUp(const Process& rt, JobState& job, ArchiveStep& step);
 
 // The extension of a program text, lower case (".exe"); empty without one.
 std::string ProgramKind(const std::string& program);

@@ -38,8 +38,8 @@ std::string PageListText(const std::vector<int>& pages) {
   return text;
 }
 
-std::string Expand(Runtime& rt, std::string_view text) {
-  return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
+std::string Expand(const Process& rt, JobState& job, std::string_view text) {
+  return ApplyVariables(rt, job, text, job.identity.JobOwnerLower);
 }
 
 std::string ArchiveWorkFile(const Process& rt, const JobState& job) {
@@ -71,11 +71,11 @@ void LogLetterheads(const Process& rt, const ArchiveRecord& r) {
 
 // Uploads the staged file of an FTP target; false (with its error row) when
 // the upload failed, the staged file then stays for a later try.
-bool Upload(Runtime& rt, const ArchiveStep& step, const std::string& target) {
+bool Upload(const Process& rt, JobState& job, const ArchiveStep& step, const std::string& target) {
   if (!IsFtpAddress(target)) return true;
   const std::string error = UploadFtp(rt, FtpStagingPath(rt, target), target);
   if (error.empty()) return true;
-  WriteArchiveRow(rt, rt.job, RecordError, target + " (" + error + ")", step.Subject, "Error");
+  WriteArchiveRow(rt, job, RecordError, target + " (" + error + ")", step.Subject, "Error");
   return false;
 }
 
@@ -93,14 +93,15 @@ void DataExportRecord(Runtime& rt, const ArchiveRecord& r, ArchiveStep& step) {
     WriteArchiveRow(rt, rt.job, RecordError, step.Target + " (no export was written)", step.Subject, "Error");
     return;
   }
-  if (!Upload(rt, step, step.Target)) return;
+  if (!Upload(rt, rt.job, step, step.Target)) return;
   const std::string kind = ProgramKind(step.Program);
   if (kind != ".rtf" && kind != ".txt")
     WriteArchiveRow(rt, rt.job, RecordXmlSaved, FtpStagingPath(rt, SafePathName(step.Target)), step.Subject, "Saved");
-  if (!Trim(step.Program).empty()) DataExportFollowUp(rt, step);
+  if (!Trim(step.Program).empty()) DataExportFollowUp(rt, rt.job, step);
 }
 
-void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& delivery, ArchiveStep& step) {
+void DocumentRecord(const Process& rt, JobState& job, const ArchiveRecord& r, RecordDelivery& delivery,
+                    ArchiveStep& step) {
   const Settings& s = rt.settings;
   SettingOverrides& own = delivery.overrides;
   const bool tiff = ToLower(step.Target.substr(step.Target.size() - 4)) == ".tif";
@@ -111,7 +112,7 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   const std::string staged = FtpStagingPath(rt, target);
   const long long sizeBefore = FileSize(staged);
   OutputRequest request;
-  request.SourcePdf = ArchiveWorkFile(rt, rt.job);
+  request.SourcePdf = ArchiveWorkFile(rt, job);
   request.TargetPath = target;
   request.TargetExpanded = true;
   request.FirstPageLetterhead = r.Letterhead1;
@@ -129,26 +130,26 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
   request.AllowCopy = s.checked(S::PDFAllowCopy1_Checked);
   request.AllowAdd = s.checked(S::PDFAllowAdd1_Checked);
   request.AllowChange = s.checked(S::PDFAllowChange1_Checked);
-  const bool written = ProcessSingle(rt, request);
-  if (Trim(step.Subject).empty()) step.Subject = rt.job.identity.JobDescription;
+  const bool written = ProcessSingle(rt, job, request);
+  if (Trim(step.Subject).empty()) step.Subject = job.identity.JobDescription;
   if (!written || (r.Append && FileSize(staged) <= sizeBefore)) {
-    WriteArchiveRow(rt, rt.job, RecordError, target + " (the document was not written)", step.Subject, "Error");
+    WriteArchiveRow(rt, job, RecordError, target + " (the document was not written)", step.Subject, "Error");
     return;
   }
 
   if (r.Append) {
-    if (Trim(Expand(rt, own.text(s, S::PDFOwnerPassword1_Text))).empty() &&
-        !Trim(Expand(rt, s.text(S::PDFOpenPassWord1_Text))).empty())
+    if (Trim(Expand(rt, job, own.text(s, S::PDFOwnerPassword1_Text))).empty() &&
+        !Trim(Expand(rt, job, s.text(S::PDFOpenPassWord1_Text))).empty())
       own.set(S::PDFOwnerPassword1_Text, Trim(s.text(S::DefaultOwnerPassword_Text)));
-    rt.job.OutputPageCount =
-        DumpDataPageCount(rt, staged, Trim(Expand(rt, own.text(s, S::PDFOwnerPassword1_Text))));
+    job.OutputPageCount =
+        DumpDataPageCount(rt, job, staged, Trim(Expand(rt, job, own.text(s, S::PDFOwnerPassword1_Text))));
   }
 
   if (tiff) {
     const std::string base = target.substr(0, target.size() - kTemporaryDoc.size());
     const std::string stagedTiff = FtpStagingPath(rt, base + ".tif");
     std::string pdfx = PdfxOption(s);
-    RunTool(rt, tools::Ghostscript,
+    RunTool(rt, job, tools::Ghostscript,
             "-q " + pdfx + (pdfx.empty() ? "" : " ") +
                 "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 "
                 "-sOutputFile#" +
@@ -161,11 +162,11 @@ void DocumentRecord(Runtime& rt, const ArchiveRecord& r, RecordDelivery& deliver
     }
   }
   const bool isTiff = EndsWithIgnoreCase(target, ".tif");
-  if (!Upload(rt, step, target)) return;
-  WriteArchiveRow(rt, rt.job, isTiff ? RecordArchiveTiff : RecordArchivePdf, SafePathName(FtpStagingPath(rt, target)),
+  if (!Upload(rt, job, step, target)) return;
+  WriteArchiveRow(rt, job, isTiff ? RecordArchiveTiff : RecordArchivePdf, SafePathName(FtpStagingPath(rt, target)),
                   step.Subject, "Saved");
   step.Target = target;
-  DocumentFollowUp(rt, step);
+  DocumentFollowUp(rt, job, step);
 }
 
 void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
@@ -177,7 +178,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   delivery.PageList = PageListText(r.Pages);
   const std::string& pageList = delivery.PageList;
   // The record's extra files go nowhere in an archive; they are collected for their log lines.
-  delivery.ExtraAttachments = Expand(rt, CollectExtraAttachments(rt, pageList, 1));
+  delivery.ExtraAttachments = Expand(rt, rt.job, CollectExtraAttachments(rt, rt.job, pageList, 1));
 
   const std::string ranges = PageListToRanges(rt, rt.job, r.Pages);
   if (Trim(ranges).empty()) return;
@@ -193,7 +194,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
   ArchiveStep step;
   step.Form = r.Form;
   step.Language = r.Language;
-  step.Subject = Expand(rt, rt.settings.text(S::PDFTitle1_Text));
+  step.Subject = Expand(rt, rt.job, rt.settings.text(S::PDFTitle1_Text));
   step.Target = r.Target;
   step.Program = r.Program;
   step.Parameters = WithFilePlaceholders(rt, rt.job, r.Parameters, r.Target);
@@ -205,7 +206,7 @@ void ArchiveRecordStep(Runtime& rt, const ArchiveRecord& r) {
                       r.ExtraDocument->Tray;
   }
   const std::string kind = step.Target.size() >= 4 ? ToLower(step.Target.substr(step.Target.size() - 4)) : "";
-  if (kind == ".pdf" || kind == ".tif") DocumentRecord(rt, r, delivery, step);
+  if (kind == ".pdf" || kind == ".tif") DocumentRecord(rt, rt.job, r, delivery, step);
   else DataExportRecord(rt, r, step);
 }
 

@@ -34,7 +34,7 @@ std::string SourcePdf(std::string rest) {
 
 }  // namespace
 
-bool CopyToDestination(Runtime& rt, std::string_view printParameters) {
+bool CopyToDestination(const Process& rt, std::string_view printParameters) {
   const std::string parameters = Trim(printParameters);
   const std::size_t printer = FindIgnoreCase(parameters, " -printer ");
   if (printer == std::string::npos) return false;

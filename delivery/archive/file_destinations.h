@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-#include "core/runtime.h"
+#include "core/process.h"
 
 namespace zorv {
 
 // A print-tool command whose printer is a PDF file destination (a path or an
 // FTP address): the PDF is copied or uploaded there and its source deleted.
 // False when the command names no such destination or delivery failed.
-bool CopyToDestination(Runtime& rt, std::string_view printParameters);
+bool CopyToDestination(const Process& rt, std::string_view printParameters);
 
 }  // namespace zorv

@@ -145,8 +145,9 @@ std::string FillXmlTemplate(const Process& rt, JobState& job, std::string_view t
   return out;
 }
 
-bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std::string& xmlTemplate,
-                        const std::string& sqlFile, const std::string& parametersIn, const std::string& mode) {
+bool CreateXmlFromQuery(const Process& rt, JobState& job, const std::string& documentPath,
+                        const std::string& xmlTemplate, const std::string& sqlFile, const std::string& parametersIn,
+                        const std::string& mode) {
   const std::string templateFile = LocalPath(rt, xmlTemplate);
   if (!FileExists(templateFile)) {
     WriteLog(rt, "createxml XML filename " + xmlTemplate + " does not exist!", LogNormal);
@@ -157,7 +158,7 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
   std::string shown;
   bool result = true;
   try {
-    const std::string parameters = ApplyVariables(rt, rt.job, parametersIn, rt.job.identity.JobOwnerLower);
+    const std::string parameters = ApplyVariables(rt, job, parametersIn, job.identity.JobOwnerLower);
     const std::string sqlPath = LocalPath(rt, sqlFile);
     std::string sql;
     if (FileExists(sqlPath)) {
@@ -168,27 +169,27 @@ bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std:
     }
     shown = sql;
     if (!IsBlank(sql)) {
-      connection = DeliveryConnectionText(rt, rt.job);
+      connection = DeliveryConnectionText(rt, job);
       SqlValues values;
       values.SetAfter("params", parameters);
       values.SetAfter("docnum", parameters);
       const FilledSql filled =
-          FillSql(CloseParamsPlaceholders(sql), JobSqlResolver(rt, rt.job, rt.job.identity.JobOwnerLower, values));
+          FillSql(CloseParamsPlaceholders(sql), JobSqlResolver(rt, job, job.identity.JobOwnerLower, values));
       shown = filled.Display;
-      if (!FillQueryRecordBuffer(rt, rt.job, filled, connection, QueryRowRules::XmlDocument, LogNormal)) result = false;
+      if (!FillQueryRecordBuffer(rt, job, filled, connection, QueryRowRules::XmlDocument, LogNormal)) result = false;
     }
     const std::string output = OutputFile(target, LocalPath(rt, parameters));
     const std::string templateText = ReadWholeFile(templateFile).value_or("");
-    if (!WriteWholeFile(output, FillXmlTemplate(rt, rt.job, templateText, QueryRecordBuffer(rt, rt.job), target)))
+    if (!WriteWholeFile(output, FillXmlTemplate(rt, job, templateText, QueryRecordBuffer(rt, job), target)))
       throw std::runtime_error("Cannot write " + output);
     const std::string schema = WithoutLastFour(templateFile) + ".xsd";
     if (FileExists(schema) && !CopyFileOver(schema, WithoutLastFour(output) + ".xsd"))
       throw std::runtime_error("Cannot copy " + schema);
   } catch (const std::exception& e) {
-    WriteDatabaseError(rt, rt.job, e.what(), connection, shown, "1", "-");
+    WriteDatabaseError(rt, job, e.what(), connection, shown, "1", "-");
     return false;
   }
-  if (mode == "log") WriteSavedRow(rt, rt.job, target);
+  if (mode == "log") WriteSavedRow(rt, job, target);
   return result;
 }
 

@@ -9,8 +9,9 @@
 
 namespace zorv {
 
-bool CreateXmlFromQuery(Runtime& rt, const std::string& documentPath, const std::string& xmlTemplate,
-                        const std::string& sqlFile, const std::string& parameters, const std::string& mode);
+bool CreateXmlFromQuery(const Process& rt, JobState& job, const std::string& documentPath,
+                        const std::string& xmlTemplate, const std::string& sqlFile, const std::string& parameters,
+                        const std::string& mode);
 
 // The template filled with the rows: a line holding a self-closing element
 // repeats once per row, other lines keep the first row's value; then the

@@ -201,8 +201,8 @@ BookingKeys PadBookingNumbers(std::string_view administration, std::string_view 
   return k;
 }
 
-void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, const std::vector<std::string>& items,
-                              const std::string&, bool deleteFile) {
+void LinkDocumentToErpBooking(const Process& rt, JobState& job, const std::string& documentPath,
+                              const std::vector<std::string>& items, const std::string&, bool deleteFile) {
   auto item = [&](std::size_t i) { return i < items.size() ? items[i] : std::string(); };
   const std::string subject = item(3);
   const std::string document = LocalPath(rt, documentPath);
@@ -213,24 +213,24 @@ void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, cons
     if (!bytes) throw std::runtime_error("Cannot read " + documentPath);
     static const SqlValues kNone;
     std::string connection = FillConnectionText(rt.settings.text(S::ConnectionString_Text),
-                                                JobSqlResolver(rt, rt.job, rt.job.identity.JobOwnerLower, kNone));
+                                                JobSqlResolver(rt, job, job.identity.JobOwnerLower, kNone));
     // The administration names the database.
     const std::size_t catalog = FindIgnoreCase(connection, "Initial Catalog=");
     if (catalog != std::string::npos) connection.replace(catalog + 16, 3, keys.Administration);
-    db::Connection& c = JobConnection(rt.job, connection);
+    db::Connection& c = JobConnection(job, connection);
     const std::string fileName = std::filesystem::path(document).filename().string();
-    const auto booking = ErpLink(rt.job, c).Run(keys, subject, item(4), *bytes, fileName);
+    const auto booking = ErpLink(job, c).Run(keys, subject, item(4), *bytes, fileName);
     if (!booking) {
-      LinkRow(rt, rt.job, RecordError, failed, subject, "", "Boeking niet gevonden");
+      LinkRow(rt, job, RecordError, failed, subject, "", "Boeking niet gevonden");
       return;
     }
     for (const std::string& number : {booking->Debnr, booking->Crdnr})
       if (!Trim(number).empty())
-        LinkRow(rt, rt.job, RecordAccountingLink, " \"" + subject + "\" - gekoppeld aan Exact Debiteur " + number,
+        LinkRow(rt, job, RecordAccountingLink, " \"" + subject + "\" - gekoppeld aan Exact Debiteur " + number,
                 subject, "", "Gekoppeld aan Exact");
     if (deleteFile) RemoveFile(document);
   } catch (const std::exception& e) {
-    LinkRow(rt, rt.job, RecordError, failed, subject, MaskConnectionText(e.what()), "Boeking niet gevonden");
+    LinkRow(rt, job, RecordError, failed, subject, MaskConnectionText(e.what()), "Boeking niet gevonden");
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace zorv {
 
-void LinkDocumentToErpBooking(Runtime& rt, const std::string& documentPath, const std::vector<std::string>& items,
-                              const std::string& rest, bool flag);
+void LinkDocumentToErpBooking(const Process& rt, JobState& job, const std::string& documentPath,
+                              const std::vector<std::string>& items, const std::string& rest, bool flag);
 
 }  // namespace zorv

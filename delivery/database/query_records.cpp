@@ -119,21 +119,21 @@ std::string DeliveryConnectionText(const Process& rt, JobState& job) {
                             JobSqlResolver(rt, job, job.identity.JobOwnerLower, kNone));
 }
 
-bool RunExtraDocumentQuery(Runtime& rt, const std::string& sqlFile) {
+bool RunExtraDocumentQuery(const Process& rt, JobState& job, const std::string& sqlFile) {
   const auto script = ReadWholeFile(LocalPath(rt, sqlFile));
   if (!script) return false;
   if (IsBlank(*script)) return true;
   std::string connection = rt.settings.text(S::ConnectionString_Text);
   std::string shown = *script;
   try {
-    connection = DeliveryConnectionText(rt, rt.job);
+    connection = DeliveryConnectionText(rt, job);
     const SqlValues none;
-    const FilledSql sql = FillSql(*script, JobSqlResolver(rt, rt.job, rt.job.identity.JobOwnerLower, none));
+    const FilledSql sql = FillSql(*script, JobSqlResolver(rt, job, job.identity.JobOwnerLower, none));
     shown = sql.Display;
-    FillQueryRecordBuffer(rt, rt.job, sql, connection, QueryRowRules::ExtraDocument, LogDebug1);
+    FillQueryRecordBuffer(rt, job, sql, connection, QueryRowRules::ExtraDocument, LogDebug1);
     return true;
   } catch (const std::exception& e) {
-    WriteDatabaseError(rt, rt.job, e.what(), connection, shown, "2", "-");
+    WriteDatabaseError(rt, job, e.what(), connection, shown, "2", "-");
     return false;
   }
 }

@@ -31,7 +31,7 @@ const QueryRecords& QueryRecordBuffer(const Process& rt, const JobState& job);
 
 // The extra documents' query of `sqlFile`: false for a missing file or a
 // database error (logged, with the job's row 84); a blank file does nothing.
-bool RunExtraDocumentQuery(Runtime& rt, const std::string& sqlFile);
+bool RunExtraDocumentQuery(const Process& rt, JobState& job, const std::string& sqlFile);
 
 // The connection text of the delivery steps: ConnectionString with its
 // placeholders filled for the job's owner.

@@ -46,22 +46,22 @@ bool HasAny(const std::vector<std::string>& names, std::initializer_list<std::st
 
 class SqlStep {
  public:
-  SqlStep(Runtime& rt, std::string pdf, std::string parameters)
-      : rt_(rt), pdf_(std::move(pdf)), parameters_(std::move(parameters)) {}
+  SqlStep(const Process& rt, JobState& job, std::string pdf, std::string parameters)
+      : rt_(rt), job_(job), pdf_(std::move(pdf)), parameters_(std::move(parameters)) {}
 
   void Run(const std::string& scriptFile) {
     std::string statementShown;
     std::string connection = rt_.settings.text(S::ConnectionString_Text);
     try {
-      connection = DeliveryConnectionText(rt_, rt_.job);
+      connection = DeliveryConnectionText(rt_, job_);
       Pairs preliminary = Preliminary(connection, statementShown);
       std::string script = WithCrLf(ReadWholeFile(scriptFile).value_or("")) + "\r\n";
       std::string statement = NextStatement(script);
       bool first = true;
       while (!statement.empty()) {
         statementShown = statement;
-        connection = DeliveryConnectionText(rt_, rt_.job);
-        JobConnection(rt_.job, connection);
+        connection = DeliveryConnectionText(rt_, job_);
+        JobConnection(job_, connection);
         const FilledSql sql = Fill(CloseParamsPlaceholders(statement), first ? &preliminary : nullptr);
         first = false;
         statementShown = sql.Display;
@@ -70,7 +70,7 @@ class SqlStep {
         statement = NextStatement(script);
       }
     } catch (const std::exception& e) {
-      WriteDatabaseError(rt_, rt_.job, e.what(), connection, statementShown, "3", "-");
+      WriteDatabaseError(rt_, job_, e.what(), connection, statementShown, "3", "-");
     }
   }
 
@@ -84,9 +84,9 @@ class SqlStep {
     const FilledSql sql = Fill(CloseParamsPlaceholders(text), nullptr);
     shown = sql.Display;
     if (IsBlank(sql.Display)) return {};
-    FillQueryRecordBuffer(rt_, rt_.job, sql, connection, QueryRowRules::XmlDocument, LogNormal);
+    FillQueryRecordBuffer(rt_, job_, sql, connection, QueryRowRules::XmlDocument, LogNormal);
     Pairs pairs;
-    const QueryRecords& records = QueryRecordBuffer(rt_, rt_.job);
+    const QueryRecords& records = QueryRecordBuffer(rt_, job_);
     for (const auto& row : records.Rows)
       for (std::size_t c = 0; c < records.Columns.size() && c < row.size(); ++c)
         pairs.emplace_back(records.Columns[c], row[c]);
@@ -105,11 +105,11 @@ class SqlStep {
         values.SetAfter(name, *bytes_, true);
     }
     if (HasAny(names, {"text"})) {
-      if (!text_) text_ = ExtractPdfText(rt_, pdf_, 0);
+      if (!text_) text_ = ExtractPdfText(rt_, job_, pdf_, 0);
       values.SetAfter("text", *text_);
     }
     if (HasAny(names, {"html"})) {
-      if (!html_) html_ = ExtractPdfText(rt_, pdf_, 1);
+      if (!html_) html_ = ExtractPdfText(rt_, job_, pdf_, 1);
       values.SetAfter("html", *html_);
     }
     if (preliminary)
@@ -120,13 +120,13 @@ class SqlStep {
       }
     for (const auto& [column, value] : latest_) values.SetAfter(column, value);
     for (const auto& [column, value] : accumulated_) values.SetAfter(column, value);
-    return FillSql(statement, JobSqlResolver(rt_, rt_.job, rt_.job.identity.JobOwnerLower, values));
+    return FillSql(statement, JobSqlResolver(rt_, job_, job_.identity.JobOwnerLower, values));
   }
 
   // A statement that fails is logged and the script goes on.
   void Execute(const std::string& connection, const FilledSql& sql) {
     try {
-      const db::DbResult result = RunJobStatement(rt_.job, connection, sql);
+      const db::DbResult result = RunJobStatement(job_, connection, sql);
       if (result.columns.empty() || result.rows.empty()) return;
       WriteLog(rt_, std::to_string(result.rows.size()) + " record(s) returned", LogDebug4);
       latest_.clear();
@@ -143,7 +143,8 @@ class SqlStep {
     }
   }
 
-  Runtime& rt_;
+  const Process& rt_;
+  JobState& job_;
   const std::string pdf_;
   const std::string parameters_;
   std::optional<std::string> bytes_, text_, html_;
@@ -152,7 +153,7 @@ class SqlStep {
 
 }  // namespace
 
-void RunSqlStep(Runtime& rt, const std::string& documentPath, const std::string& sqlFile,
+void RunSqlStep(const Process& rt, JobState& job, const std::string& documentPath, const std::string& sqlFile,
                 const std::string& parameters) {
   const std::string pdf = LocalPath(rt, documentPath);
   const std::string script = LocalPath(rt, sqlFile);
@@ -164,7 +165,7 @@ void RunSqlStep(Runtime& rt, const std::string& documentPath, const std::string&
     WriteLog(rt, "createxml SQL filename " + sqlFile + " does not exist!", LogNormal);
     return;
   }
-  SqlStep(rt, pdf, ApplyVariables(rt, rt.job, parameters, rt.job.identity.JobOwnerLower)).Run(script);
+  SqlStep(rt, job, pdf, ApplyVariables(rt, job, parameters, job.identity.JobOwnerLower)).Run(script);
 }
 
 }  // namespace zorv

@@ -8,7 +8,7 @@
 
 namespace zorv {
 
-void RunSqlStep(Runtime& rt, const std::string& documentPath, const std::string& sqlFile,
+void RunSqlStep(const Process& rt, JobState& job, const std::string& documentPath, const std::string& sqlFile,
                 const std::string& parameters);
 
 }  // namespace zorv

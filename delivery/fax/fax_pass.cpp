@@ -85,16 +85,17 @@ void WriteFaxRow(const Process& rt, JobState& job, int code, const std::string& 
            LogRecord);
 }
 
-bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery, const FaxDocument& fax) {
+bool BuildFaxPdf(const Process& rt, JobState& job, const FaxRecord& r, const RecordDelivery& delivery,
+                 const FaxDocument& fax) {
   const Settings& s = rt.settings;
-  JobState& job = rt.job;
-  RunPdfStep(rt, rt.job, CatRequest({JobPdfPath(rt, rt.job)}, PageSpans(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))),
-                                    FaxWorkFile(rt, rt.job)));
-  WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, rt.job, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
+  RunPdfStep(rt, job,
+             CatRequest({JobPdfPath(rt, job)}, PageSpans(PageListToRanges(rt, job, PageNumbers(r.Pages))),
+                        FaxWorkFile(rt, job)));
+  WriteLog(rt, " - Send fax page(s) " + PageListToCsv(rt, job, PageListText(r.Pages)) + " to \"" + fax.Number + "\"",
            LogDebug1);
 
   OutputRequest request;
-  request.SourcePdf = FaxWorkFile(rt, rt.job);
+  request.SourcePdf = FaxWorkFile(rt, job);
   request.TargetPath = fax.Pdf;
   request.TargetExpanded = true;
   request.FirstPageLetterhead = StripDoubleQuotes(s.text(S::Watermark1_Text));
@@ -105,13 +106,13 @@ bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery
   request.ExtraAttachments = delivery.ExtraAttachments + "\r\n" + JoinLines(s.lines(S::FaxAttachments_Lines));
   request.RotationMode = 2;
   request.AppendSeparate = true;
-  if (!ProcessSingle(rt, request) || !FileExists(fax.Pdf)) return false;
+  if (!ProcessSingle(rt, job, request) || !FileExists(fax.Pdf)) return false;
 
   if (!job.AttachmentsMerged) {
     const std::string joining = JoinPath(job.folders.FaxTempFolder, "tempattach.pdf");
     CopyFileOver(fax.Pdf, joining);
     const std::string pdfx = PdfxOption(s);
-    RunTool(rt, tools::Ghostscript,
+    RunTool(rt, job, tools::Ghostscript,
             "-q " + pdfx + (pdfx.empty() ? "" : " ") + "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
                 job.PdfQualityText + " -sDEVICE#pdfwrite  -sORIENTATION=" + ToLower(job.identity.JobOrientation) +
                 " " + ToLower(job.identity.PaperOption) + " " + PDFEmbedX(s) + "-sOutputFile#" + Q(fax.Pdf) + " " +
@@ -121,9 +122,8 @@ bool BuildFaxPdf(Runtime& rt, const FaxRecord& r, const RecordDelivery& delivery
   return FileExists(fax.Pdf);
 }
 
-void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
+void BuildFaxTiff(const Process& rt, JobState& job, const FaxDocument& fax) {
   const Settings& s = rt.settings;
-  const JobState& job = rt.job;
   const std::string pdfx = PdfxOption(s);
   const std::string gs = "-q " + pdfx + (pdfx.empty() ? "" : " ") +
                          "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 "
@@ -131,7 +131,7 @@ void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
                          Q(fax.Tiff) + " ";
   const bool landscape = !job.LandscapeSetPageDevice.empty();
   if (s.checked(S::UseActiveFax_Checked) || !landscape) {
-    RunTool(rt, tools::Ghostscript, gs + Q(fax.Pdf));
+    RunTool(rt, job, tools::Ghostscript, gs + Q(fax.Pdf));
     return;
   }
   const std::string quality = job.PdfQualityText;
@@ -142,20 +142,20 @@ void BuildFaxTiff(Runtime& rt, const FaxDocument& fax) {
   pdf::PdftkRequest turn =
       CatRequest({fax.Pdf}, {PagesToEnd(1, keepTurn ? pdf::Turn::North : pdf::Turn::East)}, flip);
   turn.Inputs[0].Password = Trim(s.text(S::DefaultOwnerPassword_Text));
-  RunPdfStep(rt, rt.job, std::move(turn), InputPasswords::AsGiven);
-  RunTool(rt, tools::Ghostscript, gs + Q(flip));
+  RunPdfStep(rt, job, std::move(turn), InputPasswords::AsGiven);
+  RunTool(rt, job, tools::Ghostscript, gs + Q(flip));
 }
 
 // The fax server's printer takes the fax PDF with a title naming its command file.
-void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
-  Settings& s = rt.settings;
-  const std::string dial = OverruledFaxNumber(rt, rt.job, s.text(S::MSFaxDialingPrefix_Text) + fax.Number);
-  const std::string copyName = NextFaxCopyName(rt, rt.job, ".pdf");
+void SendToFaxServer(const Process& rt, JobState& job, const FaxDocument& fax) {
+  const Settings& s = rt.settings;
+  const std::string dial = OverruledFaxNumber(rt, job, s.text(S::MSFaxDialingPrefix_Text) + fax.Number);
+  const std::string copyName = NextFaxCopyName(rt, job, ".pdf");
   if (!copyName.empty()) CopyFileOver(fax.Pdf, copyName);
 
   const std::optional<std::string> printer = print::FindQueueByNameOrInfo(std::string(kFaxServerPrinter));
   if (!printer) {
-    WriteFaxRow(rt, rt.job, RecordError, "No ActiveFax printer found! Fax to \"" + dial + "\" not sent!", fax.Subject,
+    WriteFaxRow(rt, job, RecordError, "No ActiveFax printer found! Fax to \"" + dial + "\" not sent!", fax.Subject,
                 "", "Failed", copyName);
     return;
   }
@@ -170,16 +170,16 @@ void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
   v.SendAt = static_cast<int>(s.value(S::FaxSendAt_ItemIndex));
   v.FaxTime = s.text(S::FaxTime_Text);
   v.Priority = static_cast<int>(s.value(S::FaxPriority_ItemIndex, 1));
-  v.Owner = rt.job.identity.JobOwnerLower;
-  const ExpandForOwner expand = [&rt](std::string_view text) {
-    return ApplyVariables(rt, rt.job, text, rt.job.identity.JobOwnerLower);
+  v.Owner = job.identity.JobOwnerLower;
+  const ExpandForOwner expand = [&rt, &job](std::string_view text) {
+    return ApplyVariables(rt, job, text, job.identity.JobOwnerLower);
   };
 
   const std::string commandFile =
       JoinPath(JoinPath(JoinPath(rt.folders.ProgramFolder, names::ZorvTempFax), names::FaxServerCommandFolder),
                NewGuidText() + ".txt");
   if (!WriteWholeFile(commandFile, Utf8ToCp1252(FaxServerCommands(v, expand, Clock::now())))) {
-    WriteFaxRow(rt, rt.job, RecordError, "Cannot write " + commandFile + ": fax to \"" + dial + "\" not sent!",
+    WriteFaxRow(rt, job, RecordError, "Cannot write " + commandFile + ": fax to \"" + dial + "\" not sent!",
                 fax.Subject, "", "Failed", copyName);
     return;
   }
@@ -188,15 +188,15 @@ void SendToFaxServer(Runtime& rt, const FaxDocument& fax) {
   ReplaceAllExact(title, "\"", "'");
   title = (title.empty() ? "" : title + " - ") + "@F500 " + commandFile + "@";
   const ToolResult printed =
-      RunTool(rt, tools::PdfPrint, "-p \"" + *printer + "\" -title \"" + title + "\" \"" + fax.Pdf + "\"");
+      RunTool(rt, job, tools::PdfPrint, "-p \"" + *printer + "\" -title \"" + title + "\" \"" + fax.Pdf + "\"");
   if (!printed.Succeeded()) {
     const std::string reason = Trim(printed.Output.empty() ? printed.Problem() : printed.Output);
-    WriteFaxRow(rt, rt.job, RecordError,
+    WriteFaxRow(rt, job, RecordError,
                 "Fax to \"" + dial + "\" not sent: the printer " + *printer + " did not take it (" + reason + ")",
                 fax.Subject, "", "Failed", copyName);
     return;
   }
-  WriteFaxRow(rt, rt.job, RecordFax, dial, fax.Subject, Trim(fax.Company + " " + fax.Attention),
+  WriteFaxRow(rt, job, RecordFax, dial, fax.Subject, Trim(fax.Company + " " + fax.Attention),
               "Sent to ActiveFax Server", copyName);
   WriteLog(rt, " - Fax successfully submitted", LogDebug1);
 }
@@ -220,25 +220,25 @@ void FaxRecordStep(Runtime& rt, const FaxRecord& r) {
   const std::string sender = ExpandIfPercent(rt, rt.job, s.text(S::SendFaxUsing_Text));
   RecordDelivery delivery;
   delivery.ExtraAttachments =
-      ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, PageListText(r.Pages), 5), sender);
+      ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, rt.job, PageListText(r.Pages), 5), sender);
   if (Trim(PageListToRanges(rt, rt.job, PageNumbers(r.Pages))).empty()) return;
 
   fax.Company = ApplyVariables(rt, rt.job, s.text(S::FaxCompany_Text), sender);
   fax.Attention = ApplyVariables(rt, rt.job, s.text(S::FaxAttn_Text), sender);
   fax.Subject = ApplyVariables(rt, rt.job, s.text(S::FaxSubject_Text), sender);
 
-  if (!BuildFaxPdf(rt, r, delivery, fax)) {
+  if (!BuildFaxPdf(rt, rt.job, r, delivery, fax)) {
     WriteFaxRow(rt, rt.job, RecordError, "The fax to \"" + fax.Number + "\" could not be made", fax.Subject, "",
                 "Failed", "");
     return;
   }
-  BuildFaxTiff(rt, fax);
+  BuildFaxTiff(rt, rt.job, fax);
   job.PageHasNoDestination = false;
 
   if (!s.checked(S::UseMSFax_Checked) && NationalFaxOverrule(rt, fax.Number) != 1)
-    SendToFaxServer(rt, fax);
+    SendToFaxServer(rt, rt.job, fax);
   else
-    SendFaxViaWindowsFaxService(rt, fax.Base + ".tif", fax.Company, fax.Attention, fax.Subject,
+    SendFaxViaWindowsFaxService(rt, rt.job, fax.Base + ".tif", fax.Company, fax.Attention, fax.Subject,
                                 job.identity.JobOwnerLower);
 }
 

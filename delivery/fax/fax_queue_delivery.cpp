@@ -84,69 +84,71 @@ struct Attempt {
 
 // withoutCoverPage: this fax's retry after the queue refused its cover page;
 // the settings keep the form's choice for the next fax.
-Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& company,
+Attempt SubmitOnce(const Process& rt, JobState& job, const std::string& tiffName, const std::string& company,
                    const std::string& attention, const std::string& subject, const std::string& senderUser,
                    bool withoutCoverPage) {
   const Settings& s = rt.settings;
   Attempt a;
-  const std::string tiff = JoinPath(rt.job.folders.FaxTempFolder, tiffName);
+  const std::string tiff = JoinPath(job.folders.FaxTempFolder, tiffName);
   try {
-    RunTool(rt, tools::ByteReplace,
+    RunTool(rt, job, tools::ByteReplace,
             "-o -s" + std::string(kResolutionSearch) + " -r" + std::string(kResolutionReplace) + " \"" + tiff + "\"");
-    a.Number = DialledNumber(rt, rt.job, tiffName);
-    const std::string variablesUser = ExpandIfPercent(rt, rt.job, s.text(S::SendFaxUsing_Text));
+    a.Number = DialledNumber(rt, job, tiffName);
+    const std::string variablesUser = ExpandIfPercent(rt, job, s.text(S::SendFaxUsing_Text));
     WriteLog(rt,
-             " - Send fax \"" + ApplyVariables(rt, rt.job, subject, variablesUser) + "\" to \"" + a.Number + "\" " + company +
-                 "," + attention,
+             " - Send fax \"" + ApplyVariables(rt, job, subject, variablesUser) + "\" to \"" + a.Number + "\" " +
+                 company + "," + attention,
              LogDebug1);
 
     const std::string server = Trim(s.text(S::MSFaxServer_Text));
     if (!server.empty() && !EqualsIgnoreCase(server, ComputerName()))
       throw std::runtime_error("The fax server \"" + server + "\" is not reachable");
 
-    a.CopyName = NextFaxCopyName(rt, rt.job, ".tif");
+    a.CopyName = NextFaxCopyName(rt, job, ".tif");
     if (!a.CopyName.empty()) CopyFileOver(tiff, a.CopyName);
 
-    faxqueue::FaxJob job;
-    job.Body = tiff;
-    job.DocumentName = rt.job.identity.DocumentName;
-    job.Priority = static_cast<int>(s.value(S::FaxPriority_ItemIndex, 1));
+    faxqueue::FaxJob fax;
+    fax.Body = tiff;
+    fax.DocumentName = job.identity.DocumentName;
+    fax.Priority = static_cast<int>(s.value(S::FaxPriority_ItemIndex, 1));
     a.Number = NormaliseFaxNumber(s, a.Number);
-    job.RecipientNumber = a.Number;
-    job.RecipientName = ApplyVariables(rt, rt.job, s.text(S::FaxCompany_Text), variablesUser);
+    fax.RecipientNumber = a.Number;
+    fax.RecipientName = ApplyVariables(rt, job, s.text(S::FaxCompany_Text), variablesUser);
     const long long coverWhere = withoutCoverPage ? 0 : s.value(S::FaxCoverPageWhere_ItemIndex);
     if (coverWhere == 0) {
-      job.CoverPageType = kCoverPageNone;
+      fax.CoverPageType = kCoverPageNone;
     } else if (coverWhere == 1 || coverWhere == 2) {
-      job.CoverPageType = kCoverPageServer;
+      fax.CoverPageType = kCoverPageServer;
       WriteLog(rt, "Use server cover page: '" + s.text(S::FaxCoverPage_Text) + "'", LogDebug4);
     }
-    job.CoverPage = s.text(S::FaxCoverPage_Text);
-    job.Note = ApplyVariables(rt, rt.job, JoinLines(s.lines(S::FaxMemo_Lines)), variablesUser);
-    Schedule(rt, job, Clock::now());
+    fax.CoverPage = s.text(S::FaxCoverPage_Text);
+    fax.Note = ApplyVariables(rt, job, JoinLines(s.lines(S::FaxMemo_Lines)), variablesUser);
+    Schedule(rt, fax, Clock::now());
 
-    job.Subject = subject;
-    job.Sender.Title = subject;
-    auto field = [&](std::string_view name) { return GetUserField(rt.users, rt.job.identity.JobOwnerLower, senderUser, name); };
-    job.Sender.Name = field("fullname");
-    job.Sender.Company = field("company");
-    job.Sender.Email = field("emailaddress");
-    job.Sender.FaxNumber = field("faxnumber");
-    job.Sender.HomePhone = field("homephone");
-    job.Sender.OfficeLocation = field("officelocation");
-    job.Sender.OfficePhone = field("officephone");
-    job.Sender.StreetAddress = field("address");
-    job.Sender.Department = field("department");
-    job.Sender.TSID = CharRange(job.Sender.FaxNumber, 1, 19);
+    fax.Subject = subject;
+    fax.Sender.Title = subject;
+    auto field = [&](std::string_view name) {
+      return GetUserField(rt.users, job.identity.JobOwnerLower, senderUser, name);
+    };
+    fax.Sender.Name = field("fullname");
+    fax.Sender.Company = field("company");
+    fax.Sender.Email = field("emailaddress");
+    fax.Sender.FaxNumber = field("faxnumber");
+    fax.Sender.HomePhone = field("homephone");
+    fax.Sender.OfficeLocation = field("officelocation");
+    fax.Sender.OfficePhone = field("officephone");
+    fax.Sender.StreetAddress = field("address");
+    fax.Sender.Department = field("department");
+    fax.Sender.TSID = CharRange(fax.Sender.FaxNumber, 1, 19);
     if (s.checked(S::EmailFeedback_Checked)) {
-      job.AttachFaxToReceipt = s.checked(S::AttachFaxToReceipt_Checked);
-      job.ReceiptAddress = job.Sender.Email;
-      job.ReceiptType = 1;
+      fax.AttachFaxToReceipt = s.checked(S::AttachFaxToReceipt_Checked);
+      fax.ReceiptAddress = fax.Sender.Email;
+      fax.ReceiptType = 1;
     }
 
     WriteLog(rt, " - Submit Fax start", LogDebug2);
     const std::string queue = JoinPath(rt.folders.ProgramFolder, names::ZorvFaxQueue);
-    if (faxqueue::SubmitFaxJob(queue, job, tiff, Clock::now(), a.Error).empty() && a.Error.empty())
+    if (faxqueue::SubmitFaxJob(queue, fax, tiff, Clock::now(), a.Error).empty() && a.Error.empty())
       a.Error = "the fax was not queued";
     if (a.Error.empty()) WriteLog(rt, " - Submit Fax completed", LogDebug2);
   } catch (const std::exception& e) {
@@ -157,13 +159,13 @@ Attempt SubmitOnce(Runtime& rt, const std::string& tiffName, const std::string& 
 
 }  // namespace
 
-void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const std::string& company,
-                                 const std::string& attention, const std::string& subject,
+void SendFaxViaWindowsFaxService(const Process& rt, JobState& job, const std::string& tiffFile,
+                                 const std::string& company, const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser) {
-  const JobState& j = rt.job;
+  const JobState& j = job;
   bool withoutCoverPage = false;
   for (;;) {
-    const Attempt a = SubmitOnce(rt, tiffFile, company, attention, subject, variablesUser, withoutCoverPage);
+    const Attempt a = SubmitOnce(rt, job, tiffFile, company, attention, subject, variablesUser, withoutCoverPage);
     const std::string attn = Trim(company + " " + attention);
     const std::string form = j.CurrentForm + "/" + j.CurrentLanguage;
     const std::string when = SystemDateTimeText(Clock::now());

@@ -8,8 +8,8 @@
 
 namespace zorv {
 
-void SendFaxViaWindowsFaxService(Runtime& rt, const std::string& tiffFile, const std::string& company,
-                                 const std::string& attention, const std::string& subject,
+void SendFaxViaWindowsFaxService(const Process& rt, JobState& job, const std::string& tiffFile,
+                                 const std::string& company, const std::string& attention, const std::string& subject,
                                  const std::string& variablesUser);
 // Whether the fax queue sends with the device's TSID (queue.ini); throws
 // when it cannot be written.

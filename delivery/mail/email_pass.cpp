@@ -76,9 +76,8 @@ std::string FaxDomainOf(const Process& rt, const EmailRecord& record) {
 }
 
 // The record's pages in fax format: CCITT Group 4 lines of 1728 pixels.
-void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
+void MakeFaxTiff(const Process& rt, JobState& job, const RecordFiles& files, bool forFax) {
   const Settings& s = rt.settings;
-  const JobState& job = rt.job;
   const std::string pdfx = PdfxOption(s);
   const std::string tiff = files.BasePath() + ".tif";
   const std::string flip = JoinPath(files.Folder, "flip.pdf");
@@ -94,20 +93,20 @@ void MakeFaxTiff(Runtime& rt, const RecordFiles& files, bool forFax) {
     pdf::PdftkRequest turn =
         CatRequest({source}, {PagesToEnd(1, pcl || ghostscriptQuality ? pdf::Turn::North : pdf::Turn::East)}, flip);
     turn.Inputs[0].Password = password;
-    RunPdfStep(rt, rt.job, std::move(turn), InputPasswords::AsGiven);
-    RunTool(rt, tools::Ghostscript,
+    RunPdfStep(rt, job, std::move(turn), InputPasswords::AsGiven);
+    RunTool(rt, job, tools::Ghostscript,
             lead + (pcl ? "-dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFFitPage -sDEVICE=tiffg4 -dMaxStripSize=0 -dFillOrder=2 "
                         : device) +
                 "-sOutputFile#" + Quoted(tiff) + " " + Quoted(flip));
     RemoveFile(flip);
     return;
   }
-  RunTool(rt, tools::Ghostscript, lead + device + "-sOutputFile#" + Quoted(tiff) + " " + Quoted(source));
+  RunTool(rt, job, tools::Ghostscript, lead + device + "-sOutputFile#" + Quoted(tiff) + " " + Quoted(source));
 }
 
 // The PDF's extra files by the record's case; the record's ExtraAttachments
 // keep what still travels beside the PDF.
-std::string ExtraAttachmentsFor(Runtime& rt, RecordDelivery& delivery, bool faxRecord) {
+std::string ExtraAttachmentsFor(const Process& rt, JobState& job, RecordDelivery& delivery, bool faxRecord) {
   const Settings& s = rt.settings;
   std::string recordExtras = delivery.ExtraAttachments;
   ReplaceAllExact(recordExtras, "\t", "\r\n");
@@ -115,40 +114,39 @@ std::string ExtraAttachmentsFor(Runtime& rt, RecordDelivery& delivery, bool faxR
   std::string extras;
   if (faxRecord) {
     extras = recordExtras + "\r\n" + LinesText(s.lines(S::FaxAttachments_Lines));
-    delivery.ExtraAttachments = TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, attachPdf);
+    delivery.ExtraAttachments = TakeOutNonAppendAttachments(rt, job, delivery.ExtraAttachments, attachPdf);
   } else if (attachPdf) {
     extras = recordExtras + "\r\n" + LinesText(s.lines(S::Attachments_Lines));
-    delivery.ExtraAttachments = TakeOutUnattachedFiles(rt, delivery.ExtraAttachments);
+    delivery.ExtraAttachments = TakeOutUnattachedFiles(rt, job, delivery.ExtraAttachments);
     WriteLog(rt, "attachextra=" + delivery.ExtraAttachments, LogDebug4);
   } else if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
     std::string folder = s.text(S::BilvaneAttachments_Text);
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += "/";
     const std::string field = "%" + Trim(s.text(S::BilvaneField_Text)) + "%";
     extras = recordExtras + "\r\n" + folder + field + "/*.pdf\r\n" + folder + field + "*.pdf";
-    delivery.ExtraAttachments = TakeOutUnattachedFiles(rt, delivery.ExtraAttachments);
+    delivery.ExtraAttachments = TakeOutUnattachedFiles(rt, job, delivery.ExtraAttachments);
   } else {
     extras = KeepAppendBeforeAttachments(rt, recordExtras + "\r\n" + LinesText(s.lines(S::Attachments_Lines)));
-    delivery.ExtraAttachments = TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, false);
+    delivery.ExtraAttachments = TakeOutNonAppendAttachments(rt, job, delivery.ExtraAttachments, false);
   }
   return extras;
 }
 
 // The form's attachment list, its values from the job's owner; the
 // record's captured values are filled per page by TranslateExtraAttach.
-std::string AttachmentList(Runtime& rt, RecordDelivery& delivery) {
+std::string AttachmentList(const Process& rt, JobState& job, RecordDelivery& delivery) {
   const Settings& s = rt.settings;
-  JobState& job = rt.job;
   std::string list = LinesText(s.lines(S::Attachments_Lines));
   if (!s.checked(S::AttachPDF_Checked) || !job.AttachmentsMerged) {
     std::vector<VariableDefinition> definitions = std::exchange(job.VariableDefinitions, {});
     try {
-      list = ApplyVariables(rt, rt.job, list, job.identity.JobOwnerLower);
+      list = ApplyVariables(rt, job, list, job.identity.JobOwnerLower);
     } catch (...) {
       job.VariableDefinitions = std::move(definitions);
       throw;
     }
     job.VariableDefinitions = std::move(definitions);
-    list = TranslateExtraAttach(rt, list, delivery.PageList);
+    list = TranslateExtraAttach(rt, job, list, delivery.PageList);
   }
   ReplaceAllIgnoreCase(delivery.ExtraAttachments, "(s).", ".");
   return list;
@@ -178,7 +176,7 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   ReadForm(rt, static_cast<int>(ToIntDef(record.Form, 1)), record.Language, 16);
 
   const std::string sender = MailSenderUser(rt, rt.job);
-  delivery.ExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, pageList, 4), sender);
+  delivery.ExtraAttachments = ApplyVariables(rt, rt.job, CollectExtraAttachments(rt, rt.job, pageList, 4), sender);
   run.SmtpMode = IsSmtpTransport(rt, rt.job) && !mapiRetry;
   const bool namedDisplay = !Trim(s.text(S::PDFDisplayName_Text)).empty();
   const std::string displayText = namedDisplay ? ApplyVariables(rt, rt.job, s.text(S::PDFDisplayName_Text), sender)
@@ -221,10 +219,11 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
   request.AllowAdd = s.checked(S::PDFAllowAdd_Checked);
   request.AllowChange = s.checked(S::PDFAllowChange_Checked);
   request.HonourSigning = true;
-  request.ExtraAttachments = ExtraAttachmentsFor(rt, delivery, !faxDomain.empty());
+  request.ExtraAttachments = ExtraAttachmentsFor(rt, rt.job, delivery, !faxDomain.empty());
   request.RecordPages = delivery.PageList;
   RemoveFile(files.Path());
-  if (!ProcessSingle(rt, request)) WriteLog(rt, "The PDF of the mail was not written: " + files.Path(), LogNormal);
+  if (!ProcessSingle(rt, rt.job, request))
+    WriteLog(rt, "The PDF of the mail was not written: " + files.Path(), LogNormal);
   RemoveFile(files.WorkFile());
   if (!run.SmtpMode) RemoveFile(run.DisplayName);
 
@@ -246,20 +245,20 @@ bool SendRecord(Runtime& rt, const EmailRecord& record, bool mapiRetry, RecordRu
     ClearJobFields(rt, rt.job, number, delivery.overrides);
     recipients = recipients.substr(0, recipients.find('@')) + faxDomain;
     if (!(s.checked(S::UseZORVFax_Checked) && s.checked(S::FaxAttachPDF_Checked))) {
-      MakeFaxTiff(rt, files, true);
+      MakeFaxTiff(rt, rt.job, files, true);
       files.FileName = files.Base + ".tif";
       faxTiff = true;
     }
   } else if (s.checked(S::TIFBtn_Down) || (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2)) {
-    MakeFaxTiff(rt, files, false);
+    MakeFaxTiff(rt, rt.job, files, false);
   }
 
   const bool attachPdf = s.checked(S::AttachPDF_Checked);
-  const std::string list = AttachmentList(rt, delivery);
+  const std::string list = AttachmentList(rt, rt.job, delivery);
   MailRequest mail;
   mail.Overrule = s.text(S::EMailOverrule_Text);
-  mail.AttachmentList = TakeOutPdfAttachments(rt, list, delivery.PageList, attachPdf) + "\r\n" +
-                        TakeOutNonAppendAttachments(rt, delivery.ExtraAttachments, attachPdf);
+  mail.AttachmentList = TakeOutPdfAttachments(rt, rt.job, list, delivery.PageList, attachPdf) + "\r\n" +
+                        TakeOutNonAppendAttachments(rt, rt.job, delivery.ExtraAttachments, attachPdf);
   mail.Recipients = recipients;
   mail.Cc = delivery.overrides.text(s, S::EmailCC_Text);
   mail.Bcc = delivery.overrides.text(s, S::EmailBCC_Text);

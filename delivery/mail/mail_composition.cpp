@@ -54,24 +54,25 @@ VariableOptions RecipientValues(const MailComposition& request) {
 // The text to speak: VoiceText as one line with the job's values, then the
 // PDF's text for "%pdftext%". The document's text goes in last, as it
 // stands: a "%" in it is never read as a placeholder.
-std::string VoiceMessageText(Runtime& rt, const std::string& pdfFile, const VariableOptions& vars) {
+std::string VoiceMessageText(const Process& rt, JobState& job, const std::string& pdfFile,
+                             const VariableOptions& vars) {
   const std::string text = OneLineText(JoinedLines(rt.settings.lines(S::VoiceText_Lines)));
-  return ApplyPdfText(rt, pdfFile, ApplyVariables(rt, rt.job, text, MailSenderUser(rt, rt.job), vars));
+  return ApplyPdfText(rt, job, pdfFile, ApplyVariables(rt, job, text, MailSenderUser(rt, job), vars));
 }
 
 // The body and subject of an SMS or voice message.
-void SetShortMessage(Runtime& rt, const MailComposition& request, MailMessage& m) {
+void SetShortMessage(const Process& rt, JobState& job, const MailComposition& request, MailMessage& m) {
   const Settings& s = rt.settings;
-  const std::string sender = MailSenderUser(rt, rt.job);
+  const std::string sender = MailSenderUser(rt, job);
   const VariableOptions vars = RecipientValues(request);
   if (request.Kind == MailKind::Voice) {
-    m.Text = ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender, vars) + "\r\n" +
-             VoiceMessageText(rt, request.PdfFile, vars);
+    m.Text = ApplyVariables(rt, job, s.text(S::VoiceLanguageBox_Text), sender, vars) + "\r\n" +
+             VoiceMessageText(rt, job, request.PdfFile, vars);
   } else {
-    m.Text = ApplyVariables(rt, rt.job, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender, vars);
+    m.Text = ApplyVariables(rt, job, OneLineText(JoinedLines(s.lines(S::SMSText_Lines))), sender, vars);
   }
   m.Subject =
-      ApplyVariables(rt, rt.job, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender, vars);
+      ApplyVariables(rt, job, DefaultIfBlank(s.text(S::SMSSubject1_Text), request.Subject), sender, vars);
   m.Html = false;
 }
 
@@ -115,20 +116,20 @@ void SetSender(const Process& rt, JobState& job, MailMessage& m) {
 
 // The body: includes filled before the job's values go in, so that a value
 // captured from a document is never read as an include.
-void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
-  const std::string sender = MailSenderUser(rt, rt.job);
+void SetBody(const Process& rt, JobState& job, const MailComposition& request, MailMessage& m) {
+  const std::string sender = MailSenderUser(rt, job);
   const VariableOptions vars = RecipientValues(request);
-  auto expand = [&](std::string_view text) { return ApplyVariables(rt, rt.job, text, sender, vars); };
+  auto expand = [&](std::string_view text) { return ApplyVariables(rt, job, text, sender, vars); };
   const std::string bodyFile = NativePath(StripDoubleQuotes(Trim(request.BodyFile)));
   std::string body;
   bool html = false;
   if (!bodyFile.empty() && Exists(bodyFile)) {
     const std::string folder = fs::path(bodyFile).parent_path().string();
-    const MailFileGate gate = BodyFileGate(rt, folder);
+    const MailFileGate gate = BodyFileGate(rt, job, folder);
     if (ContainsIgnoreCase(bodyFile, ".htm")) {
       // The item variables of the form: slots from 1 while they carry the XML flag.
       std::vector<std::string> items;
-      const auto& definitions = rt.job.VariableDefinitions;
+      const auto& definitions = job.VariableDefinitions;
       for (std::size_t slot = 1; slot < definitions.size() && definitions[slot].Xml; ++slot)
         if (!definitions[slot].XmlHeader) items.push_back(definitions[slot].Name);
       const std::string pdfBase =
@@ -142,7 +143,7 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
     std::string text;
     for (const std::string& line : request.RecordSettings.lines(rt.settings, S::MessageText_Lines))
       text += line + "\r\n";
-    body = expand(ApplyIncludes(text, std::string(), BodyFileGate(rt, std::string())));
+    body = expand(ApplyIncludes(text, std::string(), BodyFileGate(rt, job, std::string())));
   }
   if (!html) html = ContainsIgnoreCase(body, "</html");
   // An installation no brand has renamed says what delivered the mail.
@@ -151,7 +152,8 @@ void SetBody(Runtime& rt, const MailComposition& request, MailMessage& m) {
   m.Html = html;
   m.Text = body;
   if (html) {
-    const MailFileGate gate = BodyFileGate(rt, bodyFile.empty() ? std::string() : fs::path(bodyFile).parent_path().string());
+    const MailFileGate gate =
+        BodyFileGate(rt, job, bodyFile.empty() ? std::string() : fs::path(bodyFile).parent_path().string());
     for (std::string_view attribute : {"url", "src=", "href=", "value=", "background="})
       EmbedImagesSmtp(m, attribute, gate);
   }
@@ -174,9 +176,9 @@ std::string MailSenderUser(const Process& rt, JobState& job) {
   return user;
 }
 
-MailFileGate BodyFileGate(Runtime& rt, const std::string& templateFolder) {
-  return [&rt, templateFolder](const std::string& path) {
-    return (!templateFolder.empty() && IsInsideFolder(templateFolder, path)) || IsAllowedAttachmentFile(rt, rt.job, path);
+MailFileGate BodyFileGate(const Process& rt, JobState& job, const std::string& templateFolder) {
+  return [&rt, &job, templateFolder](const std::string& path) {
+    return (!templateFolder.empty() && IsInsideFolder(templateFolder, path)) || IsAllowedAttachmentFile(rt, job, path);
   };
 }
 
@@ -187,28 +189,28 @@ std::string ExtraAttachmentName(const std::string& path) {
   return name;
 }
 
-Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m) {
+Outcome ComposeMail(const Process& rt, JobState& job, const MailComposition& request, MailMessage& m) {
   m = MailMessage{};
-  const std::string sender = MailSenderUser(rt, rt.job);
+  const std::string sender = MailSenderUser(rt, job);
   const VariableOptions vars = RecipientValues(request);
-  m.To = AddressItems(ApplyVariables(rt, rt.job, request.To, sender, vars));
-  m.Cc = AddressItems(ApplyVariables(rt, rt.job, request.Cc, sender, vars));
-  m.Bcc = AddressItems(ApplyVariables(rt, rt.job, request.Bcc, sender, vars));
+  m.To = AddressItems(ApplyVariables(rt, job, request.To, sender, vars));
+  m.Cc = AddressItems(ApplyVariables(rt, job, request.Cc, sender, vars));
+  m.Bcc = AddressItems(ApplyVariables(rt, job, request.Bcc, sender, vars));
   if (m.To.empty() && m.Cc.empty() && m.Bcc.empty())
     return Outcome::Failed("No valid e-mail address in \"" + request.To + "\"");
   m.Charset = XmlTextEncoding(rt.settings);
   if (request.Kind != MailKind::Email) {
-    SetShortMessage(rt, request, m);
-    SetSender(rt, rt.job, m);
+    SetShortMessage(rt, job, request, m);
+    SetSender(rt, job, m);
     return {};
   }
-  m.Subject = ApplyVariables(rt, rt.job, request.Subject, sender, vars);
-  SetBody(rt, request, m);
+  m.Subject = ApplyVariables(rt, job, request.Subject, sender, vars);
+  SetBody(rt, job, request, m);
   WriteLog(rt, std::string("Content type:") + (m.Html ? "text/html" : "text/plain"), LogDebug3);
 
   std::string base = Trim(request.AttachmentBaseName);
-  if (base.empty()) base = Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFDisplayName_Text), sender, vars));
-  if (base.empty()) base = ApplyVariables(rt, rt.job, MailFormName(rt, rt.job), sender, vars);
+  if (base.empty()) base = Trim(ApplyVariables(rt, job, rt.settings.text(S::PDFDisplayName_Text), sender, vars));
+  if (base.empty()) base = ApplyVariables(rt, job, MailFormName(rt, job), sender, vars);
   if (base.empty()) base = "Document";
   const Settings& s = rt.settings;
   const bool invoiceBrand = rt.brand.BrandMode == BrandKind::Invoice;
@@ -217,17 +219,17 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   // The job's companion files beside the PDF (PDF base + extension).
   const std::string pdfBase =
       request.PdfFile.size() > 4 ? request.PdfFile.substr(0, request.PdfFile.size() - 4) : std::string();
-  const std::string mp3Name = Trim(ApplyVariables(rt, rt.job, s.text(S::MP3DisplayName_Text), sender, vars));
+  const std::string mp3Name = Trim(ApplyVariables(rt, job, s.text(S::MP3DisplayName_Text), sender, vars));
   if (!pdfBase.empty() && s.checked(S::MP3Btn_Down)) {
     WriteLog(rt, "Text to MP3 in", LogDebug4);
-    TextToMp3(rt, VoiceMessageText(rt, request.PdfFile, vars),
-              ApplyVariables(rt, rt.job, s.text(S::VoiceLanguageBox_Text), sender, vars),
+    TextToMp3(rt, VoiceMessageText(rt, job, request.PdfFile, vars),
+              ApplyVariables(rt, job, s.text(S::VoiceLanguageBox_Text), sender, vars),
               pdfBase + ".mp3");
     WriteLog(rt, "Text to MP3 out", LogDebug4);
   }
   if (s.checked(S::PDFBtn_Down) && !invoiceData && Exists(request.PdfFile)) {
     // Signed before it is attached: the signature may carry the companions.
-    SignMailDocuments(rt, request.PdfFile, base, mp3Name, m.Subject, request.EmailAddress);
+    SignMailDocuments(rt, job, request.PdfFile, base, mp3Name, m.Subject, request.EmailAddress);
     const std::string name = base + Extension(request.PdfFile);
     m.Attachments.push_back({request.PdfFile, name, name});
   }
@@ -254,14 +256,14 @@ Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& m)
   for (const std::string& file : request.ExtraAttachments) {
     const std::string lower = ToLower(fs::path(file).filename().string());
     if (!Exists(file) || lower.find("(a).pdf") != std::string::npos) continue;
-    if (request.ConfineExtraAttachments && !CheckAttachmentAllowed(rt, rt.job, file)) continue;
+    if (request.ConfineExtraAttachments && !CheckAttachmentAllowed(rt, job, file)) continue;
     if (taken.find("\t" + file + "\t") != std::string::npos) continue;
     taken += "\t" + file + "\t";
     const std::string name = ExtraAttachmentName(file);
     m.Attachments.push_back({file, name, name});
   }
 
-  SetSender(rt, rt.job, m);
+  SetSender(rt, job, m);
   m.ReadReceipt = request.ReadReceipt;
   if (m.ReadReceipt) WriteLog(rt, "read receipt to " + m.From.Address, LogDebug3);
   m.Priority = static_cast<int>(rt.settings.value(S::EmailPriority_ItemIndex, 2));

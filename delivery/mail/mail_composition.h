@@ -48,13 +48,13 @@ std::string MailFormName(const Process& rt, JobState& job);
 
 // The folders a body may read files from: the template's own folder and the
 // allowed attachment folders.
-MailFileGate BodyFileGate(Runtime& rt, const std::string& templateFolder);
+MailFileGate BodyFileGate(const Process& rt, JobState& job, const std::string& templateFolder);
 
 // The attachment's name: "(s)." and "(a)." (any case) become "." in the file
 // name only, never in the folders above it.
 std::string ExtraAttachmentName(const std::string& path);
 
 // Fills `message`; failed when nothing can be sent (no valid recipient).
-Outcome ComposeMail(Runtime& rt, const MailComposition& request, MailMessage& message);
+Outcome ComposeMail(const Process& rt, JobState& job, const MailComposition& request, MailMessage& message);
 
 }  // namespace zorv

@@ -29,13 +29,13 @@ std::string MailEmbedList(const Process& rt, const std::string& pdfFile, const s
   return EmbeddedAttachmentList(list);
 }
 
-void SignMailDocuments(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
+void SignMailDocuments(const Process& rt, JobState& job, const std::string& pdfFile, const std::string& baseName,
                        const std::string& mp3Name, const std::string& subject, std::string_view emailAddress) {
   const SigningChoice signing = FormSigningChoice(rt);
   const std::string embed = signing.EmbedAttachments ? MailEmbedList(rt, pdfFile, baseName, mp3Name) : std::string();
   const std::string xml = pdfFile.size() > 4 ? pdfFile.substr(0, pdfFile.size() - 4) + ".xml" : std::string();
-  if (signing.SignXml && !xml.empty() && FileExists(xml)) SignXmlFile(rt, xml, emailAddress);
-  if (signing.SignPdf) SignPdfFile(rt, pdfFile, embed, subject, emailAddress);
+  if (signing.SignXml && !xml.empty() && FileExists(xml)) SignXmlFile(rt, job, xml, emailAddress);
+  if (signing.SignPdf) SignPdfFile(rt, job, pdfFile, embed, subject, emailAddress);
 }
 
 }  // namespace zorv

@@ -24,7 +24,7 @@ std::string MailEmbedList(const Process& rt, const std::string& pdfFile, const s
 // failed PDF signature has written its row and leaves the PDF as it was; a
 // key that does not load for the XML throws, as SignXmlFile does. %email%
 // in the signing settings stands for `emailAddress`, the mail's recipients.
-void SignMailDocuments(Runtime& rt, const std::string& pdfFile, const std::string& baseName,
+void SignMailDocuments(const Process& rt, JobState& job, const std::string& pdfFile, const std::string& baseName,
                        const std::string& mp3Name, const std::string& subject, std::string_view emailAddress);
 
 }  // namespace zorv

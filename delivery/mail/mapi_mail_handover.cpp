@@ -179,7 +179,7 @@ void SendMailViaMapiClient(Runtime& rt, RecordDelivery& record, const MailReques
     composition.RecordSettings = record.overrides;
     composition.ExtraAttachments = TakeExtraAttachments(rt, record, fax, attachmentList);
     MailMessage message;
-    if (Outcome composed = ComposeMail(rt, composition, message); composed.failed())
+    if (Outcome composed = ComposeMail(rt, rt.job, composition, message); composed.failed())
       throw std::runtime_error(composed.Failure);
 
     content.Subject = message.Subject;

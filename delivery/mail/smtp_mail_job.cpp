@@ -205,14 +205,14 @@ bool SendMailViaSmtp(Runtime& rt, RecordDelivery& record, const MailRequest& req
   std::string error;
   bool composed = false;
   try {
-    error = ComposeMail(rt, composition, message).Failure;
+    error = ComposeMail(rt, rt.job, composition, message).Failure;
     composed = error.empty();
   } catch (const std::exception& e) {
     error = e.what();
   }
   if (composed && signRequested && signable && !shortMessage && FileExists(mail.PdfFile)) {
     try {
-      SignPdfByFolders(rt, message, mail.PdfFile, signingType, subject);
+      SignPdfByFolders(rt, rt.job, message, mail.PdfFile, signingType, subject);
     } catch (const std::exception& e) {
       SigningFailed(rt, rt.job, message, e.what());
     }

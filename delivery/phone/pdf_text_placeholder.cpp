@@ -7,16 +7,16 @@
 
 namespace zorv {
 
-std::string ApplyPdfText(Runtime& rt, const std::string& pdfFile, std::string_view textIn) {
+std::string ApplyPdfText(const Process& rt, JobState& job, const std::string& pdfFile, std::string_view textIn) {
   std::string text(textIn);
   if (ToLower(text).find("%pdftext%") == std::string::npos) return text;
   // The extractor writes its XML beside the PDF it reads (where the mail's
   // exported XML lies) and may rewrite a PDF it cannot read: it reads a copy.
-  const std::string& folder = rt.job.folders.PortTempFolder;
+  const std::string& folder = job.folders.PortTempFolder;
   const std::string copy = JoinPath(folder, "pdftext.pdf");
   std::string pdfText;
   if (!pdfFile.empty() && !folder.empty() && CopyFileOver(pdfFile, copy)) {
-    pdfText = ExtractPdfText(rt, copy, 99);
+    pdfText = ExtractPdfText(rt, job, copy, 99);
     RemoveFile(copy);
   }
   ReplaceAllIgnoreCase(text, "%pdftext%", pdfText);

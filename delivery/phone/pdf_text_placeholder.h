@@ -12,6 +12,6 @@ namespace zorv {
 // `text` with every "%pdftext%" (any case) replaced by the PDF's text
 // without the command colour; the PDF is read only when the text asks for
 // it. The PDF and the files beside it stay as they are.
-std::string ApplyPdfText(Runtime& rt, const std::string& pdfFile, std::string_view text);
+std::string ApplyPdfText(const Process& rt, JobState& job, const std::string& pdfFile, std::string_view text);
 
 }  // namespace zorv

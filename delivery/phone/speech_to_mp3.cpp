@@ -10,7 +10,7 @@ namespace {
 // Voice, file type, format and parameters as the settings have them.
 // `defaultFormat`: the format taken before MP3Quality's (none: the
 // component's own).
-void Prepare(Runtime& rt, tts::TextToSpeech& speech, const std::string& voice, int defaultFormat) {
+void Prepare(const Process& rt, tts::TextToSpeech& speech, const std::string& voice, int defaultFormat) {
   const Settings& s = rt.settings;
   speech.SelectVoice(tts::FindVoice(speech.Voices(), voice));
   speech.SelectFileType(static_cast<int>(tts::FileType::Mp3));
@@ -43,7 +43,7 @@ Outcome FillVoiceLists(const Process& rt, VoiceLists& lists) {
   }
 }
 
-Outcome TextToMp3(Runtime& rt, const std::string& text, const std::string& voice, const std::string& mp3Path) {
+Outcome TextToMp3(const Process& rt, const std::string& text, const std::string& voice, const std::string& mp3Path) {
   WriteLog(rt, "mp3 filename=" + mp3Path, LogDebug5);
   try {
     tts::TextToSpeech speech;
@@ -58,7 +58,7 @@ Outcome TextToMp3(Runtime& rt, const std::string& text, const std::string& voice
   }
 }
 
-Outcome SpeakText(Runtime& rt, const std::string& text, const std::string& voice) {
+Outcome SpeakText(const Process& rt, const std::string& text, const std::string& voice) {
   try {
     tts::TextToSpeech speech;
     if (!speech.Voices().empty()) {

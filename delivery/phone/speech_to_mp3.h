@@ -25,9 +25,9 @@ struct VoiceLists {
 Outcome FillVoiceLists(const Process& rt, VoiceLists& lists);
 // Speaks `text` with `voice` into the MP3 file; a failure is logged as a
 // debug line and returned (the mail goes on without the MP3).
-Outcome TextToMp3(Runtime& rt, const std::string& text, const std::string& voice, const std::string& mp3Path);
+Outcome TextToMp3(const Process& rt, const std::string& text, const std::string& voice, const std::string& mp3Path);
 // Speaks `text` with `voice` on the default sound device and returns when
 // it has been spoken.
-Outcome SpeakText(Runtime& rt, const std::string& text, const std::string& voice);
+Outcome SpeakText(const Process& rt, const std::string& text, const std::string& voice);
 
 }  // namespace zorv

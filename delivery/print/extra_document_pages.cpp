@@ -16,13 +16,13 @@ WorkingTemplate ExtraDocumentPages::Expanded(const WorkingTemplate& page) {
   labelMode.BlankFormVariables = true;
   if (rich_) labelMode.EncodeValue = &RtfText;
   WorkingTemplate expanded = page;
-  expanded.Text = ApplyVariables(rt_, rt_.job, page.Text, rt_.job.identity.JobOwnerLower, labelMode);
+  expanded.Text = ApplyVariables(rt_, job_, page.Text, job_.identity.JobOwnerLower, labelMode);
   return expanded;
 }
 
 void ExtraDocumentPages::Send(const WorkingTemplate& page, int copies) {
-  if (rich_) PrintRtfExtraDocument(rt_, page, print_, copies);
-  else PrintTextExtraDocument(rt_, page, print_, copies);
+  if (rich_) PrintRtfExtraDocument(rt_, job_, page, print_, copies);
+  else PrintTextExtraDocument(rt_, job_, page, print_, copies);
 }
 
 void ExtraDocumentPages::Print(const WorkingTemplate& page, int copies, int labels) {
@@ -46,14 +46,14 @@ void ExtraDocumentPages::PrintWithCopies(const WorkingTemplate& page, int copies
   Send(expanded, copies);
 }
 
-ExtraDocumentCall::ExtraDocumentCall(Runtime& rt, const std::string& templateList, const std::string& title,
-                                     const std::string& parameters, bool query)
-    : rt_(rt), title_(title), parameters_(ParseExtraDocumentParameters(parameters)), query_(query) {
+ExtraDocumentCall::ExtraDocumentCall(const Process& rt, JobState& job, const std::string& templateList,
+                                     const std::string& title, const std::string& parameters, bool query)
+    : rt_(rt), job_(job), title_(title), parameters_(ParseExtraDocumentParameters(parameters)), query_(query) {
   // Every template is rich text only when the whole list ends in ".rtf".
   rich_ = EndsWithIgnoreCase(Trim(templateList), ".rtf");
   std::string rest = templateList;
   while (!rest.empty()) templates_.push_back(Trim(StripDoubleQuotes(SplitFirst(rest, ";"))));
-  rt_.job.OutputPageCount = 0;
+  job_.OutputPageCount = 0;
 }
 
 void ExtraDocumentCall::ForEachTemplate(
@@ -72,7 +72,7 @@ void ExtraDocumentCall::ForEachTemplate(
     print.HeaderFile = parameters_.HeaderFile;
     print.Query = query_;
     print.FilesWritten = &filesWritten_;
-    ExtraDocumentPages pages(rt_, print, rich_);
+    ExtraDocumentPages pages(rt_, job_, print, rich_);
     fill(pages, WorkingTemplate{*text, rich_});
   }
 }

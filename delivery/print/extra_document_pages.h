@@ -23,7 +23,8 @@ inline constexpr int kUnsetCount = -1;
 
 class ExtraDocumentPages {
  public:
-  ExtraDocumentPages(Runtime& rt, ExtraDocumentPrint print, bool richText) : rt_(rt), print_(std::move(print)), rich_(richText) {}
+  ExtraDocumentPages(const Process& rt, JobState& job, ExtraDocumentPrint print, bool richText)
+      : rt_(rt), job_(job), print_(std::move(print)), rich_(richText) {}
 
   // The page `copies` times, each time as labels 1 to `labels` ("%label%"
   // the number, "%from%" the count).
@@ -37,7 +38,8 @@ class ExtraDocumentPages {
   WorkingTemplate Expanded(const WorkingTemplate& page);
   void Send(const WorkingTemplate& page, int copies);
 
-  Runtime& rt_;
+  const Process& rt_;
+  JobState& job_;
   ExtraDocumentPrint print_;
   bool rich_;
 };
@@ -45,14 +47,15 @@ class ExtraDocumentPages {
 class ExtraDocumentCall {
  public:
   // Sets the job's page count to 0.
-  ExtraDocumentCall(Runtime& rt, const std::string& templateList, const std::string& title,
+  ExtraDocumentCall(const Process& rt, JobState& job, const std::string& templateList, const std::string& title,
                     const std::string& parameters, bool query);
   const ExtraDocumentParameters& Parameters() const { return parameters_; }
   // For each template file that exists, in order: `fill` with its pages and its text.
   void ForEachTemplate(const std::function<void(ExtraDocumentPages&, const WorkingTemplate&)>& fill);
 
  private:
-  Runtime& rt_;
+  const Process& rt_;
+  JobState& job_;
   std::vector<std::string> templates_;
   std::string title_;
   ExtraDocumentParameters parameters_;

@@ -48,7 +48,7 @@ bool IsFilePath(std::string_view text) {
 }
 
 // The local file of a path target; throws for a drive the path map does not name.
-std::string TargetFile(Runtime& rt, const std::string& path) {
+std::string TargetFile(const Process& rt, const std::string& path) {
   const std::string local = LocalPath(rt, path);
   if (local.empty()) throw std::runtime_error("no local folder for " + path);
   std::error_code ec;
@@ -66,16 +66,17 @@ std::string ViewerPrinter(const Process& rt, const std::string& number) {
 
 // The rendered page into a PDF file target: the first page of the call
 // replaces the file, later pages are added behind it.
-void RenderToFile(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentPrint& p, const std::string& file) {
+void RenderToFile(const Process& rt, JobState& job, const WorkingTemplate& page, const ExtraDocumentPrint& p,
+                  const std::string& file) {
   const bool append = p.FilesWritten && p.FilesWritten->count(file) && FileExists(file);
   if (!append) {
-    RenderRtfToPdf(rt, page.Text, file);
+    RenderRtfToPdf(rt, job, page.Text, file);
   } else {
-    const std::string next = Temp(rt, rt.job, "printextradoc.pdf");
-    const std::string joined = Temp(rt, rt.job, "printextradocs.pdf");
-    RenderRtfToPdf(rt, page.Text, next);
+    const std::string next = Temp(rt, job, "printextradoc.pdf");
+    const std::string joined = Temp(rt, job, "printextradocs.pdf");
+    RenderRtfToPdf(rt, job, page.Text, next);
     RemoveFile(joined);
-    RunPdfStep(rt, rt.job, CatRequest({file, next}, {}, joined));
+    RunPdfStep(rt, job, CatRequest({file, next}, {}, joined));
     RemoveFile(next);
     if (!FileExists(joined) || !CopyFileOver(joined, file)) throw std::runtime_error("cannot add pages to " + file);
     RemoveFile(joined);
@@ -85,7 +86,7 @@ void RenderToFile(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentP
 
 // Plain text into a file target: added to an existing file, else after the
 // header file when there is one. Failures are passed over.
-void WriteTextFile(Runtime& rt, const std::string& text, const ExtraDocumentPrint& p, const std::string& path) {
+void WriteTextFile(const Process& rt, const std::string& text, const ExtraDocumentPrint& p, const std::string& path) {
   const std::string local = LocalPath(rt, path);
   if (local.empty()) return;
   std::error_code ec;
@@ -111,7 +112,8 @@ void PrintRawText(const Process& rt, JobState& job, const std::string& text, con
 
 }  // namespace
 
-void PrintRtfExtraDocument(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentPrint& p, int copies) {
+void PrintRtfExtraDocument(const Process& rt, JobState& job, const WorkingTemplate& page, const ExtraDocumentPrint& p,
+                           int copies) {
   if (copies < 1) copies = 1;
   const std::string& printer = p.Target.Printer;
   WriteLog(rt, "copyrtftoclientusername=" + printer + " tray=" + p.Tray, p.Query ? LogDebug4 : LogDebug5);
@@ -119,40 +121,41 @@ void PrintRtfExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extra
   if (CharCount(printer) <= 1) {
     // The client viewer prints it on the user's printer of that number.
     for (int i = 0; i < (p.Query ? copies : 1); ++i) {
-      ++rt.job.OutputPageCount;
-      const std::string base = NextNamedUserPrintJobName(rt, rt.job, p.Target.ClientUser);
-      RenderRtfToPdf(rt, page.Text, base + ".pdf");
-      WriteViewerCommandJob(base, ViewerCommandLine(rt, ViewerPrinter(rt, printer), PrintTitle(rt, rt.job), base));
+      ++job.OutputPageCount;
+      const std::string base = NextNamedUserPrintJobName(rt, job, p.Target.ClientUser);
+      RenderRtfToPdf(rt, job, page.Text, base + ".pdf");
+      WriteViewerCommandJob(base, ViewerCommandLine(rt, ViewerPrinter(rt, printer), PrintTitle(rt, job), base));
     }
     return;
   }
   if (IsFilePath(printer) && p.Tray.empty() && EndsWithIgnoreCase(printer, ".pdf")) {
-    ++rt.job.OutputPageCount;
+    ++job.OutputPageCount;
     const std::string file = TargetFile(rt, printer);
     WriteLog(rt, "RTFtoPDF " + file + " in", LogDebug4);
-    RenderToFile(rt, page, p, file);
+    RenderToFile(rt, job, page, p, file);
     WriteLog(rt, "RTFtoPDF " + file + " out", LogDebug4);
     return;
   }
-  rt.job.OutputPageCount += p.Query ? copies : 1;
-  const std::string pdf = Temp(rt, rt.job, "printextradoc.pdf");
-  RenderRtfToPdf(rt, page.Text, pdf);
+  job.OutputPageCount += p.Query ? copies : 1;
+  const std::string pdf = Temp(rt, job, "printextradoc.pdf");
+  RenderRtfToPdf(rt, job, page.Text, pdf);
   const std::string entry = printer + p.Tray;
   if (!p.Query)
-    WriteLog(rt,
-             std::string(tools::PdfPrint) + " " +
-                 PrintRequestText(entry, PrintTitle(rt, rt.job), copies, pdf, p.Orientation),
-             LogDebug4);
-  const PrintTaken taken = PrintThroughTool(rt, entry, PrintTitle(rt, rt.job), copies, pdf, p.Orientation);
+    WriteLog(
+        rt,
+        std::string(tools::PdfPrint) + " " + PrintRequestText(entry, PrintTitle(rt, job), copies, pdf, p.Orientation),
+        LogDebug4);
+  const PrintTaken taken = PrintThroughTool(rt, job, entry, PrintTitle(rt, job), copies, pdf, p.Orientation);
   RemoveFile(pdf);
   if (!taken.Taken) throw std::runtime_error(printer + " (" + taken.Reason + ")");
 }
 
-void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentPrint& p, int copies) {
+void PrintTextExtraDocument(const Process& rt, JobState& job, const WorkingTemplate& page, const ExtraDocumentPrint& p,
+                            int copies) {
   if (copies < 1) copies = 1;
   if (!p.Query) {
     WriteLog(rt, "copytxttoclientusername=" + p.Target.Printer + " tray=" + p.HeaderFile, LogDebug4);
-    ++rt.job.OutputPageCount;
+    ++job.OutputPageCount;
   }
   const std::string number = Trim(p.Target.Printer);
   const bool clientPrinter = IsInteger(number) && ToIntDef(number, -1) >= 0;
@@ -160,10 +163,10 @@ void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extr
   VariableOptions forPath;
   forPath.ValuesForFileName = true;
   const std::string target = ApplyDateTimeGuid(
-      StripDoubleQuotes(ApplyVariables(rt, rt.job, p.Target.Printer, rt.job.identity.JobOwnerLower, forPath)));
+      StripDoubleQuotes(ApplyVariables(rt, job, p.Target.Printer, job.identity.JobOwnerLower, forPath)));
   for (int i = 0; i < (p.Query ? copies : 1); ++i) {
     if (clientPrinter) {
-      const std::string base = NextNamedUserPrintJobName(rt, rt.job, p.Target.ClientUser);
+      const std::string base = NextNamedUserPrintJobName(rt, job, p.Target.ClientUser);
       WriteLog(rt, "directory=" + base, LogDebug4);
       WriteViewerTabJob(base, p.Title, "txt", number, page.Text);
     } else if (CharCount(target) <= 4) {
@@ -171,7 +174,7 @@ void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const Extr
     } else if (IsFilePath(target)) {
       WriteTextFile(rt, page.Text, p, target);
     } else {
-      PrintRawText(rt, rt.job, page.Text, target, p.Title);
+      PrintRawText(rt, job, page.Text, target, p.Title);
     }
   }
 }

@@ -25,7 +25,9 @@ struct ExtraDocumentPrint {
 };
 
 // Throws when rendering or printing failed.
-void PrintRtfExtraDocument(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentPrint& p, int copies);
-void PrintTextExtraDocument(Runtime& rt, const WorkingTemplate& page, const ExtraDocumentPrint& p, int copies);
+void PrintRtfExtraDocument(const Process& rt, JobState& job, const WorkingTemplate& page, const ExtraDocumentPrint& p,
+                           int copies);
+void PrintTextExtraDocument(const Process& rt, JobState& job, const WorkingTemplate& page, const ExtraDocumentPrint& p,
+                            int copies);
 
 }  // namespace zorv

@@ -116,13 +116,13 @@ void FillTemplate(const Process& rt, JobState& job, ExtraDocumentPages& pages, c
 
 }  // namespace
 
-void PrintExtraDocuments(Runtime& rt, const std::string& dataFile, const std::string& templateList,
+void PrintExtraDocuments(const Process& rt, JobState& job, const std::string& dataFile, const std::string& templateList,
                          const std::string& title, const std::string& parameters, const std::string&) {
-  ExtraDocumentCall call(rt, templateList, title, parameters, false);
+  ExtraDocumentCall call(rt, job, templateList, title, parameters, false);
   WriteLog(rt, "Tray=" + call.Parameters().Tray, LogDebug5);
   const XmlData data = ReadXmlData(LocalPath(rt, dataFile));
   call.ForEachTemplate([&](ExtraDocumentPages& pages, const WorkingTemplate& source) {
-    FillTemplate(rt, rt.job, pages, source, data, call.Parameters().Copies);
+    FillTemplate(rt, job, pages, source, data, call.Parameters().Copies);
   });
 }
 

@@ -7,7 +7,7 @@
 
 namespace zorv {
 
-void PrintExtraDocuments(Runtime& rt, const std::string& dataFile, const std::string& templateFile,
+void PrintExtraDocuments(const Process& rt, JobState& job, const std::string& dataFile, const std::string& templateFile,
                          const std::string& title, const std::string& parameters, const std::string& unused);
 
 }  // namespace zorv

@@ -84,13 +84,14 @@ void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& sour
   }
 }
 
-void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const std::string& templateList,
-                                  const std::string& title, const std::string& parameters, const std::string&) {
-  ExtraDocumentCall call(rt, templateList, title, parameters, true);
+void PrintExtraDocumentsWithQuery(const Process& rt, JobState& job, const std::string& sqlFile,
+                                  const std::string& templateList, const std::string& title,
+                                  const std::string& parameters, const std::string&) {
+  ExtraDocumentCall call(rt, job, templateList, title, parameters, true);
   call.ForEachTemplate([&](ExtraDocumentPages& pages, const WorkingTemplate& source) {
     // A query that failed has logged its error row; its template prints nothing.
-    if (!RunExtraDocumentQuery(rt, sqlFile)) return;
-    FillTemplateFromRows(pages, source, QueryRecordBuffer(rt, rt.job), call.Parameters().Copies);
+    if (!RunExtraDocumentQuery(rt, job, sqlFile)) return;
+    FillTemplateFromRows(pages, source, QueryRecordBuffer(rt, job), call.Parameters().Copies);
   });
 }
 

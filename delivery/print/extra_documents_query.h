@@ -12,8 +12,9 @@
 
 namespace zorv {
 
-void PrintExtraDocumentsWithQuery(Runtime& rt, const std::string& sqlFile, const std::string& templateFile,
-                                  const std::string& title, const std::string& parameters, const std::string& unused);
+void PrintExtraDocumentsWithQuery(const Process& rt, JobState& job, const std::string& sqlFile,
+                                  const std::string& templateFile, const std::string& title,
+                                  const std::string& parameters, const std::string& unused);
 
 void FillTemplateFromRows(ExtraDocumentPages& pages, const WorkingTemplate& source, const QueryRecords& rows,
                           int copies);

@@ -49,22 +49,23 @@ std::string PrintRequestText(std::string_view printer, std::string_view title, i
          std::to_string(copies < 1 ? 1 : copies) + " \"" + std::string(pdf) + "\"";
 }
 
-PrintTaken PrintThroughTool(Runtime& rt, std::string_view printerEntry, std::string_view title, int copies,
-                            const std::string& pdf, std::string_view options) {
-  const ToolResult result = RunTool(rt, tools::PdfPrint, PrintRequestText(printerEntry, title, copies, pdf, options));
+PrintTaken PrintThroughTool(const Process& rt, JobState& job, std::string_view printerEntry, std::string_view title,
+                            int copies, const std::string& pdf, std::string_view options) {
+  const ToolResult result =
+      RunTool(rt, job, tools::PdfPrint, PrintRequestText(printerEntry, title, copies, pdf, options));
   if (result.Succeeded()) return {true, {}};
   return {false, Reason(result)};
 }
 
-PrintTaken PrintThroughTool(Runtime& rt, const PrintJob& job) {
-  const ToolResult result = RunPrintJob(rt, job);
+PrintTaken PrintThroughTool(const Process& rt, JobState& job, const PrintJob& print) {
+  const ToolResult result = RunPrintJob(rt, job, print);
   if (result.Succeeded()) return {true, {}};
   return {false, Reason(result)};
 }
 
-void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf) {
-  NextPrintArchiveName(rt, rt.job);
-  if (!rt.job.PrintArchiveName.empty()) CopyFileOver(pdf, rt.job.PrintArchiveName);
+void KeepPrintArchiveCopy(const Process& rt, JobState& job, const std::string& pdf) {
+  NextPrintArchiveName(rt, job);
+  if (!job.PrintArchiveName.empty()) CopyFileOver(pdf, job.PrintArchiveName);
 }
 
 void WritePrintedRow(const Process& rt, JobState& job, std::string_view form, std::string_view info, int pages) {

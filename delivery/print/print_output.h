@@ -25,13 +25,13 @@ struct PrintTaken {
   bool Taken = false;
   std::string Reason;
 };
-PrintTaken PrintThroughTool(Runtime& rt, std::string_view printerEntry, std::string_view title, int copies,
-                            const std::string& pdf, std::string_view options = {});
+PrintTaken PrintThroughTool(const Process& rt, JobState& job, std::string_view printerEntry, std::string_view title,
+                            int copies, const std::string& pdf, std::string_view options = {});
 // The same for a print whose printer is known by its fields.
-PrintTaken PrintThroughTool(Runtime& rt, const PrintJob& job);
+PrintTaken PrintThroughTool(const Process& rt, JobState& job, const PrintJob& print);
 
 // Advances the print archive name and copies `pdf` there when copies are kept.
-void KeepPrintArchiveCopy(Runtime& rt, const std::string& pdf);
+void KeepPrintArchiveCopy(const Process& rt, JobState& job, const std::string& pdf);
 
 // Main log row 48, "Sent to printer": `form` is "<form>/<language>" or "ALL".
 void WritePrintedRow(const Process& rt, JobState& job, std::string_view form, std::string_view info, int pages);

@@ -88,7 +88,7 @@ std::string PageListText(const std::vector<int>& pages) {
 std::string FormField(const Process& rt, const JobState& job) { return job.CurrentForm + "/" + job.CurrentLanguage; }
 
 // An overlay named by a setting: a relative path counts from the program folder.
-std::string OverlayFile(Runtime& rt, const std::string& named) {
+std::string OverlayFile(const Process& rt, const std::string& named) {
   std::string path = LocalPath(rt, Trim(named));
   if (!path.empty() && path[0] != '/') path = JoinPath(rt.folders.ProgramFolder, path);
   return path;
@@ -111,7 +111,7 @@ class RecordPrinter {
     if (!kind_.Reduced) WriteLog(rt_, "Printername=" + entryText_, LogDebug4);
     ReadForm(rt_, static_cast<int>(ToIntDef(r_.Form.substr(0, 2), 1)), r_.Language, kind_.RecordReason);
     const std::string pageList = PageListText(r_.Pages);
-    delivery_.ExtraAttachments = Expand(CollectExtraAttachments(rt_, pageList, kind_.AttachmentKind));
+    delivery_.ExtraAttachments = Expand(CollectExtraAttachments(rt_, rt_.job, pageList, kind_.AttachmentKind));
     // Nothing is left when every page of the record carried barcodes to take out.
     const std::string ranges = PageListToRanges(rt_, rt_.job, r_.Pages);
     if (Trim(ranges).empty()) return;
@@ -159,7 +159,7 @@ class RecordPrinter {
       request.AttachmentsOnly = entry_.AttachmentsOnly;
     }
     RemoveFile(Output());
-    ProcessSingle(rt_, request);
+    ProcessSingle(rt_, rt_.job, request);
   }
 
   // Copy k with its overlay; false when it was not asked for or its overlay is missing.
@@ -196,13 +196,13 @@ class RecordPrinter {
 
   // One printed output with its attachment prints, archive copy and row.
   void PrintOne(const std::string& title, const std::string& pdf, const std::string& rowInfo) {
-    const PrintTaken taken = PrintThroughTool(rt_, Job(title, pdf));
+    const PrintTaken taken = PrintThroughTool(rt_, rt_.job, Job(title, pdf));
     PrintAttachments(title);
     if (!taken.Taken) {
       WritePrintErrorRow(rt_, rt_.job, FormField(rt_, rt_.job), printer_, taken.Reason, rt_.job.OutputPageCount);
       return;
     }
-    KeepPrintArchiveCopy(rt_, pdf);
+    KeepPrintArchiveCopy(rt_, rt_.job, pdf);
     WritePrintedRow(rt_, rt_.job, FormField(rt_, rt_.job), rowInfo, rt_.job.OutputPageCount);
   }
 
@@ -215,7 +215,7 @@ class RecordPrinter {
     for (const std::string& line : rt_.settings.lines(kind_.Attachments)) {
       const std::string file = LocalPath(rt_, Trim(StripDoubleQuotes(line)));
       if (file.empty()) continue;
-      const PrintTaken taken = PrintThroughTool(rt_, Job(title, file));
+      const PrintTaken taken = PrintThroughTool(rt_, rt_.job, Job(title, file));
       if (!taken.Taken)
         WritePrintErrorRow(rt_, rt_.job, FormField(rt_, rt_.job), printer_, taken.Reason, rt_.job.OutputPageCount);
     }

@@ -14,11 +14,11 @@ namespace zorv {
 // AbiWord lays the rich text out on the paper and margins its \paperw,
 // \paperh and \marg control words give, page after page. Text in a barcode
 // variable's colour becomes that variable's barcode, as on the main document.
-void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& pdfPath) {
-  const std::string rtf = JoinPath(rt.job.folders.PortTempFolder, "templabel.rtf");
+void RenderRtfToPdf(const Process& rt, JobState& job, const std::string& rtfText, const std::string& pdfPath) {
+  const std::string rtf = JoinPath(job.folders.PortTempFolder, "templabel.rtf");
   if (!WriteWholeFile(rtf, rtfText)) throw std::runtime_error("cannot write " + rtf);
   RemoveFile(pdfPath);
-  const ToolResult run = RunTool(rt, tools::RtfRenderer,
+  const ToolResult run = RunTool(rt, job, tools::RtfRenderer,
                                  "--to=pdf -o " + QuoteWindowsArgument(pdfPath) + " " + QuoteWindowsArgument(rtf));
   RemoveFile(rtf);
   if (!run.Succeeded() || !FileExists(pdfPath)) {
@@ -26,9 +26,9 @@ void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& 
     throw std::runtime_error("the rich text could not be rendered to " + pdfPath +
                              (problem.empty() ? std::string() : " (" + problem + ")"));
   }
-  DetectBarcodeCommands(rt, rt.job, pdfPath);
-  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdfPath);
-  if (!rt.job.BarcodeCommandList.empty()) StampBarcodes(rt, pdfPath, BarcodeLabel);
+  DetectBarcodeCommands(rt, job, pdfPath);
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, job, pdfPath);
+  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, job, pdfPath, BarcodeLabel);
 }
 
 }  // namespace zorv

@@ -8,6 +8,6 @@
 namespace zorv {
 
 // Throws when no PDF was made.
-void RenderRtfToPdf(Runtime& rt, const std::string& rtfText, const std::string& pdfPath);
+void RenderRtfToPdf(const Process& rt, JobState& job, const std::string& rtfText, const std::string& pdfPath);
 
 }  // namespace zorv

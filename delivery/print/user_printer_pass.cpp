@@ -26,33 +26,33 @@ std::string ItemPrinter(const Process& rt, JobState& job, const std::string& ite
   return Trim(item);
 }
 
-void PrintRaw(Runtime& rt, const std::string& printer) {
+void PrintRaw(const Process& rt, JobState& job, const std::string& printer) {
   WriteLog(rt, " - Print All RAW data on \"" + printer + "\"", LogDebug1);
   // Printer names may be the descriptions the printer lists show.
   const std::string queue = print::FindQueueByNameOrInfo(printer).value_or(printer);
-  const RawPrintOutcome sent = RawPrintSpoolFile(rt.job, queue, rt.brand.DisplayName + " redirect print job");
+  const RawPrintOutcome sent = RawPrintSpoolFile(job, queue, rt.brand.DisplayName + " redirect print job");
   if (!sent.Succeeded) {
-    WritePrintErrorRow(rt, rt.job, "ALL", printer, sent.Error, rt.job.DocumentPageCount);
+    WritePrintErrorRow(rt, job, "ALL", printer, sent.Error, job.DocumentPageCount);
     return;
   }
-  KeepPrintArchiveCopy(rt, JobPdfPath(rt, rt.job));
-  WritePrintedRow(rt, rt.job, "ALL", printer + " (all pages (RAW))", rt.job.DocumentPageCount);
+  KeepPrintArchiveCopy(rt, job, JobPdfPath(rt, job));
+  WritePrintedRow(rt, job, "ALL", printer + " (all pages (RAW))", job.DocumentPageCount);
 }
 
-void PrintPdf(Runtime& rt, const std::string& printer) {
+void PrintPdf(const Process& rt, JobState& job, const std::string& printer) {
   WriteLog(rt, " - Print All pages on \"" + printer + "\"", LogDebug1);
-  const std::string copy = JoinPath(rt.job.folders.PortTempFolder, rt.brand.DisplayName + " Redirect.pdf");
-  if (!CopyFileOver(JobPdfPath(rt, rt.job), copy)) {
-    WritePrintErrorRow(rt, rt.job, "ALL", printer, "the job's PDF could not be copied", rt.job.DocumentPageCount);
+  const std::string copy = JoinPath(job.folders.PortTempFolder, rt.brand.DisplayName + " Redirect.pdf");
+  if (!CopyFileOver(JobPdfPath(rt, job), copy)) {
+    WritePrintErrorRow(rt, job, "ALL", printer, "the job's PDF could not be copied", job.DocumentPageCount);
     return;
   }
   const PrintTaken taken =
-      PrintThroughTool(rt, printer, rt.job.identity.JobDescriptionPlain + " (Redirected Print)", 1, copy);
+      PrintThroughTool(rt, job, printer, job.identity.JobDescriptionPlain + " (Redirected Print)", 1, copy);
   if (taken.Taken) {
-    KeepPrintArchiveCopy(rt, copy);
-    WritePrintedRow(rt, rt.job, "ALL", printer + " (all pages)", rt.job.DocumentPageCount);
+    KeepPrintArchiveCopy(rt, job, copy);
+    WritePrintedRow(rt, job, "ALL", printer + " (all pages)", job.DocumentPageCount);
   } else {
-    WritePrintErrorRow(rt, rt.job, "ALL", printer, taken.Reason, rt.job.DocumentPageCount);
+    WritePrintErrorRow(rt, job, "ALL", printer, taken.Reason, job.DocumentPageCount);
   }
   RemoveFile(copy);
 }
@@ -70,8 +70,8 @@ PassResult UserPrinterPass(Runtime& rt) {
       WriteLog(rt, " - No printer for \"" + item + "\"", LogDebug1);
       continue;
     }
-    if (rt.job.identity.PclData) PrintRaw(rt, printer);
-    else PrintPdf(rt, printer);
+    if (rt.job.identity.PclData) PrintRaw(rt, rt.job, printer);
+    else PrintPdf(rt, rt.job, printer);
   }
   return {};
 }

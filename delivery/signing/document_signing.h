@@ -15,12 +15,12 @@ namespace zorv {
 // and writes one error row; the outcome holds the row's text. In the
 // certificate's settings and PDFPath4, %email% stands for `emailAddress`: the
 // recipients of the mail the document goes with, blank outside a mail.
-Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments,
+Outcome SignPdfFile(const Process& rt, JobState& job, const std::string& pdfPath, const std::string& attachments,
                     const std::string& subject, std::string_view emailAddress);
 // Signs the XML file in place (delivery/signing/xml_signing_step.cpp). A file that
 // cannot be read or written gives an error row and the failed outcome; a
 // signature that cannot be made ("Key not loaded.") throws to the sender.
 // The file is unchanged unless it was signed.
-Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath, std::string_view emailAddress);
+Outcome SignXmlFile(const Process& rt, JobState& job, const std::string& xmlPath, std::string_view emailAddress);
 
 }  // namespace zorv

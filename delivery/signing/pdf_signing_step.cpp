@@ -66,41 +66,41 @@ void AttachFiles(const Process& rt, signing::PdfSigningDocument& document, const
 
 }  // namespace
 
-Outcome SignPdfFile(Runtime& rt, const std::string& pdfPath, const std::string& attachments,
+Outcome SignPdfFile(const Process& rt, JobState& job, const std::string& pdfPath, const std::string& attachments,
                     const std::string& subject, std::string_view emailAddress) {
   WriteLog(rt, "signsealdeliver #1", LogDebug5);
   const std::string embedded = FormSigningChoice(rt).EmbedAttachments ? attachments : std::string();
   WriteLog(rt, "signsealdeliver #2", LogDebug5);
 
-  ScratchFile copy(rt.job.folders.PortTempFolder);
+  ScratchFile copy(job.folders.PortTempFolder);
   const std::optional<std::string> original = ReadWholeFile(pdfPath);
   if (!copy.valid() || !original || !copy.Fill(*original))
-    return WriteSigningErrorRow(rt, rt.job, "Error: Failed to create a temporary file for signing");
+    return WriteSigningErrorRow(rt, job, "Error: Failed to create a temporary file for signing");
 
   try {
     signing::PdfSigningDocument document(copy.path());
     if (document.Encrypted())
-      return WriteSigningErrorRow(rt, rt.job, "Error: Cannot sign the encrypted document " + pdfPath);
+      return WriteSigningErrorRow(rt, job, "Error: Cannot sign the encrypted document " + pdfPath);
     AttachFiles(rt, document, embedded);
-    const std::string signer = ApplyVariables(rt, rt.job, "%fullname%", rt.job.identity.JobOwnerLower);
+    const std::string signer = ApplyVariables(rt, job, "%fullname%", job.identity.JobOwnerLower);
     std::string failure;
-    const auto credentials = LoadSigningCertificate(rt, emailAddress, failure);
-    if (!credentials) return WriteSigningErrorRow(rt, rt.job, failure);
+    const auto credentials = LoadSigningCertificate(rt, job, emailAddress, failure);
+    if (!credentials) return WriteSigningErrorRow(rt, job, failure);
     if (!credentials->Certificate)
-      return WriteSigningErrorRow(rt, rt.job, "Error: The certificate file holds no certificate");
+      return WriteSigningErrorRow(rt, job, "Error: The certificate file holds no certificate");
     std::optional<signing::TimeStampExchange> timeStamp;
     if (rt.settings.checked(S::CertificateTimeStamp_Checked)) timeStamp = TimeStampClient(rt);
     document.Sign(signer, std::chrono::system_clock::now(), *credentials, timeStamp ? &*timeStamp : nullptr);
   } catch (const std::exception& e) {
     WriteLog(rt, "7a", LogDebug4);
-    return WriteSigningErrorRow(rt, rt.job, std::string("Error: ") + e.what());
+    return WriteSigningErrorRow(rt, job, std::string("Error: ") + e.what());
   }
 
   const std::optional<std::string> signedBytes = ReadWholeFile(copy.path());
   if (!signedBytes || !WriteWholeFile(pdfPath, *signedBytes))
-    return WriteSigningErrorRow(rt, rt.job, "Error: Cannot replace " + pdfPath + " by its signed copy");
+    return WriteSigningErrorRow(rt, job, "Error: Cannot replace " + pdfPath + " by its signed copy");
   WriteLog(rt, "  File signed: " + pdfPath, LogDebug4);
-  CopySignedPdfToSecondPath(rt, pdfPath, subject, emailAddress);
+  CopySignedPdfToSecondPath(rt, job, pdfPath, subject, emailAddress);
   return {};
 }
 

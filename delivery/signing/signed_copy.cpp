@@ -12,12 +12,12 @@
 
 namespace zorv {
 
-bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField,
-                               std::string_view emailAddress) {
+bool CopySignedPdfToSecondPath(const Process& rt, JobState& job, const std::string& signedPdf,
+                               const std::string& subjectField, std::string_view emailAddress) {
   VariableOptions vars;
   vars.EmailAddress = emailAddress;
-  const std::string target = SafePathName(
-      Trim(ApplyVariables(rt, rt.job, rt.settings.text(S::PDFPath4_Text), rt.job.identity.JobOwnerLower, vars)));
+  const std::string target =
+      SafePathName(Trim(ApplyVariables(rt, job, rt.settings.text(S::PDFPath4_Text), job.identity.JobOwnerLower, vars)));
   if (IsBlank(target)) return true;
   const std::string local = LocalPath(rt, target);
   if (local.empty()) return false;
@@ -28,11 +28,11 @@ bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const 
     WriteLog(rt, "Could not copy the signed PDF to " + target, LogDebug2);
     return false;
   }
-  const JobIdentity& id = rt.job.identity;
+  const JobIdentity& id = job.identity;
   WriteLog(rt,
            JobLogRecord({std::to_string(RecordArchivePdf), SystemDateTimeText(std::chrono::system_clock::now()),
-                         id.VariablesOwner, rt.job.CurrentForm + "/" + rt.job.CurrentLanguage, target,
-                         std::to_string(rt.job.DocumentPageCount), subjectField, "", "Saved", id.MachineName, ""}),
+                         id.VariablesOwner, job.CurrentForm + "/" + job.CurrentLanguage, target,
+                         std::to_string(job.DocumentPageCount), subjectField, "", "Saved", id.MachineName, ""}),
            LogRecord);
   return true;
 }

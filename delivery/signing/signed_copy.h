@@ -12,7 +12,7 @@ namespace zorv {
 // creating its folder, and writes row 77 with `subjectField`; %email% in
 // PDFPath4 stands for `emailAddress`. Nothing happens for a blank PDFPath4.
 // False when the copy failed.
-bool CopySignedPdfToSecondPath(Runtime& rt, const std::string& signedPdf, const std::string& subjectField,
-                               std::string_view emailAddress);
+bool CopySignedPdfToSecondPath(const Process& rt, JobState& job, const std::string& signedPdf,
+                               const std::string& subjectField, std::string_view emailAddress);
 
 }  // namespace zorv

@@ -43,8 +43,8 @@ bool EndsLikePdf(const std::string& path) {
 }
 
 // A setting's folder with the owner's variables applied, through the path map.
-std::string SettingFolder(Runtime& rt, TextSetting setting) {
-  const std::string folder = Trim(ApplyVariables(rt, rt.job, rt.settings.text(setting), rt.job.identity.JobOwnerLower));
+std::string SettingFolder(const Process& rt, JobState& job, TextSetting setting) {
+  const std::string folder = Trim(ApplyVariables(rt, job, rt.settings.text(setting), job.identity.JobOwnerLower));
   return folder.empty() ? std::string() : LocalPath(rt, folder);
 }
 
@@ -135,8 +135,8 @@ std::string SigningErrorReport(std::string_view brandName, const std::vector<std
   return html + "</BODY></HTML>";
 }
 
-void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfPath, const std::string& signingType,
-                      const std::string& subject) {
+void SignPdfByFolders(const Process& rt, JobState& job, MailMessage& message, const std::string& pdfPath,
+                      const std::string& signingType, const std::string& subject) {
   const std::string base = pdfPath.size() >= 4 ? pdfPath.substr(0, pdfPath.size() - 4) : pdfPath;
   const std::string pdf = base + ".pdf";
   std::vector<std::string> errors;
@@ -144,9 +144,9 @@ void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfP
   if (!FileExists(pdf)) {
     errors.push_back(pdf + " does not exist!");
   } else {
-    const std::string inputFolder = SettingFolder(rt, S::SigningInput_Text);
-    const std::string outputFolder = SettingFolder(rt, S::SigningOutput_Text);
-    const std::string name = SigningExchangeName(signingType, rt.job.identity.JobPort);
+    const std::string inputFolder = SettingFolder(rt, job, S::SigningInput_Text);
+    const std::string outputFolder = SettingFolder(rt, job, S::SigningOutput_Text);
+    const std::string name = SigningExchangeName(signingType, job.identity.JobPort);
     const std::string inputFile = JoinPath(inputFolder, name + ".pdf");
     outputFile = JoinPath(outputFolder, name + ".pdf");
     RemoveFile(outputFile);
@@ -177,10 +177,10 @@ void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfP
   }
 
   if (!errors.empty()) {
-    ReportFailure(rt, rt.job, message, std::move(errors), subject);
+    ReportFailure(rt, job, message, std::move(errors), subject);
   } else {
     WriteLog(rt, "  File signed: " + pdf, LogDebug2);
-    CopySignedPdfToSecondPath(rt, pdf, ">" + subject, "");
+    CopySignedPdfToSecondPath(rt, job, pdf, ">" + subject, "");
   }
   if (!outputFile.empty()) RemoveFile(outputFile);
 }

@@ -34,7 +34,7 @@ void ReturnUnsignedMailToSender(const Process& rt, JobState& job, MailMessage& m
 // like a PDF and its size held still between two looks), then copies it over
 // the PDF and to PDFPath4. On failure: the report is attached, the message
 // goes to the job owner only and its subject says the PDF was not signed.
-void SignPdfByFolders(Runtime& rt, MailMessage& message, const std::string& pdfPath, const std::string& signingType,
-                      const std::string& subject);
+void SignPdfByFolders(const Process& rt, JobState& job, MailMessage& message, const std::string& pdfPath,
+                      const std::string& signingType, const std::string& subject);
 
 }  // namespace zorv

@@ -36,9 +36,9 @@ std::string SigningCertificatePassword(const Process& rt, JobState& job, std::st
                         ToRecipient(emailAddress));
 }
 
-std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string_view emailAddress,
-                                                                  std::string& failure) {
-  const std::string path = SigningCertificatePath(rt, rt.job, emailAddress);
+std::optional<signing::SigningCredentials> LoadSigningCertificate(const Process& rt, JobState& job,
+                                                                  std::string_view emailAddress, std::string& failure) {
+  const std::string path = SigningCertificatePath(rt, job, emailAddress);
   const std::string local = IsBlank(path) ? std::string() : LocalPath(rt, path);
   if (local.empty() || !FileExists(local)) {
     WriteLog(rt, "certfile not found " + path, LogDebug4);
@@ -65,8 +65,8 @@ std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, s
     }
     WriteLog(rt, std::string(signing::FormatName(format)), LogDebug4);
     std::string reason;
-    auto credentials = signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt, rt.job, emailAddress),
-                                                     reason);
+    auto credentials =
+        signing::LoadSigningCredentials(*bytes, format, SigningCertificatePassword(rt, job, emailAddress), reason);
     if (!credentials) {
       failure = "Error: Failed to load certificate " + path + " (" + reason + ")";
       return std::nullopt;

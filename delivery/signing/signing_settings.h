@@ -33,7 +33,7 @@ std::string SigningCertificatePassword(const Process& rt, JobState& job, std::st
 // "Error: Failed to load certificate <path>" for a file that is no
 // certificate or cannot be opened with the password, and when the signing
 // library that reads it cannot be loaded.
-std::optional<signing::SigningCredentials> LoadSigningCertificate(Runtime& rt, std::string_view emailAddress,
-                                                                  std::string& failure);
+std::optional<signing::SigningCredentials> LoadSigningCertificate(const Process& rt, JobState& job,
+                                                                  std::string_view emailAddress, std::string& failure);
 
 }  // namespace zorv

@@ -11,13 +11,13 @@
 
 namespace zorv {
 
-Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath, std::string_view emailAddress) {
+Outcome SignXmlFile(const Process& rt, JobState& job, const std::string& xmlPath, std::string_view emailAddress) {
   WriteLog(rt, "Sign XML file " + xmlPath, LogDebug4);
   const std::optional<std::string> original = ReadWholeFile(xmlPath);
-  if (!original) return WriteSigningErrorRow(rt, rt.job, "Error: Cannot read " + xmlPath);
+  if (!original) return WriteSigningErrorRow(rt, job, "Error: Cannot read " + xmlPath);
 
   std::string failure;
-  const auto credentials = LoadSigningCertificate(rt, emailAddress, failure);
+  const auto credentials = LoadSigningCertificate(rt, job, emailAddress, failure);
   if (!credentials) {
     WriteLog(rt, failure, LogDebug4);
     throw std::runtime_error("Key not loaded.");
@@ -26,9 +26,9 @@ Outcome SignXmlFile(Runtime& rt, const std::string& xmlPath, std::string_view em
   try {
     signedXml = signing::SignXmlEnveloped(*original, *credentials);
   } catch (const signing::XmlReadError& e) {
-    return WriteSigningErrorRow(rt, rt.job, std::string("Error: ") + e.what());
+    return WriteSigningErrorRow(rt, job, std::string("Error: ") + e.what());
   }
-  if (!WriteWholeFile(xmlPath, signedXml)) return WriteSigningErrorRow(rt, rt.job, "Error: Cannot write " + xmlPath);
+  if (!WriteWholeFile(xmlPath, signedXml)) return WriteSigningErrorRow(rt, job, "Error: Cannot write " + xmlPath);
   WriteLog(rt, "  File signed: " + xmlPath, LogDebug4);
   return {};
 }

@@ -63,7 +63,7 @@ bool ResolveAttachment(Runtime& rt, std::string& name) {
   const std::string native = LocalPath(rt, expanded);
   if (native.empty()) return false;
   const std::string stored = StoredAttachmentName(native);
-  const bool exists = AttachmentFileExists(rt, native);
+  const bool exists = AttachmentFileExists(rt.job, native);
   if (exists && AllowedFile(rt, rt.job, TrueCaseFileName(stored, lookups.Listings))) {
     name = expanded;
     return true;

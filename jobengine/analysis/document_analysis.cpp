@@ -62,11 +62,11 @@ Outcome WriteColourWordsFile(const std::string& target, const std::vector<std::s
   return Outcome::Failed(target + ": " + ec.message());
 }
 
-void UseOcrCopy(Runtime& rt) {
-  const std::string ocr = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::OcrPdfName));
-  OcrDocument(rt, JobPdfPath(rt, rt.job), ocr);
+void UseOcrCopy(const Process& rt, JobState& job) {
+  const std::string ocr = PortTempFile(rt, job, rt.brand.FilePrefix + std::string(names::OcrPdfName));
+  OcrDocument(rt, job, JobPdfPath(rt, job), ocr);
   if (!FileExists(ocr)) return;
-  CopyFileOver(ocr, JobPdfPath(rt, rt.job));
+  CopyFileOver(ocr, JobPdfPath(rt, job));
   RemoveFile(ocr);
 }
 
@@ -98,12 +98,12 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   std::optional<PdfPageCountAhead> pageCount;
   if (job.DocumentPageCount == 0) pageCount.emplace(rt, job, JobPdfPath(rt, rt.job));
   if (!StartedAsTask(rt)) ReadForm(rt, FormAsNumber(job.identity.JobForm), job.CurrentLanguage, 99);
-  if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt);
+  if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt, rt.job);
 
   // The records, as the extractor gave them.
   std::optional<std::string> recordText;
   if (options.RecordsFile.empty()) {
-    recordText = ExtractPageTextRecords(rt);
+    recordText = ExtractPageTextRecords(rt, rt.job);
   } else {
     RemoveFile(records);
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
@@ -148,12 +148,12 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   LoadPageVariableValues(rt, rt.job, pageValues.view());
   ReadForm(rt, FormAsNumber(job.CurrentForm), job.CurrentLanguage, 5);
   ClassifyFormDefaults(rt);
-  if (!job.identity.PostScriptData) PatchPclCommandTexts(rt);
+  if (!job.identity.PostScriptData) PatchPclCommandTexts(rt, rt.job);
   RemoveFile(records);
   RemoveFile(translated);
   RemoveFile(PortTempFile(rt, rt.job, names::PageValuesFileName));
 
-  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, JobPdfPath(rt, rt.job), BarcodeMainDocument);
+  if (!job.BarcodeCommandList.empty()) StampBarcodes(rt, rt.job, JobPdfPath(rt, rt.job), BarcodeMainDocument);
   BuildArchiveCommandList(rt);
   BuildPrintCommandList(rt);
   BuildReducedPrintCommandList(rt);

@@ -173,7 +173,7 @@ void MergeLayer(const std::string& input, const std::string& layer, const std::s
 
 }  // namespace
 
-void OcrDocument(Runtime& rt, const std::string& input, const std::string& output) {
+void OcrDocument(const Process& rt, JobState& job, const std::string& input, const std::string& output) {
   WriteLog(rt, "Perform OCR on document", LogDebug4);
   std::string plain;
   try {
@@ -195,7 +195,7 @@ void OcrDocument(Runtime& rt, const std::string& input, const std::string& outpu
   }
   settings.Confidence = static_cast<int>(ToIntDef(rt.settings.text(S::Confidence_Text), 50));
   settings.AutoRotate = rt.settings.text(S::AutoRotate_Text);
-  rt.job.CurrentPage = 0;
+  job.CurrentPage = 0;
 
   const std::string base = input.substr(0, input.size() >= 4 ? input.size() - 4 : 0);
   const std::string layerPath = base + "new.pdf";
@@ -226,7 +226,7 @@ void OcrDocument(Runtime& rt, const std::string& input, const std::string& outpu
     WriteLog(rt, std::string("OCR failed: ") + e.what(), LogDebug5);
     return;
   }
-  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, layerPath);
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, job, layerPath);
 
   std::error_code ec;
   const fs::path folder = fs::path(output).parent_path();

@@ -9,6 +9,6 @@ namespace zorv {
 
 // Writes the searchable PDF to `output`, or nothing when `input` already
 // holds text or a step fails.
-void OcrDocument(Runtime& rt, const std::string& input, const std::string& output);
+void OcrDocument(const Process& rt, JobState& job, const std::string& input, const std::string& output);
 
 }  // namespace zorv

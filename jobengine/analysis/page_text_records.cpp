@@ -325,20 +325,21 @@ bool Exists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
-std::string ExtractorLine(const Runtime& rt, const std::string& outputBase) {
-  return "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c \"" + JobPdfPath(rt, rt.job) + "\" \"" + outputBase + "\"";
+std::string ExtractorLine(const Process& rt, const JobState& job, const std::string& outputBase) {
+  return "-xml -enc " + TextExtractorEncoding(rt.settings) + " -c \"" + JobPdfPath(rt, job) + "\" \"" + outputBase +
+         "\"";
 }
 
-void RunExtractor(Runtime& rt) {
-  RunTool(rt, tools::TextExtractor, ExtractorLine(rt, PortTempFile(rt, rt.job, names::ExtractorOutputBase)));
+void RunExtractor(const Process& rt, JobState& job) {
+  RunTool(rt, job, tools::TextExtractor, ExtractorLine(rt, job, PortTempFile(rt, job, names::ExtractorOutputBase)));
 }
 
 // The extractor's target where the tool runner would run it in this process
 // and say nothing of it (a traced run writes its line and output into the
 // log); nullopt elsewhere.
-std::optional<ToolTarget> ExtractorHere(const Runtime& rt) {
+std::optional<ToolTarget> ExtractorHere(const Process& rt, const JobState& job) {
   if (rt.settings.checked(S::Debugging_Checked)) return std::nullopt;
-  ToolTarget target = MapTool(rt, rt.job, std::string(tools::TextExtractor));
+  ToolTarget target = MapTool(rt, job, std::string(tools::TextExtractor));
   if (target.Kind != ToolKind::TextExtractor) return std::nullopt;
   return target;
 }
@@ -346,24 +347,24 @@ std::optional<ToolTarget> ExtractorHere(const Runtime& rt) {
 // The records as the extractor would write them into temp.xml, handed back
 // instead: the file of a 500-page document is megabytes written, read back
 // and removed within the job. nullopt where the extractor cannot read the PDF.
-std::optional<std::string> ExtractRecordsHere(const Runtime& rt, const ToolTarget& target) {
+std::optional<std::string> ExtractRecordsHere(const Process& rt, const JobState& job, const ToolTarget& target) {
   const pdftext::TextModule* text = pdftext::TextLibrary();
   if (!text) return std::nullopt;
-  pdftext::TextToolOutcome r = text->RunTextExtractor(SplitWindowsArguments(ExtractorLine(rt, "-")), target.WorkingFolder);
+  pdftext::TextToolOutcome r =
+      text->RunTextExtractor(SplitWindowsArguments(ExtractorLine(rt, job, "-")), target.WorkingFolder);
   if (!r.Succeeded) return std::nullopt;
   return std::move(r.StandardOutput);
 }
 
 // The job PDF rewritten as PDF 1.4, for an extractor that could not read it
 // (the runner leaves out the operator Ghostscript 10 lacks).
-std::string Pdf14Parameters(const Runtime& rt) {
-  const JobState& job = rt.job;
+std::string Pdf14Parameters(const Process& rt, const JobState& job) {
   return "-q " + PdfxOption(rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
          job.PdfQualityText + " -sDEVICE#pdfwrite " + ToLower(job.identity.PaperOption) + "  -sORIENTATION=" +
          ToLower(job.identity.JobOrientation) + " " + PDFEmbedX(rt.settings) + "-sOutputFile#\"" +
-         PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
+         PortTempFile(rt, job, rt.brand.FilePrefix + std::string(names::ConvertPdfName)) +
          "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"" +
-         JobPdfPath(rt, rt.job) + "\"";
+         JobPdfPath(rt, job) + "\"";
 }
 
 }  // namespace
@@ -547,20 +548,20 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, co
 
 void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }
 
-std::optional<std::string> ExtractPageTextRecords(Runtime& rt) {
-  const std::string records = PortTempFile(rt, rt.job, names::PageTextRecordsFileName);
+std::optional<std::string> ExtractPageTextRecords(const Process& rt, JobState& job) {
+  const std::string records = PortTempFile(rt, job, names::PageTextRecordsFileName);
   std::error_code ec;
   fs::remove(records, ec);
-  if (const std::optional<ToolTarget> here = ExtractorHere(rt); !here) RunExtractor(rt);
-  else if (std::optional<std::string> text = ExtractRecordsHere(rt, *here)) return text;
+  if (const std::optional<ToolTarget> here = ExtractorHere(rt, job); !here) RunExtractor(rt, job);
+  else if (std::optional<std::string> text = ExtractRecordsHere(rt, job, *here)) return text;
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
-    const std::string converted = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
-    RunTool(rt, tools::Ghostscript, Pdf14Parameters(rt));
+    const std::string converted = PortTempFile(rt, job, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
+    RunTool(rt, job, tools::Ghostscript, Pdf14Parameters(rt, job));
     if (Exists(converted)) {
       WriteLog(rt, "convert doctype to version 1.4 #2", LogDebug5);
-      if (CopyFileOver(converted, JobPdfPath(rt, rt.job))) fs::remove(converted, ec);
-      RunExtractor(rt);
+      if (CopyFileOver(converted, JobPdfPath(rt, job))) fs::remove(converted, ec);
+      RunExtractor(rt, job);
     }
   }
   if (!Exists(records)) WriteRecordLines(records, {"PAGE:1"});

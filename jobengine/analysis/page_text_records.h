@@ -108,7 +108,7 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, co
 // tried again; when it still gives nothing, the one line "PAGE:1". Run
 // through the tool runner (a traced run, the retry) it writes them into
 // temp.xml, which then holds them; nullopt when that cannot be read.
-std::optional<std::string> ExtractPageTextRecords(Runtime& rt);
+std::optional<std::string> ExtractPageTextRecords(const Process& rt, JobState& job);
 
 // The copy of the translated records that the console's status monitor
 // reads: <program folder>zorvtemp/temp2.xml.

@@ -38,20 +38,20 @@ bool KnownQuality(const std::string& quality) {
 }
 
 // A scan job's PDF comes from the scan folder; true when the job is one.
-bool TakeScannedPdf(Runtime& rt) {
-  JobIdentity& job = rt.job.identity;
-  if (!StartsWith(job.DocumentName, kScanPdfPrefix)) return false;
+bool TakeScannedPdf(const Process& rt, JobState& job) {
+  JobIdentity& id = job.identity;
+  if (!StartsWith(id.DocumentName, kScanPdfPrefix)) return false;
   auto scan = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvScan),
-                           job.DocumentName.substr(kScanPdfPrefix.size()) + ".spl");
+                           id.DocumentName.substr(kScanPdfPrefix.size()) + ".spl");
   if (!scan || !FileExists(*scan)) return false;
-  const bool known = KnownQuality(rt.job.PdfQualityText);
-  if (CopyFileOver(*scan, JobPdfPath(rt, rt.job))) {
+  const bool known = KnownQuality(job.PdfQualityText);
+  if (CopyFileOver(*scan, JobPdfPath(rt, job))) {
     RemoveFile(*scan);
-    if (known && rt.settings.checked(S::CompressPDFScan_Checked)) RedistillPdf(rt, JobPdfPath(rt, rt.job));
+    if (known && rt.settings.checked(S::CompressPDFScan_Checked)) RedistillPdf(rt, job, JobPdfPath(rt, job));
   }
   if (known) {
-    job.JobForm = "99";
-    rt.job.CurrentLanguage = rt.settings.text(S::DefaultLanguage_Text);
+    id.JobForm = "99";
+    job.CurrentLanguage = rt.settings.text(S::DefaultLanguage_Text);
   }
   return true;
 }
@@ -72,8 +72,8 @@ std::string ArgumentText(const std::vector<std::string>& args) {
 
 // "the converter could not read page 2" ("pages 2, 5"); empty when the
 // probe names none.
-std::string UnreadablePagesText(Runtime& rt, const std::string& pdf) {
-  const ToolResult probe = RunTool(rt, tools::Ghostscript, ArgumentText(PdfPageProbe(pdf)));
+std::string UnreadablePagesText(const Process& rt, JobState& job, const std::string& pdf) {
+  const ToolResult probe = RunTool(rt, job, tools::Ghostscript, ArgumentText(PdfPageProbe(pdf)));
   const std::vector<long long> pages = reports::All(probe.Output, reports::kUnreadablePage);
   if (pages.empty()) return {};
   std::string list;
@@ -83,15 +83,15 @@ std::string UnreadablePagesText(Runtime& rt, const std::string& pdf) {
 
 // A converter's run judged: the reason the JobPdf is not the whole job, or
 // empty. Whatever the reason, no JobPdf is left to be delivered.
-Outcome Judge(Runtime& rt, const ToolResult& run, const std::string& input, bool pdfInput) {
+Outcome Judge(const Process& rt, JobState& job, const ToolResult& run, const std::string& input, bool pdfInput) {
   Outcome outcome;
   // A converter that could not be started may start at a later try.
   if (!run.Started) NoteConverterNotStarted();
   if (!run.Started || run.Limit != ToolLimit::None) outcome.Failure = run.Problem();
   else if (run.Pages && *run.Pages == 0) outcome.Failure = "no page in the job's data";
-  else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, input);
+  else if (pdfInput && ReportsMissingPage(run.Output)) outcome.Failure = UnreadablePagesText(rt, job, input);
   if (outcome.Failure.empty() && !run.Succeeded()) outcome.Failure = run.Problem();
-  if (outcome.failed()) RemoveFile(JobPdfPath(rt, rt.job));
+  if (outcome.failed()) RemoveFile(JobPdfPath(rt, job));
   return outcome;
 }
 
@@ -106,30 +106,31 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
       // A transparent letterhead: the white page fill of the data is taken out.
       const std::string patched = InPortFolder(rt.job, "temp.pcl");
       RemoveFile(patched);
-      RunTool(rt, tools::ByteReplace, "\"-s1 1 1 1 scol  L 0\" \"-r 0\" " + Quoted(spool) + " " + Quoted(patched));
+      RunTool(rt, rt.job, tools::ByteReplace,
+              "\"-s1 1 1 1 scol  L 0\" \"-r 0\" " + Quoted(spool) + " " + Quoted(patched));
       if (!FileExists(patched)) CopyFileOver(spool, patched);
       rt.job.ConversionInput = patched;
     }
   }
   rt.job.identity.PclData = false;
   rt.job.PdfQualityText = PdfQuality(rt.settings);
-  if (TakeScannedPdf(rt)) return {};
+  if (TakeScannedPdf(rt, rt.job)) return {};
   const std::string& input = rt.job.ConversionInput;
   if (input.empty() || !FileExists(input)) return {};
-  const ToolResult run = RunTool(rt, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job, input, second));
-  return Judge(rt, run, input, IsPdfHead(rt.job.identity.JobDataHead));
+  const ToolResult run = RunTool(rt, rt.job, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job, input, second));
+  return Judge(rt, rt.job, run, input, IsPdfHead(rt.job.identity.JobDataHead));
 }
 
-Outcome ConvertPcl(Runtime& rt, bool second) {
-  rt.job.PdfQualityText = "pcl6";
-  const std::string spool = InPortFolder(rt.job, names::SpoolFileName);
+Outcome ConvertPcl(const Process& rt, JobState& job, bool second) {
+  job.PdfQualityText = "pcl6";
+  const std::string spool = InPortFolder(job, names::SpoolFileName);
   if (!FileExists(spool)) return {};
   if (RawTextCleaningWanted(RawTextCleaningFromSettings(rt.settings))) {
     if (auto data = ReadWholeFile(spool)) WriteWholeFile(spool, PrepareRawText(rt, *data));
   }
   if (second) WriteLog(rt, "paramstr2=" + spool, LogDebug5);
-  const ToolResult run = RunTool(rt, tools::PclInterpreter, PclConversionLine(rt, rt.job, spool));
-  return Judge(rt, run, spool, false);
+  const ToolResult run = RunTool(rt, job, tools::PclInterpreter, PclConversionLine(rt, job, spool));
+  return Judge(rt, job, run, spool, false);
 }
 
 }  // namespace
@@ -176,7 +177,7 @@ Outcome ConvertJobData(Runtime& rt, bool second) {
     return {};
   }
   if (IsPostScriptOrPdfHead(job.JobDataHead)) return ConvertPostScript(rt, second);
-  if (!IsReadyPdf(job.JobDataHead)) return ConvertPcl(rt, second);
+  if (!IsReadyPdf(job.JobDataHead)) return ConvertPcl(rt, rt.job, second);
   return {};
 }
 

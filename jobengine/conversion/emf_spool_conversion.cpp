@@ -102,12 +102,12 @@ void DrawPage(const Process& rt, canvas::PdfCanvas& pdf, std::string_view metafi
 
 }  // namespace
 
-Outcome ConvertEmfData(Runtime& rt, const std::string& dataPath, const std::string& pdfPath, EmfFilterState& state) {
+Outcome ConvertEmfData(const Process& rt, JobState& job, const std::string& dataPath, const std::string& pdfPath,
+                       EmfFilterState& state) {
   MappedFile data(dataPath);
   const EmfDataKind kind = DetectEmfData(data.view());
   if (kind == EmfDataKind::None) return {};
-  WriteLog(rt,
-           std::string("Datatype: EMF ") + (rt.job.identity.JobOrientation == "LANDSCAPE" ? "Landscape" : "Portrait"),
+  WriteLog(rt, std::string("Datatype: EMF ") + (job.identity.JobOrientation == "LANDSCAPE" ? "Landscape" : "Portrait"),
            LogDebug3);
   std::vector<std::string_view> pages;
   if (kind == EmfDataKind::Metafile) {
@@ -131,20 +131,20 @@ Outcome ConvertEmfData(Runtime& rt, const std::string& dataPath, const std::stri
     }
     pdf.Finish();
   }
-  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, pdfPath);
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, job, pdfPath);
   WriteLog(rt, "Processing EMF->PDF", LogDebug3);
   return {};
 }
 
-Outcome ConvertEmfSpool(Runtime& rt) {
-  const std::string& spool = rt.job.folders.SpoolFile;
+Outcome ConvertEmfSpool(const Process& rt, JobState& job) {
+  const std::string& spool = job.folders.SpoolFile;
   if (spool.empty()) return {};
   EmfFilterState state;
-  state.NonPostScriptHead = !rt.job.identity.PostScriptData;
-  const std::string pdf = PortTempFile(rt, rt.job, "old.pdf");
+  state.NonPostScriptHead = !job.identity.PostScriptData;
+  const std::string pdf = PortTempFile(rt, job, "old.pdf");
   Outcome o;
   try {
-    o = ConvertEmfData(rt, spool, pdf, state);
+    o = ConvertEmfData(rt, job, spool, pdf, state);
   } catch (const std::exception& e) {
     o = Outcome::Failed(std::string("The EMF spool data could not be drawn: ") + e.what());
   }

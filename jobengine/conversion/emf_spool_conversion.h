@@ -13,9 +13,10 @@ namespace zorv {
 
 // Nothing for data that is not EMF. Failed, with no PDF left, for EMF data
 // that is damaged or gives no page: such data is never taken for PCL.
-Outcome ConvertEmfSpool(Runtime& rt);
+Outcome ConvertEmfSpool(const Process& rt, JobState& job);
 
 // The same for any file and target (the job's filter state carried along).
-Outcome ConvertEmfData(Runtime& rt, const std::string& data, const std::string& pdf, EmfFilterState& state);
+Outcome ConvertEmfData(const Process& rt, JobState& job, const std::string& data, const std::string& pdf,
+                       EmfFilterState& state);
 
 }  // namespace zorv

@@ -71,16 +71,16 @@ std::string EscapeGsarBytes(std::string_view bytes) {
   return out;
 }
 
-void PatchSpoolFile(Runtime& rt, const std::string& search, const std::string& replacement) {
-  rt.job.SpoolFilePatched = true;
+void PatchSpoolFile(const Process& rt, JobState& job, const std::string& search, const std::string& replacement) {
+  job.SpoolFilePatched = true;
   WriteLog(rt, "gsar(" + search + "," + replacement, LogDebug4);
-  const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
-  const std::string output = JoinPath(rt.job.folders.PortTempFolder, names::PclPatchOutputName);
+  const std::string spool = JoinPath(job.folders.PortTempFolder, names::SpoolFileName);
+  const std::string output = JoinPath(job.folders.PortTempFolder, names::PclPatchOutputName);
   std::error_code ec;
   fs::remove(output, ec);
   // The print data keeps the printer's code page; the texts came from the
   // document as UTF-8.
-  RunTool(rt, tools::ByteReplace,
+  RunTool(rt, job, tools::ByteReplace,
           "-s" + EscapeGsarBytes(Utf8ToCp1252(search)) + " -r" + EscapeGsarBytes(Utf8ToCp1252(replacement)) + " " +
               Quoted(spool) + " " + Quoted(output));
   if (!fs::exists(output, ec)) return;
@@ -89,21 +89,21 @@ void PatchSpoolFile(Runtime& rt, const std::string& search, const std::string& r
   fs::remove(output, ec);
 }
 
-void PatchPclCommandTexts(Runtime& rt) {
-  const PageCommandState& state = rt.job.detection;
+void PatchPclCommandTexts(const Process& rt, JobState& job) {
+  const PageCommandState& state = job.detection;
   const int index = PclHandlingIndex(rt);
   std::string commands = state.PclCommandTexts;
   while (!commands.empty()) {
     const std::string item = SplitFirst(commands, "\t");
     if (Trim(item).empty()) continue;
-    PatchSpoolFile(rt, item, index <= 3 ? Blanks(item, kMaxCommandBlanks) : std::string());
+    PatchSpoolFile(rt, job, item, index <= 3 ? Blanks(item, kMaxCommandBlanks) : std::string());
   }
   std::string pairs = state.PclValueTexts;
   while (!pairs.empty()) {
     const std::string search = SplitFirst(pairs, "\t");
     const std::string stored = SplitFirst(pairs, "\t");
     if (Trim(search).empty() || Trim(stored).empty()) continue;
-    PatchSpoolFile(rt, search, ValueReplacement(index, stored));
+    PatchSpoolFile(rt, job, search, ValueReplacement(index, stored));
   }
 }
 

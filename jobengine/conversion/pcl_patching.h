@@ -26,10 +26,10 @@ int PclHandlingIndex(const Process& rt);
 
 // Replaces the collected command and variable texts in the spool file as
 // PCL5cHandling says; each replacement sets SpoolFilePatched.
-void PatchPclCommandTexts(Runtime& rt);
+void PatchPclCommandTexts(const Process& rt, JobState& job);
 // Replaces every occurrence of `search` in the spool file by `replacement`
 // (both written in the print data's code page).
-void PatchSpoolFile(Runtime& rt, const std::string& search, const std::string& replacement);
+void PatchSpoolFile(const Process& rt, JobState& job, const std::string& search, const std::string& replacement);
 // The byte notation of the search-and-replace tool: bytes "!" to "z" as they
 // are (":" doubled), every other byte, and the double quote, as ":" and three
 // decimal digits.

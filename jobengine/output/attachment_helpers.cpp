@@ -67,9 +67,9 @@ std::string NamePart(std::string value) {
 }
 
 // Slot n: the distinct values the record's pages captured, in order of first appearance.
-std::vector<std::vector<std::string>> RecordValues(const Runtime& rt, std::string_view recordPages) {
+std::vector<std::vector<std::string>> RecordValues(const JobState& job, std::string_view recordPages) {
   std::vector<std::vector<std::string>> values(201);
-  const std::vector<std::string>& lines = rt.job.lists.PageVariableValues;
+  const std::vector<std::string>& lines = job.lists.PageVariableValues;
   for (int page : PageListPages(recordPages)) {
     if (page < 1 || static_cast<std::size_t>(page) > lines.size()) continue;
     std::string rest = lines[static_cast<std::size_t>(page) - 1];
@@ -93,7 +93,9 @@ std::string Marker(std::string_view name) {
 
 // An item the filters may choose: missing files pass (the senders skip them),
 // existing ones only from the allowed folders.
-bool Admissible(Runtime& rt, const AttachmentItem& item) { return !item.Exists || CheckAttachmentAllowed(rt, rt.job, item.File); }
+bool Admissible(const Process& rt, JobState& job, const AttachmentItem& item) {
+  return !item.Exists || CheckAttachmentAllowed(rt, job, item.File);
+}
 
 }  // namespace
 
@@ -104,11 +106,11 @@ std::string StoredAttachmentName(std::string_view name) {
   return stored;
 }
 
-bool AttachmentFileExists(const Runtime& rt, std::string_view name) {
-  return IsFile(TrueCaseFileName(NativePath(StoredAttachmentName(name)), rt.job.lookups.Listings));
+bool AttachmentFileExists(const JobState& job, std::string_view name) {
+  return IsFile(TrueCaseFileName(NativePath(StoredAttachmentName(name)), job.lookups.Listings));
 }
 
-AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemText) {
+AttachmentItem ResolveAttachmentItem(const Process& rt, const JobState& job, std::string_view itemText) {
   AttachmentItem r;
   const std::string given = Trim(StripDoubleQuotes(itemText));
   const std::optional<std::string> local = MapWindowsPath(rt.DrivePathMap, given);
@@ -117,12 +119,12 @@ AttachmentItem ResolveAttachmentItem(const Runtime& rt, std::string_view itemTex
     return r;
   }
   std::string item = *local;
-  if (!AttachmentFileExists(rt, item)) {
+  if (!AttachmentFileExists(job, item)) {
     auto inFolder = ConfinedPath(JoinPath(rt.folders.ProgramFolder, names::ZorvAttachments), item);
-    if (inFolder && AttachmentFileExists(rt, *inFolder)) item = *inFolder;
+    if (inFolder && AttachmentFileExists(job, *inFolder)) item = *inFolder;
   }
   const std::string stored = StoredAttachmentName(item);
-  r.File = TrueCaseFileName(stored, rt.job.lookups.Listings);
+  r.File = TrueCaseFileName(stored, job.lookups.Listings);
   r.Exists = IsFile(r.File);
   r.Item = item;
   const std::string marker = Marker(item);
@@ -165,19 +167,20 @@ void ApplySubstringVariables(std::string& line, std::string_view n, std::string_
   line = out + line.substr(pos);
 }
 
-std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::string_view recordPages) {
+std::string TranslateExtraAttach(const Process& rt, JobState& job, std::string_view listIn,
+                                 std::string_view recordPages) {
   std::string list(listIn);
   if (!IsBlank(list)) WriteLog(rt, "translateextraattach #1 " + list, LogDebug5);
   if (list.find_first_of("%?*") == std::string::npos) return list;
 
-  const auto& definitions = rt.job.VariableDefinitions;
+  const auto& definitions = job.VariableDefinitions;
   const std::size_t slots = definitions.empty() ? 0 : std::min<std::size_t>(199, definitions.size() - 1);
   for (std::size_t n = 1; n <= slots; ++n)
     if (!definitions[n].Name.empty())
       ReplaceAllIgnoreCase(list, "%" + definitions[n].Name + "%", "%" + std::to_string(n) + "%");
   WriteLog(rt, "translateextraattach #2 " + list, LogDebug5);
 
-  const std::vector<std::vector<std::string>> values = RecordValues(rt, recordPages);
+  const std::vector<std::vector<std::string>> values = RecordValues(job, recordPages);
   std::vector<std::string> entries;
   auto known = [&](const std::string& entry) { return std::find(entries.begin(), entries.end(), entry) != entries.end(); };
 
@@ -189,15 +192,15 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::stri
         for (const std::string& value : values[static_cast<std::size_t>(n)]) {
           std::string copy = line;
           ApplySubstringVariables(copy, number, NamePart(value));
-          for (const std::string& match : FindFilesByMask(ExpandFilePath(rt, rt.job, copy))) {
-            if (known(match) || !CheckAttachmentAllowed(rt, rt.job, match)) continue;
+          for (const std::string& match : FindFilesByMask(ExpandFilePath(rt, job, copy))) {
+            if (known(match) || !CheckAttachmentAllowed(rt, job, match)) continue;
             entries.push_back(match);
             WriteLog(rt, "Extra attached file (applied variables) : " + match, LogDebug2);
           }
         }
       }
     }
-    std::string expanded = ExpandFilePath(rt, rt.job, line);
+    std::string expanded = ExpandFilePath(rt, job, line);
     if (!IsBlank(expanded)) WriteLog(rt, "translate extra attach " + expanded, LogDebug4);
     std::string marker;
     const std::string lower = ToLower(expanded);
@@ -212,7 +215,7 @@ std::string TranslateExtraAttach(Runtime& rt, std::string_view listIn, std::stri
       if (known(match)) continue;
       const std::string entry =
           marker.empty() ? match : match.substr(0, match.size() - 4) + marker + match.substr(match.size() - 4);
-      if (known(entry) || !CheckAttachmentAllowed(rt, rt.job, match)) continue;
+      if (known(entry) || !CheckAttachmentAllowed(rt, job, match)) continue;
       entries.push_back(entry);
       WriteLog(rt, "Extra attached file (applied variables) : " + entry, LogDebug4);
     }
@@ -226,19 +229,19 @@ bool IsMailToFaxAddress(const Process& rt, std::string_view address) {
   return EndsWithIgnoreCase(address, domain);
 }
 
-std::string CollectExtraAttachments(Runtime& rt, std::string_view pageList, int recordNumber) {
+std::string CollectExtraAttachments(const Process& rt, JobState& job, std::string_view pageList, int recordNumber) {
   std::string result;
   std::vector<std::string> seen;
   for (int page : PageListPages(pageList)) {
-    rt.job.CurrentPage = page;
-    for (const AttachmentRecord& record : rt.job.lists.ExtraAttachmentList) {
+    job.CurrentPage = page;
+    for (const AttachmentRecord& record : job.lists.ExtraAttachmentList) {
       const std::string& attachment = record.Path;
       const bool onPage = std::find(record.Pages.begin(), record.Pages.end(), page) != record.Pages.end();
       if (!onPage || attachment.empty()) continue;
       const std::string lower = ToLower(attachment);
       if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;
       seen.push_back(lower);
-      if (!Admissible(rt, ResolveAttachmentItem(rt, attachment))) continue;
+      if (!Admissible(rt, job, ResolveAttachmentItem(rt, job, attachment))) continue;
       result += attachment + "\t";
       WriteLog(rt, "Extra file attachment # " + std::to_string(recordNumber) + " " + attachment, LogDebug3);
     }
@@ -256,17 +259,18 @@ std::string KeepAppendBeforeAttachments(const Process& rt, std::string_view list
   return Joined(kept);
 }
 
-std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::string_view recordPages, bool attachPdf) {
-  const std::string translated = ExpandFilePath(rt, rt.job, TranslateExtraAttach(rt, list, recordPages));
-  const bool whole = (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) || !rt.job.AttachmentsMerged;
+std::string TakeOutPdfAttachments(const Process& rt, JobState& job, std::string_view list, std::string_view recordPages,
+                                  bool attachPdf) {
+  const std::string translated = ExpandFilePath(rt, job, TranslateExtraAttach(rt, job, list, recordPages));
+  const bool whole = (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) || !job.AttachmentsMerged;
   std::vector<std::string> chosen;
   for (const std::string& text : Items(translated)) {
-    const AttachmentItem item = ResolveAttachmentItem(rt, text);
+    const AttachmentItem item = ResolveAttachmentItem(rt, job, text);
     if (whole) {
-      if (Admissible(rt, item)) chosen.push_back(item.Item);
+      if (Admissible(rt, job, item)) chosen.push_back(item.Item);
       continue;
     }
-    if (!item.Exists || !CheckAttachmentAllowed(rt, rt.job, item.File)) continue;
+    if (!item.Exists || !CheckAttachmentAllowed(rt, job, item.File)) continue;
     const std::string lower = ToLower(item.Item);
     bool take = true;
     if (!IsPdfName(item.File)) take = true;
@@ -279,11 +283,11 @@ std::string TakeOutPdfAttachments(Runtime& rt, std::string_view list, std::strin
   return Joined(chosen);
 }
 
-std::string TakeOutNonAppendAttachments(Runtime& rt, std::string_view list, bool withSeparate) {
+std::string TakeOutNonAppendAttachments(const Process& rt, JobState& job, std::string_view list, bool withSeparate) {
   std::vector<std::string> chosen;
   for (const std::string& text : Items(list)) {
-    const AttachmentItem item = ResolveAttachmentItem(rt, text);
-    if (!Admissible(rt, item)) continue;
+    const AttachmentItem item = ResolveAttachmentItem(rt, job, text);
+    if (!Admissible(rt, job, item)) continue;
     const std::string lower = ToLower(item.Item);
     if (item.Exists && !Contains(lower, "(a).pdf")) {
       WriteLog(rt, "TakeOut(a) " + item.Item, LogDebug2);
@@ -296,11 +300,11 @@ std::string TakeOutNonAppendAttachments(Runtime& rt, std::string_view list, bool
   return Joined(chosen);
 }
 
-std::string TakeOutUnattachedFiles(Runtime& rt, std::string_view list) {
+std::string TakeOutUnattachedFiles(const Process& rt, JobState& job, std::string_view list) {
   std::vector<std::string> chosen;
   for (const std::string& text : Items(list)) {
-    const AttachmentItem item = ResolveAttachmentItem(rt, text);
-    if (!Admissible(rt, item)) continue;
+    const AttachmentItem item = ResolveAttachmentItem(rt, job, text);
+    if (!Admissible(rt, job, item)) continue;
     if (item.Exists && IsPdfName(item.File)) {
       if (!Contains(ToLower(item.Item), "(s).pdf")) continue;
       WriteLog(rt, "TakeOutAEmpty " + item.Item, LogDebug4);

@@ -118,8 +118,7 @@ void DetectBarcodeCommands(const Process& rt, JobState& job, const std::string& 
   }
 }
 
-void StampBarcodes(Runtime& rt, const std::string& pdf, int kind) {
-  JobState& job = rt.job;
+void StampBarcodes(const Process& rt, JobState& job, const std::string& pdf, int kind) {
   const bool main = kind == BarcodeMainDocument;
   const char* kindText = main ? "MAINDOC" : "LABEL";
   WriteLog(rt, kindText, LogDebug5);
@@ -134,7 +133,7 @@ void StampBarcodes(Runtime& rt, const std::string& pdf, int kind) {
   long pageWidth = 0, pageHeight = 0;
   int pageCount = 1;
   FirstPageSize(rt, pdf, pageWidth, pageHeight, pageCount);
-  const std::string barcodes = PortTempFile(rt, rt.job, names::BarcodePagesFileName);
+  const std::string barcodes = PortTempFile(rt, job, names::BarcodePagesFileName);
   const std::vector<BarcodeCommand> list = std::move(job.BarcodeCommandList);
   job.BarcodeCommandList.clear();
   {
@@ -164,9 +163,9 @@ void StampBarcodes(Runtime& rt, const std::string& pdf, int kind) {
     while (canvas.pageNumber() < pageCount) canvas.BeginPage(pageWidth, pageHeight, kDpi);
     canvas.Finish();
   }
-  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, barcodes);
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, job, barcodes);
 
-  const std::string stamped = PortTempFile(rt, rt.job, rt.brand.FilePrefix + std::string(names::StampedPdfName));
+  const std::string stamped = PortTempFile(rt, job, rt.brand.FilePrefix + std::string(names::StampedPdfName));
   RemoveFile(stamped);
   try {
     pdf::Overlay({pdf, ""}, pdf::OverlayKind::MultiStamp, {barcodes, ""}, stamped, {});

@@ -35,6 +35,6 @@ BarcodeDrawing BarcodeDrawingOf(std::string_view definition);
 void DetectBarcodeCommands(const Process& rt, JobState& job, const std::string& labelPdf);
 
 // Draws every listed barcode over `pdf` (changed in place) and uses the list up.
-void StampBarcodes(Runtime& rt, const std::string& pdf, int kind);
+void StampBarcodes(const Process& rt, JobState& job, const std::string& pdf, int kind);
 
 }  // namespace zorv

@@ -47,22 +47,20 @@ std::string TrayFolderName(int jobTray) {
   return "Paper in Front Tray";
 }
 
-bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken) {
-  JobState& job = rt.job;
+bool LogNothingToProcess(const Process& rt, JobState& job, bool formNamed, bool recordTaken) {
   if (recordTaken) return job.PageHasNoDestination && !job.PageAlsoPrinted;
   if (!formNamed) return true;
-  NextPrintArchiveName(rt, rt.job);
-  if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt, rt.job), job.PrintArchiveName);
-  Row(rt, rt.job, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
+  NextPrintArchiveName(rt, job);
+  if (!job.PrintArchiveName.empty()) CopyFileOver(JobPdfPath(rt, job), job.PrintArchiveName);
+  Row(rt, job, RecordNothingToProcess, job.CurrentForm + "/" + job.CurrentLanguage, "Nothing to process!",
       std::to_string(job.DocumentPageCount), "Nothing", job.PrintArchiveName);
   return false;
 }
 
-void DefaultOutput(Runtime& rt) {
-  JobState& job = rt.job;
+void DefaultOutput(const Process& rt, JobState& job) {
   JobIdentity& id = job.identity;
-  const std::string jobPdf = JobPdfPath(rt, rt.job);
-  int pages = DumpDataPageCount(rt, jobPdf, OwnerPassword(rt));
+  const std::string jobPdf = JobPdfPath(rt, job);
+  int pages = DumpDataPageCount(rt, job, jobPdf, OwnerPassword(rt));
 
   CompleteUserFolderTree(rt, id.VariablesOwner);
   const std::string userFolder = UserFolderPath(rt, id.VariablesOwner).value_or(std::string());
@@ -86,7 +84,7 @@ void DefaultOutput(Runtime& rt) {
     request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
     // The assembly's owner password is the default one too: the pages are those just counted.
     request.KnownSourcePages = pages;
-    appended = ProcessSingle(rt, request);
+    appended = ProcessSingle(rt, job, request);
   }
 
   // The copy's name is the title and the time; jobs ending in the same
@@ -98,34 +96,34 @@ void DefaultOutput(Runtime& rt) {
   if (!copy) {
     const std::string intended = copyFolder ? JoinPath(*copyFolder, copyName) : copyName;
     WriteLog(rt, " - Failed to create PDF document \"" + intended + "\" (" + copyError + ")", LogDebug1);
-    Row(rt, rt.job, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(pages), "Error", "");
+    Row(rt, job, RecordError, "ALL", copyName + " (" + copyError + ")", std::to_string(pages), "Error", "");
     return;
   }
   copyName = fs::path(*copy).filename().string();
   WriteLog(rt, " - PDF document created \"" + *copy + "\"", LogDebug1);
-  Row(rt, rt.job, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
+  Row(rt, job, RecordArchivePdf, "ALL", std::string(names::TemporaryDocuments) + "/" + copyName,
       std::to_string(pages), "Stored", "");
   if (!appended) {
     // The output tray was not written: say so instead of "Stored".
-    Row(rt, rt.job, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
+    Row(rt, job, RecordError, "ALL", trayFolder ? outputTray : outputTray + " (" + trayError + ")",
         std::to_string(pages), "Error", "");
     return;
   }
   // The assembly counted the tray's pages as it wrote them; reading a large
   // tray again would cost more than the job.
   pages = job.OutputPageCount > 0 ? job.OutputPageCount
-                                  : DumpDataPageCount(rt, JoinPath(userFolder, outputTray), OwnerPassword(rt));
-  Row(rt, rt.job, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
+                                  : DumpDataPageCount(rt, job, JoinPath(userFolder, outputTray), OwnerPassword(rt));
+  Row(rt, job, RecordArchiveProgram, "ALL", outputTray, std::to_string(pages),
       "Stored (" + ToLower(id.JobOrientation) + ")", "");
 }
 
-void EndOfJob(Runtime& rt) {
+void EndOfJob(const Process& rt, JobState& job) {
   std::error_code ec;
-  fs::remove(JobPdfPath(rt, rt.job), ec);
-  RunTool(rt, tools::CommandShell,
-          "/c del " + QuoteWindowsArgument(JoinPath(rt.job.folders.PortTempFolder, "page_*.pdf")));
+  fs::remove(JobPdfPath(rt, job), ec);
+  RunTool(rt, job, tools::CommandShell,
+          "/c del " + QuoteWindowsArgument(JoinPath(job.folders.PortTempFolder, "page_*.pdf")));
   WriteLog(rt, std::string(109, '_'), LogNormal);
-  const std::string& head = rt.job.identity.JobDataHead;
+  const std::string& head = job.identity.JobDataHead;
   if (head == "AutoProcess1" && rt.Parameters.size() == 1 && EndsWithIgnoreCase(rt.Parameters[0], ".pdf")) {
     const std::string pdf = rt.Parameters[0];
     fs::remove(pdf, ec);

@@ -21,7 +21,7 @@ std::string TrayFolderName(int jobTray);
 // form and no pass took a record, it has no destination. Otherwise what the
 // analysis found holds (PageHasNoDestination, PageAlsoPrinted). True when
 // the document goes to the default output.
-bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken);
+bool LogNothingToProcess(const Process& rt, JobState& job, bool formNamed, bool recordTaken);
 
 // The default output of a document without a destination: the job's
 // PDF with the letterheads of its tray appended to the user's
@@ -29,11 +29,11 @@ bool LogNothingToProcess(Runtime& rt, bool formNamed, bool recordTaken);
 // lost), a dated copy in "Temporary Documents" (numbered when another job
 // took that name), rows 77 and 91; row 84 when the copy or the append failed.
 // The two folders written here are made again when they have gone.
-void DefaultOutput(Runtime& rt);
+void DefaultOutput(const Process& rt, JobState& job);
 
 // The end of every job: the job's PDF and page files removed, the closing line; a
 // resubmitted PDF ("AutoProcess1") and its ".txx" removed. Ending the
 // process stays with start-up.
-void EndOfJob(Runtime& rt);
+void EndOfJob(const Process& rt, JobState& job);
 
 }  // namespace zorv

@@ -79,15 +79,15 @@ std::vector<pdf::PageRange> OverlayRanges(std::string_view ranges, int documentP
   return spans;
 }
 
-void ApplyOverlays(Runtime& rt) {
-  std::vector<OverlayRecord>& list = rt.job.lists.OverlayCommandList;
+void ApplyOverlays(const Process& rt, JobState& job) {
+  std::vector<OverlayRecord>& list = job.lists.OverlayCommandList;
   if (rt.brand.BrandMode == BrandKind::Invoice) list.clear();
   std::sort(list.begin(), list.end(), [](const OverlayRecord& a, const OverlayRecord& b) {
     return std::tie(a.Order, a.Overlay) < std::tie(b.Order, b.Overlay);
   });
-  const std::string jobPdf = JobPdfPath(rt, rt.job);
-  const std::string overlaid = JoinPath(rt.job.folders.PortTempFolder, "tempoverlay.pdf");
-  const std::string combined = JoinPath(rt.job.folders.PortTempFolder, "tempnew.pdf");
+  const std::string jobPdf = JobPdfPath(rt, job);
+  const std::string overlaid = JoinPath(job.folders.PortTempFolder, "tempoverlay.pdf");
+  const std::string combined = JoinPath(job.folders.PortTempFolder, "tempnew.pdf");
   const std::string overlayFolder = JoinPath(rt.folders.DataRoot, names::ZorvOverlays);
   for (const OverlayRecord& entry : list) {
     const std::string& name = entry.Overlay;
@@ -98,12 +98,12 @@ void ApplyOverlays(Runtime& rt) {
     }
     std::error_code ec;
     fs::remove(combined, ec);
-    RunPdfStep(rt, rt.job, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
+    RunPdfStep(rt, job, OverlayRequest(jobPdf, pdf::PdftkOperation::Background, *overlay, overlaid));
     pdf::PdftkRequest join =
         CatRequest({jobPdf, overlaid},
-                   OverlayRanges(PageListToRanges(rt, rt.job, entry.Pages), rt.job.DocumentPageCount), combined);
+                   OverlayRanges(PageListToRanges(rt, job, entry.Pages), job.DocumentPageCount), combined);
     join.Handles = {"A", "B"};
-    RunPdfStep(rt, rt.job, std::move(join));
+    RunPdfStep(rt, job, std::move(join));
     fs::remove(overlaid, ec);
     // Only a finished result replaces the job's PDF; a failed overlay keeps it.
     if (!Exists(combined) || (fs::rename(combined, jobPdf, ec), ec)) {
@@ -113,14 +113,14 @@ void ApplyOverlays(Runtime& rt) {
   }
 }
 
-void BurstJobPdf(Runtime& rt) {
-  const std::string jobPdf = JobPdfPath(rt, rt.job);
-  if (rt.job.DocumentPageCount == 1) {
+void BurstJobPdf(const Process& rt, JobState& job) {
+  const std::string jobPdf = JobPdfPath(rt, job);
+  if (job.DocumentPageCount == 1) {
     std::error_code ec;
-    fs::copy_file(jobPdf, PageFilePath(rt, rt.job, 1), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(jobPdf, PageFilePath(rt, job, 1), fs::copy_options::overwrite_existing, ec);
     return;
   }
-  RunPdfStep(rt, rt.job, BurstRequest(jobPdf, JoinPath(rt.job.folders.PortTempFolder, "page_%01d.pdf")));
+  RunPdfStep(rt, job, BurstRequest(jobPdf, JoinPath(job.folders.PortTempFolder, "page_%01d.pdf")));
 }
 
 }  // namespace zorv

@@ -23,7 +23,7 @@ void ApplyFormSwitches(const Process& rt, JobState& job);
 // background of its pages of the job's PDF. Overlay names lie
 // in the overlay folder; a name leading elsewhere is refused. A failed step
 // leaves the job's PDF as it was.
-void ApplyOverlays(Runtime& rt);
+void ApplyOverlays(const Process& rt, JobState& job);
 
 // The page ranges of the join that lays one overlay under its pages: input 0
 // the job's PDF, input 1 the same with the overlay; `ranges` as
@@ -31,6 +31,6 @@ void ApplyOverlays(Runtime& rt);
 std::vector<pdf::PageRange> OverlayRanges(std::string_view ranges, int documentPageCount);
 
 // page_1.pdf, page_2.pdf, ... from the job's PDF.
-void BurstJobPdf(Runtime& rt);
+void BurstJobPdf(const Process& rt, JobState& job);
 
 }  // namespace zorv

@@ -29,7 +29,7 @@ namespace assembly {
 
 namespace fs = std::filesystem;
 
-std::string Assembly::Temp(std::string_view name) const { return JoinPath(rt.job.folders.PortTempFolder, name); }
+std::string Assembly::Temp(std::string_view name) const { return JoinPath(job.folders.PortTempFolder, name); }
 std::string Assembly::Prefixed(std::string_view name) const { return Temp(rt.brand.FilePrefix + std::string(name)); }
 std::string Assembly::Owner() const { return Trim(r.OwnerPassword); }
 std::string Assembly::DefaultOwner() const { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
@@ -38,7 +38,7 @@ void Assembly::Join(std::vector<std::string> inputs, const std::string& output,
                     std::optional<std::string> firstPassword) const {
   pdf::PdftkRequest request = CatRequest(std::move(inputs), {}, output);
   if (firstPassword && !request.Inputs.empty()) request.Inputs[0].Password = *firstPassword;
-  RunPdfStep(rt, rt.job, std::move(request), firstPassword ? InputPasswords::AsGiven : InputPasswords::Default);
+  RunPdfStep(rt, job, std::move(request), firstPassword ? InputPasswords::AsGiven : InputPasswords::Default);
 }
 
 std::string Q(std::string_view text) { return QuoteWindowsArgument(text); }
@@ -107,12 +107,12 @@ void SetAllPermissions(OutputRequest& r) { r.AllowPrint = r.AllowCopy = r.AllowA
 
 }  // namespace
 
-int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ownerPassword) {
-  const std::string dump = JoinPath(rt.job.folders.PortTempFolder, "temp.txt");
+int DumpDataPageCount(const Process& rt, JobState& job, const std::string& pdf, const std::string& ownerPassword) {
+  const std::string dump = JoinPath(job.folders.PortTempFolder, "temp.txt");
   Remove(dump);
   pdf::PdftkRequest request = DumpDataRequest(pdf, dump);
   request.Inputs[0].Password = ownerPassword;
-  RunPdfStep(rt, rt.job, std::move(request), ownerPassword.empty() ? InputPasswords::Default : InputPasswords::AsGiven);
+  RunPdfStep(rt, job, std::move(request), ownerPassword.empty() ? InputPasswords::Default : InputPasswords::AsGiven);
   int count = 1;
   std::ifstream in(dump, std::ios::binary);
   if (in) {
@@ -145,9 +145,8 @@ std::string DocumentInfoText(const Process& rt, const std::string& title, const 
   return text + "\r\n";
 }
 
-bool ProcessSingle(Runtime& rt, OutputRequest r) {
-  JobState& job = rt.job;
-  Assembly a{rt, r, {}, 0, {}};
+bool ProcessSingle(const Process& rt, JobState& job, OutputRequest r) {
+  Assembly a{rt, job, r, {}, 0, {}};
   WorkingFiles cleanUp{a};
 
   // The target, where the output goes.
@@ -176,16 +175,16 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   }
   job.AttachmentsMerged = true;
 
-  r.ExtraAttachments = ExpandFilePath(rt, rt.job, TranslateExtraAttach(rt, r.ExtraAttachments, r.RecordPages));
+  r.ExtraAttachments = ExpandFilePath(rt, job, TranslateExtraAttach(rt, job, r.ExtraAttachments, r.RecordPages));
   // A doubled separator means a folder taken from an empty variable.
   if (r.ExtraAttachments.find("//", 1) != std::string::npos) r.ExtraAttachments.clear();
   if (EqualsIgnoreCase(r.LastPageLetterhead, r.FollowingPagesLetterhead)) r.LastPageLetterhead.clear();
 
-  r.TargetPath = r.TargetExpanded ? LocalPath(rt, r.TargetPath) : ExpandFilePath(rt, rt.job, r.TargetPath);
+  r.TargetPath = r.TargetExpanded ? LocalPath(rt, r.TargetPath) : ExpandFilePath(rt, job, r.TargetPath);
   WriteLog(rt, "Output Filename: " + r.TargetPath, LogDebug4);
   if (Trim(r.TargetPath).empty()) return false;
   // From here to the written target no other writer touches it.
-  std::optional<FileLock> lock = LockOutputTarget(rt, rt.job, r.TargetPath, r.LockedTargetWait);
+  std::optional<FileLock> lock = LockOutputTarget(rt, job, r.TargetPath, r.LockedTargetWait);
   if (!lock) return false;
   const FileStamp before = StampOf(r.TargetPath);
   if (!before.Exists) r.StoreMode = 0;
@@ -193,19 +192,19 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   // a half-made or unprotected document in its place.
   a.WorkFile = a.Prefixed("append.pdf");
 
-  r.DocTitle = Expanded(rt, rt.job, r.DocTitle);
-  r.DocAuthor = Expanded(rt, rt.job, r.DocAuthor);
-  r.DocSubject = Expanded(rt, rt.job, r.DocSubject);
-  r.DocKeywords = Expanded(rt, rt.job, r.DocKeywords);
+  r.DocTitle = Expanded(rt, job, r.DocTitle);
+  r.DocAuthor = Expanded(rt, job, r.DocAuthor);
+  r.DocSubject = Expanded(rt, job, r.DocSubject);
+  r.DocKeywords = Expanded(rt, job, r.DocKeywords);
   std::string* letterheads[] = {&r.FirstPageLetterhead, &r.FollowingPagesLetterhead, &r.LastPageLetterhead};
   for (int i = 0; i < 3; ++i) {
     std::string& letterhead = *letterheads[i];
     if (IsBlank(letterhead)) continue;
-    letterhead = TrueCaseFileName(ExpandFilePath(rt, rt.job, letterhead));  // named by an administrator
+    letterhead = TrueCaseFileName(ExpandFilePath(rt, job, letterhead));  // named by an administrator
     WriteLog(rt, "Letterhead " + std::to_string(i + 1) + ": " + letterhead, LogDebug3);
   }
-  r.OpenPassword = Trim(Expanded(rt, rt.job, r.OpenPassword));
-  r.OwnerPassword = Trim(Expanded(rt, rt.job, r.OwnerPassword));
+  r.OpenPassword = Trim(Expanded(rt, job, r.OpenPassword));
+  r.OwnerPassword = Trim(Expanded(rt, job, r.OwnerPassword));
   const std::string defaultOwner = a.DefaultOwner();
   if (!r.OpenPassword.empty() && r.OpenPassword == r.OwnerPassword) {
     r.OwnerPassword.clear();
@@ -216,7 +215,7 @@ bool ProcessSingle(Runtime& rt, OutputRequest r) {
   if (r.AttachmentsOnly) {
     if (IsBlank(r.ExtraAttachments)) return false;
   } else {
-    a.SourcePages = r.KnownSourcePages > 0 ? r.KnownSourcePages : DumpDataPageCount(rt, r.SourcePdf, a.Owner());
+    a.SourcePages = r.KnownSourcePages > 0 ? r.KnownSourcePages : DumpDataPageCount(rt, job, r.SourcePdf, a.Owner());
     ApplyLetterheads(a);
     if (const std::optional<bool> appended = AppendInPlace(a)) {
       const FileStamp after = StampOf(r.TargetPath);

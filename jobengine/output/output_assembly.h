@@ -48,11 +48,11 @@ struct OutputRequest {
 // gave up (a target held too long by another writer, pages that could not
 // be joined) or the final step left nothing: the target then keeps its old
 // content, or stays missing.
-bool ProcessSingle(Runtime& rt, OutputRequest request);
+bool ProcessSingle(const Process& rt, JobState& job, OutputRequest request);
 
 // Pages of a PDF from pdftk's data dump (with the owner password when not
 // empty): 1 when the dump is missing, 999999 when its number is no number.
-int DumpDataPageCount(Runtime& rt, const std::string& pdf, const std::string& ownerPassword);
+int DumpDataPageCount(const Process& rt, JobState& job, const std::string& pdf, const std::string& ownerPassword);
 
 // The document information file: "InfoKey: "/"InfoValue: " pairs, CR LF
 // lines, Creator and Producer first, then the values that are not blank.

@@ -16,7 +16,8 @@
 namespace zorv::assembly {
 
 struct Assembly {
-  Runtime& rt;
+  const Process& rt;
+  JobState& job;
   OutputRequest& r;
   std::string WorkFile;  // the letterheaded new pages
   int SourcePages = 0;   // pages of the source document

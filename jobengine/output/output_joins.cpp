@@ -40,16 +40,16 @@ std::vector<std::string> Items(std::string list) {
 
 // Ghostscript rewrites attachment PDFs that pdftk cannot read.
 std::string GhostscriptRewriteLine(const Assembly& a, const std::string& output, const std::string& files) {
-  const JobIdentity& id = a.rt.job.identity;
+  const JobIdentity& id = a.job.identity;
   return "-q " + PdfxOption(a.rt.settings) + " -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/" +
-         a.rt.job.PdfQualityText + " -sDEVICE#pdfwrite  -sORIENTATION=" + ToLower(id.JobOrientation) + " " +
+         a.job.PdfQualityText + " -sDEVICE#pdfwrite  -sORIENTATION=" + ToLower(id.JobOrientation) + " " +
          ToLower(id.PaperOption) + " " + PDFEmbedX(a.rt.settings) + " -sOutputFile#" + Q(output) + " " + files;
 }
 
 }  // namespace
 
 std::optional<bool> AppendInPlace(Assembly& a) {
-  Runtime& rt = a.rt;
+  const Process& rt = a.rt;
   OutputRequest& r = a.r;
   if (r.StoreMode != 1 || r.AttachmentsOnly || r.RotationMode != 0 || !IsBlank(r.ExtraAttachments) ||
       !a.AllPermissions() || !Exists(r.TargetPath) || !Exists(a.WorkFile))
@@ -68,7 +68,7 @@ std::optional<bool> AppendInPlace(Assembly& a) {
     return std::nullopt;
   }
   // What the whole write leaves in the job's state.
-  JobState& job = rt.job;
+  JobState& job = a.job;
   r.OpenPassword.clear();
   r.OwnerPassword.clear();
   job.SecurityOptions = "allow AllFeatures";
@@ -105,21 +105,21 @@ bool JoinStoreMode(Assembly& a) {
 }
 
 std::string AppendAttachments(Assembly& a) {
-  Runtime& rt = a.rt;
+  const Process& rt = a.rt;
   OutputRequest& r = a.r;
-  JobState& job = rt.job;
+  JobState& job = a.job;
   std::string front, back;
   std::vector<std::string> frontFiles, backFiles;
   for (const std::string& text : Items(r.ExtraAttachments)) {
-    const AttachmentItem item = ResolveAttachmentItem(rt, text);
+    const AttachmentItem item = ResolveAttachmentItem(rt, job, text);
     if (!item.Exists || !EndsWithIgnoreCase(item.File, ".pdf")) continue;
-    if (!CheckAttachmentAllowed(rt, rt.job, item.File)) continue;
+    if (!CheckAttachmentAllowed(rt, job, item.File)) continue;
     const std::string lower = ToLower(item.Item);
     if (lower.find("(s).pdf") == std::string::npos || r.AppendSeparate) {
       WriteLog(rt, "Append to main document " + item.File, LogDebug4);
       if (rt.brand.BrandMode == BrandKind::Invoice && rt.brand.BrandSubMode == 2) {
         ++job.ExportAttachmentCount;
-        job.ExportAttachmentPages += DumpDataPageCount(rt, item.File, "");
+        job.ExportAttachmentPages += DumpDataPageCount(rt, job, item.File, "");
       }
       if (ToLower(item.File).find("appendbefore") != std::string::npos) {
         front += Q(item.File) + " ";
@@ -144,7 +144,7 @@ std::string AppendAttachments(Assembly& a) {
       return back;
     }
     a.Join(backFiles, source2, a.Owner());
-    if (!Exists(source2)) RunTool(rt, tools::Ghostscript, GhostscriptRewriteLine(a, source2, back));
+    if (!Exists(source2)) RunTool(rt, job, tools::Ghostscript, GhostscriptRewriteLine(a, source2, back));
     a.Join({source, source2}, source1);
     if (Exists(source1)) {
       if (MoveOver(source, sourceOld)) {

@@ -10,13 +10,13 @@ namespace {
 void Stamp(const Assembly& a, const std::string& input, const std::string& letterhead, const std::string& output) {
   const Settings& s = a.rt.settings;
   const bool under = s.checked(S::LHBG_Checked) || s.checked(S::LHBGTrans_Checked);
-  RunPdfStep(a.rt, a.rt.job, OverlayRequest(input, under ? pdf::PdftkOperation::Background : pdf::PdftkOperation::Stamp,
+  RunPdfStep(a.rt, a.job, OverlayRequest(input, under ? pdf::PdftkOperation::Background : pdf::PdftkOperation::Stamp,
                                   letterhead, output));
 }
 
 void Cat(const Assembly& a, std::vector<std::string> inputs, std::vector<pdf::PageRange> ranges,
          const std::string& output, SplitPage splitPage = SplitPage::Copied) {
-  RunPdfStep(a.rt, a.rt.job, CatRequest(std::move(inputs), std::move(ranges), output), InputPasswords::Default,
+  RunPdfStep(a.rt, a.job, CatRequest(std::move(inputs), std::move(ranges), output), InputPasswords::Default,
              splitPage);
 }
 

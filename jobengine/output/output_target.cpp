@@ -39,13 +39,13 @@ void SetSecurityOptions(Assembly& a) {
     security.Allow.ModifyAnnotations = r.AllowAdd;
     if (r.AllowChange) security.Allow = pdf::Permissions::All();
   }
-  a.rt.job.SecurityOptions = options;
+  a.job.SecurityOptions = options;
 }
 
 void WriteTarget(Assembly& a) {
-  Runtime& rt = a.rt;
+  const Process& rt = a.rt;
   OutputRequest& r = a.r;
-  JobState& job = rt.job;
+  JobState& job = a.job;
   if (Trim(r.OwnerPassword).empty()) r.OwnerPassword = a.DefaultOwner();
   if (a.AllPermissions()) {
     r.OpenPassword.clear();
@@ -56,7 +56,7 @@ void WriteTarget(Assembly& a) {
   }
   const std::string source = a.Prefixed("source.pdf"), turned = a.Prefixed("source1.pdf");
   const std::string info = a.Temp("info.txt");
-  job.OutputPageCount = DumpDataPageCount(rt, source, "");
+  job.OutputPageCount = DumpDataPageCount(rt, job, source, "");
 
   int mode = r.RotationMode;
   std::vector<pdf::PageRange> turns;
@@ -75,14 +75,14 @@ void WriteTarget(Assembly& a) {
     request.InfoFile = info;
     request.Output = r.TargetPath;
     request.Options = a.Security;
-    RunPdfStep(rt, rt.job, std::move(request), passwords);
+    RunPdfStep(rt, job, std::move(request), passwords);
   };
   if (mode == 1 || mode == 2) {
     // An owner password opens the source; without one, the default owner password does.
     const InputPasswords passwords = owner.empty() ? InputPasswords::Default : InputPasswords::AsGiven;
     pdf::PdftkRequest turn = CatRequest({source}, std::move(turns), turned);
     turn.Inputs[0].Password = owner;
-    RunPdfStep(rt, rt.job, std::move(turn), passwords);
+    RunPdfStep(rt, job, std::move(turn), passwords);
     write(turned, passwords);
   } else {
     write(source, InputPasswords::AsGiven);

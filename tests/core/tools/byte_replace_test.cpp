@@ -41,15 +41,15 @@ class ByteReplaceTool : public test::ToolRuntimeTest {};
 
 TEST_F(ByteReplaceTool, RunsThroughTheToolRunnerAsTheConversionCallsIt) {
   test::WriteFile(Temp("spoolfile.txt"), "0 0 m 1 1 1 1 scol  L 0 q\n1 1 1 1 scol  L 0 Q\n");
-  RunTool(rt, "zorvgs\\gsar.exe",
+  RunTool(rt, rt.job, "zorvgs\\gsar.exe",
           "\"-s1 1 1 1 scol  L 0\" \"-r 0\" \"" + Temp("spoolfile.txt") + "\" \"" + Temp("temp.pcl") + "\"");
   EXPECT_EQ(test::ReadFile(Temp("temp.pcl")), "0 0 m  0 q\n 0 Q\n");
   // Escaped bytes, as the PCL patching writes them.
   test::WriteFile(Temp("job.pcl"), "\x1B&l1O~01|EN~text");
-  RunTool(rt, "zorvgs\\gsar.exe", "-s~01|EN~ -r:032:032:032:032:032:032:032 \"" + Temp("job.pcl") + "\" \"" +
+  RunTool(rt, rt.job, "zorvgs\\gsar.exe", "-s~01|EN~ -r:032:032:032:032:032:032:032 \"" + Temp("job.pcl") + "\" \"" +
                                       Temp("temp1.pcl") + "\"");
   EXPECT_EQ(test::ReadFile(Temp("temp1.pcl")), "\x1B&l1O       text");
-  RunTool(rt, "zorvgs\\gsar.exe", "-s:027 -r::: \"" + Temp("job.pcl") + "\" \"" + Temp("temp2.pcl") + "\"");
+  RunTool(rt, rt.job, "zorvgs\\gsar.exe", "-s:027 -r::: \"" + Temp("job.pcl") + "\" \"" + Temp("temp2.pcl") + "\"");
   EXPECT_EQ(test::ReadFile(Temp("temp2.pcl")), "::&l1O~01|EN~text");
 }
 

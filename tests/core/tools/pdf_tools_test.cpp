@@ -85,7 +85,8 @@ TEST_F(PdfTools, PageCountThroughTheDataDump) {
 
 TEST_F(PdfTools, PageCountGivesTheOwnerPasswordOnce) {
   rt.settings.set(S::DefaultOwnerPassword_Text, "own");
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Mixed() + "\" output \"" + Home("locked.pdf") + "\" encrypt_40bit owner_pw x user_pw own");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe",
+          "\"" + Mixed() + "\" output \"" + Home("locked.pdf") + "\" encrypt_40bit owner_pw x user_pw own");
   rt.settings.setChecked(S::Debugging_Checked, true);
   EXPECT_EQ(PdfPageCount(rt, rt.job, Home("locked.pdf")), 2);
   std::string log = LogText();
@@ -136,40 +137,40 @@ TEST_F(PdfTools, PageCountAheadCountsTheDocumentAsItWasWhenItStarted) {
 }
 
 TEST_F(PdfTools, PlainTextModes) {
-  std::string raw = ExtractPdfText(rt, Mixed(), 0);
+  std::string raw = ExtractPdfText(rt, rt.job, Mixed(), 0);
   EXPECT_NE(raw.find("Dear customer\r\n"), std::string::npos) << raw;
   EXPECT_EQ(std::count(raw.begin(), raw.end(), '\f'), 2);
   EXPECT_FALSE(fs::exists(Home("mixed.txt")));
-  std::string joined = ExtractPdfText(rt, Mixed(), 2);
+  std::string joined = ExtractPdfText(rt, rt.job, Mixed(), 2);
   EXPECT_EQ(joined.find('\f'), std::string::npos);
-  std::string html = ExtractPdfText(rt, Mixed(), 1);
+  std::string html = ExtractPdfText(rt, rt.job, Mixed(), 1);
   EXPECT_EQ(html.rfind("<html><body><font face=\"Courier\">", 0), 0u) << html;
   EXPECT_NE(html.find("Dear customer<br>"), std::string::npos);
   EXPECT_EQ(html.find('\f'), std::string::npos);
   EXPECT_EQ(html.find("\r\n"), std::string::npos);
-  EXPECT_EQ(ExtractPdfText(rt, Mixed(), 7), html);
+  EXPECT_EQ(ExtractPdfText(rt, rt.job, Mixed(), 7), html);
 }
 
 TEST_F(PdfTools, VisibleTextLeavesOutTheCommandColourAndWhite) {
   rt.settings.setValue(S::commandred_Value, 254);
   rt.settings.setValue(S::CommandGreen_Value, 1);
   rt.settings.setValue(S::CommandBlue_Value, 1);
-  EXPECT_EQ(ExtractPdfText(rt, Mixed(), 99), "Dear customer kept blue end Page two");
+  EXPECT_EQ(ExtractPdfText(rt, rt.job, Mixed(), 99), "Dear customer kept blue end Page two");
   EXPECT_FALSE(fs::exists(Home("mixed.xml")));
 }
 
 TEST_F(PdfTools, NothingRunsForANameThatIsNoPdf) {
   rt.settings.setChecked(S::Debugging_Checked, true);
   test::WriteFile(Home("text.txt"), "x");
-  EXPECT_EQ(ExtractPdfText(rt, Home("text.txt"), 0), "");
-  EXPECT_EQ(ExtractPdfText(rt, Home("text.txt"), 99), "");
+  EXPECT_EQ(ExtractPdfText(rt, rt.job, Home("text.txt"), 0), "");
+  EXPECT_EQ(ExtractPdfText(rt, rt.job, Home("text.txt"), 99), "");
   EXPECT_FALSE(fs::exists(Home("zorvlog/log.txt")));
 }
 
 TEST_F(PdfTools, UnreadableDocumentGivesEmptyText) {
   test::WriteFile(Home("broken.pdf"), "%PDF-1.4\nnothing here\n");
-  EXPECT_EQ(ExtractPdfText(rt, Home("broken.pdf"), 99), "");
-  EXPECT_EQ(ExtractPdfText(rt, Home("broken.pdf"), 0), "");
+  EXPECT_EQ(ExtractPdfText(rt, rt.job, Home("broken.pdf"), 99), "");
+  EXPECT_EQ(ExtractPdfText(rt, rt.job, Home("broken.pdf"), 0), "");
   EXPECT_FALSE(fs::exists(Home("broken.xml")));
   // The Ghostscript retry left nothing behind either.
   EXPECT_FALSE(fs::exists(Temp("scrivanezorvconvert.pdf")));
@@ -177,13 +178,13 @@ TEST_F(PdfTools, UnreadableDocumentGivesEmptyText) {
 
 TEST_F(PdfTools, RedistillRewritesInPlaceOrLeavesTheFileAlone) {
   std::string pdf = Mixed();
-  RedistillPdf(rt, pdf);
+  RedistillPdf(rt, rt.job, pdf);
   EXPECT_EQ(test::ReadFile(pdf).substr(0, 8), "%PDF-1.6");
   EXPECT_EQ(test::QpdfPageCount(pdf), 2);
   EXPECT_FALSE(fs::exists(Temp("scrivanezorvconvert.pdf")));
   // Ghostscript fails on it (and still writes a page): the file stays as it was.
   test::WriteFile(Home("broken.pdf"), "neither PDF nor PostScript\n");
-  RedistillPdf(rt, Home("broken.pdf"));
+  RedistillPdf(rt, rt.job, Home("broken.pdf"));
   EXPECT_EQ(test::ReadFile(Home("broken.pdf")), "neither PDF nor PostScript\n");
   EXPECT_FALSE(fs::exists(Temp("scrivanezorvconvert.pdf")));
 }

@@ -30,7 +30,7 @@ class PrintTool : public test::ToolRuntimeTest {
 test::PrivateCupsd* PrintTool::cups_ = nullptr;
 
 TEST_F(PrintTool, RequestIsPrintedOnTheQueueWithItsTrayAndOrientation) {
-  RunTool(rt, "zorvgs\\pdfp.exe",
+  RunTool(rt, rt.job, "zorvgs\\pdfp.exe",
           "-p \"HP LaserJet 4 [L0]~TTray 2 - Landscape (3)~\" ~A~ -title \"Invoice 7\" -copies 2 \"" + Temp("job.pdf") + "\"");
   test::PrivateCupsd::CapturedJob job;
   ASSERT_TRUE(cups_->WaitForJob(1, job));
@@ -43,7 +43,7 @@ TEST_F(PrintTool, RequestIsPrintedOnTheQueueWithItsTrayAndOrientation) {
 
 TEST_F(PrintTool, AMissingPrinterIsTracedAndNothingWaits) {
   rt.settings.setChecked(S::Debugging_Checked, true);
-  RunTool(rt, "zorvgs\\pdfp.exe", "-p \"Nowhere\" -title \"T\" -copies 1 \"" + Temp("job.pdf") + "\"");
+  RunTool(rt, rt.job, "zorvgs\\pdfp.exe", "-p \"Nowhere\" -title \"T\" -copies 1 \"" + Temp("job.pdf") + "\"");
   EXPECT_NE(LogText().find(" - no printer \"Nowhere\""), std::string::npos) << LogText();
 }
 

@@ -20,7 +20,7 @@ class ResidentConversion : public test::ToolRuntimeTest {
  protected:
   ToolResult Convert(const std::string& output) {
     test::WriteFile(Temp("job.ps"), test::NumberedPagesPostScript(3));
-    return RunTool(rt, "gswin32x.exe",
+    return RunTool(rt, rt.job, "gswin32x.exe",
                    "-q -dSAFER -dNOPAUSE -dBATCH -dPDFSETTINGS#/printer -sDEVICE#pdfwrite -sPAPERSIZE=a4 "
                    "-sOutputFile#\"" + output + "\" -dCompatibilityLevel#1.4 -c .setpdfwrite -f \"" + Temp("job.ps") + "\"");
   }

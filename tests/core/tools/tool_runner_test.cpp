@@ -57,7 +57,7 @@ TEST_F(ToolRunner, PageOfTheJobPdfIsCopiedFromThePageSplit) {
   // No job PDF exists: only the copy can give the result.
   test::WriteFile(Temp("page_3.pdf"), "page three");
   rt.settings.setChecked(S::Debugging_Checked, true);
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 3 output \"" + Home("p3.pdf") + "\" dont_ask");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 3 output \"" + Home("p3.pdf") + "\" dont_ask");
   EXPECT_EQ(test::ReadFile(Home("p3.pdf")), "page three");
   EXPECT_EQ(LogLines(), Texts{"copyfile('" + Temp("page_3.pdf") + "','" + Home("p3.pdf") + "')"});
 }
@@ -66,12 +66,12 @@ TEST_F(ToolRunner, OtherPageRequestsRunPdftk) {
   fs::copy_file(Five(), JobPdf());
   test::WriteFile(Temp("page_2.pdf"), "not a pdf");
   // A range, and a page whose split file is missing, both go to pdftk.
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 2-4 output \"" + Home("r.pdf") + "\" dont_ask");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 2-4 output \"" + Home("r.pdf") + "\" dont_ask");
   EXPECT_EQ(PageTexts(Home("r.pdf")), (Texts{"Page 2", "Page 3", "Page 4"}));
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 4 output \"" + Home("p4.pdf") + "\" dont_ask");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + JobPdf() + "\" cat 4 output \"" + Home("p4.pdf") + "\" dont_ask");
   EXPECT_EQ(PageTexts(Home("p4.pdf")), Texts{"Page 4"});
   // pdftk's own page numbers of the same job (the shortcut is for the job PDF only).
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Five() + "\" cat 2 output \"" + Home("other.pdf") + "\" dont_ask");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + Five() + "\" cat 2 output \"" + Home("other.pdf") + "\" dont_ask");
   EXPECT_EQ(PageTexts(Home("other.pdf")), Texts{"Page 2"});
 }
 
@@ -100,10 +100,10 @@ TEST_F(ToolRunner, AddOwnerPasswordInsertsTheDefaultPassword) {
 
 TEST_F(ToolRunner, DefaultOwnerPasswordOpensProtectedInputsAndKeepsEveryInput) {
   rt.settings.set(S::DefaultOwnerPassword_Text, "se cret");
-  RunTool(rt, "zorvgs\\pdftk.exe",
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe",
           "\"" + Five() + "\" cat 1-2 output \"" + Home("locked.pdf") + "\" encrypt_128bit owner_pw \"x\" user_pw \"se cret\"");
   ASSERT_EQ(test::QpdfPageCount(Home("locked.pdf"), "se cret"), 2);
-  RunTool(rt, "zorvgs\\pdftk.exe",
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe",
           "\"" + Home("locked.pdf") + "\" \"" + Five() + "\" cat output \"" + Home("joined.pdf") + "\" dont_ask");
   EXPECT_EQ(test::QpdfPageCount(Home("joined.pdf")), 7);
 }
@@ -115,22 +115,22 @@ TEST_F(ToolRunner, UncInputsAndOutputsAreStagedInTheJobFolder) {
   fs::copy_file(Five(), Home("share/b.pdf"));
   const std::string unc = "/" + Home("share");
   rt.settings.setChecked(S::Debugging_Checked, true);
-  RunTool(rt, "zorvgs\\pdftk.exe",
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe",
           "\"" + unc + "/a.pdf\" \"" + unc + "/b.pdf\" cat output \"" + Home("both.pdf") + "\" dont_ask");
   EXPECT_EQ(test::QpdfPageCount(Home("both.pdf")), 10);
   EXPECT_NE(LogText().find("\"" + Temp("inp1.pdf") + "\" \"" + Temp("inp2.pdf") + "\""), std::string::npos) << LogText();
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Five() + "\" cat 5 output \"" + unc + "/out.pdf\" dont_ask");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + Five() + "\" cat 5 output \"" + unc + "/out.pdf\" dont_ask");
   EXPECT_EQ(PageTexts(Home("share/out.pdf")), Texts{"Page 5"});
   for (const char* left : {"inp1.pdf", "inp2.pdf", "outp1.pdf"}) EXPECT_FALSE(fs::exists(Temp(left))) << left;
-  EXPECT_FALSE(StageUncPdfFiles(rt, "\"" + Five() + "\" cat output \"x.pdf\""));
+  EXPECT_FALSE(StageUncPdfFiles(rt, rt.job, "\"" + Five() + "\" cat output \"x.pdf\""));
 }
 
 TEST_F(ToolRunner, TracingCopiesTheToolsReportIntoTheLogWithoutPasswords) {
   rt.settings.setChecked(S::Debugging_Checked, true);
   rt.settings.set(S::DefaultOwnerPassword_Text, "s3cret");
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Home("missing.pdf") + "\" cat output \"" + Home("o.pdf") +
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + Home("missing.pdf") + "\" cat output \"" + Home("o.pdf") +
                                        "\" owner_pw \"0wner\" user_pw \"us3r\" dont_ask");
-  RunTool(rt, "gswin32x.exe", "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" + Home("g.pdf") +
+  RunTool(rt, rt.job, "gswin32x.exe", "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" + Home("g.pdf") +
                                   "\" -sPDFPassword=gspass \"" + Home("missing.ps") + "\"");
   std::vector<std::string> lines = LogLines();
   ASSERT_GE(lines.size(), 4u) << LogText();
@@ -148,13 +148,13 @@ TEST_F(ToolRunner, TracingCopiesTheToolsReportIntoTheLogWithoutPasswords) {
 }
 
 TEST_F(ToolRunner, WithoutTracingNothingIsLogged) {
-  RunTool(rt, "zorvgs\\pdftk.exe", "\"" + Home("missing.pdf") + "\" cat output \"" + Home("o.pdf") + "\"");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "\"" + Home("missing.pdf") + "\" cat output \"" + Home("o.pdf") + "\"");
   EXPECT_FALSE(fs::exists(Home("zorvlog/log.txt")));
 }
 
 TEST_F(ToolRunner, GhostscriptRunsTheSpecifiedLineWithoutSetpdfwrite) {
   test::WriteFile(Home("job.ps"), test::NumberedPagesPostScript(2));
-  RunTool(rt, "gswin32x.exe",
+  RunTool(rt, rt.job, "gswin32x.exe",
           "-q -dSAFER -dPDFFitPage -dNOPAUSE -dBATCH -dPDFSETTINGS#/prepress -sDEVICE#pdfwrite  -sPAPERSIZE=a4 "
           " -sORIENTATION=portrait -sOutputFile#\"" + Home("job.pdf") +
           "\" -sAutoRotatePages#All -dCompatibilityLevel#1.4 -dHaveTransparency=true -c .setpdfwrite -f \"" +
@@ -166,7 +166,7 @@ TEST_F(ToolRunner, PclInterpreterGetsTheSwitchesAsArguments) {
   std::string args = Home("args.txt");
   rt.settings.set(S::PclInterpreter_Text, Script("pcl", "for a in \"$@\"; do echo \"$a\"; done > " + args +
                                                            "; pwd >> " + args));
-  RunTool(rt, "pcl6.exe",
+  RunTool(rt, rt.job, "pcl6.exe",
           "-dCompatibilityLevel#1.4 -dNOPAUSE -dBATCH -dPDFSETTINGS#/pcl6 -sDEVICE#pdfwrite \"-J@PJL SET PAPER=A4\" "
           "\"-J@PJL SET ORIENTATION=PORTRAIT\" -sAutoRotatePages#All -sOutputFile#\"" + Temp("out.pdf") + "\" \"" +
           Temp("spool file.txt") + "\"");
@@ -183,7 +183,7 @@ TEST_F(ToolRunner, AToolThatHangsIsStoppedAndLeavesNoOutput) {
   const std::string pids = Temp("pids.txt");
   rt.settings.set(S::PclInterpreter_Text, Script("hang", "echo partial > \"${1#-sOutputFile#}\"\n"
                                                         "sleep 30 & echo $$ $! > \"" + pids + "\"; wait"));
-  RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
+  RunTool(rt, rt.job, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
   std::ifstream in(pids);
   pid_t tool = 0, helper = 0;
@@ -194,14 +194,14 @@ TEST_F(ToolRunner, AToolThatHangsIsStoppedAndLeavesNoOutput) {
 
 TEST_F(ToolRunner, AMissingOrSilentToolLeavesNoOutput) {
   rt.settings.set(S::PclInterpreter_Text, Home("no-such-interpreter"));
-  RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
+  RunTool(rt, rt.job, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
   // An empty output counts as none.
   rt.settings.set(S::PclInterpreter_Text, Script("empty", ": > \"${1#-sOutputFile#}\""));
-  RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
+  RunTool(rt, rt.job, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" \"" + Temp("in.pcl") + "\"");
   EXPECT_FALSE(fs::exists(Temp("out.pdf")));
-  RunTool(rt, "/nonexistent/program", "x");
-  RunTool(rt, "zorvgs\\pdftk.exe", "");
+  RunTool(rt, rt.job, "/nonexistent/program", "x");
+  RunTool(rt, rt.job, "zorvgs\\pdftk.exe", "");
   SUCCEED();
 }
 
@@ -212,7 +212,7 @@ TEST_F(ToolRunner, TheResultSaysWhatHappened) {
   const std::string saved = path ? path : "";
   setenv("PATH", Home("no programs here").c_str(), 1);
   const ToolResult missing =
-      RunTool(rt, "gswin32x.exe", "-q -sDEVICE#pdfwrite -sOutputFile#\"" + Temp("out.pdf") + "\" \"x.ps\"");
+      RunTool(rt, rt.job, "gswin32x.exe", "-q -sDEVICE#pdfwrite -sOutputFile#\"" + Temp("out.pdf") + "\" \"x.ps\"");
   setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(missing.Started);
   EXPECT_EQ(missing.Problem(), "gs could not be started (No such file or directory)");
@@ -221,12 +221,12 @@ TEST_F(ToolRunner, TheResultSaysWhatHappened) {
 
   rt.ToolTimeout = std::chrono::seconds(1);
   rt.settings.set(S::PclInterpreter_Text, Script("hang", "sleep 30"));
-  const ToolResult hung = RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
+  const ToolResult hung = RunTool(rt, rt.job, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
   EXPECT_EQ(hung.Limit, ToolLimit::Time);
   EXPECT_EQ(hung.Problem(), "hang stopped: time limit of 1 s reached");
 
   rt.settings.set(S::PclInterpreter_Text, Script("fails", "echo broken >&2; exit 3"));
-  const ToolResult failed = RunTool(rt, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
+  const ToolResult failed = RunTool(rt, rt.job, "pcl6.exe", "-sOutputFile#\"" + Temp("out.pdf") + "\" in.pcl");
   EXPECT_TRUE(failed.Started);
   EXPECT_EQ(failed.ExitCode, 3);
   EXPECT_EQ(failed.Output, "broken\n");
@@ -235,8 +235,9 @@ TEST_F(ToolRunner, TheResultSaysWhatHappened) {
   // A real conversion under load may take longer than the hang's second.
   rt.ToolTimeout = Runtime().ToolTimeout;
   test::WriteFile(Home("job.ps"), test::NumberedPagesPostScript(2));
-  const ToolResult made = RunTool(rt, "gswin32x.exe", "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" +
-                                                          Temp("job.pdf") + "\" \"" + Home("job.ps") + "\"");
+  const ToolResult made = RunTool(rt, rt.job, "gswin32x.exe",
+                                  "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -sOutputFile#\"" + Temp("job.pdf") +
+                                      "\" \"" + Home("job.ps") + "\"");
   EXPECT_TRUE(made.Succeeded()) << made.Output;
   EXPECT_EQ(made.Pages, 2);
   EXPECT_EQ(made.Problem(), "");
@@ -244,12 +245,12 @@ TEST_F(ToolRunner, TheResultSaysWhatHappened) {
 
 TEST_F(ToolRunner, CommandShellDeletesOnlyTheNamedFiles) {
   for (const char* name : {"page_1.pdf", "page_12.pdf", "page_1.txt", "keep.pdf"}) test::WriteFile(Temp(name), "x");
-  RunTool(rt, "cmd.exe", "/c del \"" + Temp("page_*.pdf") + "\"");
+  RunTool(rt, rt.job, "cmd.exe", "/c del \"" + Temp("page_*.pdf") + "\"");
   EXPECT_FALSE(fs::exists(Temp("page_1.pdf")));
   EXPECT_FALSE(fs::exists(Temp("page_12.pdf")));
   EXPECT_TRUE(fs::exists(Temp("page_1.txt")));
   EXPECT_TRUE(fs::exists(Temp("keep.pdf")));
-  RunTool(rt, "cmd.exe", "/c rd /s /q \"" + home.path() + "\"");
+  RunTool(rt, rt.job, "cmd.exe", "/c rd /s /q \"" + home.path() + "\"");
   EXPECT_TRUE(fs::exists(Temp("keep.pdf")));
 }
 

@@ -68,7 +68,7 @@ TEST_F(DatabaseSteps, SqlScriptStoresPathTextAndBytes) {
             "insert into docs(name, body) values ('again %stored%', '%text%')\n--\n"
             "insert into nosuchtable values (1)\n--\n"
             "insert into docs(name) values ('after the error')\n");
-  RunSqlStep(rt, pdf, home.file("steps/store.sql"), "P1");
+  RunSqlStep(rt, rt.job, pdf, home.file("steps/store.sql"), "P1");
   const auto rows = Select("select name, body, length(pdf) from docs order by rowid").rows;
   ASSERT_EQ(rows.size(), 5u) << LogText();
   // The preliminary query's values fill the first statement only.
@@ -91,7 +91,7 @@ TEST_F(DatabaseSteps, SqlScriptStoresPathTextAndBytes) {
 }
 
 TEST_F(DatabaseSteps, SqlScriptWithMissingFilesDoesNothing) {
-  RunSqlStep(rt, home.file("none.pdf"), home.file("none.sql"), "");
+  RunSqlStep(rt, rt.job, home.file("none.pdf"), home.file("none.sql"), "");
   EXPECT_NE(LogText().find("createxml PDF filename"), std::string::npos);
   EXPECT_TRUE(Select("select * from docs").rows.empty());
 }
@@ -104,7 +104,8 @@ TEST_F(DatabaseSteps, XmlFromQueryRepeatsSelfClosingLines) {
             "  <line id=\"%id%\" amount=\"%amount%\"/>\r\n  <job>%jobname%</job>\r\n</order>\r\n");
   WriteFile(home.file("tpl/order.sql"), "select customer, id, amount from lines order by id");
   WriteFile(home.file("tpl/order.xsd"), "<xs:schema/>");
-  ASSERT_TRUE(CreateXmlFromQuery(rt, target, home.file("tpl/order.xml"), home.file("tpl/order.sql"), "", "log"));
+  ASSERT_TRUE(
+      CreateXmlFromQuery(rt, rt.job, target, home.file("tpl/order.xml"), home.file("tpl/order.sql"), "", "log"));
   const std::string xml = ReadFile(home.file("out/doc.xml"));
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\"?>\r\n<order>\r\n  <customer>A&amp;B</customer>\r\n"
@@ -118,7 +119,7 @@ TEST_F(DatabaseSteps, XmlFromQueryRepeatsSelfClosingLines) {
 
   // The same query on the same connection is not run again.
   Execute("delete from lines");
-  ASSERT_TRUE(CreateXmlFromQuery(rt, target, home.file("tpl/order.xml"), home.file("tpl/order.sql"), "", ""));
+  ASSERT_TRUE(CreateXmlFromQuery(rt, rt.job, target, home.file("tpl/order.xml"), home.file("tpl/order.sql"), "", ""));
   EXPECT_EQ(ReadFile(home.file("out/doc.xml")), xml);
 }
 
@@ -126,10 +127,10 @@ TEST_F(DatabaseSteps, XmlOutputNamedByParametersStaysBesideTheTarget) {
   std::filesystem::create_directories(home.file("out"));
   WriteFile(home.file("tpl/t.xml"), "<a>%customer%</a>");
   WriteFile(home.file("tpl/t.sql"), "select customer from customers");
-  ASSERT_TRUE(CreateXmlFromQuery(rt, home.file("out/doc.pdf"), home.file("tpl/t.xml"), home.file("tpl/t.sql"),
+  ASSERT_TRUE(CreateXmlFromQuery(rt, rt.job, home.file("out/doc.pdf"), home.file("tpl/t.xml"), home.file("tpl/t.sql"),
                                  "named.xml", ""));
   EXPECT_EQ(ReadFile(home.file("out/named.xml")), "<a>O'Brien</a>\r\n");
-  ASSERT_TRUE(CreateXmlFromQuery(rt, home.file("out/doc.pdf"), home.file("tpl/t.xml"), home.file("tpl/t.sql"),
+  ASSERT_TRUE(CreateXmlFromQuery(rt, rt.job, home.file("out/doc.pdf"), home.file("tpl/t.xml"), home.file("tpl/t.sql"),
                                  "../../escaped.xml", ""));
   EXPECT_FALSE(std::filesystem::exists(home.file("../escaped.xml")));
   EXPECT_TRUE(std::filesystem::exists(home.file("out/escaped.xml")));
@@ -138,9 +139,10 @@ TEST_F(DatabaseSteps, XmlOutputNamedByParametersStaysBesideTheTarget) {
 TEST_F(DatabaseSteps, XmlFromQueryErrorsAreReported) {
   WriteFile(home.file("tpl/t.xml"), "<a/>");
   WriteFile(home.file("tpl/t.sql"), "select nothing from nowhere");
-  EXPECT_FALSE(CreateXmlFromQuery(rt, home.file("out/doc.pdf"), home.file("tpl/t.xml"), home.file("tpl/t.sql"), "", ""));
+  EXPECT_FALSE(
+      CreateXmlFromQuery(rt, rt.job, home.file("out/doc.pdf"), home.file("tpl/t.xml"), home.file("tpl/t.sql"), "", ""));
   EXPECT_NE(LogText().find("- Query (1) select nothing from nowhere"), std::string::npos);
-  EXPECT_FALSE(CreateXmlFromQuery(rt, home.file("out/doc.pdf"), home.file("tpl/none.xml"), "", "", ""));
+  EXPECT_FALSE(CreateXmlFromQuery(rt, rt.job, home.file("out/doc.pdf"), home.file("tpl/none.xml"), "", "", ""));
   EXPECT_NE(LogText().find("does not exist!"), std::string::npos);
 }
 
@@ -171,18 +173,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DatabaseSteps, ExtraDocumentQueryKeepsHeadersFirstAndFootersLast) {
   WriteFile(home.file("x.sql"),
             "select customer as header_no, amount as footer_total, id as autolinenumber from lines order by id");
-  ASSERT_TRUE(RunExtraDocumentQuery(rt, home.file("x.sql")));
+  ASSERT_TRUE(RunExtraDocumentQuery(rt, rt.job, home.file("x.sql")));
   const QueryRecords& r = QueryRecordBuffer(rt, rt.job);
   ASSERT_EQ(r.Rows.size(), 3u);
   EXPECT_EQ(r.Rows[0], (std::vector<std::string>{"A&B", "", "1"}));
   EXPECT_EQ(r.Rows[1], (std::vector<std::string>{"", "", "2"}));
   EXPECT_EQ(r.Rows[2], (std::vector<std::string>{"", "3", "3"}));
   WriteFile(home.file("y.sql"), "select customer as header_no, amount as footer_total from lines where id = 1");
-  ASSERT_TRUE(RunExtraDocumentQuery(rt, home.file("y.sql")));
+  ASSERT_TRUE(RunExtraDocumentQuery(rt, rt.job, home.file("y.sql")));
   EXPECT_EQ(QueryRecordBuffer(rt, rt.job).Rows.at(0), (std::vector<std::string>{"A&B", "9.50"}));
-  EXPECT_FALSE(RunExtraDocumentQuery(rt, home.file("missing.sql")));
+  EXPECT_FALSE(RunExtraDocumentQuery(rt, rt.job, home.file("missing.sql")));
   WriteFile(home.file("bad.sql"), "select broken from");
-  EXPECT_FALSE(RunExtraDocumentQuery(rt, home.file("bad.sql")));
+  EXPECT_FALSE(RunExtraDocumentQuery(rt, rt.job, home.file("bad.sql")));
 }
 
 TEST(AutoLineNumber, AscendingValuesAreNumberedByFirstAppearance) {

@@ -69,7 +69,7 @@ class ErpBookingLink : public CoreTest, public ::testing::WithParamInterface<boo
     std::string rest = parameters;
     std::vector<std::string> items;
     for (int i = 0; i < 5; ++i) items.push_back(SplitFirst(rest, ";"));
-    LinkDocumentToErpBooking(rt, document, items, rest, true);
+    LinkDocumentToErpBooking(rt, rt.job, document, items, rest, true);
   }
   int RowsWith(const std::string& text) {
     const std::string log = LogText();

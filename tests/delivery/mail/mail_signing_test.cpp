@@ -38,7 +38,7 @@ class MailSigning : public MailJobTest {
     request.PdfFile = Pdf();
     request.AttachmentBaseName = "Invoice";
     MailMessage message;
-    const Outcome composed = ComposeMail(rt, request, message);
+    const Outcome composed = ComposeMail(rt, rt.job, request, message);
     EXPECT_FALSE(composed.failed()) << composed.Failure;
     return message;
   }
@@ -136,7 +136,7 @@ TEST_F(MailSigning, EmailInTheSigningPathsStandsForTheMailsRecipient) {
     request.PdfFile = Pdf();
     request.AttachmentBaseName = "Invoice";
     MailMessage message;
-    ASSERT_FALSE(ComposeMail(rt, request, message).failed());
+    ASSERT_FALSE(ComposeMail(rt, rt.job, request, message).failed());
     const ToolOutput check = RunTool({"pdfsig", Pdf()});
     EXPECT_NE(check.Text.find("Signature is Valid."), std::string::npos) << check.Text;
     EXPECT_EQ(ReadFile(c.copy), ReadFile(Pdf())) << "the signed copy is where the path names it";
@@ -150,7 +150,7 @@ TEST_F(MailSigning, AKeyThatDoesNotLoadStopsTheMail) {
   request.To = "bob@example.com";
   request.PdfFile = Pdf();
   MailMessage message;
-  EXPECT_THROW(ComposeMail(rt, request, message), std::exception);
+  EXPECT_THROW(ComposeMail(rt, rt.job, request, message), std::exception);
   EXPECT_EQ(ReadFile(home.file("port/doc.xml")), kXml);
 }
 

@@ -28,13 +28,14 @@ TEST_F(PdfTextPlaceholder, TheDocumentsTextReplacesEachPlaceholder) {
   WriteFile(Home("mail/Invoice.xml"), "<export/>");
   const std::string bytes = ReadFile(pdf);
 
-  EXPECT_EQ(ApplyPdfText(rt, pdf, "Due: %PdfText%. Again: %pdftext%"), "Due: Amount 42 EUR. Again: Amount 42 EUR");
+  EXPECT_EQ(ApplyPdfText(rt, rt.job, pdf, "Due: %PdfText%. Again: %pdftext%"),
+            "Due: Amount 42 EUR. Again: Amount 42 EUR");
   EXPECT_EQ(ReadFile(Home("mail/Invoice.xml")), "<export/>");
   EXPECT_EQ(ReadFile(pdf), bytes);
   EXPECT_TRUE(fs::is_empty(rt.job.folders.PortTempFolder));
 
-  EXPECT_EQ(ApplyPdfText(rt, pdf, "No placeholder 100%"), "No placeholder 100%");
-  EXPECT_EQ(ApplyPdfText(rt, Home("mail/missing.pdf"), "[%pdftext%]"), "[]");
+  EXPECT_EQ(ApplyPdfText(rt, rt.job, pdf, "No placeholder 100%"), "No placeholder 100%");
+  EXPECT_EQ(ApplyPdfText(rt, rt.job, Home("mail/missing.pdf"), "[%pdftext%]"), "[]");
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ class ExtraDocuments : public CoreTest {
 TEST_F(ExtraDocuments, SevenRecordsAtThreeLabelsASheetGiveThreeLabelSizedPages) {
   const std::string data = DataFile({}, People(7));
   const std::string labels = home.file("out/labels.pdf");
-  PrintExtraDocuments(rt, data, Template("label.rtf", LabelRtf(3)), "Invoice 42 - Invoice", labels + "\a1\a", "");
+  PrintExtraDocuments(rt, rt.job, data, Template("label.rtf", LabelRtf(3)), "Invoice 42 - Invoice", labels + "\a1\a",
+                      "");
   ASSERT_TRUE(fs::exists(labels));
   const std::string info = ProgramOutput({"pdfinfo", labels});
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
@@ -179,7 +180,7 @@ TEST_F(ExtraDocuments, LabelTextInABarcodeVariablesColourBecomesItsBarcode) {
                           "\\paperw5669\\paperh3118\\margl200\\margr0\\margt200\\margb0\n"
                           "{\\f0\\fs16 Label %label%: %name%\\par}\n{\\f0\\fs48\\cf1 CODE 4711\\par}\n}\n";
   const std::string labels = home.file("out/labels.pdf");
-  PrintExtraDocuments(rt, DataFile({}, People(2)), Template("label.rtf", rtf), "T", labels + "\a1\a", "");
+  PrintExtraDocuments(rt, rt.job, DataFile({}, People(2)), Template("label.rtf", rtf), "T", labels + "\a1\a", "");
   ASSERT_EQ(QpdfPageCount(labels), 2);
   EXPECT_EQ(ZbarimgPage(labels, 1), "CODE-128:4711\n");
   EXPECT_EQ(ZbarimgPage(labels, 2), "CODE-128:4711\n");
@@ -199,7 +200,7 @@ TEST_F(ExtraDocuments, PrinterNumbersBecomeViewerJobsWithTheirMarker) {
   const std::string data = DataFile({}, People(1));
   int job = 0;
   for (const Case& c : cases) {
-    PrintExtraDocuments(rt, data, Template("label.rtf", LabelRtf(1)), "T", c.printers + "\a1\a", "");
+    PrintExtraDocuments(rt, rt.job, data, Template("label.rtf", LabelRtf(1)), "T", c.printers + "\a1\a", "");
     char base[16];
     std::snprintf(base, sizeof base, "%06d", ++job);
     const std::string folder = home.file("userdata/alice/Print/");
@@ -214,15 +215,15 @@ TEST_F(ExtraDocuments, CopiesAndLabelsOfPlainTextTemplates) {
   const std::string tmpl = Template("slip.txt", "Slip %label%/%from% %name%\n");
   const std::string out = home.file("out/slips.txt");
   // One record a page: a "copies" child sets the labels of its page, 0 none.
-  PrintExtraDocuments(rt,
+  PrintExtraDocuments(rt, rt.job,
                       DataFile({}, {{{"name", "A"}, {"copies", "2"}}, {{"name", "B"}}, {{"name", "C"}, {"copies", "0"}}}),
                       tmpl, "T", out + "\a1\a", "");
   EXPECT_EQ(ReadFile(out), "Slip 1/2 A\nSlip 2/2 A\nSlip 1/1 B\n");
   // A "copies" leaf of 0 prints nothing of the template; one of 2 prints each page twice.
   fs::remove(out);
-  PrintExtraDocuments(rt, DataFile({{"copies", "0"}}, {{{"name", "A"}}}), tmpl, "T", out + "\a1\a", "");
+  PrintExtraDocuments(rt, rt.job, DataFile({{"copies", "0"}}, {{{"name", "A"}}}), tmpl, "T", out + "\a1\a", "");
   EXPECT_FALSE(fs::exists(out));
-  PrintExtraDocuments(rt, DataFile({{"copies", "2"}}, {{{"name", "A"}}}), tmpl, "T", out + "\a1\a", "");
+  PrintExtraDocuments(rt, rt.job, DataFile({{"copies", "2"}}, {{{"name", "A"}}}), tmpl, "T", out + "\a1\a", "");
   EXPECT_EQ(ReadFile(out), "Slip 1/1 A\nSlip 1/1 A\n");
 }
 
@@ -232,12 +233,12 @@ TEST_F(ExtraDocuments, PlainTextTargetsStayInTheirFolders) {
   const std::string data = DataFile({{"customer", "ACME Ltd"}}, {{{"name", "A"}}});
   // A document value in the target's name cannot add folders.
   rt.job.CapturedVariables[1] = "../../escaped";
-  PrintExtraDocuments(rt, data, tmpl, "T", home.file("out/%name%.txt") + "\a1\a", "");
+  PrintExtraDocuments(rt, rt.job, data, tmpl, "T", home.file("out/%name%.txt") + "\a1\a", "");
   EXPECT_EQ(ReadFile(home.file("out/.._.._escaped.txt")), "ACM ACME Ltd A\n");
   EXPECT_FALSE(fs::exists(home.file("escaped.txt")));
 
   // A client printer number: a tab job with the text as its companion.
-  PrintExtraDocuments(rt, data, tmpl, "Invoice 42 - Invoice", "alice;1\a1\a", "");
+  PrintExtraDocuments(rt, rt.job, data, tmpl, "Invoice 42 - Invoice", "alice;1\a1\a", "");
   EXPECT_EQ(ReadFile(home.file("userdata/alice/Print/000001.rtf")), "ACM ACME Ltd A\n");
   EXPECT_EQ(ReadFile(home.file("userdata/alice/Print/000001.txt")), "Invoice 42 - Invoice - slip.txt\ttxt\t1");
 
@@ -245,7 +246,7 @@ TEST_F(ExtraDocuments, PlainTextTargetsStayInTheirFolders) {
   WriteFile(home.file("header.txt"), "HEADER\n");
   const std::string out = home.file("out/with-header.txt");
   for (int i = 0; i < 2; ++i)
-    PrintExtraDocuments(rt, data, tmpl, "T", out + "\a1\a" + home.file("header.txt"), "");
+    PrintExtraDocuments(rt, rt.job, data, tmpl, "T", out + "\a1\a" + home.file("header.txt"), "");
   EXPECT_EQ(ReadFile(out), "HEADER\nACM ACME Ltd A\nACM ACME Ltd A\n");
 }
 
@@ -253,7 +254,7 @@ TEST_F(ExtraDocuments, QueryRowsFillThePlacesOfEachPage) {
   ExtraDocumentPrint print;
   print.Target.Printer = home.file("out/rows.txt");
   print.Query = true;
-  ExtraDocumentPages pages(rt, print, false);
+  ExtraDocumentPages pages(rt, rt.job, print, false);
   // Two places a page; the third row starts page 2. The page takes the
   // copies of its last row, the footer of the row that ends it.
   QueryRecords rows;
@@ -283,7 +284,7 @@ class ExtraDocumentsPrinted : public ExtraDocuments {
 PrivateCupsd* ExtraDocumentsPrinted::cups_ = nullptr;
 
 TEST_F(ExtraDocumentsPrinted, RichTextGoesToThePrinterWithTrayAndOrientation) {
-  PrintExtraDocuments(rt, DataFile({}, People(1)), Template("label.rtf", LabelRtf(1)), "T",
+  PrintExtraDocuments(rt, rt.job, DataFile({}, People(1)), Template("label.rtf", LabelRtf(1)), "T",
                       "Label printer\a2\aTray 2 - Landscape (3)", "");
   PrivateCupsd::CapturedJob job;
   ASSERT_TRUE(cups_->WaitForJob(1, job));
@@ -295,12 +296,12 @@ TEST_F(ExtraDocumentsPrinted, RichTextGoesToThePrinterWithTrayAndOrientation) {
   ASSERT_TRUE(cups_->WaitForJob(2, job));
 
   // Plain text goes raw, byte for byte; a printer that takes nothing raises.
-  PrintExtraDocuments(rt, DataFile({}, People(1)), Template("slip.txt", "Slip %name%\r\n"), "Slip", "rawlabels\a1\a",
-                      "");
+  PrintExtraDocuments(rt, rt.job, DataFile({}, People(1)), Template("slip.txt", "Slip %name%\r\n"), "Slip",
+                      "rawlabels\a1\a", "");
   ASSERT_TRUE(cups_->WaitForJob(3, job));
   EXPECT_EQ(job.Bytes, "Slip Person1\r\n");
   EXPECT_EQ(job.Title, "Slip - slip.txt");
-  EXPECT_THROW(PrintExtraDocuments(rt, DataFile({}, People(1)), Template("label.rtf", LabelRtf(1)), "T",
+  EXPECT_THROW(PrintExtraDocuments(rt, rt.job, DataFile({}, People(1)), Template("label.rtf", LabelRtf(1)), "T",
                                    "Nowhere printer\a1\a", ""),
                std::exception);
 }

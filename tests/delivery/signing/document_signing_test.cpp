@@ -70,7 +70,7 @@ TEST_F(DocumentSigning, EveryCertificateFormatSignsAsTheOwner) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(MakePdf(NumberedPagesPostScript(2), Pdf()));
     UseCertificate(file);
-    EXPECT_FALSE(SignPdfFile(rt, Pdf(), Attachments(), "Invoice 42", "").failed());
+    EXPECT_FALSE(SignPdfFile(rt, rt.job, Pdf(), Attachments(), "Invoice 42", "").failed());
     const ToolOutput check = RunTool({"pdfsig", Pdf()});
     EXPECT_NE(check.Text.find("Signature is Valid."), std::string::npos) << check.Text;
     EXPECT_NE(check.Text.find("adbe.pkcs7.detached"), std::string::npos) << check.Text;
@@ -101,7 +101,7 @@ TEST_F(DocumentSigning, FailuresLeaveThePdfAsItWasAndSayWhy) {
     fs::remove(home.file("zorvlog/log.txt"));
     UseCertificate(c.certificate, c.password);
     const std::string before = ReadFile(c.pdf);
-    const Outcome outcome = SignPdfFile(rt, c.pdf, "", "Invoice 42", "");
+    const Outcome outcome = SignPdfFile(rt, rt.job, c.pdf, "", "Invoice 42", "");
     EXPECT_TRUE(StartsWith(outcome.Failure, c.row)) << outcome.Failure;
     EXPECT_EQ(ReadFile(c.pdf), before);
     EXPECT_TRUE(PortFolderEmpty());
@@ -115,12 +115,12 @@ TEST_F(DocumentSigning, FailuresLeaveThePdfAsItWasAndSayWhy) {
 TEST_F(DocumentSigning, AttachmentsAreEmbeddedOnlyWhenTheFormSaysSo) {
   const std::string list = Attachments() + EmbeddedAttachmentList({{home.file("gone.xml"), "gone.xml", "x"}});
   rt.settings.setValue(S::EmailSigning_Tag, 1);
-  ASSERT_FALSE(SignPdfFile(rt, Pdf(), list, "s", "").failed());
+  ASSERT_FALSE(SignPdfFile(rt, rt.job, Pdf(), list, "s", "").failed());
   EXPECT_EQ(RunTool({"qpdf", "--list-attachments", Pdf()}).Text.find("in.xml"), std::string::npos);
 
   ASSERT_TRUE(MakePdf(NumberedPagesPostScript(2), Pdf()));
   rt.settings.setValue(S::EmailSigning_Tag, 1 | 4);
-  ASSERT_FALSE(SignPdfFile(rt, Pdf(), list, "s", "").failed()) << "a listed file that is gone is left out";
+  ASSERT_FALSE(SignPdfFile(rt, rt.job, Pdf(), list, "s", "").failed()) << "a listed file that is gone is left out";
   const std::string listed = RunTool({"qpdf", "--list-attachments", Pdf()}).Text;
   EXPECT_NE(listed.find("in.xml"), std::string::npos) << listed;
   EXPECT_EQ(listed.find("gone.xml"), std::string::npos) << listed;
@@ -128,7 +128,7 @@ TEST_F(DocumentSigning, AttachmentsAreEmbeddedOnlyWhenTheFormSaysSo) {
 
 TEST_F(DocumentSigning, SignedCopyGoesToTheSecondPathWithItsRow) {
   rt.settings.set(S::PDFPath4_Text, home.file("signed/%username%/copy.pdf"));
-  ASSERT_FALSE(SignPdfFile(rt, Pdf(), "", "Invoice 42", "").failed());
+  ASSERT_FALSE(SignPdfFile(rt, rt.job, Pdf(), "", "Invoice 42", "").failed());
   EXPECT_EQ(ReadFile(home.file("signed/alice/copy.pdf")), ReadFile(Pdf()));
   const std::string row = Rows("77");
   EXPECT_NE(row.find("\talice\t01/EN\t" + home.file("signed/alice/copy.pdf") + "\t2\tInvoice 42\t\tSaved\tpc1\t"),
@@ -137,7 +137,7 @@ TEST_F(DocumentSigning, SignedCopyGoesToTheSecondPathWithItsRow) {
 
   fs::remove(home.file("zorvlog/log.txt"));
   rt.settings.set(S::PDFPath4_Text, "  ");
-  ASSERT_FALSE(SignPdfFile(rt, Pdf(), "", "Invoice 42", "").failed());
+  ASSERT_FALSE(SignPdfFile(rt, rt.job, Pdf(), "", "Invoice 42", "").failed());
   EXPECT_EQ(Rows("77"), "") << "a blank second path copies nothing";
 }
 
@@ -146,7 +146,7 @@ TEST_F(DocumentSigning, TimeStampComesFromTheAuthorityOrTheSigningFails) {
   ASSERT_EQ(tsa.failure(), "");
   rt.settings.setChecked(S::CertificateTimeStamp_Checked, true);
   rt.settings.set(S::CertificateTimeStampURL_Text, tsa.url());
-  ASSERT_FALSE(SignPdfFile(rt, Pdf(), "", "s", "").failed());
+  ASSERT_FALSE(SignPdfFile(rt, rt.job, Pdf(), "", "s", "").failed());
   EXPECT_EQ(tsa.Count(), 1);
   EXPECT_NE(RunTool({"pdfsig", Pdf()}).Text.find("Signature is Valid."), std::string::npos);
   EXPECT_NE(PrintedSignature(Pdf(), home.path()).find("id-smime-aa-timeStampToken"), std::string::npos);
@@ -154,7 +154,7 @@ TEST_F(DocumentSigning, TimeStampComesFromTheAuthorityOrTheSigningFails) {
   ASSERT_TRUE(MakePdf(NumberedPagesPostScript(2), Pdf()));
   const std::string before = ReadFile(Pdf());
   rt.settings.set(S::CertificateTimeStampURL_Text, "http://127.0.0.1:" + std::to_string(FreeTcpPort()) + "/tsa");
-  const Outcome down = SignPdfFile(rt, Pdf(), "", "s", "");
+  const Outcome down = SignPdfFile(rt, rt.job, Pdf(), "", "s", "");
   EXPECT_TRUE(StartsWith(down.Failure, "Error: Time stamp request to http://127.0.0.1:")) << down.Failure;
   EXPECT_NE(Rows("84"), "");
   EXPECT_EQ(ReadFile(Pdf()), before);
@@ -162,7 +162,7 @@ TEST_F(DocumentSigning, TimeStampComesFromTheAuthorityOrTheSigningFails) {
 }
 
 TEST_F(DocumentSigning, XmlSignatureVerifiesAndAWrongPasswordChangesNothing) {
-  ASSERT_FALSE(SignXmlFile(rt, home.file("in.xml"), "").failed());
+  ASSERT_FALSE(SignXmlFile(rt, rt.job, home.file("in.xml"), "").failed());
   const ToolOutput verify = RunTool({"xmlsec1", "--verify", "--trusted-pem", certs.CaPem, home.file("in.xml")});
   EXPECT_EQ(verify.Exit, 0) << verify.Text;
   EXPECT_NE(ReadFile(home.file("in.xml")).find("<Customer>Müller</Customer>"), std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(DocumentSigning, XmlSignatureVerifiesAndAWrongPasswordChangesNothing) {
   WriteFile(home.file("in.xml"), "<Invoice/>");
   UseCertificate(certs.SignerP12, "wrong");
   try {
-    SignXmlFile(rt, home.file("in.xml"), "");
+    SignXmlFile(rt, rt.job, home.file("in.xml"), "");
     FAIL() << "signed with a wrong password";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Key not loaded.");
@@ -179,7 +179,8 @@ TEST_F(DocumentSigning, XmlSignatureVerifiesAndAWrongPasswordChangesNothing) {
 
   UseCertificate(certs.SignerP12);
   WriteFile(home.file("in.xml"), "<Invoice>");
-  EXPECT_TRUE(StartsWith(SignXmlFile(rt, home.file("in.xml"), "").Failure, "Error: ")) << "not XML: a row, no throw";
+  EXPECT_TRUE(StartsWith(SignXmlFile(rt, rt.job, home.file("in.xml"), "").Failure, "Error: "))
+      << "not XML: a row, no throw";
   EXPECT_NE(Rows("84"), "");
   EXPECT_EQ(ReadFile(home.file("in.xml")), "<Invoice>");
 }

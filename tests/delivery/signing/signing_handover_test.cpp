@@ -82,7 +82,7 @@ TEST_F(SigningHandOver, TheServicesPdfGoesOutAndToTheSecondPath) {
   rt.settings.set(S::PDFPath4_Text, home.file("signed/copy.pdf"));
   WriteFile(home.file("signed.pdf"), kSigned);
   ChildProcess service = Service("sleep 2; for f in in/*.pdf; do cp signed.pdf out/$(basename \"$f\"); done");
-  SignPdfByFolders(rt, message, Pdf(), "012", "Invoice 42");
+  SignPdfByFolders(rt, rt.job, message, Pdf(), "012", "Invoice 42");
   EXPECT_EQ(ReadFile(Pdf()), kSigned);
   EXPECT_EQ(message.To, std::vector<std::string>{"bob@example.com"});
   EXPECT_TRUE(message.Attachments.empty());
@@ -99,7 +99,7 @@ TEST_F(SigningHandOver, TheServicesPdfGoesOutAndToTheSecondPath) {
 TEST_F(SigningHandOver, WithoutAServiceTheMailGoesToTheSenderWithTheReport) {
   rt.settings.setValue(S::SignTimeout_Value, 1);
   const std::string before = ReadFile(Pdf());
-  SignPdfByFolders(rt, message, Pdf(), "007", "Invoice 42");
+  SignPdfByFolders(rt, rt.job, message, Pdf(), "007", "Invoice 42");
   EXPECT_EQ(ReadFile(Pdf()), before);
   EXPECT_EQ(message.To, std::vector<std::string>{"alice@example.com"});
   EXPECT_TRUE(message.Cc.empty());
@@ -134,7 +134,7 @@ TEST_F(SigningHandOver, MissingFoldersAndFilesAreNamedInTheReport) {
     rt.settings.set(S::SigningInput_Text, c.input);
     rt.settings.set(S::SigningOutput_Text, c.output);
     MailMessage mail = message;
-    SignPdfByFolders(rt, mail, c.pdf, "012", "Invoice 42");
+    SignPdfByFolders(rt, rt.job, mail, c.pdf, "012", "Invoice 42");
     EXPECT_NE(Report().find("<font size=1>" + c.row + "</td></tr>"), std::string::npos) << Report();
     EXPECT_EQ(mail.To, std::vector<std::string>{"alice@example.com"});
   }
@@ -146,7 +146,7 @@ TEST_F(SigningHandOver, AServiceThatWritesInPiecesIsWaitedFor) {
       "while [ ! -f in/012_ZorvThread01_12.pdf ]; do sleep 0.05; done; o=out/012_ZorvThread01_12.pdf; : > $o; "
       "for i in 1 2 3 4 5 6 7 8 9; do printf '%% piece %s of a long signed PDF\\n' $i >> $o; sleep 0.1; done; "
       "printf '%%%%EOF\\n' >> $o");
-  SignPdfByFolders(rt, message, Pdf(), "012", "Invoice 42");
+  SignPdfByFolders(rt, rt.job, message, Pdf(), "012", "Invoice 42");
   const std::string result = ReadFile(Pdf());
   EXPECT_NE(result.find("piece 9"), std::string::npos) << result;
   EXPECT_TRUE(EndsWithIgnoreCase(result, "%%EOF\n")) << result;

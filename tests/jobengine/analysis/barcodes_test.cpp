@@ -215,7 +215,7 @@ class Stamping : public BarcodeJob {
 
 TEST_F(Stamping, Code128OnPageTwoIsReadBack) {
   rt.job.BarcodeCommandList = {Command("bar", "code128:2:80:rb:0", "4711")};
-  StampBarcodes(rt, pdf, BarcodeMainDocument);
+  StampBarcodes(rt, rt.job, pdf, BarcodeMainDocument);
   EXPECT_EQ(QpdfPageCount(pdf), 3);
   EXPECT_EQ(ZbarimgPage(pdf, 2), "CODE-128:4711\n");
   EXPECT_EQ(ZbarimgPage(pdf, 1), "");
@@ -229,19 +229,19 @@ TEST_F(Stamping, Code128OnPageTwoIsReadBack) {
 TEST_F(Stamping, LinesForTheOtherKindLeaveTheDocumentAsItWas) {
   const std::string before = ReadFile(pdf);
   rt.job.BarcodeCommandList = {Command("barlabel", "code128:2:80:rb:0", "4711")};
-  StampBarcodes(rt, pdf, BarcodeMainDocument);
+  StampBarcodes(rt, rt.job, pdf, BarcodeMainDocument);
   EXPECT_EQ(ReadFile(pdf), before);
   EXPECT_NE(LogText().find("no labels for main doc barlabel:2"), std::string::npos);
 
   // Stamping a label skips the main document's lines.
   rt.job.BarcodeCommandList = {Command("barmain", "code128:2:80:rb:0", "1"), Command("bar", "code39:2:80", "LBL")};
-  StampBarcodes(rt, pdf, BarcodeLabel);
+  StampBarcodes(rt, rt.job, pdf, BarcodeLabel);
   EXPECT_EQ(ZbarimgPage(pdf, 2), "CODE-39:LBL\n");
 }
 
 TEST_F(Stamping, AValueTheSymbologyRefusesIsLogged) {
   rt.job.BarcodeCommandList = {Command("bar", "ean13:2:80", "not digits"), Command("bar", "qrcode:4:100:lt", "Q1")};
-  StampBarcodes(rt, pdf, BarcodeMainDocument);
+  StampBarcodes(rt, rt.job, pdf, BarcodeMainDocument);
   EXPECT_EQ(QpdfPageCount(pdf), 3);
   const std::string log = LogText();
   EXPECT_NE(log.find("Barcode %Code% not drawn: "), std::string::npos) << log;
@@ -251,7 +251,7 @@ TEST_F(Stamping, AValueTheSymbologyRefusesIsLogged) {
 TEST_F(Stamping, ADocumentThatCannotBeReadStaysAsItWasAndSaysWhy) {
   WriteFile(pdf, "not a PDF");
   rt.job.BarcodeCommandList = {Command("bar", "code128:2:80:rb:0", "4711")};
-  StampBarcodes(rt, pdf, BarcodeMainDocument);
+  StampBarcodes(rt, rt.job, pdf, BarcodeMainDocument);
   EXPECT_EQ(ReadFile(pdf), "not a PDF");
   const std::string log = LogText();
   EXPECT_NE(log.find("Page size not read: "), std::string::npos) << log;

@@ -97,7 +97,7 @@ TEST_F(Ocr, ScanBecomesSearchableAndStrayImagesStay) {
   ASSERT_EQ(PageTexts(scan)[0], "");
   WriteFile(home.file("ZORVTemp/port01/stray.jpg"), "not an image of this job");
   const std::string out = home.file("out/ocr.pdf");
-  OcrDocument(rt, scan, out);
+  OcrDocument(rt, rt.job, scan, out);
   ASSERT_TRUE(fs::exists(out)) << LogText();
   const std::string text = PageTexts(out)[0];
   EXPECT_NE(text.find("Invoice number 4711 for the delivery"), std::string::npos) << text;
@@ -112,7 +112,7 @@ TEST_F(Ocr, UpsideDownScanComesOutTurned) {
   const std::string scan = home.file("scan.pdf");
   ASSERT_TRUE(MakeScan(scan, true));
   const std::string out = home.file("ocr.pdf");
-  OcrDocument(rt, scan, out);
+  OcrDocument(rt, rt.job, scan, out);
   ASSERT_TRUE(fs::exists(out)) << LogText();
   EXPECT_EQ(pdf::PageGeometries({out, ""})[0].Rotate, 180);
   const std::string text = PageTexts(out)[0];
@@ -122,14 +122,14 @@ TEST_F(Ocr, UpsideDownScanComesOutTurned) {
   // Without turns the page keeps its own.
   rt.settings.set(S::AutoRotate_Text, "No");
   fs::remove(out);
-  OcrDocument(rt, scan, out);
+  OcrDocument(rt, rt.job, scan, out);
   EXPECT_EQ(pdf::PageGeometries({out, ""})[0].Rotate, 0);
 }
 
 TEST_F(Ocr, ATextPdfWritesNothing) {
   const std::string pdf = home.file("text.pdf");
   ASSERT_TRUE(MakePdf(NumberedPagesPostScript(2), pdf));
-  OcrDocument(rt, pdf, home.file("ocr.pdf"));
+  OcrDocument(rt, rt.job, pdf, home.file("ocr.pdf"));
   EXPECT_FALSE(fs::exists(home.file("ocr.pdf")));
   EXPECT_NE(LogText().find("Text already found in document, OCR not needed"), std::string::npos);
 }
@@ -137,7 +137,7 @@ TEST_F(Ocr, ATextPdfWritesNothing) {
 TEST_F(Ocr, ADocumentThatCannotBeReadSaysWhyAtEachStep) {
   const std::string broken = home.file("broken.pdf");
   WriteFile(broken, "not a PDF");
-  OcrDocument(rt, broken, home.file("ocr.pdf"));
+  OcrDocument(rt, rt.job, broken, home.file("ocr.pdf"));
   EXPECT_FALSE(fs::exists(home.file("ocr.pdf")));
   const std::string log = LogText();
   EXPECT_NE(log.find("No text read before OCR: "), std::string::npos) << log;

@@ -270,7 +270,7 @@ TEST_F(PageTextFileTest, AnExtractorThatGivesNothingLeavesOneEmptyPage) {
   for (bool traced : {false, true}) {
     rt.settings.setChecked(S::Debugging_Checked, traced);
     WriteFile(Records(), "stale\r\n");
-    EXPECT_EQ(ExtractPageTextRecords(rt), "PAGE:1\r\n") << traced;  // there is no job PDF
+    EXPECT_EQ(ExtractPageTextRecords(rt, rt.job), "PAGE:1\r\n") << traced;  // there is no job PDF
     EXPECT_EQ(ReadFile(Records()), "PAGE:1\r\n");
   }
 }

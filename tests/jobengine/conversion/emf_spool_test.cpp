@@ -180,7 +180,7 @@ bool Inked(const std::string& pdf, int page, int left, int top, int right, int b
 TEST_F(EmfJob, TwoPageSpoolFileBecomesTheJobPdf) {
   WriteFile(rt.job.folders.SpoolFile,
             SpoolFile({TextPageUnderWhiteBox(u"Invoice 4711"), TextPageUnderWhiteBox(u"Delivery 0815")}));
-  ASSERT_EQ(ConvertEmfSpool(rt).Failure, "");
+  ASSERT_EQ(ConvertEmfSpool(rt, rt.job).Failure, "");
   ASSERT_EQ(QpdfPageCount(OldPdf()), 2);
   const auto texts = PageTexts(OldPdf());
   EXPECT_NE(texts[0].find("Invoice 4711"), std::string::npos) << texts[0];
@@ -197,7 +197,7 @@ TEST_F(EmfJob, TwoPageSpoolFileBecomesTheJobPdf) {
 
 TEST_F(EmfJob, AMetafilePrintedRawIsOnePage) {
   WriteFile(rt.job.folders.SpoolFile, TextPageUnderWhiteBox(u"Raw metafile"));
-  ASSERT_EQ(ConvertEmfSpool(rt).Failure, "");
+  ASSERT_EQ(ConvertEmfSpool(rt, rt.job).Failure, "");
   EXPECT_EQ(QpdfPageCount(OldPdf()), 1);
   EXPECT_NE(PageTexts(OldPdf())[0].find("Raw metafile"), std::string::npos);
 }
@@ -209,12 +209,12 @@ TEST_F(EmfJob, DamagedDataEndsWithNoPdf) {
   Put32(zeroSize, 0);
   for (const std::string& data : {spool.substr(0, spool.size() - 10), zeroSize, SpoolFile({})}) {
     WriteFile(rt.job.folders.SpoolFile, data);
-    EXPECT_TRUE(ConvertEmfSpool(rt).failed());
+    EXPECT_TRUE(ConvertEmfSpool(rt, rt.job).failed());
     EXPECT_FALSE(fs::exists(OldPdf()));
   }
   // Data that is no EMF is left to the other conversions.
   WriteFile(rt.job.folders.SpoolFile, "\x1B" "E plain PCL");
-  EXPECT_FALSE(ConvertEmfSpool(rt).failed());
+  EXPECT_FALSE(ConvertEmfSpool(rt, rt.job).failed());
   EXPECT_FALSE(fs::exists(OldPdf()));
 }
 

@@ -46,7 +46,7 @@ TEST_F(PclPatchingTest, HandlingDecidesWhatTakesThePlaceOfTheTexts) {
     rt.settings.set(S::PCL5cHandling_Text, "  " + std::string(kPclHandlingItems[index]) + " ");
     EXPECT_EQ(PclHandlingIndex(rt), index);
     rt.job.SpoolFilePatched = false;
-    PatchPclCommandTexts(rt);
+    PatchPclCommandTexts(rt, rt.job);
     EXPECT_EQ(ReadFile(Spool()), patched) << index;
     EXPECT_TRUE(rt.job.SpoolFilePatched);
     EXPECT_FALSE(std::filesystem::exists(PortTempFile(rt, rt.job, names::PclPatchOutputName)));
@@ -60,7 +60,7 @@ TEST_F(PclPatchingTest, AnUnknownHandlingIsTheFirstItem) {
 
 TEST_F(PclPatchingTest, NoOutputLeavesTheSpoolFileAndStillCounts) {
   rt.job.SpoolFilePatched = false;
-  PatchSpoolFile(rt, "~02|FR~", "       ");  // there is no spool file to read
+  PatchSpoolFile(rt, rt.job, "~02|FR~", "       ");  // there is no spool file to read
   EXPECT_TRUE(rt.job.SpoolFilePatched);
   EXPECT_FALSE(std::filesystem::exists(Spool()));
 }

@@ -131,14 +131,14 @@ TEST_F(Helpers, ValuesOfTheRecordsPagesFindTheirFiles) {
   for (const std::string& f : {a1, a2, b1, Attachments("zeta/terms.pdf"), Attachments("acme/readme.txt")})
     test::WriteFile(f, "x");
   const std::string list = "%programroot%zorvattachments/%customer%/*.pdf\r\n";
-  EXPECT_EQ(TranslateExtraAttach(rt, list, pages), a2 + "\r\n" + a1 + "\r\n" + b1 + "\r\n");
+  EXPECT_EQ(TranslateExtraAttach(rt, rt.job, list, pages), a2 + "\r\n" + a1 + "\r\n" + b1 + "\r\n");
   EXPECT_TRUE(LogHas("Extra attached file (applied variables) : " + b1));
 
   // The (s) marker goes back into each match; lists without wildcards pass as they are.
   const std::string marked = Attachments("acme/*(s).pdf");
-  EXPECT_EQ(TranslateExtraAttach(rt, marked, pages), Attachments("acme/prices(s).pdf") + "\r\n" +
+  EXPECT_EQ(TranslateExtraAttach(rt, rt.job, marked, pages), Attachments("acme/prices(s).pdf") + "\r\n" +
                                                    Attachments("acme/terms(s).pdf") + "\r\n");
-  EXPECT_EQ(TranslateExtraAttach(rt, "/nowhere/plain.pdf\r\n", pages), "/nowhere/plain.pdf\r\n");
+  EXPECT_EQ(TranslateExtraAttach(rt, rt.job, "/nowhere/plain.pdf\r\n", pages), "/nowhere/plain.pdf\r\n");
 }
 
 TEST_F(Helpers, DocumentValuesCannotLeaveTheirFolder) {
@@ -148,10 +148,10 @@ TEST_F(Helpers, DocumentValuesCannotLeaveTheirFolder) {
   test::WriteFile(Home("secret/key.pdf"), "x");
   test::WriteFile(Attachments("docs/a.pdf"), "x");
   const std::string line = "%programroot%zorvattachments/docs/%folder%/*.pdf";
-  EXPECT_EQ(TranslateExtraAttach(rt, line, pages).find("key.pdf"), std::string::npos);
+  EXPECT_EQ(TranslateExtraAttach(rt, rt.job, line, pages).find("key.pdf"), std::string::npos);
   rt.job.CapturedVariables = {"", "../../secret"};
-  EXPECT_EQ(TranslateExtraAttach(rt, line, pages).find("key.pdf"), std::string::npos);
-  EXPECT_EQ(TakeOutUnattachedFiles(rt, Home("secret/key.pdf")), "");
+  EXPECT_EQ(TranslateExtraAttach(rt, rt.job, line, pages).find("key.pdf"), std::string::npos);
+  EXPECT_EQ(TakeOutUnattachedFiles(rt, rt.job, Home("secret/key.pdf")), "");
 }
 
 TEST_F(Helpers, FilesOutsideTheAllowedFoldersAreRefused) {
@@ -172,14 +172,14 @@ TEST_F(Helpers, FilesOutsideTheAllowedFoldersAreRefused) {
 
   // The filters leave refused files out and say so.
   const std::string list = outside + "\r\n" + inAttachments + "\r\n";
-  EXPECT_EQ(TakeOutNonAppendAttachments(rt, list, false), inAttachments + "\r\n");
+  EXPECT_EQ(TakeOutNonAppendAttachments(rt, rt.job, list, false), inAttachments + "\r\n");
   EXPECT_TRUE(LogHas("Attachment refused, outside the allowed folders: " + outside));
-  EXPECT_EQ(TakeOutUnattachedFiles(rt, list), "");
+  EXPECT_EQ(TakeOutUnattachedFiles(rt, rt.job, list), "");
 
   // An administrator's folder is allowed.
   rt.settings.setLines(S::AllowedAttachmentFolders_Lines, {Home("elsewhere")});
   EXPECT_TRUE(IsAllowedAttachmentFile(rt, rt.job, outside));
-  EXPECT_EQ(TakeOutNonAppendAttachments(rt, list, false), outside + "\r\n" + inAttachments + "\r\n");
+  EXPECT_EQ(TakeOutNonAppendAttachments(rt, rt.job, list, false), outside + "\r\n" + inAttachments + "\r\n");
 }
 
 TEST_F(Helpers, AttachmentsNamedByTheDocumentOnTheRecordsPages) {
@@ -187,10 +187,10 @@ TEST_F(Helpers, AttachmentsNamedByTheDocumentOnTheRecordsPages) {
   test::WriteFile(terms, "x");
   const std::string outside = Touch("elsewhere/secret.pdf");
   rt.job.lists.ExtraAttachmentList = {{terms, {1, 3}}, {"prices(s).pdf", {2}}, {outside, {1}}, {"terms.pdf", {3}}};
-  EXPECT_EQ(CollectExtraAttachments(rt, "1\t2\t", 1), terms + "\tprices(s).pdf\t");
+  EXPECT_EQ(CollectExtraAttachments(rt, rt.job, "1\t2\t", 1), terms + "\tprices(s).pdf\t");
   EXPECT_TRUE(LogHas("Extra file attachment # 1 " + terms));
   EXPECT_TRUE(LogHas("Attachment refused, outside the allowed folders: " + outside));
-  EXPECT_EQ(CollectExtraAttachments(rt, "3\t", 2), terms + "\tterms.pdf\t");
+  EXPECT_EQ(CollectExtraAttachments(rt, rt.job, "3\t", 2), terms + "\tterms.pdf\t");
 }
 
 TEST_F(Helpers, FiltersSplitAppendedFromSeparateFiles) {
@@ -203,19 +203,19 @@ TEST_F(Helpers, FiltersSplitAppendedFromSeparateFiles) {
   const std::string app = Attachments("app(a).pdf"), front = Attachments("front appendbefore.pdf");
   const std::string sheet = Attachments("sheet.xls");
 
-  EXPECT_EQ(TakeOutPdfAttachments(rt, list, "", false),
+  EXPECT_EQ(TakeOutPdfAttachments(rt, rt.job, list, "", false),
             plain + "\r\n" + sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
-  EXPECT_EQ(TakeOutPdfAttachments(rt, list, "", true), sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
-  EXPECT_EQ(TakeOutNonAppendAttachments(rt, list, false),
+  EXPECT_EQ(TakeOutPdfAttachments(rt, rt.job, list, "", true), sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
+  EXPECT_EQ(TakeOutNonAppendAttachments(rt, rt.job, list, false),
             plain + "\r\n" + sep + "\r\n" + front + "\r\n" + sheet + "\r\n");
-  EXPECT_EQ(TakeOutUnattachedFiles(rt, list), sep + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
+  EXPECT_EQ(TakeOutUnattachedFiles(rt, rt.job, list), sep + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
   EXPECT_EQ(KeepAppendBeforeAttachments(rt, list), "app(a).pdf\r\n\"front appendbefore.pdf\"\r\n");
-  EXPECT_TRUE(AttachmentFileExists(rt, app));
-  EXPECT_FALSE(AttachmentFileExists(rt, Attachments("none(a).pdf")));
+  EXPECT_TRUE(AttachmentFileExists(rt.job, app));
+  EXPECT_FALSE(AttachmentFileExists(rt.job, Attachments("none(a).pdf")));
 
   // After a failed join everything travels on its own.
   rt.job.AttachmentsMerged = false;
-  EXPECT_EQ(TakeOutPdfAttachments(rt, list, "", false),
+  EXPECT_EQ(TakeOutPdfAttachments(rt, rt.job, list, "", false),
             plain + "\r\n" + sep + "\r\n" + app + "\r\n" + front + "\r\n" + sheet + "\r\nmissing.pdf\r\n");
 }
 

@@ -55,7 +55,7 @@ TEST_F(DefaultOutputTest, JobsGoToTheOutputTrayWithTheirTraysLetterheads) {
   CopyOf("lhnext.pdf", User("Paper in Front Tray/Page 2 and up/next.pdf"));
   CopyOf("two.pdf", JobPdf());
   rt.job.identity.JobTray = 4;
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   EXPECT_TRUE(fs::is_directory(User("Paper in Tray 20/Page 1")));
   EXPECT_TRUE(fs::is_directory(User("Scan Tray")));
   std::vector<std::string> pages = test::PageTexts(OutputPdf());
@@ -81,7 +81,7 @@ TEST_F(DefaultOutputTest, JobsGoToTheOutputTrayWithTheirTraysLetterheads) {
   // The next job, from tray 2 (the front tray), goes behind it.
   CopyOf("three.pdf", JobPdf());
   rt.job.identity.JobTray = 2;
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   pages = test::PageTexts(OutputPdf());
   ASSERT_EQ(pages.size(), 5u);
   EXPECT_EQ(test::PagesWith(pages, "LHFIRST"), (std::vector<bool>{true, false, false, false, false}));
@@ -97,7 +97,7 @@ TEST_F(DefaultOutputTest, ANewTrayKeepsTheJobsBytesAndTakesTheNextJobsBehindThem
   CopyOf("two.pdf", JobPdf());
   const std::string job = test::ReadFile(JobPdf());
   rt.job.SecurityOptions = "left over";
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   const std::string first = test::ReadFile(OutputPdf());
   EXPECT_EQ(first.compare(0, job.size(), job), 0);
   EXPECT_EQ(rt.job.OutputPageCount, 2);
@@ -108,7 +108,7 @@ TEST_F(DefaultOutputTest, ANewTrayKeepsTheJobsBytesAndTakesTheNextJobsBehindThem
   EXPECT_EQ(test::QpdfProblems(OutputPdf()), "");
 
   CopyOf("three.pdf", JobPdf());
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   EXPECT_EQ(test::ReadFile(OutputPdf()).compare(0, first.size(), first), 0);
   EXPECT_EQ(test::PageTexts(OutputPdf()).size(), 5u);
   EXPECT_EQ(test::PdfinfoPages(OutputPdf()), 5);
@@ -125,7 +125,7 @@ TEST_F(DefaultOutputTest, EveryJobsPagesAreCountedFromItsOwnBytes) {
     SCOPED_TRACE(pages);
     test::WriteFile(JobPdf(), test::EmptyPagesPdf(pages, {}, 1000));
     ASSERT_EQ(::utimensat(AT_FDCWD, JobPdf().c_str(), when, 0), 0);
-    DefaultOutput(rt);
+    DefaultOutput(rt, rt.job);
     tray += pages;
     EXPECT_EQ(RowsOf("77").back().at(5), std::to_string(pages));
     EXPECT_EQ(RowsOf("91").back().at(5), std::to_string(tray));
@@ -136,7 +136,7 @@ TEST_F(DefaultOutputTest, EveryJobsPagesAreCountedFromItsOwnBytes) {
 TEST_F(DefaultOutputTest, TheCopyNameHoldsNoSeparators) {
   CopyOf("one.pdf", JobPdf());
   rt.job.identity.JobTitle = "Q3/Q4: report";
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   const std::string name = RowsOf("77").at(0).at(4).substr(std::string("Temporary Documents/").size());
   EXPECT_EQ(name.find_first_of("/:\\"), std::string::npos) << name;
   EXPECT_EQ(name.substr(0, 14), "Q3_Q4_ report ");
@@ -144,7 +144,7 @@ TEST_F(DefaultOutputTest, TheCopyNameHoldsNoSeparators) {
 }
 
 TEST_F(DefaultOutputTest, AJobWithoutPdfEndsWithAnErrorRow) {
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   EXPECT_FALSE(fs::exists(OutputPdf()));
   auto errors = RowsOf("84");
   ASSERT_EQ(errors.size(), 1u);
@@ -169,7 +169,7 @@ TEST_F(DefaultOutputTest, TheEndDecidesWhetherTheDocumentGoesToTheDefaultOutput)
   for (const auto& c : cases) {
     rt.job.PageHasNoDestination = c.noDestination;
     rt.job.PageAlsoPrinted = c.alsoPrinted;
-    EXPECT_EQ(LogNothingToProcess(rt, c.formNamed, c.recordTaken), c.defaultOutput) << c.name;
+    EXPECT_EQ(LogNothingToProcess(rt, rt.job, c.formNamed, c.recordTaken), c.defaultOutput) << c.name;
   }
   EXPECT_TRUE(Rows().empty());
 }
@@ -180,7 +180,7 @@ TEST_F(DefaultOutputTest, AFormWithoutTargetsIsNothingToProcess) {
   rt.job.CurrentForm = "02";
   rt.job.CurrentLanguage = "NL";
   rt.job.DocumentPageCount = 3;
-  EXPECT_FALSE(LogNothingToProcess(rt, true, false));
+  EXPECT_FALSE(LogNothingToProcess(rt, rt.job, true, false));
   const std::string archive = User("Temporary Documents/011.pdf");
   EXPECT_EQ(test::ReadFile(archive), test::ReadFile(JobPdf()));
   auto rows = RowsOf("76");
@@ -193,10 +193,10 @@ TEST_F(DefaultOutputTest, AFormWithoutTargetsIsNothingToProcess) {
 TEST_F(DefaultOutputTest, TheEndRemovesTheJobsPdfAndPageFiles) {
   CopyOf("three.pdf", JobPdf());
   rt.job.DocumentPageCount = 3;
-  BurstJobPdf(rt);
+  BurstJobPdf(rt, rt.job);
   test::WriteFile(Temp("keep.txt"), "x");
   rt.job.identity.JobDataHead = "%!PS-Adobe-3.0";
-  EndOfJob(rt);
+  EndOfJob(rt, rt.job);
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(rt.job.folders.PortTempFolder)) left.push_back(e.path().filename());
   EXPECT_EQ(left, (std::vector<std::string>{"keep.txt"}));
@@ -208,14 +208,14 @@ TEST_F(DefaultOutputTest, TheEndRemovesTheJobsPdfAndPageFiles) {
 
 TEST_F(DefaultOutputTest, TheEndOfADropAndOfAResubmission) {
   rt.job.identity.JobDataHead = "AutoProcess";
-  EndOfJob(rt);
+  EndOfJob(rt, rt.job);
   EXPECT_EQ(LogLines(), std::vector<std::string>{std::string(109, '_')});
 
   test::WriteFile(Home("resubmit/job.pdf"), "x");
   test::WriteFile(Home("resubmit/job.txx"), "x");
   rt.Parameters = {Home("resubmit/job.pdf")};
   rt.job.identity.JobDataHead = "AutoProcess1";
-  EndOfJob(rt);
+  EndOfJob(rt, rt.job);
   EXPECT_FALSE(fs::exists(Home("resubmit/job.pdf")));
   EXPECT_FALSE(fs::exists(Home("resubmit/job.txx")));
   EXPECT_EQ(LogLines().back(), "  ");
@@ -238,7 +238,7 @@ TEST_F(DefaultOutputTest, ConcurrentJobsLoseNoPages) {
       while (::read(gate[0], &c, 1) > 0) {
       }
       rt.job.folders.PortTempFolder = folder;  // each job in its own port folder
-      DefaultOutput(rt);
+      DefaultOutput(rt, rt.job);
       ::_exit(0);
     }
     children.push_back(pid);
@@ -267,7 +267,7 @@ TEST_F(DefaultOutputTest, AJobWaitsForTheHeldOutputTray) {
   if (pid == 0) {
     // The child leaves its copy of the held descriptor alone: unlocking it
     // would free the parent's lock too.
-    DefaultOutput(rt);
+    DefaultOutput(rt, rt.job);
     ::_exit(0);
   }
   bool waiting = false;
@@ -291,7 +291,7 @@ TEST_F(DefaultOutputTest, LostTrayFoldersOfAKnownUserAreMadeAgain) {
   fs::remove_all(User("Output Tray"));
   fs::remove_all(User("Temporary Documents"));
   CopyOf("one.pdf", JobPdf());
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   EXPECT_EQ(test::PageTexts(OutputPdf()), std::vector<std::string>{"Page 1"});
   EXPECT_EQ(RowsOf("77").size(), 1u);
   EXPECT_EQ(RowsOf("91").size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(DefaultOutputTest, TheNextJobRemovesTemporariesOfEndedWriters) {
   test::WriteFile(stale, "half a PDF");
   test::WriteFile(running, "being written");
   CopyOf("one.pdf", JobPdf());
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(running));
   EXPECT_EQ(RowsOf("91").size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(DefaultOutputTest, AProtectedOutputTrayIsNotTakenForDamaged) {
   pdf::Cat({{User("plain.pdf"), ""}}, {}, OutputPdf(), locked);
   const std::string before = test::ReadFile(OutputPdf());
   CopyOf("one.pdf", JobPdf());
-  DefaultOutput(rt);
+  DefaultOutput(rt, rt.job);
   EXPECT_EQ(test::ReadFile(OutputPdf()), before);
   for (const auto& e : fs::directory_iterator(User("Output Tray")))
     EXPECT_FALSE(e.path().filename().string().starts_with("Output.damaged-")) << e.path();

@@ -59,7 +59,7 @@ TEST_F(Overlays, OverlaysLieUnderTheirPagesInOrder) {
   Overlay("overlay2.pdf", "forms/two.pdf");
   // Listed out of order: the 4-digit numbers decide.
   rt.job.lists.OverlayCommandList = {{2, "forms/two.pdf", {2}}, {1, "one.pdf", {2, 3, 4, 5, 7}}};
-  ApplyOverlays(rt);
+  ApplyOverlays(rt, rt.job);
   const std::vector<std::string> pages = test::PageTexts(JobPdf());
   ASSERT_EQ(pages.size(), 10u);
   EXPECT_EQ(test::PagesWith(pages, "OVERLAYONE"),
@@ -80,7 +80,7 @@ TEST_F(Overlays, AFailedOverlayKeepsTheJobPdf) {
   const std::string before = test::ReadFile(JobPdf());
   test::WriteFile(JoinPath(JoinPath(rt.folders.DataRoot, names::ZorvOverlays), "broken.pdf"), "garbage");
   rt.job.lists.OverlayCommandList = {{1, "missing.pdf", {1}}, {2, "broken.pdf", {2}}};
-  ApplyOverlays(rt);
+  ApplyOverlays(rt, rt.job);
   EXPECT_EQ(test::ReadFile(JobPdf()), before);
   EXPECT_TRUE(LogHas("Overlay not applied, the document stays as it was: "));
   EXPECT_FALSE(fs::exists(Temp("tempoverlay.pdf")));
@@ -93,7 +93,7 @@ TEST_F(Overlays, OverlayNamesStayInTheOverlayFolder) {
   const std::string before = test::ReadFile(JobPdf());
   rt.job.lists.OverlayCommandList = {
       {1, "../secret/outside.pdf", {1}}, {2, Home("secret/outside.pdf"), {2}}, {3, "..\\secret\\outside.pdf", {3}}};
-  ApplyOverlays(rt);
+  ApplyOverlays(rt, rt.job);
   EXPECT_EQ(test::ReadFile(JobPdf()), before);
   EXPECT_TRUE(LogHas("Overlay refused, outside the overlay folder: ../secret/outside.pdf"));
   EXPECT_TRUE(LogHas("Overlay refused, outside the overlay folder: " + Home("secret/outside.pdf")));
@@ -105,7 +105,7 @@ TEST_F(Overlays, TheInvoiceBrandAppliesNoOverlay) {
   Overlay("overlay1.pdf", "one.pdf");
   rt.brand.BrandMode = BrandKind::Invoice;
   rt.job.lists.OverlayCommandList = {{1, "one.pdf", {1}}};
-  ApplyOverlays(rt);
+  ApplyOverlays(rt, rt.job);
   EXPECT_TRUE(rt.job.lists.OverlayCommandList.empty());
   EXPECT_EQ(test::PagesWith(test::PageTexts(JobPdf()), "OVERLAYONE"), (std::vector<bool>{false, false}));
 }
@@ -113,7 +113,7 @@ TEST_F(Overlays, TheInvoiceBrandAppliesNoOverlay) {
 TEST_F(Overlays, TheJobPdfIsSplitIntoPageFiles) {
   CopyOf("ten.pdf", JobPdf());
   rt.job.DocumentPageCount = 10;
-  BurstJobPdf(rt);
+  BurstJobPdf(rt, rt.job);
   for (int p = 1; p <= 10; ++p) {
     EXPECT_EQ(test::PageTexts(PageFilePath(rt, rt.job, p)), (std::vector<std::string>{"Page " + std::to_string(p)})) << p;
   }
@@ -122,7 +122,7 @@ TEST_F(Overlays, TheJobPdfIsSplitIntoPageFiles) {
   // One page is copied as it is.
   CopyOf("one.pdf", JobPdf());
   rt.job.DocumentPageCount = 1;
-  BurstJobPdf(rt);
+  BurstJobPdf(rt, rt.job);
   EXPECT_EQ(test::ReadFile(PageFilePath(rt, rt.job, 1)), test::ReadFile(JobPdf()));
 }
 

@@ -89,7 +89,7 @@ TEST_F(Assembly, LetterheadsGoOnTheirPages) {
     r.FollowingPagesLetterhead = lh(c.following);
     r.LastPageLetterhead = lh(c.last);
     if (std::string(c.last) == "LHNEXT.pdf") Letterhead("lhnext.pdf");
-    ASSERT_TRUE(ProcessSingle(rt, r));
+    ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
     const std::vector<std::string> pages = Pages(r.TargetPath);
     ASSERT_EQ(pages.size(), c.marks.size());
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -109,7 +109,7 @@ TEST_F(Assembly, ALetterheadNamedInOtherLettersIsFound) {
   OutputRequest r = Request("one.pdf");
   Letterhead("lhfirst.pdf");
   r.FirstPageLetterhead = Home("LH/LHFirst.PDF");
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_NE(Pages(r.TargetPath).at(0).find("LHFIRST"), std::string::npos);
 }
 
@@ -118,7 +118,7 @@ TEST_F(Assembly, BackgroundLiesUnderThePageAndStampOverIt) {
     rt.settings.setChecked(S::LHBG_Checked, std::string(mode) == "background");
     OutputRequest r = Request("one.pdf");
     r.FirstPageLetterhead = Letterhead("lhfirst.pdf");
-    ASSERT_TRUE(ProcessSingle(rt, r));
+    ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
     // Raw text follows the drawing order: what lies under comes first.
     const std::string page = Pages(r.TargetPath).at(0);
     const bool under = page.find("LHFIRST") < page.find("Page 1");
@@ -146,7 +146,7 @@ TEST_F(Assembly, StoreModesPlaceTheNewPages) {
     fs::remove(r.TargetPath);
     if (c.targetExists) CopyOf("old.pdf", r.TargetPath);
     r.StoreMode = c.storeMode;
-    ASSERT_TRUE(ProcessSingle(rt, r));
+    ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
     EXPECT_EQ(Pages(r.TargetPath), c.pages);
   }
 }
@@ -157,9 +157,9 @@ TEST_F(Assembly, StoreModesPlaceTheNewPages) {
 TEST_F(Assembly, APlainAppendAddsBehindTheTargetsBytes) {
   OutputRequest r = Request("two.pdf");
   r.StoreMode = 1;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   const std::string first = test::ReadFile(r.TargetPath);
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   const std::string second = test::ReadFile(r.TargetPath);
   EXPECT_EQ(second.compare(0, first.size(), first), 0) << "the target was rewritten";
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2", "Page 1", "Page 2"}));
@@ -176,7 +176,7 @@ TEST_F(Assembly, APlainAppendAddsBehindTheTargetsBytes) {
     std::ofstream cut(r.TargetPath, std::ios::binary | std::ios::app);
     cut << "\n40 0 obj\n<< /Type /Pages /Kids [ 41 0";
   }
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::ReadFile(r.TargetPath).compare(0, second.size(), second), 0);
   EXPECT_EQ(Pages(r.TargetPath).size(), 6u);
   EXPECT_NE(test::ProgramOutput({"qpdf", "--check", r.TargetPath}).find("No syntax or stream encoding errors"),
@@ -185,7 +185,7 @@ TEST_F(Assembly, APlainAppendAddsBehindTheTargetsBytes) {
   OutputRequest secured = r;
   secured.AllowChange = false;
   secured.OwnerPassword = "owner1";
-  ASSERT_TRUE(ProcessSingle(rt, secured));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, secured));
   EXPECT_EQ(test::EncryptionSummary(r.TargetPath, "owner1").substr(0, 5), "R = 2");
   EXPECT_EQ(Pages(r.TargetPath).size(), 8u);
   EXPECT_TRUE(Leftovers().empty());
@@ -197,7 +197,7 @@ TEST_F(Assembly, AnUnreadableTargetIsSetAsideAndStartedAgain) {
   OutputRequest r = Request("two.pdf");
   test::WriteFile(r.TargetPath, "not a pdf");
   r.StoreMode = 1;
-  EXPECT_TRUE(ProcessSingle(rt, r));
+  EXPECT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::PageTexts(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2"}));
   const fs::path target(r.TargetPath);
   std::vector<std::string> aside;
@@ -212,7 +212,7 @@ TEST_F(Assembly, AnUnreadableTargetIsSetAsideAndStartedAgain) {
 TEST_F(Assembly, AMissingSourceWritesNothing) {
   OutputRequest r = Request("two.pdf");
   r.SourcePdf = Home("work/none.pdf");
-  EXPECT_FALSE(ProcessSingle(rt, r));
+  EXPECT_FALSE(ProcessSingle(rt, rt.job, r));
   EXPECT_FALSE(fs::exists(r.TargetPath));
 }
 
@@ -226,7 +226,7 @@ TEST_F(Assembly, AttachmentsGoBehindOrInFront) {
   OutputRequest r = Request("two.pdf");
   // Markers, a bare name found in the attachment folder, quotes, a file outside the allowed folders.
   r.ExtraAttachments = "terms(a).pdf\r\n\"" + before + "\"\r\nseparate(s).pdf\r\n" + Home("elsewhere/secret.pdf");
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Cover 1", "Page 1", "Page 2", "Attached 1"}));
   EXPECT_TRUE(rt.job.AttachmentsMerged);
   EXPECT_EQ(rt.job.OutputPageCount, 4);
@@ -239,13 +239,13 @@ TEST_F(Assembly, AttachmentsGoBehindOrInFront) {
   r = Request("one.pdf");
   r.ExtraAttachments = "separate(s).pdf";
   r.AppendSeparate = true;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Page 1", "Old 1"}));
 
   r = Request("one.pdf");
   r.ExtraAttachments = "terms.pdf\r\nseparate.pdf";
   r.AttachmentsOnly = true;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Attached 1", "Old 1"}));
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -255,7 +255,7 @@ TEST_F(Assembly, AttachmentsThatCannotBeJoinedStaySeparate) {
   test::WriteFile(broken, "garbage\n");
   OutputRequest r = Request("two.pdf");
   r.ExtraAttachments = broken;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_FALSE(rt.job.AttachmentsMerged);
   EXPECT_NE(rt.job.UnmergedAttachments.find(broken), std::string::npos);
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2"}));
@@ -267,7 +267,7 @@ TEST_F(Assembly, DocumentInformation) {
   r.DocAuthor = "Ann\r\nInfoKey: Title";
   r.DocSubject = "  ";
   r.DocKeywords = "k1, k2";
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   std::map<std::string, std::string> info;
   std::istringstream lines(test::ProgramOutput({"pdfinfo", r.TargetPath}));
   for (std::string line; std::getline(lines, line);) {
@@ -330,7 +330,7 @@ TEST_F(Assembly, SecurityAsTheSettingsAsk) {
     r.AllowCopy = c.copy;
     r.AllowAdd = c.add;
     r.AllowChange = c.change;
-    ASSERT_TRUE(ProcessSingle(rt, r));
+    ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
     std::string details;
     const std::string summary = test::EncryptionSummary(r.TargetPath, c.opensWith, &details);
     EXPECT_EQ(summary.substr(0, std::string(c.revision).size()), c.revision) << summary << "\n" << details;
@@ -347,16 +347,16 @@ TEST_F(Assembly, SecurityAsTheSettingsAsk) {
   OutputRequest r = Request("two.pdf");
   fs::remove(r.TargetPath);
   r.AllowPrint = r.AllowCopy = r.AllowAdd = r.AllowChange = false;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   r.SourcePdf = CopyOf("one.pdf", Home("work/source.pdf"));
   r.StoreMode = 1;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Page 1", "Page 2", "Page 1"}));
   EXPECT_EQ(test::EncryptionSummary(r.TargetPath, "").substr(0, 5), "R = 2");  // no "128": 40 bits
   // A target it cannot read keeps its pages; the new ones are not claimed as stored.
   rt.settings.set(S::DefaultOwnerPassword_Text, "other");
   const std::string before = test::ReadFile(r.TargetPath);
-  EXPECT_FALSE(ProcessSingle(rt, r));
+  EXPECT_FALSE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::ReadFile(r.TargetPath), before);
 }
 
@@ -367,7 +367,7 @@ TEST_F(Assembly, SigningLeavesTheOutputOpen) {
   r.OwnerPassword = "owner1";
   r.AllowPrint = r.AllowCopy = r.AllowAdd = r.AllowChange = false;
   r.HonourSigning = true;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::EncryptionSummary(r.TargetPath, ""), "not encrypted");
   EXPECT_EQ(rt.job.SecurityOptions, "allow AllFeatures");
 }
@@ -400,20 +400,20 @@ TEST_F(Assembly, FaxGatewayTargetsAreTurnedToPortrait) {
   rt.job.identity.JobOrientation = "LANDSCAPE";
   OutputRequest r = Request("landscape.pdf");
   r.TargetPath = Home("out/0301234@t37.example.pdf");
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::PageRotations(r.TargetPath), (std::vector<int>{90, 90}));
 
   // Another domain keeps the turning the caller asked for (none here).
   r = Request("landscape.pdf");
   r.TargetPath = Home("out/0301234@other.example.pdf");
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::PageRotations(r.TargetPath), (std::vector<int>{0, 0}));
 
   // A portrait job turns landscape pages when asked to.
   rt.job.identity.JobOrientation = "PORTRAIT";
   r = Request("mixed.pdf");
   r.RotationMode = 1;
-  ASSERT_TRUE(ProcessSingle(rt, r));
+  ASSERT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(test::PageRotations(r.TargetPath), (std::vector<int>{0, 90, 90}));
 }
 
@@ -426,7 +426,7 @@ TEST_F(Assembly, ATargetHeldTooLongIsNotWritten) {
     // As the client viewer holds it.
     FileLock held = LockOutputFolder(Home("out"), FileLock::Mode::Exclusive, 0);
     ASSERT_TRUE(held.locked());
-    EXPECT_FALSE(ProcessSingle(rt, r));
+    EXPECT_FALSE(ProcessSingle(rt, rt.job, r));
   }
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Old 1"}));
   EXPECT_TRUE(LogHas(" - File \"" + r.TargetPath + "\" is locked, closing will continue processing"));
@@ -434,7 +434,7 @@ TEST_F(Assembly, ATargetHeldTooLongIsNotWritten) {
   EXPECT_TRUE(LogHas(" - File \"" + r.TargetPath + "\" is still locked, it was not written"));
   EXPECT_TRUE(Leftovers().empty());
   // Once free, the same request goes through.
-  EXPECT_TRUE(ProcessSingle(rt, r));
+  EXPECT_TRUE(ProcessSingle(rt, rt.job, r));
   EXPECT_EQ(Pages(r.TargetPath), (std::vector<std::string>{"Old 1", "Page 1", "Page 2"}));
 }
 

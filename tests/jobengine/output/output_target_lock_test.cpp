@@ -36,7 +36,7 @@ class OutputTargetLock : public test::OutputTest {
     if (pid < 0) return false;
     if (pid == 0) {
       rt.job.folders.PortTempFolder = folder;
-      DefaultOutput(rt);
+      DefaultOutput(rt, rt.job);
       ::_exit(0);
     }
     int status = 0;
