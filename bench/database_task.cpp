@@ -64,7 +64,7 @@ double SystemRound(const Folder& home, const std::string& connection) {
   const std::string h = home.path.string() + "/";
   const zorv::DatabaseTask task{connection, h + "select.sql", h + "t.rtf", "", h + "update.sql", "", {}, false};
   const auto start = Clock::now();
-  const zorv::TaskRun run = zorv::RunTask(rt, task, nullptr);
+  const zorv::TaskRun run = zorv::RunTask(rt, rt.job, task, nullptr);
   const double s = std::chrono::duration<double>(Clock::now() - start).count();
   if (run.Pages != kRecords) std::fprintf(stderr, "expected %d pages, made %d\n", kRecords, run.Pages);
   return s;

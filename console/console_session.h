@@ -125,8 +125,8 @@ struct ConsoleSession {
   std::function<void()> Redraw;
   // The runtime whose parts rt and job are, when the session was made on
   // one: core's job start-up and job pipeline take nothing less (the
-  // console's start, the merge job of dropped files, a task's PDF). None for
-  // a session on separate parts, which runs none of them.
+  // console's start, the merge job of dropped files). None for a session on
+  // separate parts, which runs neither.
   Runtime* program = nullptr;
 };
 

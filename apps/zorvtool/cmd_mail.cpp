@@ -22,8 +22,8 @@ constexpr std::string_view kMailUsage =
 int MailCommand(const std::vector<std::string>& args) {
   if (args.empty() || (args[0] != "compose" && args[0] != "send")) return Usage("mail");
   const bool send = args[0] == "send";
-  auto rt = MakeToolRuntime();
-  JobState& job = rt->job;
+  JobState job;
+  auto rt = MakeToolProcess(&job);
   JobIdentity& id = job.identity;
   MailComposition request;
   request.ConfineExtraAttachments = false;  // the administrator names the files
@@ -63,12 +63,12 @@ int MailCommand(const std::vector<std::string>& args) {
   id.VariablesOwner = user;
   id.JobOwnerLower = ToLower(user);
   id.JobTime = std::chrono::system_clock::now();
-  ReadFormNames(*rt, rt->job);
+  ReadFormNames(*rt, job);
   SetFormStoreFiles(*rt, form, language);
-  ReadFormSettings(*rt, rt->job);
-  ReadFormLanguageSettings(*rt, rt->job);
-  LoadCompany(*rt, rt->job);
-  LoadUsers(*rt, rt->job, user);
+  ReadFormSettings(*rt, job);
+  ReadFormLanguageSettings(*rt, job);
+  LoadCompany(*rt, job);
+  LoadUsers(*rt, job, user);
   if (!slots.empty()) {
     // Captured values stand in slots of a loaded form.
     if (job.VariableDefinitions.empty()) job.VariableDefinitions.resize(200);
@@ -80,7 +80,7 @@ int MailCommand(const std::vector<std::string>& args) {
   std::string error;
   bool composed = false;
   try {
-    error = ComposeMail(*rt, rt->job, request, message).Failure;
+    error = ComposeMail(*rt, job, request, message).Failure;
     composed = error.empty();
   } catch (const std::exception& e) {  // a signing key that does not load
     error = e.what();
@@ -98,9 +98,9 @@ int MailCommand(const std::vector<std::string>& args) {
     std::cout << bytes;
     return 0;
   }
-  const SmtpAccountChoice choice = ChooseSmtpAccount(*rt, rt->job, false, false);
+  const SmtpAccountChoice choice = ChooseSmtpAccount(*rt, job, false, false);
   std::string copy;
-  error = SendComposedMail(*rt, rt->job, message, choice.Account, true, &copy);
+  error = SendComposedMail(*rt, job, message, choice.Account, true, &copy);
   if (!error.empty()) {
     std::cerr << error << "\n";
     return 1;

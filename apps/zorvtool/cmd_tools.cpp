@@ -25,10 +25,11 @@ std::string CurrentFolder() {
 
 const ToolCommandRegistrar runTool{{"runtool", "TOOL 'PARAMETERS'", [](const std::vector<std::string>& a) {
   if (a.size() != 2) return Usage("runtool");
-  auto rt = MakeToolRuntime();
+  JobState job;
+  auto rt = MakeToolProcess(&job);
   rt->folders.ProgramFolder = WithTrailingSlash(CurrentFolder());
-  rt->job.folders.PortTempFolder = CurrentFolder();
-  RunTool(*rt, rt->job, a[0], a[1]);
+  job.folders.PortTempFolder = CurrentFolder();
+  RunTool(*rt, job, a[0], a[1]);
   return 0;
 }}};
 

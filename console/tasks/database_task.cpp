@@ -91,10 +91,10 @@ std::string TaskConnectionText(const Process& rt, const std::string& connection,
   return FillConnectionText(text, TaskVariableResolver(variables));
 }
 
-TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm) {
+TaskRun RunTask(const Process& rt, JobState& state, const DatabaseTask& task, Prompter* confirm) {
   TaskRun run;
   const std::vector<std::string>& vars = task.Variables;
-  JobIdentity& job = rt.job.identity;
+  JobIdentity& job = state.identity;
   const std::string title = WithVariables(task.JobName, vars);
   if (!IsBlank(title)) job.DocumentName = title;
   job.JobDescription = job.DocumentName + " from " + job.UserName + " at " + job.MachineName;
@@ -147,11 +147,11 @@ TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm) {
   for (const std::string& item : placement.HeaderItems) headers += item + "\t";
   WriteLog(rt, "Header items : \t" + headers, LogDebug5);
 
-  const std::string pdf = JobPdfPath(rt, rt.job);
+  const std::string pdf = JobPdfPath(rt, state);
   ClearTaskPdf(pdf);
   if (confirm) rt.log.StatusText = "Creating PDF page #" + std::to_string(placement.Pages.size());
-  RenderTaskPages(rt, placement.Pages, pdf);
-  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, rt.job, pdf);
+  RenderTaskPages(rt, state, placement.Pages, pdf);
+  if (rt.settings.checked(S::CompressPDFCommandLine_Checked)) RedistillPdf(rt, state, pdf);
   rt.log.StatusText.clear();
   run.PdfMade = true;
   run.Pages = static_cast<int>(placement.Pages.size());
@@ -170,7 +170,7 @@ TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm) {
 
 void RunDatabaseTask(Runtime& rt, const DatabaseTask& task) {
   try {
-    RunTask(rt, task, nullptr);
+    RunTask(rt, rt.job, task, nullptr);
   } catch (const std::exception& e) {
     WriteDatabaseError(rt, rt.job, e.what(), task.Connection, task.SelectQueryFile, "Task", "");
   }

@@ -12,7 +12,8 @@
 #include "common/prompter.h"
 #include "core/job/sql_filler.h"
 #include "core/program_services.h"
-#include "core/runtime.h"
+#include "core/job/job_state.h"
+#include "core/process.h"
 
 namespace zorv {
 
@@ -35,6 +36,6 @@ struct TaskRun {
 // query. The PDF is written to the job's PDF (JobPdfPath). Connection and
 // query errors are thrown (db::DbError); errors of the update query are
 // logged and end nothing.
-TaskRun RunTask(Runtime& rt, const DatabaseTask& task, Prompter* confirm);
+TaskRun RunTask(const Process& rt, JobState& job, const DatabaseTask& task, Prompter* confirm);
 
 }  // namespace zorv

@@ -38,7 +38,7 @@ void PreviewTask(ConsoleSession& s) {
                           {},                                             true};
   try {
     // The task's PDF is made by the job's tools, which run on the whole runtime.
-    const TaskRun run = RunTask(ProgramRuntime(s), task, &s.prompter);
+    const TaskRun run = RunTask(s.rt, s.job, task, &s.prompter);
     if (run.PdfMade) s.shell.Open(pdf);
     else s.prompter.Inform(PromptKind::Warning, "The preview has no pages: " + run.Stopped);
   } catch (const std::exception& e) {

@@ -79,11 +79,11 @@ RtfParts SplitRtf(std::string_view rtf) {
 std::string Quoted(const std::string& path) { return QuoteWindowsArgument(path); }
 
 // AbiWord's PDF of one rich-text document.
-void RenderRtf(Runtime& rt, const std::string& rtfText, const std::string& pdf) {
-  const std::string rtf = JoinPath(rt.job.folders.PortTempFolder, "temprtf.rtf");
+void RenderRtf(const Process& rt, JobState& job, const std::string& rtfText, const std::string& pdf) {
+  const std::string rtf = JoinPath(job.folders.PortTempFolder, "temprtf.rtf");
   if (!WriteWholeFile(rtf, rtfText)) throw std::runtime_error("cannot write " + rtf);
   RemoveFile(pdf);
-  const ToolResult run = RunTool(rt, rt.job, tools::RtfRenderer, "--to=pdf -o " + Quoted(pdf) + " " + Quoted(rtf));
+  const ToolResult run = RunTool(rt, job, tools::RtfRenderer, "--to=pdf -o " + Quoted(pdf) + " " + Quoted(rtf));
   RemoveFile(rtf);
   if (!run.Succeeded() || !FileExists(pdf)) {
     const std::string problem = run.Problem();
@@ -105,7 +105,7 @@ std::string JoinRtfPages(const std::vector<std::string>& pages) {
   return out + "}";
 }
 
-void RenderTaskPages(Runtime& rt, const std::vector<TaskPage>& pages, const std::string& pdfPath) {
+void RenderTaskPages(const Process& rt, JobState& job, const std::vector<TaskPage>& pages, const std::string& pdfPath) {
   if (pages.empty()) throw std::runtime_error("the task made no page");
   // Runs of pages of one template (the same document head) in one document.
   struct Run {
@@ -118,7 +118,7 @@ void RenderTaskPages(Runtime& rt, const std::vector<TaskPage>& pages, const std:
     if (runs.empty() || runs.back().Head != head) runs.push_back(Run{{}, std::move(head)});
     runs.back().Texts.push_back(page.Text);
   }
-  const std::string folder = rt.job.folders.PortTempFolder;
+  const std::string folder = job.folders.PortTempFolder;
   std::vector<pdf::InputPdf> parts;
   std::vector<pdf::PageRange> ranges;
   auto addPart = [&](const std::string& file, int pageCount) {
@@ -133,7 +133,7 @@ void RenderTaskPages(Runtime& rt, const std::vector<TaskPage>& pages, const std:
   for (const Run& run : runs) {
     const std::string part = JoinPath(folder, "taskpart" + std::to_string(made.size()) + ".pdf");
     made.push_back(part);
-    RenderRtf(rt, JoinRtfPages(run.Texts), part);
+    RenderRtf(rt, job, JoinRtfPages(run.Texts), part);
     if (pdf::PageCount(pdf::InputPdf{part, ""}) == static_cast<int>(run.Texts.size())) {
       addPart(part, static_cast<int>(run.Texts.size()));
       continue;
@@ -142,7 +142,7 @@ void RenderTaskPages(Runtime& rt, const std::vector<TaskPage>& pages, const std:
     for (const std::string& text : run.Texts) {
       const std::string single = JoinPath(folder, "taskpart" + std::to_string(made.size()) + ".pdf");
       made.push_back(single);
-      RenderRtf(rt, text, single);
+      RenderRtf(rt, job, text, single);
       addPart(single, 1);
     }
   }

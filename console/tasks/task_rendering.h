@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "console/tasks/task_pages.h"
-#include "core/runtime.h"
+#include "core/job/job_state.h"
+#include "core/process.h"
 
 namespace zorv {
 
@@ -19,6 +20,6 @@ std::string JoinRtfPages(const std::vector<std::string>& pages);
 // Writes the pages, one PDF page each, to `pdfPath` (replaced). A filled
 // page that runs over its paper keeps its first page, as a page the task
 // made is one page. Throws std::runtime_error when no PDF was made.
-void RenderTaskPages(Runtime& rt, const std::vector<TaskPage>& pages, const std::string& pdfPath);
+void RenderTaskPages(const Process& rt, JobState& job, const std::vector<TaskPage>& pages, const std::string& pdfPath);
 
 }  // namespace zorv

@@ -78,7 +78,7 @@ class DatabaseTaskTest : public test::ConsoleTest {
 TEST_F(DatabaseTaskTest, PreviewMakesAPageARecordAndAsksBeforeTheUpdate) {
   UseSqlite();
   prompter().answers = {PromptReply::No};
-  const TaskRun run = RunTask(rt(), Task(), &prompter());
+  const TaskRun run = RunTask(rt(), rt().job, Task(), &prompter());
   EXPECT_TRUE(run.PdfMade);
   EXPECT_EQ(test::PageTexts(JobPdfPath(rt(), rt().job)),
             (std::vector<std::string>{"First Ann 1/3", "Next Bob 2/3", "Next Cy 3/3"}));
@@ -87,7 +87,7 @@ TEST_F(DatabaseTaskTest, PreviewMakesAPageARecordAndAsksBeforeTheUpdate) {
   EXPECT_EQ(Count("printed = 0"), 3);
 
   prompter().answers = {PromptReply::Yes};
-  RunTask(rt(), Task(), &prompter());
+  RunTask(rt(), rt().job, Task(), &prompter());
   EXPECT_EQ(Count("printed = 1"), 3);
   EXPECT_NE(Log().find("3 Rows affected - Update Query: update customers"), std::string::npos);
 }
@@ -110,16 +110,16 @@ TEST_F(DatabaseTaskTest, ScheduledRunUpdatesUnasked) {
 TEST_F(DatabaseTaskTest, OutsideValuesChangeNeitherStatementNorFolder) {
   UseSqlite();
   WriteFile(home("select.sql"), "select name from customers where batch = '%var1%'");
-  EXPECT_FALSE(RunTask(rt(), Task({"x' OR '1'='1"}), &prompter()).PdfMade);
+  EXPECT_FALSE(RunTask(rt(), rt().job, Task({"x' OR '1'='1"}), &prompter()).PdfMade);
   EXPECT_EQ(Count("printed = 0"), 3);
   EXPECT_TRUE(prompter().asked.empty());
 
   WriteFile(home("select.sql"), "select name from customers where batch = '%VAR1%'");
-  EXPECT_EQ(RunTask(rt(), Task({"b1"}), &prompter()).Pages, 3);
+  EXPECT_EQ(RunTask(rt(), rt().job, Task({"b1"}), &prompter()).Pages, 3);
 
   DatabaseTask task = Task({"../x"});
   task.Template1 = home("%var1%.rtf");
-  const TaskRun stopped = RunTask(rt(), task, &prompter());
+  const TaskRun stopped = RunTask(rt(), rt().job, task, &prompter());
   EXPECT_FALSE(stopped.PdfMade);
   EXPECT_NE(Log().find("Task stopped: the value \"../x\" of %var1%"), std::string::npos);
 }
@@ -128,13 +128,13 @@ TEST_F(DatabaseTaskTest, ConnectionFromAFileTakesTheTaskValues) {
   UseSqlite();
   WriteFile(home("task.udl"), "Driver=SQLite3;Database=" + home("%var1%.db"));
   connection_ = home("task.udl");
-  EXPECT_EQ(RunTask(rt(), Task({"crm"}), &prompter()).Pages, 3);
+  EXPECT_EQ(RunTask(rt(), rt().job, Task({"crm"}), &prompter()).Pages, 3);
   // Given directly, the text is used as it stands.
   connection_ = "Driver=SQLite3;Database=" + home("%var1%.db");
-  EXPECT_THROW(RunTask(rt(), Task({"crm"}), &prompter()), db::DbError);
+  EXPECT_THROW(RunTask(rt(), rt().job, Task({"crm"}), &prompter()), db::DbError);
   // A value that would add connection keys is refused.
   connection_ = home("task.udl");
-  EXPECT_THROW(RunTask(rt(), Task({"crm;Driver=x"}), &prompter()), std::runtime_error);
+  EXPECT_THROW(RunTask(rt(), rt().job, Task({"crm;Driver=x"}), &prompter()), std::runtime_error);
 }
 
 // A row that arrives while the task renders is not marked: no page holds it.
@@ -151,12 +151,12 @@ TEST_F(DatabaseTaskTest, RowInsertedWhileRenderingStaysForTheNextRun) {
   } inserting;
   inserting.connection = connection_;
   inserting.answers = {PromptReply::Yes};
-  EXPECT_EQ(RunTask(rt(), Task(), &inserting).Pages, 3);
+  EXPECT_EQ(RunTask(rt(), rt().job, Task(), &inserting).Pages, 3);
   EXPECT_EQ(Count("printed = 0 and name = 'Dee'"), 1);
   EXPECT_EQ(Count("printed = 1"), 3);
 
   prompter().answers = {PromptReply::Yes};
-  EXPECT_EQ(RunTask(rt(), Task(), &prompter()).Pages, 1);
+  EXPECT_EQ(RunTask(rt(), rt().job, Task(), &prompter()).Pages, 1);
   EXPECT_EQ(test::PageTexts(JobPdfPath(rt(), rt().job)), std::vector<std::string>{"First Dee 1/1"});
   EXPECT_EQ(Count("printed = 0"), 0);
 }
