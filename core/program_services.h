@@ -55,8 +55,9 @@ struct ProgramServices {
   std::function<std::string(const Process&, JobState&)> NextPortPrintJobName = [](const Process&, JobState&) {
     return std::string();
   };
-  std::function<bool(const Process&, JobState&, std::string_view)> CopyToDestination =
-      [](const Process&, JobState&, std::string_view) { return false; };
+  std::function<bool(const Process&, std::string_view)> CopyToDestination = [](const Process&, std::string_view) {
+    return false;
+  };
 };
 
 }  // namespace zorv

@@ -28,7 +28,7 @@ void WireProgramServices(Process& rt) {
   s.SendAdminNotification = SendAdminNotification;
   s.NextUserPrintJobName = NextUserPrintJobName;
   s.NextPortPrintJobName = NextPortPrintJobName;
-  s.CopyToDestination = [](const Process& rt, JobState&, std::string_view p) { return CopyToDestination(rt, p); };
+  s.CopyToDestination = CopyToDestination;
 }
 
 }  // namespace zorv

@@ -144,7 +144,7 @@ PrintHandOver DefaultPrintHandOver(const Process& rt, JobState& job) {
   PrintHandOver h;
   h.NextUserPrintJobName = [&rt, &job] { return rt.services.NextUserPrintJobName(rt, job); };
   h.NextPortPrintJobName = [&rt, &job] { return rt.services.NextPortPrintJobName(rt, job); };
-  h.CopyToDestination = [&rt, &job](std::string_view p) { return rt.services.CopyToDestination(rt, job, p); };
+  h.CopyToDestination = [&rt](std::string_view p) { return rt.services.CopyToDestination(rt, p); };
   return h;
 }
 
