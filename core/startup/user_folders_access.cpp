@@ -1,6 +1,7 @@
 #include "core/startup/user_folders_access.h"
 
 #include <pwd.h>
+#include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,14 +36,29 @@ std::string AclText(std::optional<uid_t> user) {
   return "u::rwx,u:" + std::to_string(*user) + ":rwx,g::---,m::rwx,o::---";
 }
 
+// Reading a list costs far less than writing one (a write changes the
+// inode and goes through the journal), and a job closes the whole tree each
+// time: only a folder whose list differs is written.
+bool Holds(const std::string& folder, acl_type_t type, acl_t wanted) {
+  const std::unique_ptr<void, AclFree> current(::acl_get_file(folder.c_str(), type));
+  return current && ::acl_cmp(static_cast<acl_t>(current.get()), wanted) == 0;
+}
+
+bool HasDefault(const std::string& folder) {
+  const std::unique_ptr<void, AclFree> current(::acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT));
+  return !current || ::acl_entries(static_cast<acl_t>(current.get())) != 0;
+}
+
 Outcome Apply(const std::string& folder, const std::string& text, bool withDefault) {
   const std::unique_ptr<void, AclFree> acl(::acl_from_text(text.c_str()));
   if (!acl) return Outcome::Failed("cannot build the access list for " + folder);
-  if (::acl_set_file(folder.c_str(), ACL_TYPE_ACCESS, static_cast<acl_t>(acl.get())) != 0)
+  const acl_t wanted = static_cast<acl_t>(acl.get());
+  if (!Holds(folder, ACL_TYPE_ACCESS, wanted) && ::acl_set_file(folder.c_str(), ACL_TYPE_ACCESS, wanted) != 0)
     return Outcome::Failed("cannot set the access list of " + folder + ": " + std::strerror(errno));
-  const int defaulted = withDefault ? ::acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, static_cast<acl_t>(acl.get()))
-                                    : ::acl_delete_def_file(folder.c_str());
-  if (defaulted != 0)
+  const bool defaulted = withDefault ? Holds(folder, ACL_TYPE_DEFAULT, wanted) ||
+                                           ::acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, wanted) == 0
+                                     : !HasDefault(folder) || ::acl_delete_def_file(folder.c_str()) == 0;
+  if (!defaulted)
     return Outcome::Failed("cannot set the default access list of " + folder + ": " + std::strerror(errno));
   return {};
 }

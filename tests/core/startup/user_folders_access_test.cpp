@@ -92,6 +92,32 @@ TEST_F(UserFolderAccessTest, AFolderFoundOpenIsClosedAndANameThatIsNoAccountKeep
   EXPECT_FALSE(CanEmpty(65534, none, copy));
 }
 
+TEST_F(UserFolderAccessTest, EachJobMendsOnlyTheFoldersWhoseAccessDiffers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to act as other accounts";
+  CreateUserFolderTree(rt, "daemon");
+  CreateUserFolderTree(rt, "no such account 8");
+  const std::string user = home.file("userdata/daemon"), none = home.file("userdata/no such account 8");
+  // Opened by hand, a default list lost, a default list added.
+  fs::permissions(user + "/Output Tray", fs::perms(0777));
+  ASSERT_EQ(::acl_delete_def_file((user + "/Scan Tray").c_str()), 0);
+  const std::unique_ptr<void, int (*)(void*)> open(::acl_from_text("u::rwx,g::rwx,o::rwx"), ::acl_free);
+  ASSERT_EQ(::acl_set_file((none + "/Output Tray").c_str(), ACL_TYPE_DEFAULT, static_cast<acl_t>(open.get())), 0);
+  struct stat untouched {};
+  ::stat((user + "/Temporary Documents").c_str(), &untouched);
+  ::usleep(20000);
+
+  CompleteUserFolderTree(rt, "daemon");
+  CompleteUserFolderTree(rt, "no such account 8");
+  const std::string closed = "u::rwx,u:daemon:rwx,g::---,m::rwx,o::---";
+  EXPECT_EQ(AclOf(user + "/Output Tray", ACL_TYPE_ACCESS), closed);
+  EXPECT_EQ(AclOf(user + "/Scan Tray", ACL_TYPE_DEFAULT), closed);
+  EXPECT_EQ(AclOf(none + "/Output Tray", ACL_TYPE_DEFAULT), "");
+  struct stat after {};
+  ::stat((user + "/Temporary Documents").c_str(), &after);
+  EXPECT_EQ(after.st_ctim.tv_nsec, untouched.st_ctim.tv_nsec) << "a folder that was right is not written";
+  EXPECT_EQ(after.st_ctim.tv_sec, untouched.st_ctim.tv_sec);
+}
+
 TEST(CloseUserFolder, AFolderThatIsNotThereFails) {
   EXPECT_TRUE(CloseUserFolder("/nonexistent/zorv/user", "daemon").failed());
 }
