@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "platform/gsresident/gs_template_process.h"
 
@@ -83,6 +85,9 @@ Template& Template::operator=(Template&& other) noexcept {
   other.answered_ = -1;
   spare_ = other.spare_;
   other.spare_ = -1;
+  spareFolder_ = std::move(other.spareFolder_);
+  other.spareFolder_.clear();
+  jobsFolder_ = std::move(other.jobsFolder_);
   go_ = std::move(other.go_);
   result_ = std::move(other.result_);
   ready_ = other.ready_;
@@ -107,11 +112,22 @@ void Template::ReapAnswered() {
 }
 
 void Template::EndSpare() {
-  if (spare_ <= 0) return;
-  ::kill(spare_, SIGKILL);
-  while (::waitpid(spare_, nullptr, 0) < 0 && errno == EINTR) {
+  if (spare_ > 0) {
+    ::kill(spare_, SIGKILL);
+    while (::waitpid(spare_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    spare_ = -1;
   }
-  spare_ = -1;
+  if (!spareFolder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(spareFolder_, ec);
+    spareFolder_.clear();
+  }
+}
+
+std::string Template::NewJobFolder() const {
+  std::string folder = (fs::path(jobsFolder_) / "job-XXXXXX").string();
+  return ::mkdtemp(folder.data()) ? folder : std::string();
 }
 
 void Template::Kill() {
@@ -135,6 +151,7 @@ Template Template::Start(const WorkerKey& key, const ServerSetup& setup) {
   t.key_ = key;
   t.cpuSeconds_ = setup.CpuSeconds;
   t.addressSpace_ = setup.AddressSpaceBytes;
+  t.jobsFolder_ = setup.Folder;
   std::string pattern = (fs::path(setup.Folder) / "template-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return t;
   t.folder_ = pattern;
@@ -182,19 +199,25 @@ void Template::PrepareNext() {
   if (!usable() || spare_ > 0 || !Ready()) return;
   const Clock::time_point deadline = Clock::now() + kPrepareWait;
   if (!early_.empty()) return;
+  std::string folder = NewJobFolder();
+  if (folder.empty()) return;  // the job makes its own, or says why it cannot
   // Between jobs nothing else writes to the template's pipe: the last
   // child's answer was read whole.
   std::optional<std::string> message;
-  if (SendMessage(go_.get(), EncodeFields({"prepare"}), deadline)) message = ReceiveMessage(result_.get(), deadline);
+  if (SendMessage(go_.get(), EncodeFields({"prepare", folder}), deadline))
+    message = ReceiveMessage(result_.get(), deadline);
   auto fields = message ? DecodeFields(*message) : std::nullopt;
+  spareFolder_ = std::move(folder);
   if (!fields || fields->size() != 2 || (*fields)[0] != "spare") {
     usable_ = false;
+    EndSpare();
     return;
   }
   spare_ = static_cast<pid_t>(std::atol((*fields)[1].c_str()));
+  if (spare_ <= 0) EndSpare();
 }
 
-std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
+std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& steps, std::string& jobFolder,
                                              std::chrono::seconds timeout, int client) {
   if (pid_ <= 0) return std::nullopt;
   ReapAnswered();
@@ -218,6 +241,16 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
     return Judged(early_, addressSpace_).value_or(Reply(Outcome::Failed, 1, "the interpreter did not start\n"));
   }
 
+  // The folder the child forked ahead readied is the job's; without one
+  // the job gets a new folder.
+  jobFolder = spare_ > 0 ? std::exchange(spareFolder_, std::string()) : NewJobFolder();
+  if (jobFolder.empty()) return Reply(Outcome::Failed, 1, "the converter could not make a folder for the job\n");
+  const auto notTaken = [&jobFolder] {
+    std::error_code ec;
+    fs::remove_all(jobFolder, ec);
+    jobFolder.clear();
+    return std::nullopt;
+  };
   std::vector<std::string> job = {"job", jobFolder};
   for (const ConversionStep& step : steps) {
     job.push_back(step.kind == ConversionStep::Kind::RunFile ? "file" : "code");
@@ -225,13 +258,13 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
   }
   if (!SendMessage(go_.get(), EncodeFields(job), deadline)) {
     usable_ = false;
-    return std::nullopt;
+    return notTaken();
   }
   auto started = ReceiveMessage(result_.get(), deadline);
   auto fields = started ? DecodeFields(*started) : std::nullopt;
   if (!fields || fields->size() != 2 || (*fields)[0] != "started") {
     usable_ = false;
-    return std::nullopt;  // gone, or it could not fork
+    return notTaken();  // gone, or it could not fork
   }
   ++jobs_;
   const pid_t child = static_cast<pid_t>(std::atol((*fields)[1].c_str()));
@@ -240,7 +273,7 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
   EndSpare();
   if (child <= 0) {
     usable_ = false;
-    return std::nullopt;
+    return notTaken();
   }
   // The child is ours (see gs_template.h): it is waited for here.
   // (Debian's C library declares pidfd_open for C only.)

@@ -61,13 +61,15 @@ class Template {
   // a whole answer (their shared pipe may hold part of one), or it is gone.
   bool usable() const { return usable_ && pid_ > 0; }
 
-  // Runs one job in a child, with `jobFolder` as the job's temporary folder
-  // and its output in JobOutputPath(jobFolder), and waits for the result, at
-  // most `timeout` (the template's own start counts, as a Ghostscript
-  // process's does). `client` is the job's connection: a job that goes away
-  // stops its conversion. nullopt when the template was gone before it took
-  // the job: a new one may take it.
-  std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps, const std::string& jobFolder,
+  // Runs one job in a child and waits for the result, at most `timeout`
+  // (the template's own start counts, as a Ghostscript process's does).
+  // `jobFolder` is set to the job's temporary folder, with its output in
+  // JobOutputPath(jobFolder): the folder the child forked ahead readied, or
+  // a new one; the caller removes it. `client` is the job's connection: a
+  // job that goes away stops its conversion. nullopt when the template was
+  // gone before it took the job: a new one may take it (`jobFolder` is then
+  // empty again).
+  std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps, std::string& jobFolder,
                                      std::chrono::seconds timeout, int client);
 
   // True once its interpreter has started (or failed to): it answers at
@@ -82,6 +84,9 @@ class Template {
   // still starting: the converter asks again once it has.
   void PrepareNext();
 
+  // The job folder the child forked ahead readies; empty for none.
+  const std::string& SpareFolder() const { return spareFolder_; }
+
   // Waits for the end of the child that answered the last job. Run hands
   // back a whole answer at once: the child only has its own end left, some
   // milliseconds of giving back a large interpreter's memory, which its job
@@ -89,13 +94,17 @@ class Template {
   void ReapAnswered();
 
  private:
-  // Stops and waits for a child forked ahead that took no job.
+  // Stops and waits for a child forked ahead that took no job; its folder goes.
   void EndSpare();
+  // A new job folder in the converter's folder; empty when none can be made.
+  std::string NewJobFolder() const;
   void Kill();
 
   pid_t pid_ = -1;
   pid_t answered_ = -1;  // a child that answered and has not been waited for
   pid_t spare_ = -1;     // the child forked ahead for the next job
+  std::string spareFolder_;  // the job folder it readies
+  std::string jobsFolder_;   // where job folders are made
   UniqueFd go_;      // to the template: the jobs
   UniqueFd result_;  // from the template: "ready"; per job "started", then the child's result
   bool ready_ = false;

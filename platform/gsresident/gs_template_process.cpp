@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "common/files/file_lock.h"
@@ -27,6 +28,13 @@ namespace zorv::gsresident {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The Times, Helvetica and Courier families: what ERP and host print
+// streams set their text in, relying on the printer's own fonts.
+constexpr const char* kPreloadedFaces =
+    "mark [/Helvetica /Helvetica-Bold /Helvetica-Oblique /Helvetica-BoldOblique /Times-Roman /Times-Bold "
+    "/Times-Italic /Times-BoldItalic /Courier /Courier-Bold /Courier-Oblique /Courier-BoldOblique] "
+    "{ { findfont pop } stopped pop } forall cleartomark\n";
 
 constexpr std::size_t kMessageLimit = 1 << 20;  // as much as a Ghostscript process's output is kept
 
@@ -161,16 +169,52 @@ bool FinishDocument(void* gs, const std::string& output) {
   return gsapi_set_param(gs, "OutputFile", "/dev/null", gs_spt_string) >= 0 && EndsAsAWholePdf(output);
 }
 
+// What a child readies before its document: private copies of pdfwrite's
+// files and its output opened in its job folder (pdfwrite opens a device
+// afresh for a new file, a good part of a small job's time). A child forked
+// ahead does it while it waits; `code` is the interpreter's last code.
+struct Readied {
+  std::string folder;
+  int code = 0;
+  std::string error;  // the private copies could not be made
+};
+
+Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::string& jobFolder) {
+  Readied r;
+  r.folder = jobFolder;
+  UseTemporaryFolder(jobFolder);
+  if (!TakePrivateCopies(templateFolder, jobFolder, r.error)) return r;
+  // The interpreter may use its job folder as a Ghostscript process may use
+  // its TMPDIR (the template's folder, which it was started with, is gone);
+  // the job's file goes there instead of the template's empty output.
+  const std::string jobFiles = jobFolder + "/*";
+  for (const int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
+    if (r.code >= 0) r.code = gsapi_add_control_path(gs, type, jobFiles.c_str());
+  if (r.code >= 0) {
+    // Ghostscript reads "%d" in an output name as a page number; "%%" is one "%".
+    std::string name;
+    for (const char c : JobOutputPath(jobFolder)) name += c == '%' ? std::string("%%") : std::string(1, c);
+    const std::string switchOutput = "<< /OutputFile " + PostScriptString(name) + " >> setpagedevice\n";
+    int exitCode = 0;
+    r.code = gsapi_run_string(gs, switchOutput.c_str(), 0, &exitCode);
+  }
+  return r;
+}
+
 // One job, in a child of the converter with a copy of the template's
 // interpreter. It waits for its job on `hand`, which closes once the
-// converter knows the child's pid; `ahead`: forked before its job came.
+// converter knows the child's pid; `ahead`: forked before its job came,
+// readied for `aheadFolder` when that is given.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
-                              const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead) {
+                              const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead,
+                              const std::string& aheadFolder) {
   ::prctl(PR_SET_NAME, ahead ? "zorvconv-spare" : "zorvconv-busy");
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != converter) ::_exit(0);
   ::close(kGoFd);  // the next job's message is the template's
   ::signal(SIGPIPE, SIG_DFL);  // as in a Ghostscript process; the template ignores it
+  std::optional<Readied> readied;
+  if (!aheadFolder.empty()) readied = ReadyForJob(gs, templateFolder, aheadFolder);
   auto message = ReceiveMessage(hand.get(), Forever());
   auto decoded = message ? DecodeFields(*message) : std::nullopt;
   if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused
@@ -186,29 +230,15 @@ bool FinishDocument(void* gs, const std::string& output) {
     ::setrlimit(RLIMIT_CPU, &r);
   }
   const std::string& jobFolder = fields[1];
-  UseTemporaryFolder(jobFolder);
-  std::string error;
-  if (!TakePrivateCopies(templateFolder, jobFolder, error)) {
-    captured.err += error + "\n";
+  if (!readied || readied->folder != jobFolder) readied = ReadyForJob(gs, templateFolder, jobFolder);
+  if (!readied->error.empty()) {
+    captured.err += readied->error + "\n";
     SendResult(1, captured);
     ::_exit(0);
   }
-  // The interpreter may use its job folder as a Ghostscript process may use
-  // its TMPDIR (the template's folder, which it was started with, is gone);
-  // the job's file goes there instead of the template's empty output.
-  const std::string jobFiles = jobFolder + "/*";
-  int code = 0;
-  for (const int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
-    if (code >= 0) code = gsapi_add_control_path(gs, type, jobFiles.c_str());
   const std::string output = JobOutputPath(jobFolder);
+  int code = readied->code;
   int exitCode = 0;
-  if (code >= 0) {
-    // Ghostscript reads "%d" in an output name as a page number; "%%" is one "%".
-    std::string name;
-    for (const char c : output) name += c == '%' ? std::string("%%") : std::string(1, c);
-    const std::string switchOutput = "<< /OutputFile " + PostScriptString(name) + " >> setpagedevice\n";
-    code = gsapi_run_string(gs, switchOutput.c_str(), 0, &exitCode);
-  }
   if (code >= 0) {
     if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
   }
@@ -236,14 +266,14 @@ struct Child {
 };
 
 Child ForkChild(void* gs, Captured& captured, const std::string& folder, const ServerSetup& setup, pid_t converter,
-                bool ahead) {
+                bool ahead, const std::string& aheadFolder = {}) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {};
   UniqueFd read(ends[0]), write(ends[1]);
   const pid_t pid = ForkForParent();
   if (pid == 0) {
     write = UniqueFd();
-    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead);
+    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder);
   }
   if (pid < 0) return {};
   return {pid, std::move(write)};
@@ -297,6 +327,14 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     SendResult(ExitStatus(code), captured);
     ::_exit(0);
   }
+  // Loading a font is most of a small document's conversion: the faces
+  // that business documents name without embedding them are loaded once,
+  // here, and every job finds them loaded. A face that is missing is left
+  // to the job, which substitutes as a Ghostscript process would; what the
+  // loading printed is none of a job's output.
+  int preloaded = 0;
+  gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
+  captured = Captured();
   // Ghostscript lets a document write in the temporary folder it started
   // with. The template's goes now, with the names of the files pdfwrite
   // opened there (the template keeps them open): no job can leave anything
@@ -315,8 +353,8 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   for (;;) {
     auto message = ReceiveMessage(kGoFd, Forever());
     auto fields = message ? DecodeFields(*message) : std::nullopt;
-    if (fields && fields->size() == 1 && (*fields)[0] == "prepare") {
-      if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, true);
+    if (fields && fields->size() == 2 && (*fields)[0] == "prepare") {
+      if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, true, (*fields)[1]);
       SendMessage(kResultFd, EncodeFields({"spare", std::to_string(std::max<pid_t>(spare.pid, 0))}), Forever());
       continue;
     }

@@ -3,7 +3,8 @@
 //
 // Messages on the template's two pipes (resident_protocol.h fields):
 //   converter -> template: "job", job folder, then per step "file"|"code",
-//     text; "prepare" between jobs: fork the next job's child ahead.
+//     text; "prepare", job folder, between jobs: fork the next job's child
+//     ahead, for that folder.
 //   template -> converter: "ready" once its interpreter started, or the
 //     "result" of one that did not; per "prepare", "spare" and the pid of
 //     the child forked ahead (0 for none); per job "started", the pid of the
@@ -11,9 +12,11 @@
 //     "result", exit status, messages.
 //
 // A child forked ahead (named "zorvconv-spare" while it waits) spares its
-// job the fork. It takes no memory ahead: faulting its heap in while no job
-// waited cost a busy converter more CPU than the jobs saved, and held some
-// 8 MB per port.
+// job the fork and the opening of its output: it makes its private copies
+// of pdfwrite's files and opens the output in the folder it was told, which
+// the converter hands to the next job. Nothing else is faulted in ahead:
+// faulting its heap in while no job waited cost a busy converter more CPU
+// than the jobs saved, and held some 8 MB per port.
 #pragma once
 
 #include <string>

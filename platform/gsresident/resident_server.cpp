@@ -159,12 +159,15 @@ class Server {
     return true;
   }
 
-  // Templates and jobs killed with the server they belong to left their folders.
+  // Templates and jobs killed with the server they belong to left their
+  // folders. A successor's own child forked ahead has readied its folder already.
   void RemoveLeftovers() {
     std::error_code ec;
+    const std::string ours = template_ ? template_->SpareFolder() : std::string();
     for (const auto& entry : fs::directory_iterator(setup_.Folder, ec)) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind("job-", 0) == 0 || name.rfind("template-", 0) == 0) fs::remove_all(entry.path(), ec);
+      if ((name.rfind("job-", 0) == 0 || name.rfind("template-", 0) == 0) && entry.path().string() != ours)
+        fs::remove_all(entry.path(), ec);
     }
   }
 
@@ -265,7 +268,7 @@ class Server {
 
   // Forks the job from the template of its key, started if there is none
   // (or it has ended); once more with a new one if it went before it took the job.
-  ConversionReply RunInTemplate(const WorkerKey& key, const ConversionPlan& plan, const std::string& jobFolder,
+  ConversionReply RunInTemplate(const WorkerKey& key, const ConversionPlan& plan, std::string& jobFolder,
                                 const ConversionRequest& request, int client) {
     for (int turn = 0; turn < 2; ++turn) {
       if (template_ && !(template_->key() == key && template_->usable() && template_->Alive())) template_.reset();
@@ -296,11 +299,7 @@ class Server {
     }
     key = WorkerKey{plan->Switches, request.WorkingFolder};
     // The job's temporary files and output, gone with the job.
-    std::string folder = (fs::path(setup_.Folder) / "job-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-      reply.Messages = "the converter could not make a folder for the job\n";
-      return reply;
-    }
+    std::string folder;
     reply = RunInTemplate(*key, *plan, folder, request, client);
     if (reply.outcome == Outcome::Converted &&
         !PlaceOutput(JobOutputPath(folder), OutputPath(plan->OutputFile, request.WorkingFolder))) {
@@ -309,7 +308,7 @@ class Server {
       reply.Messages += "**** Could not open the file " + plan->OutputFile + " .\n";
     }
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    if (!folder.empty()) fs::remove_all(folder, ec);
     return reply;
   }
 
