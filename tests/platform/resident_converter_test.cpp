@@ -195,6 +195,14 @@ int AwaitTemplateOtherThan(const std::string& folder, int old) {
   return 0;
 }
 
+// The job folders in a converter's folder.
+int JobFoldersOf(const std::string& folder) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("job-", 0) == 0) ++found;
+  return found;
+}
+
 // Waits (bounded) until `count` converters serve the folder.
 bool AwaitConverters(const std::string& folder, std::size_t count) {
   for (int i = 0; i < 100; ++i) {
@@ -593,8 +601,10 @@ TEST_F(ResidentConverterTest, AnInterpreterIsReplacedAfterItsNumberOfJobs) {
       current = AwaitTemplateOtherThan(converter_.Setup.Folder, current);
       ASSERT_GT(current, 0);
     }
-    // Either way a child forked ahead waits for the next job.
+    // Either way a child forked ahead waits for the next job, in the one
+    // folder readied for it: those of the children of replaced interpreters went.
     EXPECT_GT(AwaitSpare(converter_.Setup.Folder), 0);
+    EXPECT_EQ(JobFoldersOf(converter_.Setup.Folder), 1);
   }
 }
 
@@ -688,14 +698,19 @@ TEST_F(ResidentConverterTest, NoTemporaryFileOutlivesItsJob) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Convert(JobLine(Document("in.ps", c.postScript), temp_.file("out.pdf")), c.timeout)) << reason_;
-    // (An interpreter started for the next job has its own folder until it has started.)
+    // (An interpreter started for the next job has its own folder until it
+    // has started; the child forked ahead for the next job readies the
+    // folder that job gets, where at most its output is open.)
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(converter_.Setup.Folder)) {
       const std::string name = fs::relative(entry.path(), converter_.Setup.Folder).string();
-      if (name.rfind("template-", 0) != 0) left.push_back(name);
+      const bool nextJobs = name.rfind("job-", 0) == 0 &&
+                            (name.find('/') == std::string::npos || name.substr(name.find('/')) == "/output.pdf");
+      if (name.rfind("template-", 0) != 0 && !nextJobs) left.push_back(name);
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"server.lock", "socket"}));
+    EXPECT_LE(JobFoldersOf(converter_.Setup.Folder), 1);
   }
 }
 
