@@ -201,10 +201,22 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
   return r;
 }
 
+// A job child's result, once the template has closed `hand` (it has told
+// the converter the child's pid on the pipe the result goes to); the child ends.
+[[noreturn]] void Answer(int hand, int status, const Captured& captured) {
+  char ignored;
+  while (::read(hand, &ignored, 1) > 0) {
+  }
+  SendResult(status, captured);
+  ::_exit(0);
+}
+
 // One job, in a child of the converter with a copy of the template's
-// interpreter. It waits for its job on `hand`, which closes once the
-// converter knows the child's pid; `ahead`: forked before its job came,
-// readied for `aheadFolder` when that is given.
+// interpreter. It takes its job from `hand`, which closes once the
+// converter knows the child's pid: the child converts meanwhile and only
+// its answer waits for that, as it shares the pipe the template tells the
+// converter the pid on. `ahead`: forked before its job came, readied for
+// `aheadFolder` when that is given.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
                               const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead,
                               const std::string& aheadFolder) {
@@ -220,10 +232,6 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
   if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused
   const std::vector<std::string>& fields = *decoded;
   if (ahead) ::prctl(PR_SET_NAME, "zorvconv-busy");
-  char ignored;
-  while (::read(hand.get(), &ignored, 1) > 0) {
-  }
-  hand = UniqueFd();
   if (setup.CpuSeconds > 0) {
     // SIGXCPU at the limit, SIGKILL a second later; a child's count starts at its fork.
     const rlimit r{setup.CpuSeconds, setup.CpuSeconds + 1};
@@ -233,8 +241,7 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
   if (!readied || readied->folder != jobFolder) readied = ReadyForJob(gs, templateFolder, jobFolder);
   if (!readied->error.empty()) {
     captured.err += readied->error + "\n";
-    SendResult(1, captured);
-    ::_exit(0);
+    Answer(hand.get(), 1, captured);
   }
   const std::string output = JobOutputPath(jobFolder);
   int code = readied->code;
@@ -247,15 +254,11 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
     code = fields[i] == "file" ? gsapi_run_file(gs, text.c_str(), 0, &exitCode)
                                : gsapi_run_string(gs, text.c_str(), 0, &exitCode);
   }
-  if (code == 0 && FinishDocument(gs, output)) {
-    SendResult(0, captured);
-    ::_exit(0);
-  }
+  if (code == 0 && FinishDocument(gs, output)) Answer(hand.get(), 0, captured);
   const int closing = gsapi_exit(gs);
   if (code == 0 || code == gs_error_Quit) code = closing;
   gsapi_delete_instance(gs);
-  SendResult(ExitStatus(code), captured);
-  ::_exit(0);
+  Answer(hand.get(), ExitStatus(code), captured);
 }
 
 // A job's child as the template sees it: its pid and the write end of the
