@@ -1,7 +1,9 @@
 #include "platform/pdftext/mupdf_document.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/pdftext/host.h"
 
@@ -28,11 +30,56 @@ void CollectWarning(void* user, const char* message) {
 
 void IgnoreError(void*, const char*) {}
 
+// The context PrepareDocumentContext made, until a document takes it.
+struct SpareContext {
+  std::mutex lock;
+  fz_context* ctx = nullptr;
+  ~SpareContext() {
+    if (ctx) fz_drop_context(ctx);
+  }
+};
+
+SpareContext& Spare() {
+  static SpareContext spare;
+  return spare;
+}
+
+// A context made ahead, its document handlers registered; nullptr when
+// there is none.
+fz_context* TakeSpareContext() {
+  SpareContext& spare = Spare();
+  const std::lock_guard<std::mutex> hold(spare.lock);
+  return std::exchange(spare.ctx, nullptr);
+}
+
 }  // namespace
+
+void PrepareDocumentContext() {
+  SpareContext& spare = Spare();
+  {
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    if (spare.ctx) return;
+  }
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  if (!ctx) return;
+  fz_set_warning_callback(ctx, IgnoreError, nullptr);
+  fz_set_error_callback(ctx, IgnoreError, nullptr);
+  int failed = 0;
+  fz_var(failed);
+  fz_try(ctx) { fz_register_document_handlers(ctx); }
+  fz_catch(ctx) { failed = 1; }
+  if (!failed) {
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    if (!spare.ctx) std::swap(spare.ctx, ctx);
+  }
+  if (ctx) fz_drop_context(ctx);
+}
 
 MupdfDocument::MupdfDocument(const std::string& path, const std::string& password, DocumentBytes bytes)
     : bytes_(bytes ? std::move(bytes) : ReadSmallFile(path)) {
-  ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  ctx_ = TakeSpareContext();
+  const bool registered = ctx_ != nullptr;
+  if (!ctx_) ctx_ = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   if (!ctx_) throw PdfTextError("Cannot start the PDF reader");
   fz_set_warning_callback(ctx_, CollectWarning, &warnings_);
   fz_set_error_callback(ctx_, IgnoreError, nullptr);
@@ -42,7 +89,7 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
   fz_var(failed);
   fz_var(memory);
   fz_try(ctx_) {
-    fz_register_document_handlers(ctx_);
+    if (!registered) fz_register_document_handlers(ctx_);
     if (bytes_) {
       // The name still picks the kind of document, as it does for a file.
       memory = fz_open_memory(ctx_, reinterpret_cast<const unsigned char*>(bytes_->data()), bytes_->size());

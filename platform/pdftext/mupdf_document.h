@@ -47,6 +47,14 @@ class MupdfDocument {
   std::string warnings_;
 };
 
+// Makes the context of the next document opened in this process ahead of
+// it, where that costs nobody waiting (the job program loads this library
+// beside the conversion of the job's document): made when the document
+// opened, a fresh context held a one-page job up by one to two
+// milliseconds, most of it its cache's table touched for the first time.
+// At most one is kept; the next MupdfDocument takes it.
+void PrepareDocumentContext();
+
 // A loaded page, dropped on scope exit.
 class MupdfPage {
  public:

@@ -33,6 +33,8 @@ struct TextModule {
   int (*RendererPageCount)(const PageRenderer* renderer) = nullptr;
   GreyImage (*RenderPage)(const PageRenderer* renderer, int index, double dpi) = nullptr;
   PageImage (*RenderPageColour)(const PageRenderer* renderer, int index, double dpi) = nullptr;
+  // As PrepareDocumentContext (mupdf_document.h).
+  void (*PrepareDocumentContext)() = nullptr;
 };
 
 inline constexpr const char* kTextModuleFileName = "libzorvpdftext.so";
@@ -44,7 +46,9 @@ inline constexpr const char* kTextModuleEntry = "ZorvTextModule";
 const TextModule* LoadTextModule(const char* fileName);
 
 // The library, loaded on the first call (from any thread); nullptr when it
-// cannot be loaded.
+// cannot be loaded. With the tuning switch on, the context of the first
+// document it opens is made as it loads (the job program loads it beside
+// the conversion).
 const TextModule* TextLibrary();
 
 inline constexpr const char* kTextModuleMissing = "The text library libzorvpdftext cannot be loaded";

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/pdftext/host.h"
+#include "platform/pdftext/mupdf_document.h"
 
 namespace zorv::pdftext {
 namespace {
@@ -28,6 +29,6 @@ extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
   using namespace zorv::pdftext;
   static const TextModule module{UseHost,          ExtractTextRecords, ExtractPlainText,  RunTextExtractor,
                                  RunPdfToText,     WarmPageReaders,    OpenRenderer,      CloseRenderer,
-                                 RendererPageCount, RenderPage,      RenderPageColour};
+                                 RendererPageCount, RenderPage,      RenderPageColour,  PrepareDocumentContext};
   return &module;
 }

@@ -1,6 +1,6 @@
 // The exact-colour text device: MuPDF's structured text keeps colours only
-// as truncated 8-bit values, so glyphs are collected from the drawing calls
-// themselves and grouped into runs here.
+// as truncated 8-bit values, so glyphs are taken from the drawing calls
+// themselves and grouped into runs here as they come.
 #include "platform/pdftext/text_records.h"
 
 #include <algorithm>
@@ -39,12 +39,6 @@ struct TextStamp {
   }
 };
 
-struct RecordDevice {
-  fz_device super;
-  std::vector<Glyph>* glyphs;
-  TextStamp lastFilled;
-};
-
 // The length of (x, y); exact without the square root when the vector lies
 // on an axis, as upright text has it.
 float Length(float x, float y) {
@@ -52,6 +46,131 @@ float Length(float x, float y) {
   if (x == 0) return std::fabs(y);
   return std::hypot(x, y);
 }
+
+bool IsBlankGlyph(const Glyph& g) {
+  for (int i = 0; i < g.charCount; ++i)
+    if (g.chars[i] != ' ' && g.chars[i] != 0xA0 && g.chars[i] != '\t') return false;
+  return true;
+}
+
+// fz_union_rect, which the compiler cannot inline from the library: a box
+// that is not valid adds nothing, an infinite one takes all.
+fz_rect UnionRect(fz_rect a, const fz_rect& b) {
+  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
+  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
+  if (fz_is_infinite_rect(a)) return a;
+  if (fz_is_infinite_rect(b)) return b;
+  if (a.x0 > b.x0) a.x0 = b.x0;
+  if (a.y0 > b.y0) a.y0 = b.y0;
+  if (a.x1 < b.x1) a.x1 = b.x1;
+  if (a.y1 < b.y1) a.y1 = b.y1;
+  return a;
+}
+
+struct Run {
+  std::string text;
+  fz_rect box = fz_empty_rect;
+  int rgb[3] = {0, 0, 0};
+  float size = 0;
+  float dx = 1, dy = 0;      // baseline direction
+  float penX = 0, penY = 0;  // where the next glyph would start
+};
+
+// A page's glyphs grouped into records in the order they are drawn. Only
+// the last glyph is held, for further characters of it (a ligature): kept
+// whole, the glyphs of a page of 60 lines came to some 300 KB of fresh
+// memory, whose first touch cost more than reading the page.
+class RecordBuilder {
+ public:
+  // Where the page's box lies: records are placed from its top left.
+  void SetBounds(fz_rect bounds) { bounds_ = bounds; }
+
+  // The next glyph, to be filled in; the one before it joins the records.
+  Glyph& Next() {
+    if (held_) Add(last_);
+    held_ = true;
+    last_ = Glyph();
+    return last_;
+  }
+
+  // A further character of the last glyph.
+  void AddCharacter(char32_t c) {
+    if (held_ && last_.charCount < 4) last_.chars[last_.charCount++] = c;
+  }
+
+  PageRecords Finish() {
+    if (held_) Add(last_);
+    held_ = false;
+    Close();
+    return std::move(records_);
+  }
+
+ private:
+  void Add(const Glyph& g) {
+    const float length = Length(g.ax, g.ay);
+    const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
+    const bool blank = IsBlankGlyph(g);
+    bool joins = false;
+    float along = 0;
+    if (open_ && g.rgb[0] == run_.rgb[0] && g.rgb[1] == run_.rgb[1] && g.rgb[2] == run_.rgb[2] &&
+        std::fabs(g.size - run_.size) <= 0.05f * run_.size && gdx * run_.dx + gdy * run_.dy > 0.99f) {
+      const float ox = g.ox - run_.penX, oy = g.oy - run_.penY;
+      along = ox * run_.dx + oy * run_.dy;
+      const float across = -ox * run_.dy + oy * run_.dx;
+      joins = std::fabs(across) <= 0.25f * run_.size && along >= -0.5f * run_.size && along <= 1.0f * run_.size;
+    }
+    if (!joins) {
+      Close();
+      run_ = Run();
+      std::copy(g.rgb, g.rgb + 3, run_.rgb);
+      run_.size = g.size;
+      run_.dx = gdx;
+      run_.dy = gdy;
+      open_ = true;
+    } else if (along > 0.12f * run_.size && !run_.text.empty() && run_.text.back() != ' ' && !blank) {
+      run_.text.push_back(' ');
+    }
+    for (int i = 0; i < g.charCount; ++i) {
+      const char32_t c = g.chars[i];
+      if (c >= 0x20 && c < 0x7F) run_.text.push_back(static_cast<char>(c));
+      else Host().AppendPrintableUtf8(run_.text, c == 0xA0 || c == '\t' ? U' ' : c);
+    }
+    if (!blank) run_.box = UnionRect(run_.box, g.box);
+    run_.penX = g.ox + g.ax;
+    run_.penY = g.oy + g.ay;
+  }
+
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    std::size_t first = run_.text.find_first_not_of(' ');
+    if (first == std::string::npos || fz_is_empty_rect(run_.box)) return;
+    std::size_t last = run_.text.find_last_not_of(' ');
+    TextRecord r;
+    r.Text = run_.text.substr(first, last - first + 1);
+    r.Left = static_cast<int>(std::lround((run_.box.x0 - bounds_.x0) * kRecordUnitsPerPoint));
+    r.Top = static_cast<int>(std::lround((run_.box.y0 - bounds_.y0) * kRecordUnitsPerPoint));
+    r.Right = static_cast<int>(std::lround((run_.box.x1 - bounds_.x0) * kRecordUnitsPerPoint));
+    r.Bottom = static_cast<int>(std::lround((run_.box.y1 - bounds_.y0) * kRecordUnitsPerPoint));
+    r.Red = run_.rgb[0];
+    r.Green = run_.rgb[1];
+    r.Blue = run_.rgb[2];
+    records_.push_back(std::move(r));
+  }
+
+  fz_rect bounds_ = fz_empty_rect;
+  PageRecords records_;
+  Run run_;
+  bool open_ = false;
+  Glyph last_{};
+  bool held_ = false;
+};
+
+struct RecordDevice {
+  fz_device super;
+  RecordBuilder* records;
+  TextStamp lastFilled;
+};
 
 TextStamp StampOf(const fz_text* text, fz_matrix ctm) {
   TextStamp s;
@@ -88,14 +207,11 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
       const fz_text_item& item = span->items[i];
       if (item.ucs < 0) continue;  // a further glyph of the same character
       if (item.gid < 0) {          // a further character of the same glyph
-        if (!dev->glyphs->empty() && dev->glyphs->back().charCount < 4) {
-          Glyph& last = dev->glyphs->back();
-          last.chars[last.charCount++] = static_cast<char32_t>(item.ucs);
-        }
+        dev->records->AddCharacter(static_cast<char32_t>(item.ucs));
         continue;
       }
       const float advance = fz_advance_glyph(ctx, span->font, item.gid, 0);
-      Glyph& g = dev->glyphs->emplace_back();
+      Glyph& g = dev->records->Next();
       g.ox = item.x * ctm.a + item.y * ctm.c + ctm.e;
       g.oy = item.x * ctm.b + item.y * ctm.d + ctm.f;
       g.ax = shape.a * advance;
@@ -158,93 +274,6 @@ void IgnoreText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ct
   OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
 }
 
-bool IsBlankGlyph(const Glyph& g) {
-  for (int i = 0; i < g.charCount; ++i)
-    if (g.chars[i] != ' ' && g.chars[i] != 0xA0 && g.chars[i] != '\t') return false;
-  return true;
-}
-
-// fz_union_rect, which the compiler cannot inline from the library: a box
-// that is not valid adds nothing, an infinite one takes all.
-fz_rect UnionRect(fz_rect a, const fz_rect& b) {
-  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
-  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
-  if (fz_is_infinite_rect(a)) return a;
-  if (fz_is_infinite_rect(b)) return b;
-  if (a.x0 > b.x0) a.x0 = b.x0;
-  if (a.y0 > b.y0) a.y0 = b.y0;
-  if (a.x1 < b.x1) a.x1 = b.x1;
-  if (a.y1 < b.y1) a.y1 = b.y1;
-  return a;
-}
-
-struct Run {
-  std::string text;
-  fz_rect box = fz_empty_rect;
-  int rgb[3] = {0, 0, 0};
-  float size = 0;
-  float dx = 1, dy = 0;      // baseline direction
-  float penX = 0, penY = 0;  // where the next glyph would start
-};
-
-PageRecords BuildRecords(const std::vector<Glyph>& glyphs, fz_rect bounds) {
-  PageRecords records;
-  Run run;
-  bool open = false;
-  auto close = [&]() {
-    if (!open) return;
-    open = false;
-    std::size_t first = run.text.find_first_not_of(' ');
-    if (first == std::string::npos || fz_is_empty_rect(run.box)) return;
-    std::size_t last = run.text.find_last_not_of(' ');
-    TextRecord r;
-    r.Text = run.text.substr(first, last - first + 1);
-    r.Left = static_cast<int>(std::lround((run.box.x0 - bounds.x0) * kRecordUnitsPerPoint));
-    r.Top = static_cast<int>(std::lround((run.box.y0 - bounds.y0) * kRecordUnitsPerPoint));
-    r.Right = static_cast<int>(std::lround((run.box.x1 - bounds.x0) * kRecordUnitsPerPoint));
-    r.Bottom = static_cast<int>(std::lround((run.box.y1 - bounds.y0) * kRecordUnitsPerPoint));
-    r.Red = run.rgb[0];
-    r.Green = run.rgb[1];
-    r.Blue = run.rgb[2];
-    records.push_back(std::move(r));
-  };
-  for (const Glyph& g : glyphs) {
-    const float length = Length(g.ax, g.ay);
-    const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
-    const bool blank = IsBlankGlyph(g);
-    bool joins = false;
-    float along = 0;
-    if (open && g.rgb[0] == run.rgb[0] && g.rgb[1] == run.rgb[1] && g.rgb[2] == run.rgb[2] &&
-        std::fabs(g.size - run.size) <= 0.05f * run.size && gdx * run.dx + gdy * run.dy > 0.99f) {
-      const float ox = g.ox - run.penX, oy = g.oy - run.penY;
-      along = ox * run.dx + oy * run.dy;
-      const float across = -ox * run.dy + oy * run.dx;
-      joins = std::fabs(across) <= 0.25f * run.size && along >= -0.5f * run.size && along <= 1.0f * run.size;
-    }
-    if (!joins) {
-      close();
-      run = Run();
-      std::copy(g.rgb, g.rgb + 3, run.rgb);
-      run.size = g.size;
-      run.dx = gdx;
-      run.dy = gdy;
-      open = true;
-    } else if (along > 0.12f * run.size && !run.text.empty() && run.text.back() != ' ' && !blank) {
-      run.text.push_back(' ');
-    }
-    for (int i = 0; i < g.charCount; ++i) {
-      const char32_t c = g.chars[i];
-      if (c >= 0x20 && c < 0x7F) run.text.push_back(static_cast<char>(c));
-      else Host().AppendPrintableUtf8(run.text, c == 0xA0 || c == '\t' ? U' ' : c);
-    }
-    if (!blank) run.box = UnionRect(run.box, g.box);
-    run.penX = g.ox + g.ax;
-    run.penY = g.oy + g.ay;
-  }
-  close();
-  return records;
-}
-
 struct PageOutcome {
   PageRecords records;
   std::string text;          // the page's lines of the records file, when asked for
@@ -255,21 +284,20 @@ struct PageOutcome {
 
 PageOutcome ReadPage(MupdfDocument& doc, int index) {
   PageOutcome outcome;
-  thread_local std::vector<Glyph> glyphs;
   try {
     fz_context* ctx = doc.context();
     MupdfPage page(doc, index);
-    glyphs.clear();
-    fz_rect bounds = fz_empty_rect;
+    RecordBuilder records;
     fz_device* device = nullptr;
     int failed = 0;
     fz_var(device);
     fz_var(failed);
+    fz_var(records);
     fz_try(ctx) {
-      bounds = fz_bound_page(ctx, page.get());
+      records.SetBounds(fz_bound_page(ctx, page.get()));
       auto* dev = reinterpret_cast<RecordDevice*>(fz_new_device_of_size(ctx, sizeof(RecordDevice)));
       device = &dev->super;
-      dev->glyphs = &glyphs;
+      dev->records = &records;
       dev->lastFilled = TextStamp();
       dev->super.fill_text = FillText;
       dev->super.stroke_text = StrokeText;
@@ -282,7 +310,7 @@ PageOutcome ReadPage(MupdfDocument& doc, int index) {
     fz_always(ctx) { fz_drop_device(ctx, device); }
     fz_catch(ctx) { failed = 1; }
     if (failed) outcome.failure = "page " + std::to_string(index + 1) + ": " + fz_caught_message(ctx) + "\n";
-    outcome.records = BuildRecords(glyphs, bounds);
+    outcome.records = records.Finish();
   } catch (...) {
     outcome.error = std::current_exception();
   }
@@ -446,6 +474,8 @@ void WarmPageReaders() {
     }
   };
   Host().RunAlongside(PageThreads(1 << 20) - 1, read, read);
+  // A reader took the context made ahead: the job's document has one again.
+  PrepareDocumentContext();
 }
 
 std::string FormatTextRecords(const std::vector<PageRecords>& pages) {

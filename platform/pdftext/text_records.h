@@ -47,7 +47,8 @@ std::string WarmUpDocument();
 // page of WarmUpDocument, while the job's own document is still being made.
 // A thread's first document costs it far more than the next (MuPDF's fonts
 // and colours set up, its heap grown): up to a quarter more time for the
-// reading of 500 pages.
+// reading of 500 pages. The context made ahead (PrepareDocumentContext),
+// which one of them took, is made again for the job's document.
 void WarmPageReaders();
 
 }  // namespace zorv::pdftext

@@ -2,9 +2,12 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/pdftext/host.h"
@@ -54,6 +57,22 @@ bool IsUtf8Name(std::string name) {
   return name == "utf-8" || name == "utf8";
 }
 
+// An ISO 8859 set named as glibc knows every one of them ("iso-8859-<n>",
+// "iso8859-<n>"): each writes every ASCII character as the same byte.
+bool IsIso8859Name(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view rest = name;
+  if (!rest.starts_with("iso")) return false;
+  rest.remove_prefix(3);
+  if (rest.starts_with('-')) rest.remove_prefix(1);
+  if (!rest.starts_with("8859-")) return false;
+  rest.remove_prefix(5);
+  int part = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), part);
+  if (ec != std::errc() || end != rest.data() + rest.size() || rest.front() == '0') return false;
+  return part >= 1 && part <= 16 && part != 12;
+}
+
 // Whether the converter writes every ASCII character as the same byte, as
 // the ISO 8859 sets do: plain ASCII text then stays as it is.
 bool KeepsAscii(iconv_t cd) {
@@ -74,6 +93,9 @@ bool KeepsAscii(iconv_t cd) {
 
 std::string ConvertFromUtf8(std::string utf8, const std::string& charset) {
   if (IsUtf8Name(charset)) return utf8;
+  // Plain ASCII stays as it is in these sets: opening their converter
+  // (glibc loads a module for it) cost more than the rest of the conversion.
+  if (IsIso8859Name(charset) && Host().IsAsciiText(utf8)) return utf8;
   iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
   if (Host().IsAsciiText(utf8) && KeepsAscii(cd)) {

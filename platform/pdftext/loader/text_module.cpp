@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/process/run_time_library.h"
+#include "common/process/tuning_switch.h"
 
 namespace zorv::pdftext {
 
@@ -13,7 +14,12 @@ const TextModule* LoadTextModule(const char* fileName) {
 }
 
 const TextModule* TextLibrary() {
-  static const TextModule* const module = LoadTextModule(kTextModuleFileName);
+  static const TextModule* const module = [] {
+    const TextModule* loaded = LoadTextModule(kTextModuleFileName);
+    // Made before any caller can open a document, so that the first one takes it.
+    if (loaded && TuningOn()) loaded->PrepareDocumentContext();
+    return loaded;
+  }();
   return module;
 }
 
