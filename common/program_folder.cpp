@@ -20,9 +20,13 @@ std::string AbsoluteFolder(std::string_view folder) {
 }  // namespace
 
 std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? AbsoluteFolder(".") : WithTrailingSlash(exe.parent_path().string());
+  // The running executable stays where it was started from: asked once.
+  static const std::string folder = [] {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? AbsoluteFolder(".") : WithTrailingSlash(exe.parent_path().string());
+  }();
+  return folder;
 }
 
 std::string ProgramFolder(std::string_view mainProgramFolder) {

@@ -16,22 +16,28 @@ std::uint64_t NextGeneration() {
   return ++last;
 }
 
+// The place of `name`'s value: that of its declaration in the table (a name
+// declared twice has the place of its first declaration).
+std::size_t SlotIndex(std::string_view name) {
+  const SettingDeclaration* d = FindSetting(name);
+  if (!d) throw std::logic_error("undeclared setting " + std::string(name));
+  return static_cast<std::size_t>(d - SettingsTable().data());
+}
+
 }  // namespace
 
 Settings::Settings() : generation_(NextGeneration()) {
-  for (const auto& d : SettingsTable()) values_.emplace(d.name, std::string(d.defaultValue));
+  const std::span<const SettingDeclaration> table = SettingsTable();
+  values_.reserve(table.size());
+  for (const auto& d : table) values_.emplace_back(d.defaultValue);
 }
 
 std::string& Settings::slot(std::string_view name) {
-  auto it = values_.find(name);
-  if (it == values_.end()) throw std::logic_error("undeclared setting " + std::string(name));
-  return it->second;
+  return values_[SlotIndex(name)];
 }
 
 const std::string& Settings::slot(std::string_view name) const {
-  auto it = values_.find(name);
-  if (it == values_.end()) throw std::logic_error("undeclared setting " + std::string(name));
-  return it->second;
+  return values_[SlotIndex(name)];
 }
 
 namespace {

@@ -71,7 +71,9 @@ class Settings {
   void store(std::string_view name, std::string_view value, SettingOrigin origin);
   void changed(std::string_view name, SettingOrigin origin);
 
-  std::unordered_map<std::string_view, std::string> values_;
+  // One value per declaration, in the order of the settings table: a new
+  // Settings is one block of defaults, not a map built entry by entry.
+  std::vector<std::string> values_;
   std::vector<Listener> listeners_;
   bool dirty_ = false;
   std::uint64_t generation_;
