@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -293,7 +294,10 @@ class PlainObjectReader {
     std::string_view second, third;
     if (Next(second) && IsInteger(second) && Next(third) && third == "R") {
       kind = Value::Reference;
-      return true;
+      // Only references qpdf takes without a word: to an object from 1 on.
+      const std::optional<long long> number = IntegerOf(word), generation = IntegerOf(second);
+      return number && generation && *number >= 1 && *number <= std::numeric_limits<int>::max() &&
+             *generation >= 0 && *generation <= 65535;
     }
     at_ = after;
     return true;

@@ -42,8 +42,8 @@ void WindowedFileSource::Load(qpdf_offset_t start) {
   if (buffer_.size() < wanted) buffer_.resize(static_cast<std::size_t>(kWindow));
   std::size_t got = 0;
   while (got < wanted) {
-    const ssize_t n =
-        ::pread(file_.get(), buffer_.data() + got, wanted - got, static_cast<off_t>(start + static_cast<qpdf_offset_t>(got)));
+    const auto at = static_cast<off_t>(start + static_cast<qpdf_offset_t>(got));
+    const ssize_t n = ::pread(file_.get(), buffer_.data() + got, wanted - got, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -64,7 +64,8 @@ bool WindowedFileSource::Fill(qpdf_offset_t offset) {
 
 std::string_view WindowedFileSource::Bytes(qpdf_offset_t offset, std::size_t length) {
   if (offset < 0 || offset >= size_) return {};
-  const qpdf_offset_t end = std::min(size_, offset + static_cast<qpdf_offset_t>(std::min<std::size_t>(length, kWindow)));
+  const auto most = static_cast<qpdf_offset_t>(std::min<std::size_t>(length, kWindow));
+  const qpdf_offset_t end = std::min(size_, offset + most);
   if (offset < windowStart_ || end > windowStart_ + static_cast<qpdf_offset_t>(windowSize_)) Load(offset);
   const qpdf_offset_t windowEnd = windowStart_ + static_cast<qpdf_offset_t>(windowSize_);
   if (offset < windowStart_ || offset >= windowEnd) return {};
