@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 // The unit in which a write reaches the file whole even when the writer is
 // killed: one page of the page cache.
 constexpr std::size_t kFilePage = 4096;
+// The most bytes a kid of the root is read in; a longer one is left to qpdf.
+constexpr std::size_t kKidBytes = 16 * 1024;
 
 AppendOutcome NotSuitable(std::string why) {
   AppendOutcome r;
@@ -124,6 +127,186 @@ bool SameInfo(QPDFObjectHandle info, const std::vector<std::pair<std::string, st
   return true;
 }
 
+// What a kid of the page tree's root says of itself: its /Type and /Count.
+struct KidHead {
+  std::string Type;                // empty when not a name
+  std::optional<long long> Count;  // when an integer
+};
+
+// A plain object read from the file's bytes without building it in qpdf:
+// for every kid of the root, qpdf would make the whole object (and its
+// description, its keys) only for two of its values, and on a tray of many
+// updates that was the larger part of an append. Only what qpdf reads alike
+// and without a warning is taken: numbers, names without escapes,
+// references, arrays and dictionaries; anything else (strings, comments,
+// streams, a key given twice, values that are references where /Type or
+// /Count are wanted) leaves the kid to qpdf.
+class PlainObjectReader {
+ public:
+  explicit PlainObjectReader(std::string_view text) : text_(text) {}
+
+  // "<number> <generation> obj << ... >> endobj" for `id`.
+  std::optional<KidHead> Kid(QPDFObjGen id) {
+    std::string_view word;
+    if (!Integer(id.getObj()) || !Integer(id.getGen()) || !Keyword("obj")) return std::nullopt;
+    if (!Next(word) || word != "<<") return std::nullopt;
+    KidHead head;
+    std::set<std::string_view> keys;
+    while (true) {
+      if (!Next(word)) return std::nullopt;
+      if (word == ">>") break;
+      if (word.size() < 2 || word[0] != '/' || !keys.insert(word).second) return std::nullopt;
+      const std::string_view key = word;
+      Value kind = Value::Other;
+      std::string_view value;
+      if (!ReadValue(0, kind, value)) return std::nullopt;
+      if (key == "/Type" || key == "/Count") {
+        // A reference there is qpdf's to follow.
+        if (kind == Value::Reference) return std::nullopt;
+        if (key == "/Type" && kind == Value::Name) head.Type = std::string(value);
+        if (key == "/Count" && kind == Value::Integer) head.Count = IntegerOf(value);
+        if (key == "/Count" && kind == Value::Integer && !head.Count) return std::nullopt;
+      }
+    }
+    if (!Keyword("endobj")) return std::nullopt;
+    return head;
+  }
+
+ private:
+  enum class Value { Integer, Real, Name, Reference, Other };
+
+  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+  // What names and words are made of here: printable ASCII.
+  static bool Printable(char c) { return c > ' ' && c < 127; }
+  static bool Delimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+           c == '%';
+  }
+  static std::optional<long long> IntegerOf(std::string_view word) {
+    long long v = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return v;
+  }
+  static bool IsInteger(std::string_view word) {
+    const std::size_t digits = word.size() - (word[0] == '-' ? 1 : 0);
+    return digits > 0 && digits <= 18 &&
+           std::all_of(word.end() - static_cast<std::ptrdiff_t>(digits), word.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  }
+  static bool IsReal(std::string_view word) {
+    if (word[0] == '-') word.remove_prefix(1);
+    const std::size_t dot = word.find('.');
+    if (dot == std::string_view::npos || word.size() < 2 || word.size() > 24 ||
+        word.find('.', dot + 1) != std::string_view::npos)
+      return false;
+    return std::all_of(word.begin(), word.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  }
+
+  // The next word: "<<", ">>", "[", "]", a name with its slash, or a run of
+  // regular characters. False at the end, and for what is not taken here.
+  bool Next(std::string_view& word) {
+    while (at_ < text_.size() && Blank(text_[at_])) ++at_;
+    if (at_ >= text_.size()) return false;
+    const std::size_t start = at_;
+    const char c = text_[at_];
+    if (c == '<' || c == '>') {
+      if (at_ + 1 >= text_.size() || text_[at_ + 1] != c) return false;
+      at_ += 2;
+    } else if (c == '[' || c == ']') {
+      ++at_;
+    } else if (c == '/') {
+      ++at_;
+      while (at_ < text_.size() && !Blank(text_[at_]) && !Delimiter(text_[at_])) {
+        if (text_[at_] == '#' || !Printable(text_[at_])) return false;
+        ++at_;
+      }
+      if (at_ >= text_.size()) return false;
+    } else if (Delimiter(c)) {
+      return false;
+    } else {
+      while (at_ < text_.size() && !Blank(text_[at_]) && !Delimiter(text_[at_])) {
+        if (!Printable(text_[at_])) return false;
+        ++at_;
+      }
+      // A word running to the end of the bytes may go on past them.
+      if (at_ >= text_.size()) return false;
+    }
+    word = text_.substr(start, at_ - start);
+    return true;
+  }
+
+  bool Keyword(std::string_view expected) {
+    std::string_view word;
+    return Next(word) && word == expected;
+  }
+
+  bool Integer(long long expected) {
+    std::string_view word;
+    if (!Next(word) || !IsInteger(word)) return false;
+    const std::optional<long long> value = IntegerOf(word);
+    return value && *value == expected;
+  }
+
+  // One value, and one whose first word was read already.
+  bool ReadValue(int depth, Value& kind, std::string_view& value) {
+    std::string_view word;
+    if (depth > 32 || !Next(word)) return false;
+    return ReadValueFrom(word, depth, kind, value);
+  }
+
+  bool ReadValueFrom(std::string_view word, int depth, Value& kind, std::string_view& value) {
+    kind = Value::Other;
+    value = word;
+    if (word == "<<") {
+      std::set<std::string_view> keys;
+      while (true) {
+        if (!Next(word)) return false;
+        if (word == ">>") return true;
+        if (word.size() < 2 || word[0] != '/' || !keys.insert(word).second) return false;
+        Value inner;
+        std::string_view innerValue;
+        if (!ReadValue(depth + 1, inner, innerValue)) return false;
+      }
+    }
+    if (word == "[") {
+      if (!Next(word)) return false;
+      while (word != "]") {
+        Value inner;
+        std::string_view innerValue;
+        if (!ReadValueFrom(word, depth + 1, inner, innerValue) || !Next(word)) return false;
+      }
+      return true;
+    }
+    if (word[0] == '/') {
+      kind = Value::Name;
+      return true;
+    }
+    if (word == "true" || word == "false" || word == "null") return true;
+    if (IsReal(word)) {
+      kind = Value::Real;
+      return true;
+    }
+    if (!IsInteger(word)) return false;
+    kind = Value::Integer;
+    // "<n> <g> R" is a reference; a lone integer is followed by anything else.
+    const std::size_t after = at_;
+    std::string_view second, third;
+    if (Next(second) && IsInteger(second) && Next(third) && third == "R") {
+      kind = Value::Reference;
+      // Only references qpdf takes without a word: to an object from 1 on.
+      const std::optional<long long> number = IntegerOf(word), generation = IntegerOf(second);
+      return number && generation && *number >= 1 && *number <= std::numeric_limits<int>::max() &&
+             *generation >= 0 && *generation <= 65535;
+    }
+    at_ = after;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 // The note holds the file's length and its inode: a file replaced meanwhile
 // (a viewer that emptied the tray) is not the one the note speaks of.
 void WriteNote(const std::string& note, off_t length, ino_t inode) {
@@ -184,8 +367,9 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
 
   QPDF out;
   out.setSuppressWarnings(true);
+  const auto input = std::make_shared<WindowedFileSource>(target, std::move(fd), base);
   try {
-    out.processInputSource(std::make_shared<WindowedFileSource>(target, std::move(fd), base));
+    out.processInputSource(input);
   } catch (const std::exception& e) {
     return NotSuitable(std::string("unreadable: ") + e.what());
   }
@@ -204,18 +388,33 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   // The root's count must be what its kids hold, and the kids must read
   // without repair: new pages taken under a count no reader finds would leave
   // a tray that shows another number of pages than the job logged.
+  // Where the kids are, to read them from the file's bytes (PlainObjectReader).
+  const std::map<QPDFObjGen, QPDFXRefEntry> xref = out.getXRefTable();
   long long held = 0;
   for (int i = 0; i < kids.getArrayNItems(); ++i) {
     QPDFObjectHandle kid = kids.getArrayItem(i);
     // A root listed among its own kids counts itself: each update would add
     // its new pages to the count twice.
-    if (!kid.isIndirect() || !kid.isDictionary() || kid.getObjGen() == root.getObjGen())
-      return NotSuitable("a damaged page tree");
-    QPDFObjectHandle type = kid.getKey("/Type"), kidCount = kid.getKey("/Count");
-    if (type.isNameAndEquals("/Page"))
+    if (!kid.isIndirect() || kid.getObjGen() == root.getObjGen()) return NotSuitable("a damaged page tree");
+    std::optional<KidHead> head;
+    const auto entry = xref.find(kid.getObjGen());
+    if (entry != xref.end() && entry->second.getType() == 1)
+      head = PlainObjectReader(input->Bytes(entry->second.getOffset(), kKidBytes)).Kid(kid.getObjGen());
+    if (!head) {
+      if (!kid.isDictionary()) return NotSuitable("a damaged page tree");
+      head = KidHead();
+      QPDFObjectHandle type = kid.getKey("/Type");
+      if (type.isName()) head->Type = type.getName();
+      // The count is looked at for a page-tree node only, as it always was.
+      if (type.isNameAndEquals("/Pages")) {
+        QPDFObjectHandle kidCount = kid.getKey("/Count");
+        if (kidCount.isInteger()) head->Count = kidCount.getIntValue();
+      }
+    }
+    if (head->Type == "/Page")
       held += 1;
-    else if (type.isNameAndEquals("/Pages") && kidCount.isInteger() && kidCount.getIntValue() >= 0)
-      held += kidCount.getIntValue();
+    else if (head->Type == "/Pages" && head->Count && *head->Count >= 0)
+      held += *head->Count;
     else
       return NotSuitable("a damaged page tree");
   }

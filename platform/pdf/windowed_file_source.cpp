@@ -12,6 +12,10 @@ namespace zorv::pdf {
 namespace {
 
 constexpr qpdf_offset_t kWindow = 64 * 1024;
+// How far past the byte wanted a window placed for a walk backwards reaches:
+// what is read there (a cross-reference of a few objects and its trailer) is
+// in it.
+constexpr qpdf_offset_t kAhead = 4 * 1024;
 
 }  // namespace
 
@@ -31,17 +35,48 @@ std::string ReadFileAt(int fd, off_t offset, std::size_t size) {
 WindowedFileSource::WindowedFileSource(std::string name, UniqueFd file, qpdf_offset_t size)
     : name_(std::move(name)), file_(std::move(file)), size_(std::max<qpdf_offset_t>(size, 0)) {}
 
+void WindowedFileSource::Load(qpdf_offset_t start) {
+  const auto wanted = static_cast<std::size_t>(std::min(kWindow, size_ - start));
+  // One buffer for every window: each new one would be memory the process
+  // has not touched yet, and that costs a page fault a page.
+  if (buffer_.size() < wanted) buffer_.resize(static_cast<std::size_t>(kWindow));
+  std::size_t got = 0;
+  while (got < wanted) {
+    const auto at = static_cast<off_t>(start + static_cast<qpdf_offset_t>(got));
+    const ssize_t n = ::pread(file_.get(), buffer_.data() + got, wanted - got, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  windowStart_ = start;
+  windowSize_ = got;
+}
+
 bool WindowedFileSource::Fill(qpdf_offset_t offset) {
-  const auto wanted = static_cast<std::size_t>(std::min(kWindow, size_ - offset));
-  window_ = ReadFileAt(file_.get(), static_cast<off_t>(offset), wanted);
-  windowStart_ = offset;
-  return !window_.empty();
+  qpdf_offset_t start = offset;
+  // A read behind the window is one of a walk backwards (a tray's updates,
+  // each found from the one after it): the window then ends a little past
+  // the byte wanted, and the next steps back are in it.
+  if (offset < windowStart_ && windowSize_ > 0) start = std::max<qpdf_offset_t>(0, offset + kAhead - kWindow);
+  Load(start);
+  return offset < windowStart_ + static_cast<qpdf_offset_t>(windowSize_);
+}
+
+std::string_view WindowedFileSource::Bytes(qpdf_offset_t offset, std::size_t length) {
+  if (offset < 0 || offset >= size_) return {};
+  const auto most = static_cast<qpdf_offset_t>(std::min<std::size_t>(length, kWindow));
+  const qpdf_offset_t end = std::min(size_, offset + most);
+  if (offset < windowStart_ || end > windowStart_ + static_cast<qpdf_offset_t>(windowSize_)) Load(offset);
+  const qpdf_offset_t windowEnd = windowStart_ + static_cast<qpdf_offset_t>(windowSize_);
+  if (offset < windowStart_ || offset >= windowEnd) return {};
+  return std::string_view(buffer_.data() + (offset - windowStart_),
+                          static_cast<std::size_t>(std::min(end, windowEnd) - offset));
 }
 
 int WindowedFileSource::ByteAt(qpdf_offset_t offset) {
-  const qpdf_offset_t end = windowStart_ + static_cast<qpdf_offset_t>(window_.size());
-  if ((offset < windowStart_ || offset >= end) && !Fill(offset)) return -1;
-  return static_cast<unsigned char>(window_[static_cast<std::size_t>(offset - windowStart_)]);
+  if ((offset < windowStart_ || offset >= windowStart_ + static_cast<qpdf_offset_t>(windowSize_)) && !Fill(offset))
+    return -1;
+  return static_cast<unsigned char>(buffer_[static_cast<std::size_t>(offset - windowStart_)]);
 }
 
 // As qpdf's sources do: the offset of the next end of line, with the
@@ -96,8 +131,8 @@ size_t WindowedFileSource::read(char* buffer, size_t length) {
     // Brings the window over the next byte wanted.
     if (ByteAt(at_ + static_cast<qpdf_offset_t>(got)) < 0) break;
     const auto from = static_cast<std::size_t>(at_ + static_cast<qpdf_offset_t>(got) - windowStart_);
-    const std::size_t n = std::min(length - got, window_.size() - from);
-    std::memcpy(buffer + got, window_.data() + from, n);
+    const std::size_t n = std::min(length - got, windowSize_ - from);
+    std::memcpy(buffer + got, buffer_.data() + from, n);
     got += n;
   }
   at_ += static_cast<qpdf_offset_t>(got);

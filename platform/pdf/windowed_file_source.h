@@ -8,6 +8,7 @@
 #include <qpdf/InputSource.hh>
 #include <sys/types.h>
 #include <string>
+#include <string_view>
 
 #include "common/files/file_lock.h"
 
@@ -33,18 +34,26 @@ class WindowedFileSource : public InputSource {
     if (at_ > 0) --at_;
   }
 
+  // Up to `length` bytes (at most a window's) from `offset` on, fewer where
+  // the file ends, without moving the position qpdf reads at. The view
+  // holds until the next read.
+  std::string_view Bytes(qpdf_offset_t offset, std::size_t length);
+
  private:
   // The byte at `offset` (below size_), or -1 when the file ends before it.
   int ByteAt(qpdf_offset_t offset);
-  // Makes the window start at `offset`; false when nothing is there.
+  // Brings the window over `offset`; false when nothing is there.
   bool Fill(qpdf_offset_t offset);
+  // Makes the window the bytes from `start` on.
+  void Load(qpdf_offset_t start);
 
   std::string name_;
   UniqueFd file_;
   qpdf_offset_t size_;
   qpdf_offset_t at_ = 0;
-  std::string window_;
+  std::string buffer_;  // the window's bytes, and space for the next
   qpdf_offset_t windowStart_ = 0;
+  std::size_t windowSize_ = 0;
 };
 
 }  // namespace zorv::pdf
