@@ -207,6 +207,60 @@ TEST_F(IncrementalAppend, FilesThatDoNotSuitAnUpdateAreLeftAlone) {
   EXPECT_TRUE(ReadFile(target) == miscounted);
 }
 
+// The kids of the tray's root are read from its bytes where they are
+// plain and left to the PDF library where they are not: either way each
+// kid counts what the library reads in it.
+TEST_F(IncrementalAppend, EveryWayOfWritingTheRootsKidsCountsAsThePdfLibraryReadsIt) {
+  const auto tray = [](const std::string& node, const std::string& page, const std::string& extra = "") {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>", node,
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >>", page};
+    if (!extra.empty()) objects.push_back(extra);
+    // The new pages' version: a tray of an older one is written whole.
+    return "%PDF-1.7" + test::BuildPdf(objects).substr(8);
+  };
+  const std::string node = "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+  const struct {
+    const char* name;
+    std::string pdf;
+    bool appended;
+  } cases[] = {
+      {"plain", tray(node, page), true},
+      {"count by reference", tray("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 7 0 R >>", page, "2"),
+       true},
+      {"escaped type names",
+       tray("<< /Type /Pag#65s /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
+            "<< /Type /Pag#65 /Parent 2 0 R /MediaBox [0 0 200 200] >>"),
+       true},
+      {"strings, comments and nested values",
+       tray("<< /Title (a >> b) % a note /Count 9\n/Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 "
+            "/Extra << /A [1 2.5 /B null] >> >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Name <414243> >>"),
+       true},
+      {"a node that counts too many", tray("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 3 >>", page),
+       false},
+      {"too many by reference",
+       tray("<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 7 0 R >>", page, "3"), false},
+      {"a kid that is no dictionary", tray("[4 0 R 5 0 R]", page), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = temp_.file("kids.pdf");
+    test::WriteFile(target, c.pdf);
+    const AppendOutcome r = AppendPagesInPlace(target, {Fixture("Beta"), ""}, kInfo);
+    EXPECT_EQ(r.Appended, c.appended) << r.Why;
+    if (c.appended) {
+      EXPECT_EQ(r.PageCount, 5);
+      EXPECT_EQ(PdfinfoPages(target), 5);
+    } else {
+      EXPECT_NE(r.Why.find("damaged page tree"), std::string::npos) << r.Why;
+      EXPECT_TRUE(ReadFile(target) == c.pdf);
+    }
+  }
+}
+
 // A kill stops a write only between pages of the file's cache: every
 // unfinished update is a cut at such a boundary. Until the next writer cuts
 // it off, readers rebuild the file and find the earlier pages.
