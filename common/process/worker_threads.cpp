@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -39,6 +40,8 @@ int UsableCores() {
 }
 
 thread_local bool onWorker = false;
+// Set once the pool stands: work is posted to it only then.
+std::atomic<bool> poolStarted{false};
 
 class WorkerPool {
  public:
@@ -51,6 +54,20 @@ class WorkerPool {
       }
     }
   }
+  // Runs `task` on the first worker free, ahead of work shared out after it;
+  // false, the task not run, when there is no worker.
+  bool Post(std::function<void()> task) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (threads_.empty()) return false;
+      Posted& posted = posted_.emplace_back(std::move(task));
+      posted.batch.task = &posted.task;
+      queue_.push_back(&posted.batch);
+    }
+    ready_.notify_one();
+    return true;
+  }
+
   void Run(int helpers, const std::function<void()>& helper, const std::function<void()>& own) {
     Batch batch{&helper, std::min(helpers, static_cast<int>(threads_.size()))};
     if (batch.remaining > 0) {
@@ -74,6 +91,12 @@ class WorkerPool {
     const std::function<void()>* task;
     int remaining;
   };
+  // A posted task, kept here until it has run.
+  struct Posted {
+    explicit Posted(std::function<void()> work) : task(std::move(work)) {}
+    std::function<void()> task;
+    Batch batch{nullptr, 1};
+  };
 
   void Serve() {
     onWorker = true;
@@ -87,13 +110,17 @@ class WorkerPool {
       hold.unlock();
       (*batch->task)();
       hold.lock();
-      if (--batch->remaining == 0) done_.notify_all();
+      if (--batch->remaining == 0) {
+        done_.notify_all();
+        posted_.remove_if([batch](const Posted& p) { return &p.batch == batch; });
+      }
     }
   }
 
   std::mutex lock_;
   std::condition_variable ready_, done_;
   std::deque<Batch*> queue_;
+  std::list<Posted> posted_;
   std::vector<std::thread> threads_;
 };
 
@@ -103,8 +130,12 @@ class WorkerPool {
 // trip to the hypervisor for every thread.
 WorkerPool& Pool() {
   alignas(WorkerPool) static unsigned char storage[sizeof(WorkerPool)];
-  static WorkerPool* const pool =
-      std::construct_at(reinterpret_cast<WorkerPool*>(storage), std::min(UsableCores(), kMaxThreads) - 1);
+  static WorkerPool* const pool = [] {
+    WorkerPool* made =
+        std::construct_at(reinterpret_cast<WorkerPool*>(storage), std::min(UsableCores(), kMaxThreads) - 1);
+    poolStarted = true;
+    return made;
+  }();
   return *pool;
 }
 
@@ -119,6 +150,11 @@ bool JobDataSharedOut(std::uintmax_t dataBytes) { return TuningOn() && dataBytes
 
 void StartWorkerThreads() {
   if (TuningOn()) Pool();
+}
+
+bool RunOnWorker(std::function<void()> task) {
+  if (onWorker || !poolStarted || !TuningOn()) return false;
+  return Pool().Post(std::move(task));
 }
 
 void RunAlongside(int helpers, const std::function<void()>& helper, const std::function<void()>& own) {

@@ -31,6 +31,14 @@ void ForEachPart(int parts, int threads, const std::function<void(int)>& work);
 // document is converted.
 void StartWorkerThreads();
 
+// Runs `task` on a worker thread, ahead of work shared out after it, and
+// returns at once; the task must not throw. Only once the workers have
+// started: a job whose data made them start keeps its side work on them
+// (its heap there is touched already, and the reading that follows reuses
+// what the task freed) instead of starting a thread of its own. False, the
+// task not run, without started workers or on a worker itself.
+bool RunOnWorker(std::function<void()> task);
+
 // Runs `helper` on up to `helpers` worker threads while `own` runs on the
 // calling thread, and returns once all have ended. Neither may throw. On a
 // worker thread itself only `own` runs: a worker never waits for another.

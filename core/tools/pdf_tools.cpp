@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/process/system_info.h"
 #include "common/text/text_helpers.h"
 #include "common/process/tuning_switch.h"
+#include "common/process/worker_threads.h"
 #include "common/text/utf8_text.h"
 #include "common/files/whole_file.h"
 #include "common/text/windows_arguments.h"
@@ -154,9 +156,17 @@ PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std
     return;
   }
   Remove(dump_);
-  run_ = std::async(std::launch::async, [request = std::move(*request), bytes = std::move(*bytes)] {
-    return pdf::RunPdftkRequest(request, &bytes);
-  });
+  auto run = std::make_shared<std::packaged_task<pdf::PdftkOutcome()>>(
+      [request = std::move(*request), bytes = std::move(*bytes)] { return pdf::RunPdftkRequest(request, &bytes); });
+  run_ = run->get_future();
+  // On a worker when they run: a thread of its own took a heap of its own,
+  // megabytes of fresh pages for a large document.
+  if (!RunOnWorker([run] { (*run)(); })) thread_ = std::jthread([run] { (*run)(); });
+}
+
+PdfPageCountAhead::~PdfPageCountAhead() {
+  // A count left unfinished still ends before the job goes on: it writes the dump file.
+  if (run_.valid()) run_.wait();
 }
 
 int PdfPageCountAhead::Finish(const Process& rt, JobState& job) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/runtime.h"
 #include "platform/pdf/pdftk_request.h"
@@ -18,7 +19,8 @@ namespace zorv {
 int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf);
 
 // PdfPageCount of the document as it is when this is made, its data dump
-// made on a thread of its own so that the job goes on meanwhile; Finish
+// made on a worker thread (RunOnWorker), else on a thread of its own, so
+// that the job goes on meanwhile; Finish
 // gives the count, and leaves the job's state, as PdfPageCount would have.
 // Where the dump cannot go ahead as the tool runner would make it (tool lines
 // traced into the log, a parameter text the runner would stage, a document
@@ -29,12 +31,16 @@ int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf);
 class PdfPageCountAhead {
  public:
   PdfPageCountAhead(const Process& rt, JobState& job, const std::string& pdf);
+  ~PdfPageCountAhead();
+  PdfPageCountAhead(const PdfPageCountAhead&) = delete;
+  PdfPageCountAhead& operator=(const PdfPageCountAhead&) = delete;
   int Finish(const Process& rt, JobState& job);
 
  private:
   std::string dump_;
   std::optional<int> count_;
   std::future<pdf::PdftkOutcome> run_;
+  std::jthread thread_;  // the count's own thread, where no worker took it
 };
 
 // The count of a dump text: the first "NumberOfPages:" line's number from its

@@ -61,12 +61,17 @@ class Translator {
     // same parts again.
     for (std::string& line : sorted)
       if (TrimmedView(line).size() != line.size()) line = Trim(line);
-    std::vector<RecordParts> parts = ReadRecordParts(sorted);
-    out_.Lines.reserve(sorted.size());
-    out_.Parts.reserve(sorted.size());
+    out_.Parts = ReadRecordParts(sorted);
+    // The lines kept move up in the lists they came in, so that a large
+    // document's records and their parts are not held twice; the lines the
+    // rules add wait beside them and join at the end.
+    out_.Lines = std::move(sorted);
     job_.RuleForm = job_.identity.JobForm;
     TranslateDocumentName();
-    for (std::size_t i = 0; i < sorted.size(); ++i) TranslateLine(std::move(sorted[i]), std::move(parts[i]));
+    for (std::size_t i = 0; i < out_.Lines.size(); ++i) TranslateLine(i);
+    out_.Lines.resize(kept_);
+    out_.Parts.resize(kept_);
+    if (!added_.empty()) JoinAdded();
     return std::move(out_);
   }
 
@@ -100,24 +105,30 @@ class Translator {
   }
 
   // A line without its outer blanks, and its parts read from it that way.
-  void TranslateLine(std::string line, RecordParts parts) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || IsTrimmedEmpty(std::string_view(line).substr(colon + 1))) return;
-    out_.Lines.push_back(std::move(line));
-    out_.Parts.push_back(std::move(parts));
-    if (IsPageLine(out_.Lines.back())) return;
-    const RecordParts record = out_.Parts.back();
-    record.Check(out_.Lines.back());
+  void TranslateLine(std::size_t i) {
+    {
+      const std::string& line = out_.Lines[i];
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos || IsTrimmedEmpty(std::string_view(line).substr(colon + 1))) return;
+    }
+    const std::size_t at = kept_++;
+    if (at != i) {
+      out_.Lines[at] = std::move(out_.Lines[i]);
+      out_.Parts[at] = out_.Parts[i];
+    }
+    const std::string& kept = out_.Lines[at];  // the lines the rules add do not move it
+    if (IsPageLine(kept)) return;
+    const RecordParts record = out_.Parts[at];
+    record.Check(kept);
     if (!record.HasColour) return;
     int red = record.Red, green = record.Green, blue = record.Blue;
     if (job_.identity.NoProcessing) red = green = blue = 0;
     const long key = ColourKey(red, green, blue);
     // Only the rules of the record's colour can apply.
     if (!HasRuleOfColour(key)) {
-      if (key == commandKey_) FormNumberCommand(Trim(record.Text(out_.Lines.back())));
+      if (key == commandKey_) FormNumberCommand(Trim(record.Text(kept)));
       return;
     }
-    const std::string kept = out_.Lines.back();  // the lines the rules add move the list
     std::string text = Trim(record.Text(kept));
 
     if (key == commandKey_) FormNumberCommand(text);
@@ -147,10 +158,30 @@ class Translator {
     }
   }
 
-  // A line the rules write is read when detection comes to it.
-  void Add(std::string line) {
-    out_.Lines.push_back(std::move(line));
-    out_.Parts.emplace_back();
+  // A line the rules write follows the lines kept so far; it is read when
+  // detection comes to it.
+  void Add(std::string line) { added_.push_back({kept_, std::move(line)}); }
+
+  // The lines the rules wrote, each after the kept lines before it.
+  void JoinAdded() {
+    RecordSet joined;
+    joined.Lines.reserve(kept_ + added_.size());
+    joined.Parts.reserve(kept_ + added_.size());
+    std::size_t next = 0;
+    auto keep = [&](std::size_t upTo) {
+      for (; next < upTo; ++next) {
+        joined.Lines.push_back(std::move(out_.Lines[next]));
+        joined.Parts.push_back(out_.Parts[next]);
+      }
+    };
+    for (AddedLine& added : added_) {
+      keep(added.after);
+      joined.Lines.push_back(std::move(added.line));
+      joined.Parts.emplace_back();
+    }
+    keep(kept_);
+    out_ = std::move(joined);
+    added_.clear();
   }
 
   // A form number written in the command colour is the form the rules see from here on.
@@ -169,6 +200,11 @@ class Translator {
     return r.Left >= rule.Left && r.Top >= rule.Top && r.Right <= rule.Right && r.Bottom <= rule.Bottom;
   }
 
+  struct AddedLine {
+    std::size_t after;  // the kept lines it follows
+    std::string line;
+  };
+
   Runtime& rt_;
   JobState& job_;
   const long commandKey_;
@@ -176,6 +212,8 @@ class Translator {
   std::vector<TranslationRule> rules_;
   std::vector<long> ruleColours_;  // sorted
   RecordSet out_;
+  std::size_t kept_ = 0;  // lines of out_ kept so far, at its start
+  std::vector<AddedLine> added_;
 };
 
 }  // namespace
