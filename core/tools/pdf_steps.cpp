@@ -163,6 +163,7 @@ pdf::PdftkRequest BurstRequest(std::string input, std::string pattern) {
 
 std::optional<pdf::PdftkRequest> PreparedPdfStep(const Process& rt, pdf::PdftkRequest request,
                                                  InputPasswords passwords) {
+  if (Tracing(rt)) return std::nullopt;
   bool unc = IsUncPath(request.Overlay.Path) || IsUncPath(request.Output);
   for (const pdf::InputPdf& input : request.Inputs) unc = unc || IsUncPath(input.Path);
   if (unc) return std::nullopt;

@@ -47,8 +47,9 @@ enum class InputPasswords { Default, AsGiven };
 enum class SplitPage { Copied, Read };
 
 // The request as RunPdfStep carries it out (passwords set, relative names
-// taken in the program folder); nothing when it names a file in UNC form,
-// which RunPdfStep stages first.
+// taken in the program folder), for a caller that runs it on its own;
+// nothing when it names a file in UNC form, which RunPdfStep stages first,
+// or when tool lines are traced, which RunPdfStep logs.
 std::optional<pdf::PdftkRequest> PreparedPdfStep(const Process& rt, pdf::PdftkRequest request,
                                                  InputPasswords passwords = InputPasswords::Default);
 

@@ -143,7 +143,7 @@ PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std
   std::optional<pdf::PdftkRequest> request;
   std::optional<std::string> bytes;
   // With the tuning switch off the count waits for its turn on the job's thread.
-  if (!rt.settings.checked(S::Debugging_Checked) && TuningOn()) {
+  if (TuningOn()) {
     request = PreparedPdfStep(rt, DumpDataRequest(pdf, dump_));
     // The bytes wait in memory beside the job's other work: a large document is counted at once.
     std::error_code ec;

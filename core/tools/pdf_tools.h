@@ -20,8 +20,8 @@ int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf);
 
 // PdfPageCount of the document as it is when this is made, its data dump
 // made on a worker thread (RunOnWorker), else on a thread of its own, so
-// that the job goes on meanwhile; Finish
-// gives the count, and leaves the job's state, as PdfPageCount would have.
+// that the job goes on meanwhile; Finish gives the count, and leaves the
+// job's state, as PdfPageCount would have.
 // Where the dump cannot go ahead as the tool runner would make it (tool lines
 // traced into the log, a parameter text the runner would stage, a document
 // that cannot be read or is large) the count is taken at once through

@@ -116,11 +116,9 @@ int DumpDataPageCount(const Process& rt, JobState& job, const std::string& pdf, 
   // Untraced, the dump comes back as text: a file written, read back and
   // removed costs more than counting a small document. A traced step is
   // logged as the tool line it stands for, output file and all.
-  if (!rt.settings.checked(S::Debugging_Checked)) {
-    if (std::optional<pdf::PdftkRequest> prepared = PreparedPdfStep(rt, request, passwords)) {
-      prepared->Output.clear();
-      return PageCountFromDump(pdf::RunPdftkRequest(*prepared).StandardOutput);
-    }
+  if (std::optional<pdf::PdftkRequest> prepared = PreparedPdfStep(rt, request, passwords)) {
+    prepared->Output.clear();
+    return PageCountFromDump(pdf::RunPdftkRequest(*prepared).StandardOutput);
   }
   RunPdfStep(rt, job, std::move(request), passwords);
   int count = 1;

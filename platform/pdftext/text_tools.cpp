@@ -52,15 +52,20 @@ void WriteWhole(const std::string& path, const std::string& text) {
   }
 }
 
-bool IsUtf8Name(std::string name) {
+std::string Lowered(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool IsUtf8Name(const std::string& charset) {
+  const std::string name = Lowered(charset);
   return name == "utf-8" || name == "utf8";
 }
 
 // An ISO 8859 set named as glibc knows every one of them ("iso-8859-<n>",
 // "iso8859-<n>"): each writes every ASCII character as the same byte.
-bool IsIso8859Name(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool IsIso8859Name(const std::string& charset) {
+  const std::string name = Lowered(charset);
   std::string_view rest = name;
   if (!rest.starts_with("iso")) return false;
   rest.remove_prefix(3);
