@@ -10,23 +10,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <variant>
 
 #include "common/files/file_lock.h"
 #include "platform/pdf/host.h"
 #include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/windowed_file_source.h"
+#include "platform/pdf/xref_chain.h"
 
 namespace zorv::pdf {
 namespace {
@@ -38,6 +42,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kFilePage = 4096;
 // The most bytes a kid of the root is read in; a longer one is left to qpdf.
 constexpr std::size_t kKidBytes = 16 * 1024;
+// What a kid is read in first: kids are short, and scattered through a tray.
+constexpr std::size_t kShortKidBytes = 512;
 
 AppendOutcome NotSuitable(std::string why) {
   AppendOutcome r;
@@ -307,6 +313,12 @@ class PlainObjectReader {
   std::size_t at_ = 0;
 };
 
+// The head of the kid `id` at `offset`, read from the file's bytes where it is plain.
+std::optional<KidHead> ReadKidHead(WindowedFileSource& input, qpdf_offset_t offset, QPDFObjGen id) {
+  if (auto head = PlainObjectReader(input.Bytes(offset, kShortKidBytes)).Kid(id)) return head;
+  return PlainObjectReader(input.Bytes(offset, kKidBytes)).Kid(id);
+}
+
 // The note holds the file's length and its inode: a file replaced meanwhile
 // (a viewer that emptied the tray) is not the one the note speaks of.
 void WriteNote(const std::string& note, off_t length, ino_t inode) {
@@ -354,20 +366,111 @@ bool RecoverInterruptedAppend(const std::string& target) {
 
 namespace {
 
-AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pages,
-                                   const std::vector<std::pair<std::string, std::string>>& info) {
-  RecoverInterruptedAppend(target);
-  UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return NotSuitable("cannot read " + target);
-  const off_t base = st.st_size;
-  const auto previous = FinalStartXref(fd.get(), base);
-  if (!previous) return NotSuitable("no cross-reference at the end");
-  if (!XrefTableAt(fd.get(), *previous)) return NotSuitable("a cross-reference stream");
+// What an update needs of the tray it goes behind.
+struct TrayView {
+  std::string Version;
+  QPDFObjectHandle Trailer;  // its /Size, /Root, /Info and /ID
+  QPDFObjectHandle Info;     // the document information the trailer names
+  bool HasInfo = false;      // whether it names any
+  QPDFObjGen RootId;         // the page tree's root
+  QPDFObjectHandle Root;
+  QPDFObjectHandle Kids;
+  long long Count = 0;
+};
 
-  QPDF out;
-  out.setSuppressWarnings(true);
-  const auto input = std::make_shared<WindowedFileSource>(target, std::move(fd), base);
+// What a kid of the root counts, or nothing for a damaged kid.
+std::optional<long long> Holds(const KidHead& head) {
+  if (head.Type == "/Page") return 1;
+  if (head.Type == "/Pages" && head.Count && *head.Count >= 0) return *head.Count;
+  return std::nullopt;
+}
+
+// A value that is no reference; null for a reference, which the tray's
+// own reading below must not follow (its context has no objects: a
+// reference followed there reads as null).
+QPDFObjectHandle Direct(QPDFObjectHandle h) { return h.isIndirect() ? QPDFObjectHandle::newNull() : h; }
+
+// Whether a dictionary read that way has a reference among its values other
+// than under the keys allowed one. qpdf's own looks at its keys (getKeys,
+// hasKey) would take every such value for null.
+bool HoldsReference(QPDFObjectHandle dictionary, std::initializer_list<std::string_view> allowed = {}) {
+  for (const auto& [key, value] : dictionary.getDictAsMap())
+    if (value.isIndirect() && std::find(allowed.begin(), allowed.end(), key) == allowed.end()) return true;
+  return false;
+}
+
+// The tray read from its bytes where it is written to the letter, as this
+// program and Ghostscript write files; nothing for anything else, which
+// qpdf then reads. Only the objects the update needs are read: the cost no
+// longer follows the number of updates before it.
+std::optional<TrayView> ReadPlainTray(const std::shared_ptr<WindowedFileSource>& input, qpdf_offset_t newest,
+                                      QPDF& context) {
+  TrayView tray;
+  // The version of the header, as qpdf takes it: "%PDF-<digits>.<digits>".
+  const std::string_view head = input->Bytes(0, 32);
+  std::size_t end = 5;
+  while (end < head.size() && (std::isdigit(static_cast<unsigned char>(head[end])) || head[end] == '.')) ++end;
+  tray.Version = std::string(head.substr(std::min<std::size_t>(5, head.size()), end - 5));
+  const std::size_t dot = tray.Version.find('.');
+  if (head.substr(0, 5) != "%PDF-" || end >= head.size() || dot == std::string::npos || dot == 0 ||
+      dot + 1 == tray.Version.size() || tray.Version.find('.', dot + 1) != std::string::npos)
+    return std::nullopt;
+
+  const std::optional<XrefChain> chain = XrefChain::Read(input, newest, context);
+  if (!chain) return std::nullopt;
+  tray.Trailer = chain->Trailer();
+  if (HoldsReference(tray.Trailer, {"/Root", "/Info"})) return std::nullopt;
+  // The object a reference names, read as a dictionary.
+  const auto object = [&](QPDFObjectHandle reference) -> std::optional<QPDFObjectHandle> {
+    if (!reference.isIndirect()) return std::nullopt;
+    const std::optional<qpdf_offset_t> at = chain->Offset(reference.getObjGen());
+    if (!at) return std::nullopt;
+    return ReadDictionaryObject(input, *at, reference.getObjGen(), context);
+  };
+  // A catalog without its type is left to qpdf.
+  std::optional<QPDFObjectHandle> catalog = object(tray.Trailer.getKey("/Root"));
+  if (!catalog || !Direct(catalog->getKey("/Type")).isNameAndEquals("/Catalog")) return std::nullopt;
+  QPDFObjectHandle pages = catalog->getKey("/Pages");
+  std::optional<QPDFObjectHandle> root = object(pages);
+  if (!root) return std::nullopt;
+  tray.RootId = pages.getObjGen();
+  tray.Root = *root;
+  if (HoldsReference(*root)) return std::nullopt;
+  for (const char* inherited : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+    if (root->getDictAsMap().count(inherited)) return std::nullopt;
+  tray.Kids = Direct(root->getKey("/Kids"));
+  QPDFObjectHandle count = Direct(root->getKey("/Count"));
+  if (!tray.Kids.isArray() || !count.isInteger()) return std::nullopt;
+  tray.Count = count.getIntValue();
+  long long held = 0;
+  for (int i = 0; i < tray.Kids.getArrayNItems(); ++i) {
+    QPDFObjectHandle kid = tray.Kids.getArrayItem(i);
+    if (!kid.isIndirect() || kid.getObjGen() == tray.RootId) return std::nullopt;
+    const std::optional<qpdf_offset_t> at = chain->Offset(kid.getObjGen());
+    if (!at) return std::nullopt;
+    const std::optional<KidHead> kidHead = ReadKidHead(*input, *at, kid.getObjGen());
+    const std::optional<long long> holds = kidHead ? Holds(*kidHead) : std::nullopt;
+    if (!holds) return std::nullopt;
+    held += *holds;
+  }
+  if (held != tray.Count) return std::nullopt;
+  // The information, its values strings of its own as this program writes them.
+  QPDFObjectHandle info = tray.Trailer.getKey("/Info");
+  if (info.isIndirect()) {
+    std::optional<QPDFObjectHandle> dictionary = object(info);
+    if (!dictionary || HoldsReference(*dictionary)) return std::nullopt;
+    tray.Info = *dictionary;
+  } else {
+    if (info.isDictionary() && HoldsReference(info)) return std::nullopt;
+    tray.Info = info;
+  }
+  tray.HasInfo = !tray.Info.isNull();
+  if (context.anyWarnings()) return std::nullopt;
+  return tray;
+}
+
+// The tray as qpdf reads it: every file the plain reading above declines.
+std::variant<TrayView, AppendOutcome> ReadTrayWithQpdf(QPDF& out, const std::shared_ptr<WindowedFileSource>& input) {
   try {
     out.processInputSource(input);
   } catch (const std::exception& e) {
@@ -376,8 +479,12 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   // A file read only by repair has offsets an update cannot build on.
   if (out.anyWarnings()) return NotSuitable("needs repair");
   if (out.isEncrypted()) return NotSuitable("encrypted");
-  QPDFObjectHandle trailer = out.getTrailer();
-  if (trailer.hasKey("/XRefStm")) return NotSuitable("a cross-reference stream");
+  TrayView tray;
+  tray.Version = out.getPDFVersion();
+  tray.Trailer = out.getTrailer();
+  if (tray.Trailer.hasKey("/XRefStm")) return NotSuitable("a cross-reference stream");
+  tray.Info = tray.Trailer.getKey("/Info");
+  tray.HasInfo = !tray.Info.isNull();
   QPDFObjectHandle root = out.getRoot().getKey("/Pages");
   if (!root.isIndirect() || !root.isDictionary()) return NotSuitable("no page tree");
   for (const char* inherited : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
@@ -399,7 +506,7 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
     std::optional<KidHead> head;
     const auto entry = xref.find(kid.getObjGen());
     if (entry != xref.end() && entry->second.getType() == 1)
-      head = PlainObjectReader(input->Bytes(entry->second.getOffset(), kKidBytes)).Kid(kid.getObjGen());
+      head = ReadKidHead(*input, entry->second.getOffset(), kid.getObjGen());
     if (!head) {
       if (!kid.isDictionary()) return NotSuitable("a damaged page tree");
       head = KidHead();
@@ -411,20 +518,51 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
         if (kidCount.isInteger()) head->Count = kidCount.getIntValue();
       }
     }
-    if (head->Type == "/Page")
-      held += 1;
-    else if (head->Type == "/Pages" && head->Count && *head->Count >= 0)
-      held += *head->Count;
-    else
-      return NotSuitable("a damaged page tree");
+    const std::optional<long long> holds = Holds(*head);
+    if (!holds) return NotSuitable("a damaged page tree");
+    held += *holds;
   }
   if (held != count.getIntValue() || out.anyWarnings()) return NotSuitable("a damaged page tree");
+  tray.RootId = root.getObjGen();
+  tray.Root = root;
+  tray.Kids = kids;
+  tray.Count = count.getIntValue();
+  return tray;
+}
+
+AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pages,
+                                   const std::vector<std::pair<std::string, std::string>>& info) {
+  RecoverInterruptedAppend(target);
+  UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return NotSuitable("cannot read " + target);
+  const off_t base = st.st_size;
+  const auto previous = FinalStartXref(fd.get(), base);
+  if (!previous) return NotSuitable("no cross-reference at the end");
+  if (!XrefTableAt(fd.get(), *previous)) return NotSuitable("a cross-reference stream");
+
+  const auto input = std::make_shared<WindowedFileSource>(target, std::move(fd), base);
+  // Both hold the objects read from the tray until the update is written.
+  QPDF context, out;
+  context.setSuppressWarnings(true);
+  out.setSuppressWarnings(true);
+  std::optional<TrayView> plain;
+  try {
+    plain = ReadPlainTray(input, *previous, context);
+  } catch (const std::exception&) {
+    plain.reset();
+  }
+  std::variant<TrayView, AppendOutcome> read = plain ? std::variant<TrayView, AppendOutcome>(std::move(*plain))
+                                                     : ReadTrayWithQpdf(out, input);
+  if (auto* declined = std::get_if<AppendOutcome>(&read)) return std::move(*declined);
+  TrayView& tray = std::get<TrayView>(read);
+  QPDFObjectHandle trailer = tray.Trailer;
   QPDFObjectHandle size = trailer.getKey("/Size");
   if (!size.isInteger() || size.getIntValue() < 1 || size.getIntValue() > (1LL << 30)) return NotSuitable("no size");
 
   std::unique_ptr<QPDF> source = OpenPdf(pages);
   if (source->isEncrypted()) return NotSuitable("encrypted new pages");
-  if (source->getPDFVersion() > out.getPDFVersion()) return NotSuitable("the new pages need PDF " + source->getPDFVersion());
+  if (source->getPDFVersion() > tray.Version) return NotSuitable("the new pages need PDF " + source->getPDFVersion());
   QPDFPageDocumentHelper sourcePages(*source);
   sourcePages.pushInheritedAttributesToPage();
   std::vector<QPDFObjectHandle> added;
@@ -443,9 +581,9 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   const std::vector<QPDFObjectHandle> copied = ReachedObjects(added, addedIds);
   for (const QPDFObjectHandle& h : copied) numbers.Numbers[h.getObjGen()] = next++;
   const int node = next++;  // the page-tree node of the new pages
-  const QPDFObjGen rootId = root.getObjGen();
+  const QPDFObjGen rootId = tray.RootId;
   QPDFObjectHandle infoRef = trailer.getKey("/Info");
-  const bool sameInfo = SameInfo(infoRef, info);
+  const bool sameInfo = SameInfo(tray.Info, info);
   const int infoNumber = sameInfo ? 0 : next++;
 
   // New objects first, then the root, then the cross-reference: until the
@@ -484,13 +622,13 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   References own;
   own.Keep = true;
   std::string kidsText = "[";
-  for (int i = 0; i < kids.getArrayNItems(); ++i) {
+  for (int i = 0; i < tray.Kids.getArrayNItems(); ++i) {
     kidsText += ' ';
-    WriteValue(kidsText, kids.getArrayItem(i), own);
+    WriteValue(kidsText, tray.Kids.getArrayItem(i), own);
   }
   kidsText += " " + nodeRef + " ]";
-  const long long total = count.getIntValue() + static_cast<long long>(added.size());
-  const std::string rootText = ObjectText(rootId.getObj(), rootId.getGen(), root, own,
+  const long long total = tray.Count + static_cast<long long>(added.size());
+  const std::string rootText = ObjectText(rootId.getObj(), rootId.getGen(), tray.Root, own,
                                           {{"/Kids", kidsText}, {"/Count", std::to_string(total)}});
   const std::size_t at = static_cast<std::size_t>(base) + tail.size();
   if (rootText.size() < kFilePage && at / kFilePage != (at + rootText.size() - 1) / kFilePage)
@@ -499,7 +637,7 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const long long xrefAt = static_cast<long long>(base) + static_cast<long long>(tail.size());
   tail += XrefSection(entries);
-  const std::string infoText = sameInfo ? (infoRef.isNull() ? "" : " /Info " + Unparsed(infoRef))
+  const std::string infoText = sameInfo ? (!tray.HasInfo ? "" : " /Info " + Unparsed(infoRef))
                                         : " /Info " + std::to_string(infoNumber) + " 0 R";
   tail += "trailer\n<< /Size " + std::to_string(next) + " /Root " + Unparsed(trailer.getKey("/Root")) + infoText +
           (trailer.hasKey("/ID") ? " /ID " + Unparsed(trailer.getKey("/ID")) : "") + " /Prev " +

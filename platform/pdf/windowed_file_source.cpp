@@ -11,11 +11,14 @@
 namespace zorv::pdf {
 namespace {
 
-constexpr qpdf_offset_t kWindow = 64 * 1024;
+constexpr qpdf_offset_t kWindow = WindowedFileSource::kWindowBytes;
 // How far past the byte wanted a window placed for a walk backwards reaches:
 // what is read there (a cross-reference of a few objects and its trailer) is
 // in it.
 constexpr qpdf_offset_t kAhead = 4 * 1024;
+// The least a look at a few bytes reads: looks that hop through a file (an
+// object here, a cross-reference there) would copy a whole window each.
+constexpr qpdf_offset_t kGlance = 4 * 1024;
 
 }  // namespace
 
@@ -35,8 +38,8 @@ std::string ReadFileAt(int fd, off_t offset, std::size_t size) {
 WindowedFileSource::WindowedFileSource(std::string name, UniqueFd file, qpdf_offset_t size)
     : name_(std::move(name)), file_(std::move(file)), size_(std::max<qpdf_offset_t>(size, 0)) {}
 
-void WindowedFileSource::Load(qpdf_offset_t start) {
-  const auto wanted = static_cast<std::size_t>(std::min(kWindow, size_ - start));
+void WindowedFileSource::Load(qpdf_offset_t start, qpdf_offset_t length) {
+  const auto wanted = static_cast<std::size_t>(std::min({kWindow, length, size_ - start}));
   // One buffer for every window: each new one would be memory the process
   // has not touched yet, and that costs a page fault a page.
   if (buffer_.size() < wanted) buffer_.resize(static_cast<std::size_t>(kWindow));
@@ -66,7 +69,8 @@ std::string_view WindowedFileSource::Bytes(qpdf_offset_t offset, std::size_t len
   if (offset < 0 || offset >= size_) return {};
   const auto most = static_cast<qpdf_offset_t>(std::min<std::size_t>(length, kWindow));
   const qpdf_offset_t end = std::min(size_, offset + most);
-  if (offset < windowStart_ || end > windowStart_ + static_cast<qpdf_offset_t>(windowSize_)) Load(offset);
+  if (offset < windowStart_ || end > windowStart_ + static_cast<qpdf_offset_t>(windowSize_))
+    Load(offset, std::max(most, kGlance));
   const qpdf_offset_t windowEnd = windowStart_ + static_cast<qpdf_offset_t>(windowSize_);
   if (offset < windowStart_ || offset >= windowEnd) return {};
   return std::string_view(buffer_.data() + (offset - windowStart_),

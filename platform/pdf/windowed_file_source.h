@@ -19,6 +19,9 @@ std::string ReadFileAt(int fd, off_t offset, std::size_t size);
 
 class WindowedFileSource : public InputSource {
  public:
+  // The most a window holds.
+  static constexpr qpdf_offset_t kWindowBytes = 64 * 1024;
+
   // The first `size` bytes of the open file `file`, named `name` in qpdf's
   // messages. Bytes the file gains later are not seen; bytes it loses read as
   // its end, as they do through qpdf's own source.
@@ -39,13 +42,16 @@ class WindowedFileSource : public InputSource {
   // holds until the next read.
   std::string_view Bytes(qpdf_offset_t offset, std::size_t length);
 
+  // The bytes it reads: the file's length when it was opened.
+  qpdf_offset_t Size() const { return size_; }
+
  private:
   // The byte at `offset` (below size_), or -1 when the file ends before it.
   int ByteAt(qpdf_offset_t offset);
   // Brings the window over `offset`; false when nothing is there.
   bool Fill(qpdf_offset_t offset);
-  // Makes the window the bytes from `start` on.
-  void Load(qpdf_offset_t start);
+  // Makes the window the bytes from `start` on, `length` of them at most.
+  void Load(qpdf_offset_t start, qpdf_offset_t length = kWindowBytes);
 
   std::string name_;
   UniqueFd file_;

@@ -261,6 +261,73 @@ TEST_F(IncrementalAppend, EveryWayOfWritingTheRootsKidsCountsAsThePdfLibraryRead
   }
 }
 
+// A tray is read from its own bytes where it is written to the letter, and
+// by qpdf otherwise: either way it is taken, or declined, as qpdf reads it.
+TEST_F(IncrementalAppend, ATrayIsTakenAsThePdfLibraryReadsItHoweverItIsRead) {
+  const auto tray = [](const std::string& catalog, const std::string& root, const std::string& extra = "") {
+    std::vector<std::string> objects = {catalog, root, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                                        "(spare)"};
+    if (!extra.empty()) objects.push_back(extra);
+    return "%PDF-1.7" + test::BuildPdf(objects).substr(8);
+  };
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>", root = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  // The same tray with one piece of its text replaced.
+  const auto edited = [&](std::string from, std::string to) {
+    std::string pdf = tray(catalog, root);
+    const std::size_t at = pdf.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? pdf : pdf.replace(at, from.size(), to);
+  };
+  // The same tray with the entry of object `number` marked free.
+  const auto freed = [&](int number) {
+    std::string pdf = tray(catalog, root);
+    pdf[pdf.find("xref\n0 5\n") + 9 + static_cast<std::size_t>(number) * 20 + 17] = 'f';
+    return pdf;
+  };
+  const struct {
+    const char* name;
+    std::string pdf;
+    const char* why;  // empty when the pages are added
+  } cases[] = {
+      {"plain", tray(catalog, root), ""},
+      {"a value of the root held as an object", tray(catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Note 4 0 R >>"),
+       ""},
+      {"resources passed down from an object",
+       tray(catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources 5 0 R >>", "<< >>"), "passes attributes down"},
+      {"a catalog without its type", tray("<< /Pages 2 0 R >>", root), ""},
+      {"a size past the highest object", edited("/Size 5", "/Size 6"), "needs repair"},
+      {"an entry a byte short", edited("00000 n \n0000000", "00000 n\n0000000"), ""},
+      {"the catalog's entry free", edited("00000 n \n0000000", "00000 f \n0000000"), "unreadable"},
+      {"the kid's entry free", freed(3), "damaged page tree"},
+      {"information values held as objects",
+       [&] {
+         std::string pdf = tray(catalog, root, "<< /Creator 4 0 R >>");
+         return pdf.replace(pdf.find("/Root 1 0 R >>"), 14, "/Root 1 0 R /Info 5 0 R >>");
+       }(),
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = temp_.file("tray.pdf");
+    test::WriteFile(target, c.pdf);
+    const AppendOutcome r = AppendPagesInPlace(target, {Fixture("Beta"), ""}, kInfo);
+    if (*c.why) {
+      EXPECT_FALSE(r.Appended);
+      EXPECT_NE(r.Why.find(c.why), std::string::npos) << r.Why;
+      EXPECT_TRUE(ReadFile(target) == c.pdf);
+      continue;
+    }
+    ASSERT_TRUE(r.Appended) << r.Why;
+    EXPECT_EQ(r.PageCount, 3);
+    EXPECT_EQ(PdfinfoPages(target), 3);
+    EXPECT_EQ(QpdfProblems(target), "");
+    // The root's own values go into the update as they were.
+    if (c.pdf.find("/Note 4 0 R") != std::string::npos) {
+      EXPECT_NE(ProgramOutput({"qpdf", "--show-object=2", target}).find("/Note 4 0 R"), std::string::npos);
+    }
+  }
+}
+
 // A kill stops a write only between pages of the file's cache: every
 // unfinished update is a cut at such a boundary. Until the next writer cuts
 // it off, readers rebuild the file and find the earlier pages.

@@ -1,0 +1,213 @@
+#include "platform/pdf/xref_chain.h"
+
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zorv::pdf {
+namespace {
+
+// An entry is "oooooooooo ggggg n" and a two-byte line end.
+constexpr qpdf_offset_t kEntry = 20;
+// Entries checked per read of the file's window.
+constexpr qpdf_offset_t kEntriesPerRead = 3000;
+// Object numbers and subsection lengths beyond this are not plain.
+constexpr long long kMostObjects = 1LL << 30;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+long long Digits(std::string_view text) {
+  long long v = 0;
+  for (char c : text) v = v * 10 + (c - '0');
+  return v;
+}
+
+// Reads words of the file from a position on, a window at a time.
+class Cursor {
+ public:
+  Cursor(WindowedFileSource& file, qpdf_offset_t at) : file_(file), at_(at) {}
+
+  qpdf_offset_t at() const { return at_; }
+  void Seek(qpdf_offset_t at) { at_ = at; }
+
+  // The byte at the position, or -1 at the end of the file.
+  int Peek() {
+    const std::string_view b = file_.Bytes(at_, 1);
+    return b.empty() ? -1 : static_cast<unsigned char>(b[0]);
+  }
+
+  void SkipBlanks() {
+    for (int c = Peek(); c >= 0 && IsBlank(static_cast<char>(c)); c = Peek()) ++at_;
+  }
+
+  bool Word(std::string_view word) {
+    if (file_.Bytes(at_, word.size()) != word) return false;
+    at_ += static_cast<qpdf_offset_t>(word.size());
+    return true;
+  }
+
+  // Digits up to 18 of them, as a number.
+  std::optional<long long> Number() {
+    long long v = 0;
+    int digits = 0;
+    for (int c = Peek(); c >= 0 && IsDigit(static_cast<char>(c)); c = Peek()) {
+      if (++digits > 18) return std::nullopt;
+      v = v * 10 + (c - '0');
+      ++at_;
+    }
+    if (digits == 0) return std::nullopt;
+    return v;
+  }
+
+  // Spaces and tabs within a line; true when there was one at least.
+  bool Spaces() {
+    const qpdf_offset_t from = at_;
+    for (int c = Peek(); c == ' ' || c == '\t'; c = Peek()) ++at_;
+    return at_ > from;
+  }
+
+  // One line end: CR, LF or CR LF.
+  bool LineEnd() {
+    const int c = Peek();
+    if (c == '\n') return ++at_, true;
+    if (c != '\r') return false;
+    ++at_;
+    if (Peek() == '\n') ++at_;
+    return true;
+  }
+
+ private:
+  WindowedFileSource& file_;
+  qpdf_offset_t at_;
+};
+
+// The object parsed from `at` on in `context`, and where it ends; a null
+// object for what qpdf cannot parse.
+QPDFObjectHandle ParseAt(const std::shared_ptr<WindowedFileSource>& file, qpdf_offset_t at, QPDF& context,
+                         qpdf_offset_t& end) {
+  file->seek(at, SEEK_SET);
+  QPDFTokenizer tokenizer;
+  bool empty = false;
+  QPDFObjectHandle h;
+  try {
+    h = QPDFObjectHandle::parse(file, file->getName(), tokenizer, empty, nullptr, &context);
+  } catch (const std::exception&) {
+    return QPDFObjectHandle::newNull();
+  }
+  end = file->tell();
+  return empty ? QPDFObjectHandle::newNull() : h;
+}
+
+}  // namespace
+
+bool XrefChain::ReadSection(WindowedFileSource& file, qpdf_offset_t at, Section& section, qpdf_offset_t& trailer,
+                            long long& highest) {
+  Cursor c(file, at);
+  if (!c.Word("xref")) return false;
+  const qpdf_offset_t size = file.Size();
+  while (true) {
+    c.SkipBlanks();
+    if (c.Word("trailer")) break;
+    const std::optional<long long> first = c.Number();
+    if (!first || !c.Spaces()) return false;
+    const std::optional<long long> count = c.Number();
+    c.Spaces();
+    if (!count || *first > kMostObjects || *count > kMostObjects || !c.LineEnd()) return false;
+    Subsection sub{*first, *count, c.at()};
+    // Every entry as the specification writes it, an in-use one within the file.
+    for (long long done = 0; done < sub.Count;) {
+      const long long batch = std::min(sub.Count - done, static_cast<long long>(kEntriesPerRead));
+      const std::string_view entries = file.Bytes(sub.Entries + done * kEntry, static_cast<std::size_t>(batch * kEntry));
+      if (static_cast<long long>(entries.size()) != batch * kEntry) return false;
+      for (long long i = 0; i < batch; ++i) {
+        const std::string_view e = entries.substr(static_cast<std::size_t>(i * kEntry), kEntry);
+        for (std::size_t d : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15})
+          if (!IsDigit(e[d])) return false;
+        const std::string_view end = e.substr(18);
+        if (e[10] != ' ' || e[16] != ' ' || (e[17] != 'n' && e[17] != 'f') ||
+            (end != " \n" && end != " \r" && end != "\r\n"))
+          return false;
+        if (e[17] == 'n' && (Digits(e.substr(0, 10)) == 0 || Digits(e.substr(0, 10)) >= size)) return false;
+      }
+      done += batch;
+    }
+    if (sub.Count > 0) highest = std::max(highest, sub.First + sub.Count - 1);
+    section.push_back(sub);
+    c.Seek(sub.Entries + sub.Count * kEntry);
+  }
+  trailer = c.at();
+  return true;
+}
+
+std::optional<XrefChain> XrefChain::Read(const std::shared_ptr<WindowedFileSource>& file, qpdf_offset_t newest,
+                                         QPDF& context) {
+  XrefChain chain;
+  chain.file_ = file;
+  long long highest = -1;
+  std::optional<qpdf_offset_t> at = newest;
+  qpdf_offset_t later = std::numeric_limits<qpdf_offset_t>::max();
+  while (at) {
+    // Each section lies before the one naming it: the chain ends.
+    if (*at < 0 || *at >= later) return std::nullopt;
+    later = *at;
+    Section section;
+    qpdf_offset_t trailerAt = 0, end = 0;
+    if (!ReadSection(*file, *at, section, trailerAt, highest)) return std::nullopt;
+    QPDFObjectHandle trailer = ParseAt(file, trailerAt, context, end);
+    if (!trailer.isDictionary()) return std::nullopt;
+    // The keys as written: qpdf's own look would follow their references.
+    const std::map<std::string, QPDFObjectHandle> keys = trailer.getDictAsMap();
+    if (keys.count("/XRefStm") || keys.count("/Encrypt")) return std::nullopt;
+    chain.sections_.push_back(std::move(section));
+    if (chain.sections_.size() == 1) chain.trailer_ = trailer;
+    QPDFObjectHandle prev = trailer.getKey("/Prev");
+    if (!keys.count("/Prev")) at.reset();
+    else if (!prev.isIndirect() && prev.isInteger()) at = prev.getIntValue();
+    else return std::nullopt;
+  }
+  // qpdf takes a file whose size is not one past its highest object number
+  // for a damaged one.
+  QPDFObjectHandle size = chain.trailer_.getKey("/Size");
+  if (size.isIndirect() || !size.isInteger() || size.getIntValue() != highest + 1 ||
+      !chain.Offset(QPDFObjGen(static_cast<int>(highest), 0)))
+    return std::nullopt;
+  if (context.anyWarnings()) return std::nullopt;
+  return chain;
+}
+
+std::optional<qpdf_offset_t> XrefChain::Offset(QPDFObjGen id) const {
+  const long long number = id.getObj();
+  for (const Section& section : sections_)
+    for (const Subsection& s : section) {
+      if (number < s.First || number >= s.First + s.Count) continue;
+      const std::string_view e = file_->Bytes(s.Entries + (number - s.First) * kEntry, kEntry);
+      if (e.size() != kEntry || e[17] != 'n' || Digits(e.substr(11, 5)) != id.getGen()) return std::nullopt;
+      return Digits(e.substr(0, 10));
+    }
+  return std::nullopt;
+}
+
+std::optional<QPDFObjectHandle> ReadDictionaryObject(const std::shared_ptr<WindowedFileSource>& file,
+                                                     qpdf_offset_t offset, QPDFObjGen id, QPDF& context) {
+  Cursor c(*file, offset);
+  const std::optional<long long> number = c.Number();
+  if (!number || *number != id.getObj() || !c.Spaces()) return std::nullopt;
+  const std::optional<long long> generation = c.Number();
+  if (!generation || *generation != id.getGen()) return std::nullopt;
+  c.SkipBlanks();
+  if (!c.Word("obj")) return std::nullopt;
+  qpdf_offset_t end = 0;
+  QPDFObjectHandle h = ParseAt(file, c.at(), context, end);
+  if (!h.isDictionary() || context.anyWarnings()) return std::nullopt;
+  Cursor after(*file, end);
+  after.SkipBlanks();
+  if (!after.Word("endobj")) return std::nullopt;
+  return h;
+}
+
+}  // namespace zorv::pdf
