@@ -2,9 +2,11 @@
 
 #include <qpdf/QPDFTokenizer.hh>
 
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -103,6 +105,139 @@ QPDFObjectHandle ParseAt(const std::shared_ptr<WindowedFileSource>& file, qpdf_o
   return empty ? QPDFObjectHandle::newNull() : h;
 }
 
+// What the chain needs of an earlier trailer, read from its bytes: qpdf
+// parses each in a few microseconds, and a tray has one for every update.
+struct EarlierTrailer {
+  std::optional<long long> Prev;
+  bool Plain = true;  // no cross-reference stream, no encryption
+};
+
+// Reads a dictionary of numbers, names, references, strings, arrays and
+// dictionaries; nothing for anything else (a comment, say), which qpdf then
+// parses.
+class TrailerScan {
+ public:
+  explicit TrailerScan(std::string_view text) : text_(text) {}
+
+  std::optional<EarlierTrailer> Read() {
+    Blanks();
+    if (!Take("<<")) return std::nullopt;
+    EarlierTrailer t;
+    std::set<std::string_view> keys;
+    while (true) {
+      Blanks();
+      if (Take(">>")) return t;
+      const std::optional<std::string_view> key = Name();
+      // A key given twice draws a warning from qpdf; an escaped one may be any key.
+      if (!key || !keys.insert(*key).second || key->find('#') != std::string_view::npos) return std::nullopt;
+      Blanks();
+      const std::size_t from = at_;
+      if (!Value(0)) return std::nullopt;
+      const std::string_view value = text_.substr(from, at_ - from);
+      if (*key == "/XRefStm" || *key == "/Encrypt") t.Plain = false;
+      if (*key == "/Prev") {
+        // A reference or anything but digits there is qpdf's to read.
+        if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos)
+          return std::nullopt;
+        t.Prev = Digits(value);
+      }
+    }
+  }
+
+ private:
+  static bool IsDelimiter(char c) {
+    return IsBlank(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+  }
+  // An integer or a real as qpdf reads one: a sign, digits and one point.
+  static bool IsNumber(std::string_view word) {
+    if (word[0] == '+' || word[0] == '-') word.remove_prefix(1);
+    const std::size_t point = word.find('.');
+    const std::size_t digits = word.size() - (point == std::string_view::npos ? 0 : 1);
+    return digits > 0 && word.find_first_not_of("0123456789.") == std::string_view::npos &&
+           (point == std::string_view::npos || word.find('.', point + 1) == std::string_view::npos);
+  }
+  bool Take(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  void Blanks() {
+    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+  }
+  // A run of regular characters; empty at a delimiter or the end.
+  std::string_view Regular() {
+    const std::size_t from = at_;
+    while (at_ < text_.size() && !IsDelimiter(text_[at_])) ++at_;
+    return text_.substr(from, at_ - from);
+  }
+  std::optional<std::string_view> Name() {
+    const std::size_t from = at_;
+    if (!Take("/")) return std::nullopt;
+    Regular();
+    if (at_ >= text_.size()) return std::nullopt;
+    return text_.substr(from, at_ - from);
+  }
+  bool Value(int depth) {
+    if (depth > 16 || at_ >= text_.size()) return false;
+    const char c = text_[at_];
+    if (c == '/') return Name().has_value();
+    if (Take("<<")) {
+      std::set<std::string_view> keys;
+      while (true) {
+        Blanks();
+        if (Take(">>")) return true;
+        const std::optional<std::string_view> key = Name();
+        if (!key || !keys.insert(*key).second) return false;
+        Blanks();
+        if (!Value(depth + 1)) return false;
+      }
+    }
+    if (c == '<') {
+      ++at_;
+      while (at_ < text_.size() && (std::isxdigit(static_cast<unsigned char>(text_[at_])) || IsBlank(text_[at_]))) ++at_;
+      return Take(">");
+    }
+    if (c == '(') {
+      int open = 0;
+      for (; at_ < text_.size(); ++at_) {
+        if (text_[at_] == '\\') ++at_;
+        else if (text_[at_] == '(') ++open;
+        else if (text_[at_] == ')' && --open == 0) return ++at_, true;
+      }
+      return false;
+    }
+    if (Take("[")) {
+      while (true) {
+        Blanks();
+        if (Take("]")) return true;
+        if (!Value(depth + 1)) return false;
+      }
+    }
+    // A number, or "<number> <generation> R"; a word ending the text may go on.
+    const std::string_view word = Regular();
+    if (word.empty() || at_ >= text_.size()) return false;
+    if (word == "true" || word == "false" || word == "null") return true;
+    if (!IsNumber(word)) return false;
+    if (word.find_first_not_of("0123456789") != std::string_view::npos) return true;
+    const std::size_t after = at_;
+    Blanks();
+    const std::string_view generation = Regular();
+    Blanks();
+    if (!generation.empty() && generation.find_first_not_of("0123456789") == std::string_view::npos && Take("R") &&
+        at_ < text_.size() && IsDelimiter(text_[at_]))
+      return true;
+    at_ = after;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The trailers before the newest are looked at only for their /Prev.
+constexpr std::size_t kTrailerBytes = 4096;
+
 }  // namespace
 
 bool XrefChain::ReadSection(WindowedFileSource& file, qpdf_offset_t at, Section& section, qpdf_offset_t& trailer,
@@ -158,12 +293,19 @@ std::optional<XrefChain> XrefChain::Read(const std::shared_ptr<WindowedFileSourc
     Section section;
     qpdf_offset_t trailerAt = 0, end = 0;
     if (!ReadSection(*file, *at, section, trailerAt, highest)) return std::nullopt;
+    chain.sections_.push_back(std::move(section));
+    if (chain.sections_.size() > 1) {
+      if (const auto earlier = TrailerScan(file->Bytes(trailerAt, kTrailerBytes)).Read()) {
+        if (!earlier->Plain) return std::nullopt;
+        at = earlier->Prev;
+        continue;
+      }
+    }
     QPDFObjectHandle trailer = ParseAt(file, trailerAt, context, end);
     if (!trailer.isDictionary()) return std::nullopt;
     // The keys as written: qpdf's own look would follow their references.
     const std::map<std::string, QPDFObjectHandle> keys = trailer.getDictAsMap();
     if (keys.count("/XRefStm") || keys.count("/Encrypt")) return std::nullopt;
-    chain.sections_.push_back(std::move(section));
     if (chain.sections_.size() == 1) chain.trailer_ = trailer;
     QPDFObjectHandle prev = trailer.getKey("/Prev");
     if (!keys.count("/Prev")) at.reset();

@@ -328,6 +328,51 @@ TEST_F(IncrementalAppend, ATrayIsTakenAsThePdfLibraryReadsItHoweverItIsRead) {
   }
 }
 
+// The trailers of earlier updates are read only for where the one before
+// them is: any way of writing one takes the tray as the PDF library takes it.
+TEST_F(IncrementalAppend, EarlierTrailersAreTakenAsThePdfLibraryReadsThem) {
+  // A tray of one update, its first trailer with room for the cases below.
+  std::string first = test::EmptyPagesPdf(1);
+  first = "%PDF-1.7" + first.substr(8);
+  const std::string plainTrailer = "<< /Size 4 /Root 1 0 R >>", padded = "<< /Size 4 /Root 1 0 R /Z (0123456789abcdefghijklmn) >>";
+  ASSERT_NE(first.find(plainTrailer), std::string::npos);
+  first.replace(first.find(plainTrailer), plainTrailer.size(), padded);
+  const std::string tray = temp_.file("two.pdf");
+  test::WriteFile(tray, first);
+  ASSERT_TRUE(AppendPagesInPlace(tray, {Fixture("Alpha"), ""}, kInfo).Appended);
+  const std::string updated = ReadFile(tray);
+  const struct {
+    const char* name;
+    std::string trailer;  // in place of the first one, no longer than it
+    const char* why;      // empty when the pages are added
+  } cases[] = {
+      {"as written", padded, ""},
+      {"strings within strings", "<< /Size 4 /Root 1 0 R /Z (a(b)\\)c) /Y <0A 1b> >>", ""},
+      {"a comment", "<< /Size 4 /Root 1 0 R % note\n>>", ""},
+      {"nested values", "<</Size 4/Root 1 0 R/Z[1 -2.5 /N<</A 3 0 R>>]>>", ""},
+      {"a key given twice", "<< /Size 4 /Root 1 0 R /Size 4 >>", "needs repair"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.trailer.size(), padded.size());
+    std::string pdf = updated;
+    pdf.replace(pdf.find(padded), padded.size(), c.trailer + std::string(padded.size() - c.trailer.size(), ' '));
+    const std::string target = temp_.file("earlier.pdf");
+    test::WriteFile(target, pdf);
+    const AppendOutcome r = AppendPagesInPlace(target, {Fixture("Beta"), ""}, kInfo);
+    if (*c.why) {
+      EXPECT_FALSE(r.Appended);
+      EXPECT_NE(r.Why.find(c.why), std::string::npos) << r.Why;
+      EXPECT_TRUE(ReadFile(target) == pdf);
+      continue;
+    }
+    ASSERT_TRUE(r.Appended) << r.Why;
+    EXPECT_EQ(r.PageCount, 5);
+    EXPECT_EQ(PdfinfoPages(target), 5);
+    EXPECT_EQ(QpdfProblems(target), "");
+  }
+}
+
 // A kill stops a write only between pages of the file's cache: every
 // unfinished update is a cut at such a boundary. Until the next writer cuts
 // it off, readers rebuild the file and find the earlier pages.
