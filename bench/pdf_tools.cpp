@@ -6,8 +6,8 @@
 // and of pdftotext (target for the records: under 2 ms). First, what the
 // output tray costs a 500-page job besides its pages: its page count the
 // first time and again for the same bytes, and its document information
-// written behind the job's bytes against a whole write of its pages (this
-// part runs without pdftk too).
+// written behind the job's bytes against a whole write of its pages, and what
+// an append costs as the tray fills (these parts run without pdftk too).
 // Usage: build/bench/bench_pdf_tools [runs]
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/process/process_runner.h"
+#include "platform/pdf/incremental_append.h"
 #include "platform/pdf/pdftk_request.h"
 #include "platform/pdftext/plain_text.h"
 #include "platform/pdftext/text_records.h"
@@ -101,6 +102,31 @@ bool TrayBookkeeping(const std::string& work, int runs) {
   return true;
 }
 
+// A tray many jobs went into: one 10-page job appended after another, each
+// append timed; the median of five around the 1st, 100th and 300th. An
+// append reads of the tray only what its update needs, so it should cost
+// about the same whatever the tray holds.
+bool TrayAppends(const std::string& work) {
+  const std::string job = work + "/append10.pdf", tray = work + "/appendtray.pdf";
+  if (!MakePdf(JobPostScript(10), job)) return false;
+  fs::copy_file(job, tray, fs::copy_options::overwrite_existing);
+  const std::vector<std::pair<std::string, std::string>> info = {{"Creator", "Scrivane ZORV"}};
+  std::vector<double> times;
+  for (int i = 0; i < 302; ++i) {
+    const auto start = Clock::now();
+    if (!zorv::pdf::AppendPagesInPlace(tray, {job, ""}, info).Appended) return false;
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  const auto around = [&](std::size_t at) {
+    const std::size_t from = at < 2 ? 0 : at - 2;
+    return Median(std::vector<double>(times.begin() + static_cast<std::ptrdiff_t>(from),
+                                      times.begin() + static_cast<std::ptrdiff_t>(from + 5)));
+  };
+  std::printf("tray appends, 10 pages: 1st %.2f ms, 100th %.2f ms, 300th %.2f ms\n\n", around(0), around(99),
+              around(297));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +135,7 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(work.data())) return 1;
   const bool measured = TrayBookkeeping(work, runs);
   if (!measured) std::fprintf(stderr, "Ghostscript could not make the 500-page job\n");
+  if (!TrayAppends(work)) std::fprintf(stderr, "the tray appends could not be measured\n");
   if (!Run({"pdftk", "--version"})) {
     std::fprintf(stderr, "pdftk is not installed: apt-get install pdftk-java\n");
     std::error_code ec;
