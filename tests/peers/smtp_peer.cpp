@@ -35,7 +35,16 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
     failure_ = "/usr/bin/python3 is missing";
     return;
   }
-  port_ = port > 0 ? port : FreeTcpPort();
+  // A port found free may be taken by another test before the sink binds
+  // it (the sink then ends at once): a free one is looked for again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = port > 0 ? port : FreeTcpPort();
+    failure_.clear();
+    if (Start(options) || port > 0) return;
+  }
+}
+
+bool SmtpPeer::Start(const SmtpPeerOptions& options) {
   ProcessRequest request;
   request.Arguments = {"/usr/bin/python3", std::string(ZORV_SOURCE_DIR) + "/tests/peers/smtp_sink.py",
                        "--port", std::to_string(port_), "--dir", dir_.path(), "--mode", options.Mode};
@@ -57,12 +66,19 @@ SmtpPeer::SmtpPeer(const SmtpPeerOptions& options, int port) {
   process_ = ChildProcess::Start(request, error);
   if (!process_.started()) {
     failure_ = "cannot start aiosmtpd: " + error;
-    return;
+    return true;
   }
   const std::string ready = dir_.file("ready");
   if (!WaitUntil([&] { return fs::exists(ready) || process_.TryWait().has_value(); }, std::chrono::seconds(20)) ||
-      !fs::exists(ready))
+      !fs::exists(ready)) {
     failure_ = "aiosmtpd did not start (is python3-aiosmtpd installed?)";
+    // Ended before it was ready: the port was taken meanwhile, most likely.
+    if (!process_.started() || process_.TryWait().has_value()) {
+      process_ = ChildProcess();
+      return false;
+    }
+  }
+  return true;
 }
 
 int SmtpPeer::Count() const {

@@ -59,6 +59,9 @@ class SmtpPeer {
   bool WaitForHold() const;
 
  private:
+  // Starts the sink on port_; false when it ended before it was ready.
+  bool Start(const SmtpPeerOptions& options);
+
   TempFolder dir_;
   ChildProcess process_;
   int port_ = 0;
