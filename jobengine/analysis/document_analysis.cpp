@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "common/files/path_rules.h"
 #include "common/text/text_helpers.h"
 #include "common/process/tuning_switch.h"
+#include "common/process/worker_threads.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"
@@ -43,6 +45,15 @@ bool StartedAsTask(const Process& rt) {
   const long long n = ToIntDef(rt.Parameters[0], 0);
   return n >= 1 && n <= 99;
 }
+
+// A worker's task that reads what the analysis holds is waited for however
+// the analysis ends.
+struct WaitForSideTask {
+  std::future<void>& task;
+  ~WaitForSideTask() {
+    if (task.valid()) task.wait();
+  }
+};
 
 // Several jobs write the console's copy; each replaces it whole, so that the
 // console never reads half of one.
@@ -122,25 +133,32 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   // Translation reads each line once and hands what it read on to detection.
   RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));
   if (options.TranslatedRecords) *options.TranslatedRecords = translatedSet.Lines;
-  // The console's copy is written while the commands are read from the same lines.
-  // With the tuning switch off it is written first, on the job's one thread.
+  // The console's copy is written while the commands are read from the same
+  // lines, on a worker where they run (a large document). Otherwise it is
+  // written first, on the job's thread: for a small document a thread of its
+  // own (its stack, a heap of fresh pages) cost the job more time than the
+  // writing it took off the job's path.
   Outcome colourWordsWritten;
-  std::jthread colourWords;
-  if (logLevel >= 1 && !TuningOn()) {
-    colourWordsWritten = WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);
-  } else if (logLevel >= 1) {
-    try {
-      colourWords = std::jthread([&colourWordsWritten, target = ColourWordsFile(rt), &lines = translatedSet.Lines] {
+  std::promise<void> colourWordsDone;
+  std::future<void> colourWords;
+  const WaitForSideTask waited{colourWords};
+  if (logLevel >= 1) {
+    colourWords = colourWordsDone.get_future();
+    const auto write = [&colourWordsWritten, &colourWordsDone, target = ColourWordsFile(rt),
+                        &lines = translatedSet.Lines] {
+      try {
         colourWordsWritten = WriteColourWordsFile(target, lines);
-      });
-    } catch (const std::system_error&) {
-      colourWordsWritten = WriteColourWordsFile(ColourWordsFile(rt), translatedSet.Lines);  // no thread to be had
-    }
+      } catch (const std::exception& e) {
+        colourWordsWritten = Outcome::Failed(e.what());
+      }
+      colourWordsDone.set_value();
+    };
+    if (!TuningOn() || !RunOnWorker(write)) write();
   }
 
   std::ostringstream pageValues;
   DetectCommands(rt, translatedSet.Lines, std::move(translatedSet.Parts), pageValues);
-  if (colourWords.joinable()) colourWords.join();
+  if (colourWords.valid()) colourWords.wait();
   // The console goes without this job's colours and words; the job goes on.
   if (colourWordsWritten.failed())
     WriteLog(rt, "The console's copy of the colours and words is not written: " + colourWordsWritten.Failure,

@@ -2,6 +2,7 @@
 // records written by the test.
 #include <gtest/gtest.h>
 
+#include "common/process/worker_threads.h"
 #include "common/folder_names.h"
 #include "common/text/text_helpers.h"
 #include "core/tables/command_table.h"
@@ -99,6 +100,22 @@ TEST_F(DocumentAnalysisTest, AConsoleCopyThatCannotBeWrittenIsLoggedAndTheAnalys
   EXPECT_TRUE(fs::is_directory(ColourWords()));
   const std::string log = LogText();
   EXPECT_NE(log.find("The console's copy of the colours and words is not written: "), std::string::npos) << log;
+}
+
+// A large document's job runs worker threads: the console's copy is written
+// on one of them while the commands are read, to the same lines and with
+// the same report when it cannot be written.
+TEST_F(DocumentAnalysisTest, WithWorkersRunningTheConsolesCopyIsWrittenAlike) {
+  StartWorkerThreads();
+  rt.settings.setValue(S::LogLevel_Value, 1);
+  Analyse();
+  std::string words;
+  for (const std::string& l : translated) words += l + "\r\n";
+  EXPECT_EQ(ReadFile(ColourWords()), words);
+  fs::remove(ColourWords());
+  fs::create_directories(ColourWords() + "/taken");
+  Analyse();
+  EXPECT_NE(LogText().find("The console's copy of the colours and words is not written: "), std::string::npos);
 }
 
 TEST_F(DocumentAnalysisTest, AScheduledTaskKeepsItsOwnForm) {
