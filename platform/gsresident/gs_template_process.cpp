@@ -172,14 +172,14 @@ bool FinishDocument(void* gs, const std::string& output) {
 // What a child readies before its document: private copies of pdfwrite's
 // files and its output opened in its job folder (pdfwrite opens a device
 // afresh for a new file, a good part of a small job's time). A child forked
-// ahead does it while it waits; `code` is the interpreter's last code.
+// ahead does it while it waits (`ahead`); `code` is the interpreter's last code.
 struct Readied {
   std::string folder;
   int code = 0;
   std::string error;  // the private copies could not be made
 };
 
-Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::string& jobFolder) {
+Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::string& jobFolder, bool ahead) {
   Readied r;
   r.folder = jobFolder;
   UseTemporaryFolder(jobFolder);
@@ -197,6 +197,12 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
     const std::string switchOutput = "<< /OutputFile " + PostScriptString(name) + " >> setpagedevice\n";
     int exitCode = 0;
     r.code = gsapi_run_string(gs, switchOutput.c_str(), 0, &exitCode);
+    // The first date mark in a copy costs more than a millisecond (its pages
+    // of the interpreter are touched first): a copy readied ahead makes one
+    // while it waits, which the job's own replaces.
+    if (r.code >= 0 && ahead) {
+      if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
+    }
   }
   return r;
 }
@@ -226,7 +232,7 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
   ::close(kGoFd);  // the next job's message is the template's
   ::signal(SIGPIPE, SIG_DFL);  // as in a Ghostscript process; the template ignores it
   std::optional<Readied> readied;
-  if (!aheadFolder.empty()) readied = ReadyForJob(gs, templateFolder, aheadFolder);
+  if (!aheadFolder.empty()) readied = ReadyForJob(gs, templateFolder, aheadFolder, true);
   auto message = ReceiveMessage(hand.get(), Forever());
   auto decoded = message ? DecodeFields(*message) : std::nullopt;
   if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused
@@ -238,7 +244,7 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
     ::setrlimit(RLIMIT_CPU, &r);
   }
   const std::string& jobFolder = fields[1];
-  if (!readied || readied->folder != jobFolder) readied = ReadyForJob(gs, templateFolder, jobFolder);
+  if (!readied || readied->folder != jobFolder) readied = ReadyForJob(gs, templateFolder, jobFolder, false);
   if (!readied->error.empty()) {
     captured.err += readied->error + "\n";
     Answer(hand.get(), 1, captured);
