@@ -8,7 +8,6 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
