@@ -254,7 +254,8 @@ bool XrefChain::ReadSection(WindowedFileSource& file, qpdf_offset_t at, Section&
     c.Spaces();
     if (!count || *first > kMostObjects || *count > kMostObjects || !c.LineEnd()) return false;
     Subsection sub{*first, *count, c.at()};
-    // Every entry as the specification writes it, an in-use one within the file.
+    // Every entry ten digits, a blank, five digits, a blank, n or f and a
+    // two-byte line end; an entry in use points inside the file.
     for (long long done = 0; done < sub.Count;) {
       const long long batch = std::min(sub.Count - done, static_cast<long long>(kEntriesPerRead));
       const std::string_view entries = file.Bytes(sub.Entries + done * kEntry, static_cast<std::size_t>(batch * kEntry));
