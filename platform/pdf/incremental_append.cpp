@@ -181,13 +181,8 @@ class PlainObjectReader {
  private:
   enum class Value { Integer, Real, Name, Reference, Other };
 
-  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
   // What names and words are made of here: printable ASCII.
   static bool Printable(char c) { return c > ' ' && c < 127; }
-  static bool Delimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-           c == '%';
-  }
   static std::optional<long long> IntegerOf(std::string_view word) {
     long long v = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
@@ -212,7 +207,7 @@ class PlainObjectReader {
   // The next word: "<<", ">>", "[", "]", a name with its slash, or a run of
   // regular characters. False at the end, and for what is not taken here.
   bool Next(std::string_view& word) {
-    while (at_ < text_.size() && Blank(text_[at_])) ++at_;
+    while (at_ < text_.size() && IsPdfBlank(text_[at_])) ++at_;
     if (at_ >= text_.size()) return false;
     const std::size_t start = at_;
     const char c = text_[at_];
@@ -223,15 +218,15 @@ class PlainObjectReader {
       ++at_;
     } else if (c == '/') {
       ++at_;
-      while (at_ < text_.size() && !Blank(text_[at_]) && !Delimiter(text_[at_])) {
+      while (at_ < text_.size() && !IsPdfBlank(text_[at_]) && !IsPdfDelimiter(text_[at_])) {
         if (text_[at_] == '#' || !Printable(text_[at_])) return false;
         ++at_;
       }
       if (at_ >= text_.size()) return false;
-    } else if (Delimiter(c)) {
+    } else if (IsPdfDelimiter(c)) {
       return false;
     } else {
-      while (at_ < text_.size() && !Blank(text_[at_]) && !Delimiter(text_[at_])) {
+      while (at_ < text_.size() && !IsPdfBlank(text_[at_]) && !IsPdfDelimiter(text_[at_])) {
         if (!Printable(text_[at_])) return false;
         ++at_;
       }
@@ -378,6 +373,10 @@ struct TrayView {
   long long Count = 0;
 };
 
+// What a page-tree root must not hold: its pages would inherit it, and the
+// update's node would pass it on to pages that never had it.
+constexpr const char* kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
 // What a kid of the root counts, or nothing for a damaged kid.
 std::optional<long long> Holds(const KidHead& head) {
   if (head.Type == "/Page") return 1;
@@ -436,7 +435,7 @@ std::optional<TrayView> ReadPlainTray(const std::shared_ptr<WindowedFileSource>&
   tray.RootId = pages.getObjGen();
   tray.Root = *root;
   if (HoldsReference(*root)) return std::nullopt;
-  for (const char* inherited : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+  for (const char* inherited : kInheritedKeys)
     if (root->getDictAsMap().count(inherited)) return std::nullopt;
   tray.Kids = Direct(root->getKey("/Kids"));
   QPDFObjectHandle count = Direct(root->getKey("/Count"));
@@ -487,7 +486,7 @@ std::variant<TrayView, AppendOutcome> ReadTrayWithQpdf(QPDF& out, const std::sha
   tray.HasInfo = !tray.Info.isNull();
   QPDFObjectHandle root = out.getRoot().getKey("/Pages");
   if (!root.isIndirect() || !root.isDictionary()) return NotSuitable("no page tree");
-  for (const char* inherited : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+  for (const char* inherited : kInheritedKeys)
     if (root.hasKey(inherited)) return NotSuitable("the page tree passes attributes down");
   QPDFObjectHandle kids = root.getKey("/Kids"), count = root.getKey("/Count");
   if (!kids.isArray() || kids.isIndirect() || !count.isInteger() || count.isIndirect())

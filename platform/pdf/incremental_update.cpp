@@ -4,14 +4,9 @@
 #include <cstdio>
 
 namespace zorv::pdf {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-}  // namespace
 
 std::optional<long long> NumberAfter(std::string_view text, std::size_t at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
+  while (at < text.size() && IsPdfBlank(text[at])) ++at;
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), v);
   if (ec != std::errc() || end == text.data() + at) return std::nullopt;

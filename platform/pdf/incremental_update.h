@@ -15,6 +15,13 @@
 
 namespace zorv::pdf {
 
+// PDF's white-space characters (NUL aside) and its delimiters.
+inline bool IsPdfBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+inline bool IsPdfDelimiter(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
 // How far from a file's end readers look for "startxref".
 inline constexpr std::size_t kTailWindow = 1024;
 

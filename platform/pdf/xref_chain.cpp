@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pdf/incremental_update.h"
+
 namespace zorv::pdf {
 namespace {
 
@@ -20,7 +22,6 @@ constexpr qpdf_offset_t kEntriesPerRead = 3000;
 // Object numbers and subsection lengths beyond this are not plain.
 constexpr long long kMostObjects = 1LL << 30;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 long long Digits(std::string_view text) {
@@ -44,7 +45,7 @@ class Cursor {
   }
 
   void SkipBlanks() {
-    for (int c = Peek(); c >= 0 && IsBlank(static_cast<char>(c)); c = Peek()) ++at_;
+    for (int c = Peek(); c >= 0 && IsPdfBlank(static_cast<char>(c)); c = Peek()) ++at_;
   }
 
   bool Word(std::string_view word) {
@@ -145,10 +146,7 @@ class TrailerScan {
   }
 
  private:
-  static bool IsDelimiter(char c) {
-    return IsBlank(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-  }
+  static bool IsDelimiter(char c) { return IsPdfBlank(c) || IsPdfDelimiter(c); }
   // An integer or a real as qpdf reads one: a sign, digits and one point.
   static bool IsNumber(std::string_view word) {
     if (word[0] == '+' || word[0] == '-') word.remove_prefix(1);
@@ -163,7 +161,7 @@ class TrailerScan {
     return true;
   }
   void Blanks() {
-    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+    while (at_ < text_.size() && IsPdfBlank(text_[at_])) ++at_;
   }
   // A run of regular characters; empty at a delimiter or the end.
   std::string_view Regular() {
@@ -195,7 +193,7 @@ class TrailerScan {
     }
     if (c == '<') {
       ++at_;
-      while (at_ < text_.size() && (std::isxdigit(static_cast<unsigned char>(text_[at_])) || IsBlank(text_[at_]))) ++at_;
+      while (at_ < text_.size() && (std::isxdigit(static_cast<unsigned char>(text_[at_])) || IsPdfBlank(text_[at_]))) ++at_;
       return Take(">");
     }
     if (c == '(') {
