@@ -1,278 +1,23 @@
-// The exact-colour text device: MuPDF's structured text keeps colours only
-// as truncated 8-bit values, so glyphs are taken from the drawing calls
-// themselves and grouped into runs here as they come.
+// Pages read into text records, each by the content-stream reader where it
+// can and otherwise by drawing it through the exact-colour device, on as
+// many threads as pay off.
 #include "platform/pdftext/text_records.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 
+#include "platform/pdftext/content_text.h"
 #include "platform/pdftext/host.h"
 #include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/page_workers.h"
+#include "platform/pdftext/record_builder.h"
+#include "platform/pdftext/records_device.h"
 
 namespace zorv::pdftext {
 namespace {
-
-struct Glyph {
-  float ox, oy;    // origin on the baseline
-  float ax, ay;    // advance vector
-  float size;      // em height on the page
-  fz_rect box;     // ascender to descender, origin to advance
-  int rgb[3];
-  char32_t chars[4];
-  int charCount;
-};
-
-// Identity of a text object beyond its address, which MuPDF may reuse.
-struct TextStamp {
-  const fz_text* text = nullptr;
-  float x = 0, y = 0;
-  int gid = 0;
-  fz_matrix ctm{};
-  bool operator==(const TextStamp& o) const {
-    return text == o.text && x == o.x && y == o.y && gid == o.gid && std::memcmp(&ctm, &o.ctm, sizeof ctm) == 0;
-  }
-};
-
-// The length of (x, y); exact without the square root when the vector lies
-// on an axis, as upright text has it.
-float Length(float x, float y) {
-  if (y == 0) return std::fabs(x);
-  if (x == 0) return std::fabs(y);
-  return std::hypot(x, y);
-}
-
-bool IsBlankGlyph(const Glyph& g) {
-  for (int i = 0; i < g.charCount; ++i)
-    if (g.chars[i] != ' ' && g.chars[i] != 0xA0 && g.chars[i] != '\t') return false;
-  return true;
-}
-
-// fz_union_rect, which the compiler cannot inline from the library: a box
-// that is not valid adds nothing, an infinite one takes all.
-fz_rect UnionRect(fz_rect a, const fz_rect& b) {
-  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
-  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
-  if (fz_is_infinite_rect(a)) return a;
-  if (fz_is_infinite_rect(b)) return b;
-  if (a.x0 > b.x0) a.x0 = b.x0;
-  if (a.y0 > b.y0) a.y0 = b.y0;
-  if (a.x1 < b.x1) a.x1 = b.x1;
-  if (a.y1 < b.y1) a.y1 = b.y1;
-  return a;
-}
-
-struct Run {
-  std::string text;
-  fz_rect box = fz_empty_rect;
-  int rgb[3] = {0, 0, 0};
-  float size = 0;
-  float dx = 1, dy = 0;      // baseline direction
-  float penX = 0, penY = 0;  // where the next glyph would start
-};
-
-// A page's glyphs grouped into records in the order they are drawn. Only
-// the last glyph is held, for further characters of it (a ligature): kept
-// whole, the glyphs of a page of 60 lines came to some 300 KB of fresh
-// memory, whose first touch cost more than reading the page.
-class RecordBuilder {
- public:
-  // Where the page's box lies: records are placed from its top left.
-  void SetBounds(fz_rect bounds) { bounds_ = bounds; }
-
-  // The next glyph, to be filled in; the one before it joins the records.
-  Glyph& Next() {
-    if (held_) Add(last_);
-    held_ = true;
-    last_ = Glyph();
-    return last_;
-  }
-
-  // A further character of the last glyph.
-  void AddCharacter(char32_t c) {
-    if (held_ && last_.charCount < 4) last_.chars[last_.charCount++] = c;
-  }
-
-  PageRecords Finish() {
-    if (held_) Add(last_);
-    held_ = false;
-    Close();
-    return std::move(records_);
-  }
-
- private:
-  void Add(const Glyph& g) {
-    const float length = Length(g.ax, g.ay);
-    const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
-    const bool blank = IsBlankGlyph(g);
-    bool joins = false;
-    float along = 0;
-    if (open_ && g.rgb[0] == run_.rgb[0] && g.rgb[1] == run_.rgb[1] && g.rgb[2] == run_.rgb[2] &&
-        std::fabs(g.size - run_.size) <= 0.05f * run_.size && gdx * run_.dx + gdy * run_.dy > 0.99f) {
-      const float ox = g.ox - run_.penX, oy = g.oy - run_.penY;
-      along = ox * run_.dx + oy * run_.dy;
-      const float across = -ox * run_.dy + oy * run_.dx;
-      joins = std::fabs(across) <= 0.25f * run_.size && along >= -0.5f * run_.size && along <= 1.0f * run_.size;
-    }
-    if (!joins) {
-      Close();
-      run_ = Run();
-      std::copy(g.rgb, g.rgb + 3, run_.rgb);
-      run_.size = g.size;
-      run_.dx = gdx;
-      run_.dy = gdy;
-      open_ = true;
-    } else if (along > 0.12f * run_.size && !run_.text.empty() && run_.text.back() != ' ' && !blank) {
-      run_.text.push_back(' ');
-    }
-    for (int i = 0; i < g.charCount; ++i) {
-      const char32_t c = g.chars[i];
-      if (c >= 0x20 && c < 0x7F) run_.text.push_back(static_cast<char>(c));
-      else Host().AppendPrintableUtf8(run_.text, c == 0xA0 || c == '\t' ? U' ' : c);
-    }
-    if (!blank) run_.box = UnionRect(run_.box, g.box);
-    run_.penX = g.ox + g.ax;
-    run_.penY = g.oy + g.ay;
-  }
-
-  void Close() {
-    if (!open_) return;
-    open_ = false;
-    std::size_t first = run_.text.find_first_not_of(' ');
-    if (first == std::string::npos || fz_is_empty_rect(run_.box)) return;
-    std::size_t last = run_.text.find_last_not_of(' ');
-    TextRecord r;
-    r.Text = run_.text.substr(first, last - first + 1);
-    r.Left = static_cast<int>(std::lround((run_.box.x0 - bounds_.x0) * kRecordUnitsPerPoint));
-    r.Top = static_cast<int>(std::lround((run_.box.y0 - bounds_.y0) * kRecordUnitsPerPoint));
-    r.Right = static_cast<int>(std::lround((run_.box.x1 - bounds_.x0) * kRecordUnitsPerPoint));
-    r.Bottom = static_cast<int>(std::lround((run_.box.y1 - bounds_.y0) * kRecordUnitsPerPoint));
-    r.Red = run_.rgb[0];
-    r.Green = run_.rgb[1];
-    r.Blue = run_.rgb[2];
-    records_.push_back(std::move(r));
-  }
-
-  fz_rect bounds_ = fz_empty_rect;
-  PageRecords records_;
-  Run run_;
-  bool open_ = false;
-  Glyph last_{};
-  bool held_ = false;
-};
-
-struct RecordDevice {
-  fz_device super;
-  RecordBuilder* records;
-  TextStamp lastFilled;
-};
-
-TextStamp StampOf(const fz_text* text, fz_matrix ctm) {
-  TextStamp s;
-  s.text = text;
-  s.ctm = ctm;
-  if (text->head && text->head->len > 0) {
-    s.x = text->head->items[0].x;
-    s.y = text->head->items[0].y;
-    s.gid = text->head->items[0].gid;
-  }
-  return s;
-}
-
-void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix ctm, const int rgb[3]) {
-  for (fz_text_span* span = text->head; span; span = span->next) {
-    float ascender = fz_font_ascender(ctx, span->font);
-    float descender = fz_font_descender(ctx, span->font);
-    if (!(ascender > 0.4f && ascender < 1.5f)) ascender = 0.8f;
-    if (!(descender <= -0.1f && descender > -0.6f)) descender = -0.2f;  // subset fonts often carry none
-    // The glyph matrix differs from glyph to glyph only in its origin: the
-    // rest is worked out once a span, in the terms fz_concat uses.
-    fz_matrix shape = span->trm;
-    shape.e = shape.f = 0;
-    shape = fz_concat(shape, ctm);
-    float size = Length(shape.c, shape.d);
-    if (size <= 0) size = Length(shape.a, shape.b);
-    const float ux = shape.c, uy = shape.d;  // one em up the glyph
-    const float downX = ux * descender, upX = ux * ascender, downY = uy * descender, upY = uy * ascender;
-    // Rounded addition never turns an order round, so the smallest of the
-    // four corners' sums is the sum of the smallest terms, to the bit.
-    const float lowX = std::min(downX, upX), highX = std::max(downX, upX);
-    const float lowY = std::min(downY, upY), highY = std::max(downY, upY);
-    for (int i = 0; i < span->len; ++i) {
-      const fz_text_item& item = span->items[i];
-      if (item.ucs < 0) continue;  // a further glyph of the same character
-      if (item.gid < 0) {          // a further character of the same glyph
-        dev->records->AddCharacter(static_cast<char32_t>(item.ucs));
-        continue;
-      }
-      const float advance = fz_advance_glyph(ctx, span->font, item.gid, 0);
-      Glyph& g = dev->records->Next();
-      g.ox = item.x * ctm.a + item.y * ctm.c + ctm.e;
-      g.oy = item.x * ctm.b + item.y * ctm.d + ctm.f;
-      g.ax = shape.a * advance;
-      g.ay = shape.b * advance;
-      g.size = size;
-      const float endX = g.ox + g.ax, endY = g.oy + g.ay;
-      g.box = {std::min(g.ox, endX) + lowX, std::min(g.oy, endY) + lowY, std::max(g.ox, endX) + highX,
-               std::max(g.oy, endY) + highY};
-      g.rgb[0] = rgb[0];
-      g.rgb[1] = rgb[1];
-      g.rgb[2] = rgb[2];
-      g.chars[0] = static_cast<char32_t>(item.ucs);
-      g.charCount = 1;
-    }
-  }
-}
-
-void ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params, int rgb[3]) {
-  rgb[0] = rgb[1] = rgb[2] = 0;
-  if (!cs || !color) return;
-  float out[3] = {0, 0, 0};
-  fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), out, nullptr, params);
-  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(std::clamp(std::lround(out[i] * 255.0f), 0L, 255L));
-}
-
-void FillText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs, const float* color,
-              float, fz_color_params params) {
-  auto* dev = reinterpret_cast<RecordDevice*>(d);
-  int rgb[3];
-  ToRgb(ctx, cs, color, params, rgb);
-  dev->lastFilled = StampOf(text, ctm);
-  AddText(ctx, dev, text, ctm, rgb);
-}
-
-// Outlined text counts in its stroke colour, unless the same text was also
-// filled; clipping and invisible text count in black.
-void StrokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
-                fz_colorspace* cs, const float* color, float, fz_color_params params) {
-  auto* dev = reinterpret_cast<RecordDevice*>(d);
-  if (dev->lastFilled == StampOf(text, ctm)) return;
-  int rgb[3];
-  ToRgb(ctx, cs, color, params, rgb);
-  AddText(ctx, dev, text, ctm, rgb);
-}
-
-void OtherText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix ctm) {
-  if (dev->lastFilled == StampOf(text, ctm)) return;
-  const int black[3] = {0, 0, 0};
-  dev->lastFilled = StampOf(text, ctm);
-  AddText(ctx, dev, text, ctm, black);
-}
-
-void ClipText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect) {
-  OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
-}
-void ClipStrokeText(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state*, fz_matrix ctm, fz_rect) {
-  OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
-}
-void IgnoreText(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
-  OtherText(ctx, reinterpret_cast<RecordDevice*>(d), text, ctm);
-}
 
 struct PageOutcome {
   PageRecords records;
@@ -288,27 +33,24 @@ PageOutcome ReadPage(MupdfDocument& doc, int index) {
     fz_context* ctx = doc.context();
     MupdfPage page(doc, index);
     RecordBuilder records;
-    fz_device* device = nullptr;
+    int read = 0;
     int failed = 0;
-    fz_var(device);
+    fz_var(read);
     fz_var(failed);
     fz_var(records);
     fz_try(ctx) {
       records.SetBounds(fz_bound_page(ctx, page.get()));
-      auto* dev = reinterpret_cast<RecordDevice*>(fz_new_device_of_size(ctx, sizeof(RecordDevice)));
-      device = &dev->super;
-      dev->records = &records;
-      dev->lastFilled = TextStamp();
-      dev->super.fill_text = FillText;
-      dev->super.stroke_text = StrokeText;
-      dev->super.clip_text = ClipText;
-      dev->super.clip_stroke_text = ClipStrokeText;
-      dev->super.ignore_text = IgnoreText;
-      fz_run_page(ctx, page.get(), device, fz_identity, nullptr);
-      fz_close_device(ctx, device);
+      read = ReadContentText(ctx, page.get(), records);
     }
-    fz_always(ctx) { fz_drop_device(ctx, device); }
-    fz_catch(ctx) { failed = 1; }
+    fz_catch(ctx) { read = 0; }
+    if (!read) {
+      records = RecordBuilder();
+      fz_try(ctx) {
+        records.SetBounds(fz_bound_page(ctx, page.get()));
+        DrawPageText(ctx, page.get(), records);
+      }
+      fz_catch(ctx) { failed = 1; }
+    }
     if (failed) outcome.failure = "page " + std::to_string(index + 1) + ": " + fz_caught_message(ctx) + "\n";
     outcome.records = records.Finish();
   } catch (...) {
