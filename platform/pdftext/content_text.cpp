@@ -8,6 +8,25 @@
 namespace zorv::pdftext {
 namespace {
 
+// fz_concat and fz_pre_translate, their arithmetic in the same order, so
+// that the results are the library's to the bit (a NaN's sign aside):
+// called through the library, the two took a tenth of the reading.
+fz_matrix Concatenated(const fz_matrix& one, const fz_matrix& two) {
+  fz_matrix m;
+  m.a = one.a * two.a + one.b * two.c;
+  m.b = one.a * two.b + one.b * two.d;
+  m.c = one.c * two.a + one.d * two.c;
+  m.d = one.c * two.b + one.d * two.d;
+  m.e = one.e * two.a + one.f * two.c + two.e;
+  m.f = one.e * two.b + one.f * two.d + two.f;
+  return m;
+}
+
+void PreTranslate(fz_matrix& m, float tx, float ty) {
+  m.e += tx * m.a + ty * m.c;
+  m.f += tx * m.b + ty * m.d;
+}
+
 struct GraphicsState {
   fz_matrix ctm = fz_identity;
   fz_colorspace* fill = nullptr;  // kept
@@ -63,7 +82,7 @@ class ContentReader {
     rgbKnown_ = false;
   }
 
-  void Concat(fz_matrix m) {
+  void Transform(fz_matrix m) {
     if (unpainted_) return LeaveToDrawing();
     State().ctm = fz_concat(m, State().ctm);
   }
@@ -170,23 +189,89 @@ class ContentReader {
     return true;
   }
 
+  // What a character of the present font gives, worked out once.
+  struct Character {
+    int cid = -1;
+    float width = 0;    // its width in the font's metrics, in ems
+    int gid = 0;
+    float advance = 0;  // the glyph's own advance, in ems
+    int ucs[8] = {0};
+    int count = 0;      // characters it stands for
+  };
+
+  void Describe(pdf_font_desc* font, int cid, Character& c) {
+    c.cid = cid;
+    c.width = pdf_lookup_hmtx(ctx_, font, cid).w * 0.001f;
+    c.gid = pdf_font_cid_to_gid(ctx_, font, cid);
+    c.advance = fz_advance_glyph(ctx_, font->font, c.gid, 0);
+    c.count = 0;
+    if (font->to_unicode) c.count = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned int>(cid), c.ucs);
+    if (c.count == 0 && static_cast<std::size_t>(cid) < font->cid_to_ucs_len) {
+      c.ucs[0] = font->cid_to_ucs[cid];
+      c.count = 1;
+    }
+    if (c.count == 0 || (c.count == 1 && c.ucs[0] == 0)) {
+      c.ucs[0] = FZ_REPLACEMENT_CHARACTER;
+      c.count = 1;
+    }
+  }
+
+  // The characters of one-byte codes of the font last shown: a simple
+  // font's every character, most of a page's text.
+  struct ByteCodes {
+    const pdf_font_desc* font = nullptr;
+    unsigned generation = 1;
+    unsigned known[256] = {0};  // the generation an entry was worked out in
+    Character characters[256];
+  };
+
+ public:
+  // The font set, and its glyphs, may lie where an earlier one's did.
+  void FontChanged() {
+    codes_.font = nullptr;
+    frameKnown_ = false;
+  }
+
+ private:
   void ShowString(const unsigned char* at, std::size_t len) {
     pdf_font_desc* font = State().text.font;
+    if (codes_.font != font) {
+      codes_.font = font;
+      ++codes_.generation;
+    }
     const unsigned char* end = at + len;
+    Character multiByte;
     while (at < end) {
-      unsigned int cpt = 0;
-      const int w = pdf_decode_cmap(font->encoding, const_cast<unsigned char*>(at), const_cast<unsigned char*>(end), &cpt);
-      at += w;
-      const int cid = pdf_lookup_cmap(font->encoding, cpt);
-      if (cid >= 0) ShowCharacter(font, cid);
+      const Character* c = nullptr;
+      const unsigned char code = *at;
+      int w = 1;
+      unsigned int cpt = code;
+      if (codes_.known[code] == codes_.generation) {
+        c = &codes_.characters[code];
+        ++at;
+      } else {
+        w = pdf_decode_cmap(font->encoding, const_cast<unsigned char*>(at), const_cast<unsigned char*>(end), &cpt);
+        at += w;
+        const int cid = pdf_lookup_cmap(font->encoding, cpt);
+        // Whether a byte alone is a code depends on that byte alone.
+        Character& into = w == 1 ? codes_.characters[code] : multiByte;
+        if (cid >= 0) {
+          Describe(font, cid, into);
+        } else {
+          into.cid = -1;
+        }
+        if (w == 1) codes_.known[code] = codes_.generation;
+        c = &into;
+      }
+      if (c->cid >= 0) ShowCharacter(font, *c);
       else fz_warn(ctx_, "cannot encode character");
       if (cpt == 32 && w == 1) ShowSpace(State().text.word_space);
     }
   }
 
-  void ShowSpace(float adjust) { tos_.tm = fz_pre_translate(tos_.tm, adjust * State().text.scale, 0); }
+  void ShowSpace(float adjust) { PreTranslate(tos_.tm, adjust * State().text.scale, 0); }
 
-  void ShowCharacter(pdf_font_desc* font, int cid) {
+  void ShowCharacter(pdf_font_desc* font, const Character& c) {
     const GraphicsState& s = State();
     const pdf_text_state& t = s.text;
     fz_matrix tsm;
@@ -196,24 +281,8 @@ class ContentReader {
     tsm.d = t.size;
     tsm.e = 0;
     tsm.f = t.rise;
-    const pdf_hmtx h = pdf_lookup_hmtx(ctx_, font, cid);
-    const float w0 = h.w * 0.001f;
-    const float advance = (w0 * t.size + t.char_space) * t.scale;
-    const fz_matrix trm = fz_concat(tsm, tos_.tm);
-    const int gid = pdf_font_cid_to_gid(ctx_, font, cid);
-
-    int ucs[8];
-    int count = 0;
-    if (font->to_unicode) count = pdf_lookup_cmap_full(font->to_unicode, static_cast<unsigned int>(cid), ucs);
-    if (count == 0 && static_cast<std::size_t>(cid) < font->cid_to_ucs_len) {
-      ucs[0] = font->cid_to_ucs[cid];
-      count = 1;
-    }
-    if (count == 0 || (count == 1 && ucs[0] == 0)) {
-      ucs[0] = FZ_REPLACEMENT_CHARACTER;
-      count = 1;
-    }
-
+    const float advance = (c.width * t.size + t.char_space) * t.scale;
+    const fz_matrix trm = Concatenated(tsm, tos_.tm);
     if (!rgbKnown_) {
       ToRgb(ctx_, s.fill, s.fillValues, s.fillParams, rgb_);
       rgbKnown_ = true;
@@ -226,10 +295,10 @@ class ContentReader {
       frameCtm_ = s.ctm;
       frameKnown_ = true;
     }
-    AddGlyph(ctx_, records_, frame_, font->font, gid, ucs[0], trm.e, trm.f, s.ctm, rgb_);
-    for (int i = 1; i < count; ++i) records_.AddCharacter(static_cast<char32_t>(ucs[i]));
+    AddGlyph(records_, frame_, c.advance, c.ucs[0], trm.e, trm.f, s.ctm, rgb_);
+    for (int i = 1; i < c.count; ++i) records_.AddCharacter(static_cast<char32_t>(c.ucs[i]));
     unpainted_ = true;
-    tos_.tm = fz_pre_translate(tos_.tm, advance, 0);
+    PreTranslate(tos_.tm, advance, 0);
   }
 
  public:
@@ -252,6 +321,7 @@ class ContentReader {
   fz_matrix frameTrm_{};
   fz_matrix frameCtm_{};
   GlyphFrame frame_{};
+  ByteCodes codes_;
 };
 
 struct Processor {
@@ -265,7 +335,7 @@ void Install(pdf_processor* p) {
   p->op_q = [](fz_context*, pdf_processor* p) { R(p).Save(); };
   p->op_Q = [](fz_context*, pdf_processor* p) { R(p).Restore(); };
   p->op_cm = [](fz_context*, pdf_processor* p, float a, float b, float c, float d, float e, float f) {
-    R(p).Concat(fz_make_matrix(a, b, c, d, e, f));
+    R(p).Transform(fz_make_matrix(a, b, c, d, e, f));
   };
 
   p->op_gs_SMask = [](fz_context*, pdf_processor* p, pdf_obj* smask, pdf_obj*, float*, int) {
@@ -293,6 +363,7 @@ void Install(pdf_processor* p) {
     t.font = pdf_keep_font(ctx, font);
     pdf_drop_font(ctx, old);
     t.size = size;
+    R(p).FontChanged();
   };
   p->op_Tr = [](fz_context*, pdf_processor* p, int v) { R(p).State().text.render = v; };
   p->op_Ts = [](fz_context*, pdf_processor* p, float v) { R(p).State().text.rise = v; };

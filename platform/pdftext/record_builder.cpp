@@ -118,9 +118,8 @@ GlyphFrame FrameOf(fz_context* ctx, fz_font* font, fz_matrix trm, fz_matrix ctm)
   return frame;
 }
 
-void AddGlyph(fz_context* ctx, RecordBuilder& records, const GlyphFrame& frame, fz_font* font, int gid, int ucs,
-              float x, float y, const fz_matrix& ctm, const int rgb[3]) {
-  const float advance = fz_advance_glyph(ctx, font, gid, 0);
+void AddGlyph(RecordBuilder& records, const GlyphFrame& frame, float advance, int ucs, float x, float y,
+              const fz_matrix& ctm, const int rgb[3]) {
   Glyph& g = records.Next();
   g.ox = x * ctm.a + y * ctm.c + ctm.e;
   g.oy = x * ctm.b + y * ctm.d + ctm.f;

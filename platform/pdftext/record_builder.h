@@ -74,10 +74,10 @@ struct GlyphFrame {
 
 GlyphFrame FrameOf(fz_context* ctx, fz_font* font, fz_matrix trm, fz_matrix ctm);
 
-// Glyph `gid` of `font`, for character `ucs`, whose origin is (x, y) before
-// the page matrix `ctm`, filled in `rgb`.
-void AddGlyph(fz_context* ctx, RecordBuilder& records, const GlyphFrame& frame, fz_font* font, int gid, int ucs,
-              float x, float y, const fz_matrix& ctm, const int rgb[3]);
+// A glyph of `advance` ems (fz_advance_glyph), for character `ucs`, whose
+// origin is (x, y) before the page matrix `ctm`, filled in `rgb`.
+void AddGlyph(RecordBuilder& records, const GlyphFrame& frame, float advance, int ucs, float x, float y,
+              const fz_matrix& ctm, const int rgb[3]);
 
 // A colour as the records give it: 0-255 a channel.
 void ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params, int rgb[3]);

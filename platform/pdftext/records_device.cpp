@@ -45,7 +45,8 @@ void AddText(fz_context* ctx, RecordDevice* dev, const fz_text* text, fz_matrix 
         dev->records->AddCharacter(static_cast<char32_t>(item.ucs));
         continue;
       }
-      AddGlyph(ctx, *dev->records, frame, span->font, item.gid, item.ucs, item.x, item.y, ctm, rgb);
+      AddGlyph(*dev->records, frame, fz_advance_glyph(ctx, span->font, item.gid, 0), item.ucs, item.x, item.y, ctm,
+               rgb);
     }
   }
 }
