@@ -7,8 +7,30 @@
 
 #include "platform/pdftext/host.h"
 
+// MuPDF's handlers of the kinds of document read here, declared by no
+// header of its own.
+extern "C" {
+extern fz_document_handler pdf_document_handler;
+extern fz_document_handler xps_document_handler;
+extern fz_document_handler svg_document_handler;
+extern fz_document_handler cbz_document_handler;
+extern fz_document_handler img_document_handler;
+}
+
 namespace zorv::pdftext {
 namespace {
+
+// PDF and the page formats beside it, pictures above all, in the order
+// fz_register_document_handlers gives them. Its HTML, EPUB and e-book
+// handlers are left out: no caller opens such a file, and their layout
+// engine brings harfbuzz and glib into every program that reads a page.
+void RegisterHandlers(fz_context* ctx) {
+  fz_register_document_handler(ctx, &pdf_document_handler);
+  fz_register_document_handler(ctx, &xps_document_handler);
+  fz_register_document_handler(ctx, &svg_document_handler);
+  fz_register_document_handler(ctx, &cbz_document_handler);
+  fz_register_document_handler(ctx, &img_document_handler);
+}
 
 constexpr std::uintmax_t kMostBytesRead = std::uintmax_t{64} << 20;
 
@@ -66,7 +88,7 @@ void PrepareDocumentContext() {
   fz_set_error_callback(ctx, IgnoreError, nullptr);
   int failed = 0;
   fz_var(failed);
-  fz_try(ctx) { fz_register_document_handlers(ctx); }
+  fz_try(ctx) { RegisterHandlers(ctx); }
   fz_catch(ctx) { failed = 1; }
   if (!failed) {
     const std::lock_guard<std::mutex> hold(spare.lock);
@@ -89,7 +111,7 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
   fz_var(failed);
   fz_var(memory);
   fz_try(ctx_) {
-    if (!registered) fz_register_document_handlers(ctx_);
+    if (!registered) RegisterHandlers(ctx_);
     if (bytes_) {
       // The name still picks the kind of document, as it does for a file.
       memory = fz_open_memory(ctx_, reinterpret_cast<const unsigned char*>(bytes_->data()), bytes_->size());
