@@ -35,6 +35,11 @@ inline std::string BuildPdf(const std::vector<std::string>& objects) {
   return out;
 }
 
+// A stream object: its dictionary's entries (without "<<"), /Length added, and its data.
+inline std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 // A document of `pages` empty pages (objects 3 on), then the `extra`
 // objects, padded with line ends behind its end to `size` bytes: documents
 // of one size with other pages.

@@ -64,6 +64,15 @@ class ContentReader {
 
   GraphicsState& State() { return states_.back(); }
 
+  // The processor whose count of hidden layers the interpreter keeps.
+  void WatchHidden(const pdf_processor* processor) { hiddenBy_ = processor; }
+
+  // The font set, and its glyphs, may lie where an earlier one's did.
+  void FontChanged() {
+    codes_.font = nullptr;
+    frameKnown_ = false;
+  }
+
   void Save() {
     GraphicsState copy = states_.back();
     fz_keep_colorspace(ctx_, copy.fill);
@@ -225,14 +234,6 @@ class ContentReader {
     Character characters[256];
   };
 
- public:
-  // The font set, and its glyphs, may lie where an earlier one's did.
-  void FontChanged() {
-    codes_.font = nullptr;
-    frameKnown_ = false;
-  }
-
- private:
   void ShowString(const unsigned char* at, std::size_t len) {
     pdf_font_desc* font = State().text.font;
     if (codes_.font != font) {
@@ -301,12 +302,9 @@ class ContentReader {
     PreTranslate(tos_.tm, advance, 0);
   }
 
- public:
-  pdf_processor* hiddenBy_ = nullptr;  // the processor whose hidden count the interpreter keeps
-
- private:
   fz_context* ctx_;
   RecordBuilder& records_;
+  const pdf_processor* hiddenBy_ = nullptr;
   std::vector<GraphicsState> states_;
   std::size_t bottom_ = 0;  // the lowest state a Q may uncover
   pdf_text_object_state tos_{};
@@ -451,7 +449,7 @@ bool ReadContentText(fz_context* ctx, fz_page* page, RecordBuilder& records) {
     auto* own = static_cast<Processor*>(pdf_new_processor(ctx, sizeof(Processor)));
     processor = &own->super;
     own->reader = &reader;
-    reader.hiddenBy_ = processor;
+    reader.WatchHidden(processor);
     Install(processor);
     processor->usage = "View";
     pdf_process_contents(ctx, processor, pdfPage->doc, pdf_page_resources(ctx, pdfPage),

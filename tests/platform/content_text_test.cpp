@@ -18,9 +18,7 @@
 namespace zorv::pdftext {
 namespace {
 
-std::string Stream(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using test::StreamObject;
 
 // One page with `content` over resources every case can use: fonts F1
 // (Helvetica, WinAnsi), F2 (Times), F3 (Courier with ligature names), T3 (a
@@ -44,34 +42,34 @@ std::string OnePagePdf(const std::string& content, const std::string& pageExtra 
           pageExtra + " >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
-      Stream("/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Matrix [0.5 0 0 0.5 10 20] "
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Matrix [0.5 0 0 0.5 10 20] "
              "/Resources << /Font << /F9 5 0 R >> /XObject << /Fm2 7 0 R >> >>",
              "BT /F9 14 Tf 0 0 1 rg 10 10 Td (In form one) Tj ET q 1 0 0 1 0 50 cm /Fm2 Do Q"),
-      Stream("/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Matrix [0 1 -1 0 100 0]",
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Matrix [0 1 -1 0 100 0]",
              "BT /F9 10 Tf 1 0 1 rg 5 5 Td (Nested form) Tj ET"),
-      Stream("/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Group << /S /Transparency >>",
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Group << /S /Transparency >>",
              "BT /F1 11 Tf 0.2 g 20 20 Td (Group form page font) Tj ET"),
       "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0.5 0] /N 1 >>",
       "<< /Type /ExtGState /OP true /op true /OPM 1 /UseBlackPtComp /ON /Font [5 0 R 16] /RI /Saturation >>",
       "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 8 0 R >> >>",
-      Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+      StreamObject("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
              "/Resources << /Font << /F1 4 0 R >> >>",
              "BT /F1 8 Tf 1 0 0 rg 0 5 Td (pat) Tj ET"),
       "<< /Type /OCG /Name (Hidden layer) >>",
       "<< /Type /Annot /Subtype /FreeText /Rect [100 100 300 150] /Contents (note) /DA (/Helv 12 Tf 0 g) "
       "/AP << /N 15 0 R >> >>",
-      Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 4 0 R >> >>",
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 4 0 R >> >>",
              "BT /F1 12 Tf 1 0 0 rg 5 5 Td (Annotation text) Tj ET"),
       "<< /Type /OCG /Name (Visible layer) >>",
       "<< >>",
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
       "/CharProcs << /a 19 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] >>",
-      Stream("", "1000 0 0 0 750 750 d1 0 0 750 750 re f"),
+      StreamObject("", "1000 0 0 0 750 750 d1 0 0 750 750 re f"),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Differences [65 /f_i /fi /ffi] >> >>",
-      Stream("/Type /XObject /Subtype /Form /BBox [0 0 500 500]",
+      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 500 500]",
              "BT /F1 9 Tf 30 30 Td (form without resources) Tj ET"),
       "<< /Type /ExtGState /CA 0.5 /ca 0.25 /BM /Multiply /SMask /None /LW 2 >>",
-      Stream("", content),
+      StreamObject("", content),
   });
 }
 
@@ -206,10 +204,10 @@ TEST(ContentText, CidFontsAreReadStraight) {
       "/CIDToGIDMap /Identity >>",
       "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
       "/Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>",
-      Stream("", toUnicode),
-      Stream("", "BT /C1 14 Tf 30 Tw 72 700 Td <0024002500260020002700280029> Tj [<002A> -500 <002B002C>] TJ "
+      StreamObject("", toUnicode),
+      StreamObject("", "BT /C1 14 Tf 30 Tw 72 700 Td <0024002500260020002700280029> Tj [<002A> -500 <002B002C>] TJ "
                  "1 0 0 rg <0003> Tj ET"),
-      Stream("", font.str()),
+      StreamObject("", font.str()),
   }));
   const std::vector<PageReadings> pages = ReadPagesBothWays(pdf);
   ASSERT_EQ(pages.size(), 1u);

@@ -72,8 +72,7 @@ std::string WriteStatement(const test::TempFolder& folder) {
               << " Tm (Page " << page << " line " << line << " 12.50) Tj ET\n";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
                       "/Contents " + std::to_string(object + 1) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.str().size()) + " >>\nstream\n" + content.str() +
-                      "\nendstream");
+    objects.push_back(test::StreamObject("", content.str()));
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 96 >>";
   const std::string path = folder.file("statement.pdf");

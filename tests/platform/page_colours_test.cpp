@@ -17,8 +17,7 @@ TEST(PageColours, ARedSquareStaysRedAtTheGreyImagesSize) {
   ASSERT_TRUE(WriteWholeFile(path, BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-                                             "<< /Length " + std::to_string(square.size()) + " >>\nstream\n" + square +
-                                                 "\nendstream"})));
+                                             test::StreamObject("", square)})));
   const pdftext::PageRenderer renderer(path);
   const pdftext::PageImage colour = renderer.RenderColour(0, 36);
   const pdftext::GreyImage grey = renderer.Render(0, 36);

@@ -54,7 +54,7 @@ void WritePdf(const std::string& path, const std::vector<PageSpec>& pages, int c
                       " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                       std::to_string(contents) + " 0 R >>");
     const std::string content = PageContent(p + 1, pages[p]);
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back(test::StreamObject("", content));
   }
   test::WriteFile(path, test::BuildPdf(objects));
 }
