@@ -25,7 +25,6 @@
 #include "jobengine/conversion/emf_spool_conversion.h"
 #include "jobengine/output/form_overlays.h"
 #include "jobengine/conversion/job_identification.h"
-#include "platform/pdf/pdf_module.h"
 #include "platform/pdftext/text_module.h"
 
 namespace zorv {
@@ -75,13 +74,14 @@ bool RecordsTakePages(const Runtime& rt) {
          !l.EmailCommandList.empty() || !l.FaxCommandList.empty();
 }
 
-// The text and PDF libraries load beside the conversion, the text library
-// first, as its reading comes first. For data large enough to share out,
-// the worker threads start then too, ready when its pages are read, and the
-// page readers among them read a small document first: started then, or
-// reading their first document then, they would hold up the reading. (The
-// heap is not faulted in ahead: that cost more CPU than the work after
-// saved.) With the tuning switch off the job keeps to its one thread: the libraries load
+// The text library loads beside the conversion; the PDF library waits for
+// its first call, as a job whose document and tray are plain counts and
+// appends without it. For data large enough to share out, the worker
+// threads start then too, ready when its pages are read, and the page
+// readers among them read a small document first: started then, or reading
+// their first document then, they would hold up the reading. (The heap is
+// not faulted in ahead: that cost more CPU than the work after saved.) With
+// the tuning switch off the job keeps to its one thread: the library loads
 // when first called.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   if (!TuningOn()) return {};
@@ -92,7 +92,6 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   try {
     return std::jthread([sharedOut] {
       const pdftext::TextModule* text = pdftext::TextLibrary();
-      pdf::PdfLibrary();
       if (!sharedOut) return;
       StartWorkerThreads();
       if (text) text->WarmPageReaders();

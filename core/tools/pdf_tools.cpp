@@ -21,6 +21,7 @@
 #include "core/tools/tool_mapping.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "platform/pdf/plain/plain_pdf.h"
 
 namespace zorv {
 namespace {
@@ -130,6 +131,11 @@ int PageCountFromDump(std::string_view dump) {
   return 1;
 }
 
+std::optional<int> PlainDumpPageCount(const pdf::PdftkRequest& request) {
+  if (request.Operation != pdf::PdftkOperation::DumpData || request.Inputs.size() != 1) return std::nullopt;
+  return pdf::plain::PlainPageCount(request.Inputs[0].Path);
+}
+
 int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf) {
   const std::string dump = TempFile(job, "temp.txt");
   Remove(dump);
@@ -145,6 +151,8 @@ PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std
   // With the tuning switch off the count waits for its turn on the job's thread.
   if (TuningOn()) {
     request = PreparedPdfStep(rt, DumpDataRequest(pdf, dump_));
+    if (request) plain_ = PlainDumpPageCount(*request);
+    if (plain_) return;
     // The bytes wait in memory beside the job's other work: a large document is counted at once.
     std::error_code ec;
     if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1 &&
@@ -171,6 +179,11 @@ PdfPageCountAhead::~PdfPageCountAhead() {
 
 int PdfPageCountAhead::Finish(const Process& rt, JobState& job) {
   if (count_) return *count_;
+  if (plain_) {
+    job.DocumentPageCount = 1;  // as reading a dump file leaves it
+    count_ = plain_;
+    return *count_;
+  }
   // An untraced run that started leaves no log row, whatever its outcome.
   run_.get();
   count_ = CountFromDumpFile(rt, job, dump_);

@@ -39,6 +39,7 @@ class PdfPageCountAhead {
  private:
   std::string dump_;
   std::optional<int> count_;
+  std::optional<int> plain_;  // counted at once: the document is plain
   std::future<pdf::PdftkOutcome> run_;
   std::jthread thread_;  // the count's own thread, where no worker took it
 };
@@ -46,6 +47,11 @@ class PdfPageCountAhead {
 // The count of a dump text: the first "NumberOfPages:" line's number from its
 // 15th character on (999999 when not a number); 1 without such a line.
 int PageCountFromDump(std::string_view dump);
+
+// The page count an untraced dump_data request would give, where its one
+// document is plain enough to count without the PDF library (what the
+// converter writes is): nothing otherwise.
+std::optional<int> PlainDumpPageCount(const pdf::PdftkRequest& request);
 
 // Rewrites the PDF in place through Ghostscript; a failed run leaves it as it was.
 void RedistillPdf(const Process& rt, JobState& job, const std::string& pdf);

@@ -117,6 +117,7 @@ int DumpDataPageCount(const Process& rt, JobState& job, const std::string& pdf, 
   // removed costs more than counting a small document. A traced step is
   // logged as the tool line it stands for, output file and all.
   if (std::optional<pdf::PdftkRequest> prepared = PreparedPdfStep(rt, request, passwords)) {
+    if (const std::optional<int> plain = PlainDumpPageCount(*prepared)) return *plain;
     prepared->Output.clear();
     return PageCountFromDump(pdf::RunPdftkRequest(*prepared).StandardOutput);
   }

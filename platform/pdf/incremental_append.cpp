@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -26,20 +24,17 @@
 #include <variant>
 
 #include "common/files/file_lock.h"
-#include "platform/pdf/host.h"
 #include "platform/pdf/incremental_update.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/plain/append_note.h"
+#include "platform/pdf/plain/update_tail.h"
 #include "platform/pdf/windowed_file_source.h"
 #include "platform/pdf/xref_chain.h"
 
 namespace zorv::pdf {
 namespace {
 
-namespace fs = std::filesystem;
 
-// The unit in which a write reaches the file whole even when the writer is
-// killed: one page of the page cache.
-constexpr std::size_t kFilePage = 4096;
 // The most bytes a kid of the root is read in; a longer one is left to qpdf.
 constexpr std::size_t kKidBytes = 16 * 1024;
 // What a kid is read in first: kids are short, and scattered through a tray.
@@ -50,13 +45,6 @@ AppendOutcome NotSuitable(std::string why) {
   r.Why = std::move(why);
   return r;
 }
-
-std::optional<long long> FinalStartXref(int fd, off_t size) {
-  const off_t from = size > static_cast<off_t>(kTailWindow) ? size - static_cast<off_t>(kTailWindow) : 0;
-  return pdf::FinalStartXref(ReadFileAt(fd, from, static_cast<std::size_t>(size - from)));
-}
-
-bool XrefTableAt(int fd, long long offset) { return offset >= 0 && ReadFileAt(fd, offset, 4) == "xref"; }
 
 // One object of the update under the given number, with a replacement for
 // some of its keys (a page's /Parent, a stream's /Length).
@@ -314,53 +302,6 @@ std::optional<KidHead> ReadKidHead(WindowedFileSource& input, qpdf_offset_t offs
   return PlainObjectReader(input.Bytes(offset, kKidBytes)).Kid(id);
 }
 
-// The note holds the file's length and its inode: a file replaced meanwhile
-// (a viewer that emptied the tray) is not the one the note speaks of.
-void WriteNote(const std::string& note, off_t length, ino_t inode) {
-  UniqueFd fd(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd.valid() || !Host().WriteAll(fd.get(), std::to_string(length) + " " + std::to_string(inode) + "\n"))
-    throw PdfError("Cannot write " + note + ": " + std::strerror(errno));
-}
-
-void RemoveNote(const std::string& note) {
-  std::error_code ec;
-  fs::remove(note, ec);
-}
-
-}  // namespace
-
-std::string AppendNotePath(const std::string& target) {
-  const fs::path p(target);
-  return (p.parent_path() / ("." + p.filename().string() + ".append")).string();
-}
-
-bool RecoverInterruptedAppend(const std::string& target) {
-  const std::string note = AppendNotePath(target);
-  std::string text;
-  {
-    UniqueFd in(::open(note.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return false;
-    text = ReadFileAt(in.get(), 0, 64);
-  }
-  bool cut = false;
-  const auto length = NumberAfter(text, 0);
-  const std::size_t blank = text.find(' ');
-  const auto inode = blank == std::string::npos ? std::nullopt : NumberAfter(text, blank);
-  UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
-  struct stat st {};
-  if (length && inode && *length >= 0 && fd.valid() && ::fstat(fd.get(), &st) == 0 &&
-      static_cast<long long>(st.st_ino) == *inode && st.st_size > *length) {
-    // A finished update ends with its own cross-reference; anything else is cut off.
-    const auto xref = FinalStartXref(fd.get(), st.st_size);
-    const bool finished = xref && *xref >= *length && XrefTableAt(fd.get(), *xref);
-    if (!finished) cut = ::ftruncate(fd.get(), static_cast<off_t>(*length)) == 0;
-  }
-  RemoveNote(note);
-  return cut;
-}
-
-namespace {
-
 // What an update needs of the tray it goes behind.
 struct TrayView {
   std::string Version;
@@ -372,10 +313,6 @@ struct TrayView {
   QPDFObjectHandle Kids;
   long long Count = 0;
 };
-
-// What a page-tree root must not hold: its pages would inherit it, and the
-// update's node would pass it on to pages that never had it.
-constexpr const char* kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
 
 // What a kid of the root counts, or nothing for a damaged kid.
 std::optional<long long> Holds(const KidHead& head) {
@@ -435,8 +372,10 @@ std::optional<TrayView> ReadPlainTray(const std::shared_ptr<WindowedFileSource>&
   tray.RootId = pages.getObjGen();
   tray.Root = *root;
   if (HoldsReference(*root)) return std::nullopt;
-  for (const char* inherited : kInheritedKeys)
-    if (root->getDictAsMap().count(inherited)) return std::nullopt;
+  // What the root holds its pages inherit, and the update's node would pass
+  // it on to pages that never had it.
+  for (std::string_view inherited : kInheritedPageKeys)
+    if (root->getDictAsMap().count(std::string(inherited))) return std::nullopt;
   tray.Kids = Direct(root->getKey("/Kids"));
   QPDFObjectHandle count = Direct(root->getKey("/Count"));
   if (!tray.Kids.isArray() || !count.isInteger()) return std::nullopt;
@@ -486,8 +425,8 @@ std::variant<TrayView, AppendOutcome> ReadTrayWithQpdf(QPDF& out, const std::sha
   tray.HasInfo = !tray.Info.isNull();
   QPDFObjectHandle root = out.getRoot().getKey("/Pages");
   if (!root.isIndirect() || !root.isDictionary()) return NotSuitable("no page tree");
-  for (const char* inherited : kInheritedKeys)
-    if (root.hasKey(inherited)) return NotSuitable("the page tree passes attributes down");
+  for (std::string_view inherited : kInheritedPageKeys)
+    if (root.hasKey(std::string(inherited))) return NotSuitable("the page tree passes attributes down");
   QPDFObjectHandle kids = root.getKey("/Kids"), count = root.getKey("/Count");
   if (!kids.isArray() || kids.isIndirect() || !count.isInteger() || count.isIndirect())
     return NotSuitable("an unusual page tree");
@@ -536,9 +475,10 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return NotSuitable("cannot read " + target);
   const off_t base = st.st_size;
-  const auto previous = FinalStartXref(fd.get(), base);
+  const off_t from = base > static_cast<off_t>(kTailWindow) ? base - static_cast<off_t>(kTailWindow) : 0;
+  const auto previous = FinalStartXref(ReadFileAt(fd.get(), from, static_cast<std::size_t>(base - from)));
   if (!previous) return NotSuitable("no cross-reference at the end");
-  if (!XrefTableAt(fd.get(), *previous)) return NotSuitable("a cross-reference stream");
+  if (ReadFileAt(fd.get(), *previous, 4) != "xref") return NotSuitable("a cross-reference stream");
 
   const auto input = std::make_shared<WindowedFileSource>(target, std::move(fd), base);
   // Both hold the objects read from the tray until the update is written.
@@ -587,33 +527,27 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
 
   // New objects first, then the root, then the cross-reference: until the
   // root is written the earlier document is what any reader finds.
-  std::string tail = "\n";
-  std::vector<std::pair<QPDFObjGen, long long>> entries;
-  auto place = [&](int number, int generation, const std::string& text) {
-    entries.emplace_back(QPDFObjGen(number, generation),
-                         static_cast<long long>(base) + static_cast<long long>(tail.size()));
-    tail += text;
-  };
+  UpdateTail tail(base);
   const std::string nodeRef = std::to_string(node) + " 0 R";
   for (const QPDFObjectHandle& h : copied) {
     const int number = numbers.Numbers[h.getObjGen()];
     if (addedIds.count(h.getObjGen()))
-      place(number, 0, ObjectText(number, 0, h, numbers, {{"/Parent", nodeRef}}));
+      tail.Place(number, 0, ObjectText(number, 0, h, numbers, {{"/Parent", nodeRef}}));
     else
-      place(number, 0, ObjectText(number, 0, h, numbers));
+      tail.Place(number, 0, ObjectText(number, 0, h, numbers));
   }
   std::string nodeText = std::to_string(node) + " 0 obj\n<< /Type /Pages /Parent " +
                          std::to_string(rootId.getObj()) + " " + std::to_string(rootId.getGen()) + " R /Count " +
                          std::to_string(added.size()) + " /Kids [";
   for (const QPDFObjectHandle& page : added) nodeText += " " + numbers.Of(page.getObjGen());
-  place(node, 0, nodeText + " ] >>\nendobj\n");
+  tail.Place(node, 0, nodeText + " ] >>\nendobj\n");
   if (!sameInfo) {
     std::string text = std::to_string(infoNumber) + " 0 obj\n<<";
     for (const auto& [key, value] : info)
       if (!key.empty())
         text += ' ' + QPDFObjectHandle::newName("/" + key).unparse() + ' ' +
                 QPDFObjectHandle::newUnicodeString(value).unparse();
-    place(infoNumber, 0, text + " >>\nendobj\n");
+    tail.Place(infoNumber, 0, text + " >>\nendobj\n");
   }
 
   // The root: its own keys, its kids and the new node, the new count. It is
@@ -629,35 +563,15 @@ AppendOutcome AppendToReadableTray(const std::string& target, const InputPdf& pa
   const long long total = tray.Count + static_cast<long long>(added.size());
   const std::string rootText = ObjectText(rootId.getObj(), rootId.getGen(), tray.Root, own,
                                           {{"/Kids", kidsText}, {"/Count", std::to_string(total)}});
-  const std::size_t at = static_cast<std::size_t>(base) + tail.size();
-  if (rootText.size() < kFilePage && at / kFilePage != (at + rootText.size() - 1) / kFilePage)
-    tail += std::string(kFilePage - at % kFilePage - 1, ' ') + "\n";
-  place(rootId.getObj(), rootId.getGen(), rootText);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const long long xrefAt = static_cast<long long>(base) + static_cast<long long>(tail.size());
-  tail += XrefSection(entries);
+  tail.PlaceWithinFilePage(rootId.getObj(), rootId.getGen(), rootText);
   const std::string infoText = sameInfo ? (!tray.HasInfo ? "" : " /Info " + Unparsed(infoRef))
                                         : " /Info " + std::to_string(infoNumber) + " 0 R";
-  tail += "trailer\n<< /Size " + std::to_string(next) + " /Root " + Unparsed(trailer.getKey("/Root")) + infoText +
-          (trailer.hasKey("/ID") ? " /ID " + Unparsed(trailer.getKey("/ID")) : "") + " /Prev " +
-          std::to_string(*previous) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
-
-  const std::string note = AppendNotePath(target);
-  WriteNote(note, base, st.st_ino);
-  UniqueFd write(::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  struct stat now {};
-  if (!write.valid() || ::fstat(write.get(), &now) != 0 || now.st_size != base) {
-    RemoveNote(note);
+  const std::string update =
+      tail.Finish(" /Size " + std::to_string(next) + " /Root " + Unparsed(trailer.getKey("/Root")) + infoText +
+                      (trailer.hasKey("/ID") ? " /ID " + Unparsed(trailer.getKey("/ID")) : ""),
+                  *previous);
+  if (!WriteUpdateBehind(target, base, st.st_ino, update))
     return NotSuitable("the file changed while the update was made");
-  }
-  if (!Host().WriteAll(write.get(), tail)) {
-    const std::string error = std::strerror(errno);
-    const bool restored = ::ftruncate(write.get(), base) == 0;
-    if (restored) RemoveNote(note);
-    throw PdfError("Cannot write " + target + ": " + error);
-  }
-  write = UniqueFd();
-  RemoveNote(note);
   AppendOutcome r;
   r.Appended = true;
   r.PageCount = static_cast<int>(total);

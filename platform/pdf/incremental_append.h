@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/pdf/pdf_operations.h"
+#include "platform/pdf/plain/append_note.h"
 
 namespace zorv::pdf {
 
@@ -36,12 +37,5 @@ struct AppendOutcome {
 // (the target then is as before).
 AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& pages,
                                  const std::vector<std::pair<std::string, std::string>>& info);
-
-// Cuts off an update a killed writer left unfinished (a finished one is
-// kept); true when the file was cut.
-bool RecoverInterruptedAppend(const std::string& target);
-
-// The note beside `target` that says an update is being written.
-std::string AppendNotePath(const std::string& target);
 
 }  // namespace zorv::pdf

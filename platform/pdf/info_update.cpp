@@ -59,7 +59,7 @@ std::string InfoUpdate(const InputPdf& source, const std::string& bytes,
   for (const auto& [key, value] : values) tail += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ' + value;
   tail += " >>\nendobj\n";
   const long long xrefAt = static_cast<long long>(bytes.size() + tail.size());
-  tail += XrefSection({{QPDFObjGen(number, 0), infoAt}});
+  tail += XrefSection({{number, 0, infoAt}});
   tail += "trailer\n<< /Size " + std::to_string(number + 1) + " /Root " + Unparsed(root) + " /Info " +
           std::to_string(number) + " 0 R" + (trailer.hasKey("/ID") ? " /ID " + Unparsed(trailer.getKey("/ID")) : "") +
           " /Prev " + std::to_string(*previous) + " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";

@@ -41,8 +41,6 @@ struct PdfModule {
   bool (*WriteWithInfoUpdate)(const InputPdf& source, const InfoEntries& entries, const std::string& output) = nullptr;
   AppendOutcome (*AppendPagesInPlace)(const std::string& target, const InputPdf& pages,
                                       const InfoEntries& info) = nullptr;
-  bool (*RecoverInterruptedAppend)(const std::string& target) = nullptr;
-  std::string (*AppendNotePath)(const std::string& target) = nullptr;
 };
 
 inline constexpr const char* kPdfModuleFileName = "libzorvpdf.so";

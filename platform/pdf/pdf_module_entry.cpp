@@ -17,8 +17,6 @@ extern "C" __attribute__((visibility("default"))) const zorv::pdf::PdfModule* Zo
                                 UpdateInfo,
                                 PageGeometries,
                                 WriteWithInfoUpdate,
-                                AppendPagesInPlace,
-                                RecoverInterruptedAppend,
-                                AppendNotePath};
+                                AppendPagesInPlace};
   return &module;
 }

@@ -22,19 +22,6 @@ constexpr qpdf_offset_t kGlance = 4 * 1024;
 
 }  // namespace
 
-std::string ReadFileAt(int fd, off_t offset, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 WindowedFileSource::WindowedFileSource(std::string name, UniqueFd file, qpdf_offset_t size)
     : name_(std::move(name)), file_(std::move(file)), size_(std::max<qpdf_offset_t>(size, 0)) {}
 

@@ -11,11 +11,9 @@
 #include <string_view>
 
 #include "common/files/file_lock.h"
+#include "platform/pdf/plain/pdf_words.h"
 
 namespace zorv::pdf {
-
-// Up to `size` bytes of the open file at `offset`; fewer where it ends.
-std::string ReadFileAt(int fd, off_t offset, std::size_t size);
 
 class WindowedFileSource : public InputSource {
  public:

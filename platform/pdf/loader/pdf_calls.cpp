@@ -2,6 +2,7 @@
 // library (pdf_module.h).
 #include "platform/pdf/info_update.h"
 #include "platform/pdf/pdf_module.h"
+#include "platform/pdf/plain/plain_append.h"
 
 namespace zorv::pdf {
 
@@ -39,21 +40,17 @@ void UpdateInfo(const InputPdf& input, const InfoEntries& entries, const std::st
 std::vector<PageGeometry> PageGeometries(const InputPdf& input) { return LoadedPdf().PageGeometries(input); }
 
 AppendOutcome AppendPagesInPlace(const std::string& target, const InputPdf& pages, const InfoEntries& info) {
+  // A plain tray and plain pages (what this program and Ghostscript write)
+  // need no library: most jobs never load qpdf.
+  if (std::optional<AppendOutcome> plain = plain::AppendPlainPages(target, pages.Path, info)) return *plain;
   return LoadedPdf().AppendPagesInPlace(target, pages, info);
 }
 
-std::string AppendNotePath(const std::string& target) { return LoadedPdf().AppendNotePath(target); }
-
-// These two answer false rather than fail, as they do for a file they cannot
-// use: without the library nothing was written or cut.
+// This one answers false rather than fail, as it does for a file it cannot
+// use: without the library nothing was written.
 bool WriteWithInfoUpdate(const InputPdf& source, const InfoEntries& entries, const std::string& output) {
   const PdfModule* module = PdfLibrary();
   return module && module->WriteWithInfoUpdate(source, entries, output);
-}
-
-bool RecoverInterruptedAppend(const std::string& target) {
-  const PdfModule* module = PdfLibrary();
-  return module && module->RecoverInterruptedAppend(target);
 }
 
 }  // namespace zorv::pdf

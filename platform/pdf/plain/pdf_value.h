@@ -1,0 +1,85 @@
+// PDF values read from a file's bytes as they are written, for the plain
+// files this program and Ghostscript write. Everything is kept as its bytes
+// (a name with its slash, a string with its delimiters), so a value copied
+// into an update is written to the letter. What a reader might take in more
+// than one way (comments, escaped keys, a key given twice, words other than
+// true, false and null) is declined, and qpdf reads the file instead.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zorv::pdf::plain {
+
+struct ObjectId {
+  int Number = 0;
+  int Generation = 0;
+  auto operator<=>(const ObjectId&) const = default;
+};
+
+struct Value {
+  enum class Kind { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference };
+  Kind kind = Kind::Null;
+  std::string_view Text;  // a scalar as written
+  long long Integer = 0;
+  ObjectId Reference;
+  std::vector<Value> Items;                                 // an array's
+  std::vector<std::pair<std::string_view, Value>> Entries;  // a dictionary's, in the file's order
+
+  bool Is(Kind k) const { return kind == k; }
+  bool IsName(std::string_view name) const { return kind == Kind::Name && Text == name; }
+  // The value under `key` (with its slash) of a dictionary; nullptr when absent.
+  const Value* Find(std::string_view key) const;
+};
+
+// Reads values from bytes that outlive them.
+class ValueReader {
+ public:
+  explicit ValueReader(std::string_view text, std::size_t at = 0) : text_(text), at_(at) {}
+
+  // One value; nothing where it is not plain, or where the bytes end before
+  // it does (RanOut then tells which).
+  std::optional<Value> Read();
+  // The next word, when it is `word`.
+  bool Keyword(std::string_view word);
+  // The next word ("<<", a name, a run of regular characters); false at the end.
+  bool Next(std::string_view& word) { return Word(word); }
+  // The next word, when it is digits only.
+  std::optional<long long> Unsigned();
+
+  void SkipBlanks();
+  std::size_t at() const { return at_; }
+  void Seek(std::size_t at) { at_ = at; }
+  // Whether the last failure was the end of the bytes, not what they say.
+  bool RanOut() const { return ranOut_; }
+
+ private:
+  bool ReadInto(Value& v, int depth);
+  bool Word(std::string_view& word);
+  // The rest of a string whose opening was read.
+  bool LiteralString();
+  bool HexString();
+  bool Fail(bool ranOut = false) {
+    ranOut_ = ranOut_ || ranOut;
+    return false;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool ranOut_ = false;
+};
+
+// The UTF-8 of a text string (PDF's text strings: UTF-16BE with its mark,
+// or bytes of printable ASCII); nothing for anything else.
+std::optional<std::string> TextStringUtf8(const Value& v);
+
+// A text string as written for `utf8`: literal for printable ASCII, UTF-16BE
+// with its mark otherwise; nothing for bytes that are not UTF-8.
+std::optional<std::string> WrittenTextString(std::string_view utf8);
+
+}  // namespace zorv::pdf::plain

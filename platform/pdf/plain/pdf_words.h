@@ -1,0 +1,48 @@
+// The few pieces of PDF syntax every reader and writer of an update needs,
+// without qpdf: the job program reads and appends plain files itself, and
+// only loads qpdf for the rest.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorv::pdf {
+
+// PDF's white-space characters (NUL aside) and its delimiters.
+inline bool IsPdfBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+inline bool IsPdfDelimiter(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+// What a page inherits from the page-tree nodes above it.
+inline constexpr std::string_view kInheritedPageKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
+// How far from a file's end readers look for "startxref".
+inline constexpr std::size_t kTailWindow = 1024;
+
+// The number after `at` (blanks skipped), when there is one.
+std::optional<long long> NumberAfter(std::string_view text, std::size_t at);
+
+// The offset the last "startxref" of a file's tail names, when the file ends
+// with it and "%%EOF" (and line ends).
+std::optional<long long> FinalStartXref(std::string_view tail);
+
+// Up to `size` bytes of the open file at `offset`; fewer where it ends.
+std::string ReadFileAt(int fd, off_t offset, std::size_t size);
+
+// One object of a new cross-reference section.
+struct XrefEntry {
+  int Number = 0;
+  int Generation = 0;
+  long long Offset = 0;
+};
+
+// "xref" and its subsections for the objects at the given offsets (sorted by number).
+std::string XrefSection(const std::vector<XrefEntry>& entries);
+
+}  // namespace zorv::pdf
