@@ -114,7 +114,41 @@ std::optional<std::string> StringBytes(std::string_view text) {
   return bytes;
 }
 
+// PDFDocEncoding where it is not ASCII: 0x18-0x1F and 0x80-0xA0 (0 for
+// the codes it leaves undefined); from 0xA1 on it is Latin-1 but for 0xAD.
+constexpr std::uint16_t kDocEncodingLow[] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr std::uint16_t kDocEncodingHigh[] = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0,      0x20AC};
+
+// The character a byte of PDFDocEncoding stands for; 0 where it stands for
+// none (or for a control character other than tab and line ends).
+std::uint32_t DocEncodingChar(unsigned char b) {
+  if (b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7F)) return b;
+  if (b >= 0x18 && b <= 0x1F) return kDocEncodingLow[b - 0x18];
+  if (b >= 0x80 && b <= 0xA0) return kDocEncodingHigh[b - 0x80];
+  if (b >= 0xA1 && b != 0xAD) return b;
+  return 0;
+}
+
 }  // namespace
+
+std::optional<std::string> DecodedName(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != '#') {
+      out += name[i];
+      continue;
+    }
+    if (i + 2 >= name.size() || !IsHex(name[i + 1]) || !IsHex(name[i + 2])) return std::nullopt;
+    const char c = static_cast<char>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+    if (c == '\0') return std::nullopt;
+    out += c;
+    i += 2;
+  }
+  return out;
+}
 
 const Value* Value::Find(std::string_view key) const {
   for (const auto& [k, v] : Entries)
@@ -163,6 +197,24 @@ bool ValueReader::Word(std::string_view& word) {
     if (at_ >= text_.size()) return Fail(true);
   }
   word = text_.substr(start, at_ - start);
+  return true;
+}
+
+// A key is looked up as written. An escaped one is taken only where it
+// must be escaped (a blank or delimiter in it): otherwise it could be any
+// key, /Ty#70e for /Type. Two keys the same once unescaped are one key given twice.
+bool ValueReader::PlainKey(const Value& dictionary, std::string_view key) {
+  if (key.find('#') == std::string_view::npos) {
+    for (const auto& [k, v] : dictionary.Entries)
+      if (k == key || (k.find('#') != std::string_view::npos && DecodedName(k) == key)) return false;
+    return true;
+  }
+  const std::optional<std::string> decoded = DecodedName(key);
+  if (!decoded || std::all_of(decoded->begin() + 1, decoded->end(),
+                              [](char c) { return Printable(c) && !IsPdfDelimiter(c) && c != '#'; }))
+    return false;
+  for (const auto& [k, v] : dictionary.Entries)
+    if (DecodedName(k) == decoded) return false;
   return true;
 }
 
@@ -220,8 +272,8 @@ bool ValueReader::ReadInto(Value& v, int depth) {
       std::string_view key;
       if (!Word(key)) return false;
       if (key == ">>") return true;
-      // An escaped key may be any key; one given twice draws a warning from qpdf.
-      if (key.size() < 2 || key[0] != '/' || key.find('#') != std::string_view::npos || v.Find(key)) return Fail();
+      // One given twice draws a warning from qpdf.
+      if (key.size() < 2 || key[0] != '/' || !PlainKey(v, key)) return Fail();
       Value item;
       if (!ReadInto(item, depth + 1)) return false;
       v.Entries.emplace_back(key, std::move(item));
@@ -302,10 +354,13 @@ std::optional<std::string> TextStringUtf8(const Value& v) {
     }
     return out;
   }
-  // PDFDocEncoding is ASCII over these; anything else is read by qpdf's rules.
-  for (char c : b)
-    if (!((c >= ' ' && c < 127) || c == '\t' || c == '\n' || c == '\r')) return std::nullopt;
-  return b;
+  std::string out;
+  for (char c : b) {
+    const std::uint32_t u = DocEncodingChar(static_cast<unsigned char>(c));
+    if (u == 0) return std::nullopt;
+    AppendUtf8(out, u);
+  }
+  return out;
 }
 
 std::optional<std::string> WrittenTextString(std::string_view utf8) {

@@ -2,7 +2,8 @@
 // files this program and Ghostscript write. Everything is kept as its bytes
 // (a name with its slash, a string with its delimiters), so a value copied
 // into an update is written to the letter. What a reader might take in more
-// than one way (comments, escaped keys, a key given twice, words other than
+// than one way (comments, keys escaped where they need not be, a key given
+// twice, words other than
 // true, false and null) is declined, and qpdf reads the file instead.
 #pragma once
 
@@ -60,6 +61,8 @@ class ValueReader {
 
  private:
   bool ReadInto(Value& v, int depth);
+  // Whether `key` may go into `dictionary` as it is read so far.
+  static bool PlainKey(const Value& dictionary, std::string_view key);
   bool Word(std::string_view& word);
   // The rest of a string whose opening was read.
   bool LiteralString();
@@ -74,8 +77,11 @@ class ValueReader {
   bool ranOut_ = false;
 };
 
+// A name with its #xx escapes undone; nothing for a broken escape or NUL.
+std::optional<std::string> DecodedName(std::string_view name);
+
 // The UTF-8 of a text string (PDF's text strings: UTF-16BE with its mark,
-// or bytes of printable ASCII); nothing for anything else.
+// or PDFDocEncoding); nothing for anything else.
 std::optional<std::string> TextStringUtf8(const Value& v);
 
 // A text string as written for `utf8`: literal for printable ASCII, UTF-16BE

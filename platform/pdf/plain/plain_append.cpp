@@ -198,10 +198,11 @@ bool SameInfo(const Value* info, const std::vector<std::pair<std::string, std::s
   if (!info) return false;
   std::map<std::string, std::string> wanted;
   for (const auto& [key, value] : entries)
-    if (!key.empty()) wanted[WrittenName(key)] = value;
+    if (!key.empty()) wanted["/" + key] = value;
   if (info->Entries.size() != wanted.size()) return false;
   for (const auto& [key, value] : info->Entries) {
-    const auto w = wanted.find(std::string(key));
+    const std::optional<std::string> name = DecodedName(key);
+    const auto w = name ? wanted.find(*name) : wanted.end();
     const std::optional<std::string> text = TextStringUtf8(value);
     if (w == wanted.end() || !text || *text != w->second) return false;
   }

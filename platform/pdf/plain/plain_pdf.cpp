@@ -306,6 +306,17 @@ std::string PlainPdf::Data(const Object& stream) const {
   return ReadFileAt(fd(), stream.DataAt, static_cast<std::size_t>(stream.DataLength));
 }
 
+const Value* PlainPdf::Held(const Value& dictionary, std::string_view key) {
+  const Value* v = dictionary.Find(key);
+  if (!v || v->Is(Value::Kind::Null)) return nullptr;
+  bool found = false;
+  if (v->Is(Value::Kind::Reference)) {
+    const Object* o = Get(v->Reference, found);
+    if (!found || (o && !o->Stream && o->Contents.Is(Value::Kind::Null))) return nullptr;
+  }
+  return v;
+}
+
 bool PlainPdf::WalkPages(ObjectId id, int depth, const Attributes& above, std::vector<TreePage>& pages,
                          std::map<ObjectId, bool>& seen) {
   if (depth > kMostTreeDepth || !seen.emplace(id, true).second) return false;
@@ -317,7 +328,7 @@ bool PlainPdf::WalkPages(ObjectId id, int depth, const Attributes& above, std::v
   if (type && type->IsName("/Page") && !d.Find("/Kids")) {
     TreePage page{id, {}};
     for (std::string_view key : kInheritedPageKeys) {
-      if (d.Find(key)) continue;
+      if (Held(d, key)) continue;
       for (auto held = above.rbegin(); held != above.rend(); ++held)
         if (held->first == key) {
           page.Inherited.emplace_back(key, held->second);
@@ -333,7 +344,7 @@ bool PlainPdf::WalkPages(ObjectId id, int depth, const Attributes& above, std::v
   if (!kids || !kids->Is(Value::Kind::Array) || !count || !count->Is(Value::Kind::Integer)) return false;
   Attributes held = above;
   for (std::string_view key : kInheritedPageKeys)
-    if (const Value* v = d.Find(key)) held.emplace_back(key, v);
+    if (const Value* v = Held(d, key)) held.emplace_back(key, v);
   const std::size_t before = pages.size();
   for (const Value& kid : kids->Items)
     if (!kid.Is(Value::Kind::Reference) || !WalkPages(kid.Reference, depth + 1, held, pages, seen)) return false;

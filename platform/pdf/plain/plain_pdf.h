@@ -89,6 +89,9 @@ class PlainPdf {
   std::unique_ptr<Object> ReadObject(long long offset, ObjectId id);
   // The trailer's dictionary at `offset`; nothing when not plain.
   std::unique_ptr<Object> ReadTrailer(long long offset);
+  // The value under `key` where it stands for one: null, or a reference to
+  // nothing or to null, is as good as absent.
+  const Value* Held(const Value& dictionary, std::string_view key);
   // The attributes the nodes above hold, nearest last.
   using Attributes = std::vector<std::pair<std::string_view, const Value*>>;
   bool WalkPages(ObjectId node, int depth, const Attributes& above, std::vector<TreePage>& pages,
