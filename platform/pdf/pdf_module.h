@@ -3,8 +3,8 @@
 // cost a program's start some 7 ms, before a job's data can go to the
 // converter. Programs link the functions of pdf_operations.h, page_geometry.h,
 // info_update.h and incremental_append.h as calls through this table, which
-// is all the library exports; it is opened on the first call, and the job
-// program opens it beside its conversion.
+// is all the library exports; it is opened on the first call. (Plain files
+// are counted and appended without it: plain/.)
 #pragma once
 
 #include <string>
