@@ -276,7 +276,7 @@ bool ValueReader::ReadInto(Value& v, int depth) {
       if (key.size() < 2 || key[0] != '/' || !PlainKey(v, key)) return Fail();
       Value item;
       if (!ReadInto(item, depth + 1)) return false;
-      v.Entries.emplace_back(key, std::move(item));
+      v.Entries.push_back(Entry{key, std::move(item)});
     }
   }
   if (word == "[") {

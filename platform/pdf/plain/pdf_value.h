@@ -7,21 +7,25 @@
 // true, false and null) is declined, and qpdf reads the file instead.
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zorv::pdf::plain {
 
+// The PDF library builds this code in C++17 under clang 14: no <=> here.
 struct ObjectId {
   int Number = 0;
   int Generation = 0;
-  auto operator<=>(const ObjectId&) const = default;
+  bool operator==(const ObjectId& o) const { return Number == o.Number && Generation == o.Generation; }
+  bool operator<(const ObjectId& o) const {
+    return Number != o.Number ? Number < o.Number : Generation < o.Generation;
+  }
 };
+
+struct Entry;
 
 struct Value {
   enum class Kind { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference };
@@ -30,12 +34,19 @@ struct Value {
   long long Integer = 0;
   ObjectId Reference;
   std::vector<Value> Items;                                 // an array's
-  std::vector<std::pair<std::string_view, Value>> Entries;  // a dictionary's, in the file's order
+  std::vector<Entry> Entries;  // a dictionary's, in the file's order
 
   bool Is(Kind k) const { return kind == k; }
   bool IsName(std::string_view name) const { return kind == Kind::Name && Text == name; }
   // The value under `key` (with its slash) of a dictionary; nullptr when absent.
   const Value* Find(std::string_view key) const;
+};
+
+// A key of a dictionary (with its slash) and its value. (A struct, not a
+// pair: a pair of a type not yet complete is not taken by every compiler.)
+struct Entry {
+  std::string_view Key;
+  Value Item;
 };
 
 // Reads values from bytes that outlive them.
