@@ -29,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uintmax_t kMostBytesAhead = 64ull << 20;
+// Up to this size a plain document is counted on the job's thread.
+constexpr std::uintmax_t kPlainCountAtOnce = 512ull << 10;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -151,21 +153,27 @@ PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std
   // With the tuning switch off the count waits for its turn on the job's thread.
   if (TuningOn()) {
     request = PreparedPdfStep(rt, DumpDataRequest(pdf, dump_));
-    if (request) plain_ = PlainDumpPageCount(*request);
+    std::error_code ec;
+    const bool one = request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1;
+    const std::uintmax_t size = one ? fs::file_size(request->Inputs[0].Path, ec) : 0;
+    // A small plain document is counted at once, in less time than handing it on takes.
+    if (one && !ec && size <= kPlainCountAtOnce) plain_ = PlainDumpPageCount(*request);
     if (plain_) return;
     // The bytes wait in memory beside the job's other work: a large document is counted at once.
-    std::error_code ec;
-    if (request && request->Operation == pdf::PdftkOperation::DumpData && request->Inputs.size() == 1 &&
-        fs::file_size(request->Inputs[0].Path, ec) <= kMostBytesAhead && !ec)
-      bytes = ReadWholeFile(request->Inputs[0].Path);
+    if (one && !ec && size <= kMostBytesAhead) bytes = ReadWholeFile(request->Inputs[0].Path);
   }
   if (!bytes) {
     count_ = PdfPageCount(rt, job, pdf);
     return;
   }
   Remove(dump_);
-  auto run = std::make_shared<std::packaged_task<pdf::PdftkOutcome()>>(
-      [request = std::move(*request), bytes = std::move(*bytes)] { return pdf::RunPdftkRequest(request, &bytes); });
+  // A plain document's count needs no library and writes no dump.
+  auto run = std::make_shared<std::packaged_task<std::optional<int>()>>(
+      [request = std::move(*request), bytes = std::move(*bytes)]() -> std::optional<int> {
+        if (std::optional<int> plain = pdf::plain::PlainPageCountOfBytes(bytes)) return plain;
+        pdf::RunPdftkRequest(request, &bytes);
+        return std::nullopt;
+      });
   run_ = run->get_future();
   // On a worker when they run: a thread of its own took a heap of its own,
   // megabytes of fresh pages for a large document.
@@ -179,13 +187,13 @@ PdfPageCountAhead::~PdfPageCountAhead() {
 
 int PdfPageCountAhead::Finish(const Process& rt, JobState& job) {
   if (count_) return *count_;
+  // An untraced run that started leaves no log row, whatever its outcome.
+  if (run_.valid()) plain_ = run_.get();
   if (plain_) {
     job.DocumentPageCount = 1;  // as reading a dump file leaves it
     count_ = plain_;
     return *count_;
   }
-  // An untraced run that started leaves no log row, whatever its outcome.
-  run_.get();
   count_ = CountFromDumpFile(rt, job, dump_);
   return *count_;
 }

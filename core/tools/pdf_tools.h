@@ -21,7 +21,8 @@ int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf);
 // PdfPageCount of the document as it is when this is made, its data dump
 // made on a worker thread (RunOnWorker), else on a thread of its own, so
 // that the job goes on meanwhile; Finish gives the count, and leaves the
-// job's state, as PdfPageCount would have.
+// job's state, as PdfPageCount would have. A plain document is counted
+// without the PDF library and without a dump: a small one at once.
 // Where the dump cannot go ahead as the tool runner would make it (tool lines
 // traced into the log, a parameter text the runner would stage, a document
 // that cannot be read or is large) the count is taken at once through
@@ -39,8 +40,8 @@ class PdfPageCountAhead {
  private:
   std::string dump_;
   std::optional<int> count_;
-  std::optional<int> plain_;  // counted at once: the document is plain
-  std::future<pdf::PdftkOutcome> run_;
+  std::optional<int> plain_;              // a plain document's count
+  std::future<std::optional<int>> run_;  // the count of a plain document, or nothing: the dump is written
   std::jthread thread_;  // the count's own thread, where no worker took it
 };
 

@@ -42,6 +42,13 @@ std::unique_ptr<PlainPdf> PlainPdf::Open(const std::string& path, Reading readin
   return Open(std::move(fd), st.st_size, reading);
 }
 
+std::unique_ptr<PlainPdf> PlainPdf::OfBytes(std::string bytes) {
+  std::unique_ptr<PlainPdf> pdf(new PlainPdf(UniqueFd(), static_cast<off_t>(bytes.size())));
+  pdf->bytes_ = std::move(bytes);
+  pdf->whole_ = true;
+  return pdf->ReadHead() ? std::move(pdf) : nullptr;
+}
+
 std::unique_ptr<PlainPdf> PlainPdf::Open(UniqueFd file, off_t size, Reading reading) {
   std::unique_ptr<PlainPdf> pdf(new PlainPdf(std::move(file), size));
   if (reading == Reading::Whole && size <= kMostWhole) {
@@ -49,18 +56,21 @@ std::unique_ptr<PlainPdf> PlainPdf::Open(UniqueFd file, off_t size, Reading read
     if (static_cast<off_t>(pdf->bytes_.size()) != size) return nullptr;
     pdf->whole_ = true;
   }
+  return pdf->ReadHead() ? std::move(pdf) : nullptr;
+}
+
+bool PlainPdf::ReadHead() {
   // The version of the header, as qpdf takes it: "%PDF-<digits>.<digits>".
-  const std::string_view head = pdf->Bytes(0, 32);
+  const std::string_view head = Bytes(0, 32);
   std::size_t end = 5;
   while (end < head.size() && (IsDigit(head[end]) || head[end] == '.')) ++end;
-  if (head.substr(0, 5) != "%PDF-" || end >= head.size()) return nullptr;
-  pdf->version_ = std::string(head.substr(5, end - 5));
-  const std::size_t dot = pdf->version_.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == pdf->version_.size() ||
-      pdf->version_.find('.', dot + 1) != std::string::npos)
-    return nullptr;
-  if (!pdf->ReadChain()) return nullptr;
-  return pdf;
+  if (head.substr(0, 5) != "%PDF-" || end >= head.size()) return false;
+  version_ = std::string(head.substr(5, end - 5));
+  const std::size_t dot = version_.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == version_.size() ||
+      version_.find('.', dot + 1) != std::string::npos)
+    return false;
+  return ReadChain();
 }
 
 std::string_view PlainPdf::Bytes(long long offset, std::size_t length) {
@@ -364,12 +374,23 @@ std::optional<std::vector<TreePage>> PlainPdf::Pages() {
   return pages;
 }
 
-std::optional<int> PlainPageCount(const std::string& path) {
-  std::unique_ptr<PlainPdf> pdf = PlainPdf::Open(path, PlainPdf::Reading::Whole);
+namespace {
+
+std::optional<int> PageCountOf(PlainPdf* pdf) {
   if (!pdf) return std::nullopt;
   const std::optional<std::vector<TreePage>> pages = pdf->Pages();
   if (!pages || pages->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
   return static_cast<int>(pages->size());
+}
+
+}  // namespace
+
+std::optional<int> PlainPageCount(const std::string& path) {
+  return PageCountOf(PlainPdf::Open(path, PlainPdf::Reading::Whole).get());
+}
+
+std::optional<int> PlainPageCountOfBytes(std::string bytes) {
+  return PageCountOf(PlainPdf::OfBytes(std::move(bytes)).get());
 }
 
 }  // namespace zorv::pdf::plain

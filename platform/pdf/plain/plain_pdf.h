@@ -47,6 +47,8 @@ class PlainPdf {
   // The first `size` bytes of the open file; nothing when it is not plain.
   static std::unique_ptr<PlainPdf> Open(UniqueFd file, off_t size, Reading reading);
   static std::unique_ptr<PlainPdf> Open(const std::string& path, Reading reading);
+  // A file's bytes read before.
+  static std::unique_ptr<PlainPdf> OfBytes(std::string bytes);
 
   // The header's version, "1.7".
   const std::string& Version() const { return version_; }
@@ -81,6 +83,8 @@ class PlainPdf {
   // Up to `length` bytes from `offset` on, fewer where the file ends; the
   // view holds until the next call.
   std::string_view Bytes(long long offset, std::size_t length);
+  // The header and the cross-reference chain; false when not plain.
+  bool ReadHead();
   bool ReadChain();
   bool ReadSection(long long at, std::vector<Subsection>& section, long long& trailerAt, long long& highest);
   // Where object `id` starts as the newest section listing its number says.
@@ -112,5 +116,6 @@ class PlainPdf {
 // The number of pages of a plain file, as its page tree holds them; nothing
 // for any other file.
 std::optional<int> PlainPageCount(const std::string& path);
+std::optional<int> PlainPageCountOfBytes(std::string bytes);
 
 }  // namespace zorv::pdf::plain

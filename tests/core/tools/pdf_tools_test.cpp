@@ -123,6 +123,14 @@ TEST_F(PdfTools, PageCountAheadCountsTheDocumentAsItWasWhenItStarted) {
     EXPECT_EQ(rt.job.DocumentPageCount, 1);
     EXPECT_FALSE(fs::exists(Temp("temp.txt")));
   }
+  // A large one is counted on a worker, from its bytes as they were too.
+  const std::string large = Home("large.pdf");
+  test::WriteFile(large, test::EmptyPagesPdf(4, {test::StreamObject("", std::string(600 * 1024, 'x'))}));
+  {
+    PdfPageCountAhead ahead(rt, rt.job, large);
+    test::WriteFile(large, test::EmptyPagesPdf(6));
+    EXPECT_EQ(ahead.Finish(rt, rt.job), 4);
+  }
   test::WriteFile(Home("damaged.pdf"), "%PDF-1.4\nnothing here\n");
   EXPECT_EQ(PdfPageCountAhead(rt, rt.job, Home("damaged.pdf")).Finish(rt, rt.job), 1);
   EXPECT_EQ(PdfPageCountAhead(rt, rt.job, Home("missing.pdf")).Finish(rt, rt.job), 1);
