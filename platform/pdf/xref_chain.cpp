@@ -15,8 +15,7 @@
 namespace zorv::pdf {
 namespace {
 
-// An entry is "oooooooooo ggggg n" and a two-byte line end.
-constexpr qpdf_offset_t kEntry = 20;
+constexpr qpdf_offset_t kEntry = kXrefEntryBytes;
 // Entries checked per read of the file's window.
 constexpr qpdf_offset_t kEntriesPerRead = 3000;
 // Object numbers and subsection lengths beyond this are not plain.
@@ -252,22 +251,10 @@ bool XrefChain::ReadSection(WindowedFileSource& file, qpdf_offset_t at, Section&
     c.Spaces();
     if (!count || *first > kMostObjects || *count > kMostObjects || !c.LineEnd()) return false;
     Subsection sub{*first, *count, c.at()};
-    // Every entry ten digits, a blank, five digits, a blank, n or f and a
-    // two-byte line end; an entry in use points inside the file.
     for (long long done = 0; done < sub.Count;) {
       const long long batch = std::min(sub.Count - done, static_cast<long long>(kEntriesPerRead));
       const std::string_view entries = file.Bytes(sub.Entries + done * kEntry, static_cast<std::size_t>(batch * kEntry));
-      if (static_cast<long long>(entries.size()) != batch * kEntry) return false;
-      for (long long i = 0; i < batch; ++i) {
-        const std::string_view e = entries.substr(static_cast<std::size_t>(i * kEntry), kEntry);
-        for (std::size_t d : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15})
-          if (!IsDigit(e[d])) return false;
-        const std::string_view end = e.substr(18);
-        if (e[10] != ' ' || e[16] != ' ' || (e[17] != 'n' && e[17] != 'f') ||
-            (end != " \n" && end != " \r" && end != "\r\n"))
-          return false;
-        if (e[17] == 'n' && (Digits(e.substr(0, 10)) == 0 || Digits(e.substr(0, 10)) >= size)) return false;
-      }
+      if (static_cast<long long>(entries.size()) != batch * kEntry || !PlainXrefEntries(entries, size)) return false;
       done += batch;
     }
     if (sub.Count > 0) highest = std::max(highest, sub.First + sub.Count - 1);

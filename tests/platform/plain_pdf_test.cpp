@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/text/utf8_text.h"
 #include "pdf_fixtures.h"
 #include "platform/pdf/pdf_module.h"
 #include "platform/pdf/pdf_operations.h"
@@ -137,21 +138,7 @@ std::string JsonString(const std::string& json, std::size_t at) {
       u = 0x10000 + ((u - 0xD800) << 10) + (hex(at + 3) - 0xDC00);
       at += 6;
     }
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    AppendUtf8(out, u);
   }
   return out;
 }

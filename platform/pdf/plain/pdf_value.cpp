@@ -38,6 +38,8 @@ bool IsReal(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == '.' || IsDigit(c); });
 }
 
+// Common's AppendUtf8 is not at hand: the PDF library, which builds this
+// file too, links nothing of common.
 void AppendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -37,6 +37,25 @@ std::string ReadFileAt(int fd, off_t offset, std::size_t size) {
   return bytes;
 }
 
+bool PlainXrefEntries(std::string_view entries, long long fileSize) {
+  if (entries.size() % kXrefEntryBytes != 0) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = 0; at < entries.size(); at += kXrefEntryBytes) {
+    const std::string_view e = entries.substr(at, kXrefEntryBytes);
+    for (std::size_t d : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15})
+      if (!digit(e[d])) return false;
+    const std::string_view end = e.substr(18);
+    if (e[10] != ' ' || e[16] != ' ' || (e[17] != 'n' && e[17] != 'f') ||
+        (end != " \n" && end != " \r" && end != "\r\n"))
+      return false;
+    if (e[17] == 'n') {
+      const long long offset = *NumberAfter(e.substr(0, 10), 0);
+      if (offset == 0 || offset >= fileSize) return false;
+    }
+  }
+  return true;
+}
+
 std::string XrefSection(const std::vector<XrefEntry>& entries) {
   std::string text = "xref\n";
   for (std::size_t i = 0; i < entries.size();) {

@@ -35,6 +35,15 @@ std::optional<long long> FinalStartXref(std::string_view tail);
 // Up to `size` bytes of the open file at `offset`; fewer where it ends.
 std::string ReadFileAt(int fd, off_t offset, std::size_t size);
 
+// The length of a cross-reference entry: "oooooooooo ggggg n" and a
+// two-byte line end.
+inline constexpr long long kXrefEntryBytes = 20;
+
+// Whether `entries` are whole entries written to the letter: ten digits, a
+// blank, five digits, a blank, n or f and a two-byte line end, an entry in
+// use pointing inside a file of `fileSize` bytes.
+bool PlainXrefEntries(std::string_view entries, long long fileSize);
+
 // One object of a new cross-reference section.
 struct XrefEntry {
   int Number = 0;

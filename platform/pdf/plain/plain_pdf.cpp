@@ -12,8 +12,7 @@
 namespace zorv::pdf::plain {
 namespace {
 
-// An entry is "oooooooooo ggggg n" and a two-byte line end.
-constexpr long long kEntry = 20;
+constexpr long long kEntry = kXrefEntryBytes;
 // Object numbers and subsection lengths beyond this are not plain.
 constexpr long long kMostObjects = 1LL << 30;
 // What an object is read in first, and the most it is read in.
@@ -126,20 +125,8 @@ bool PlainPdf::ReadSection(long long at, std::vector<Subsection>& section, long 
     spaces();
     if (!count || *first > kMostObjects || *count > kMostObjects || !lineEnd()) return false;
     Subsection sub{*first, *count, at};
-    // Every entry ten digits, a blank, five digits, a blank, n or f and a
-    // two-byte line end; an entry in use points inside the file.
     const std::string_view entries = Bytes(sub.Entries, static_cast<std::size_t>(sub.Count * kEntry));
-    if (static_cast<long long>(entries.size()) != sub.Count * kEntry) return false;
-    for (long long i = 0; i < sub.Count; ++i) {
-      const std::string_view e = entries.substr(static_cast<std::size_t>(i * kEntry), kEntry);
-      for (std::size_t d : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15})
-        if (!IsDigit(e[d])) return false;
-      const std::string_view end = e.substr(18);
-      if (e[10] != ' ' || e[16] != ' ' || (e[17] != 'n' && e[17] != 'f') ||
-          (end != " \n" && end != " \r" && end != "\r\n"))
-        return false;
-      if (e[17] == 'n' && (Digits(e.substr(0, 10)) == 0 || Digits(e.substr(0, 10)) >= size_)) return false;
-    }
+    if (static_cast<long long>(entries.size()) != sub.Count * kEntry || !PlainXrefEntries(entries, size_)) return false;
     if (sub.Count > 0) highest = std::max(highest, sub.First + sub.Count - 1);
     section.push_back(sub);
     at = sub.Entries + sub.Count * kEntry;
