@@ -281,8 +281,9 @@ TEST(JobProcess, ExitsZeroAndLeavesThePortFolderEmpty) {
 
 // A job that prints and draws nothing does not load libcups or libcairo and
 // the libraries they bring: the printing and drawing code load them when
-// they print or draw. The text and PDF libraries are not linked either: they
-// are loaded while the document is converted.
+// they print or draw. The text library is not linked either: it is loaded
+// while the document is converted. The PDF library is not even loaded: a
+// job reads and writes Ghostscript's PDFs without it.
 TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
   test::TempFolder home, spool;
   const std::string job = spool.file("job.ps");
@@ -311,11 +312,10 @@ TEST(JobProcess, AJobThatPrintsAndDrawsNothingLoadsNeitherLibrary) {
     if (!BuiltWithAddressSanitizer()) {
       EXPECT_EQ(listed.find("libcairo"), std::string::npos);
       EXPECT_EQ(listed.find("libX11"), std::string::npos);
-      for (const char* library : {"libzorvpdftext.so", "libzorvpdf.so"})
-        EXPECT_NE(listed.find("file=" + std::string(library) + " [0];  dynamically loaded by " +
-                              test::BinPath("scrivanezorv")),
-                  std::string::npos)
-            << library << "\n" << listed;
+      EXPECT_NE(listed.find("file=libzorvpdftext.so [0];  dynamically loaded by " + test::BinPath("scrivanezorv")),
+                std::string::npos)
+          << listed;
+      EXPECT_EQ(listed.find("libzorvpdf.so"), std::string::npos) << listed;
       for (const char* library : {"libharfbuzz.so.0", "libqpdf.so.29", "libcrypto.so.3"})
         EXPECT_EQ(listed.find(std::string(library) + " [0];  needed by " + test::BinPath("scrivanezorv")),
                   std::string::npos)

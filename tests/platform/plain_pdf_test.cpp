@@ -16,7 +16,9 @@
 #include "platform/pdf/pdf_module.h"
 #include "platform/pdf/pdf_operations.h"
 #include "platform/pdf/plain/pdf_value.h"
+#include "platform/pdf/info_update.h"
 #include "platform/pdf/plain/plain_append.h"
+#include "platform/pdf/plain/plain_info.h"
 #include "platform/pdf/plain/plain_pdf.h"
 #include "test_support.h"
 
@@ -515,6 +517,102 @@ TEST_F(PlainFiles, DocumentInformationReadsBackExactlyAndIsWrittenOnlyWhenItChan
   const std::string before = ReadFile(tray);
   EXPECT_FALSE(plain::AppendPlainPages(tray, Fixture("Shared"), {{"Title", "Caf\xe9"}}).has_value());
   EXPECT_TRUE(ReadFile(tray) == before);
+}
+
+// A plain document takes new information behind its own bytes as the PDF
+// library writes it: the same objects, the same information, whatever the
+// document held before.
+TEST_F(PlainFiles, NewInformationIsWrittenAsThePdfLibraryWritesIt) {
+  const std::string page = Written("5 0 R", 1, {Page("6 0 R"), test::StreamObject("", Shown("(Informed)"))});
+  const std::string withInfo = Edited(page, "/Root 1 0 R >>", "/Root 1 0 R /Info 7 0 R >>");
+  const std::string everyKind = test::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+       "<< /Font << /F1 4 0 R >> /ProcSet [/PDF /Text] >>", kFont, Page("6 0 R"),
+       test::StreamObject("", Shown("(Informed)")),
+       R"(<< /Title (Old \(title\) \\ C:\\) /Author <FEFF00E9> /Trapped /False /ZorvList [1 2.5 (x) 5 0 R])"
+       R"( /ZorvGone null /My#20Key (spaced) /CreationDate (D:20200101000000Z) >>)"});
+  const struct {
+    const char* name;
+    std::string document;
+  } cases[] = {
+      {"Ghostscript's document", ReadFile(Fixture("Text"))},
+      {"a document of two updates", ReadFile(Fixture("Updated"))},
+      {"a document without information", page},
+      {"information of every kind", Edited(everyKind, "/Root 1 0 R >>", "/Root 1 0 R /Info 7 0 R >>")},
+      {"information in the trailer itself", Edited(page, "/Root 1 0 R >>", "/Root 1 0 R /Info << /Title (Direct) >> >>")},
+      {"information named but missing", withInfo},
+  };
+  // Text the library writes in PDFDocEncoding is written as UTF-16 here: the
+  // same text, other bytes. ASCII text gives the same objects.
+  const Info ascii = {{"Title", R"(Invoice (draft) \ C:\)"}, {"Producer", "Scrivane ZORV"}, {"My Key", "new"}};
+  const Info accented = {{"Title", "Caf\xc3\xa9 M\xc3\xbcller"}, {"My Key", "new \xf0\x9f\x98\x80"}};
+  for (const auto& c : cases) {
+    for (const Info* given : {&ascii, &accented}) {
+      SCOPED_TRACE(c.name + std::string(given == &ascii ? ", ASCII" : ", accented"));
+      const std::string source = temp_.file("informed.pdf"), plainOut = temp_.file("plain-informed.pdf"),
+                        libraryOut = temp_.file("library-informed.pdf");
+      test::WriteFile(source, c.document);
+      std::unique_ptr<plain::PlainPdf> pdf = plain::PlainPdf::Open(source, plain::PlainPdf::Reading::Windows);
+      ASSERT_TRUE(pdf) << "not taken as plain";
+      const std::optional<std::string> tail = plain::InfoUpdate(*pdf, *given);
+      if (std::string(c.name) == "information named but missing") {
+        // A reference to nothing is the library's to decide.
+        EXPECT_FALSE(tail.has_value());
+        continue;
+      }
+      ASSERT_TRUE(tail) << "declined";
+      ASSERT_TRUE(WriteWithInfoUpdate({source, ""}, *given, plainOut));
+      EXPECT_TRUE(ReadFile(plainOut) == c.document + *tail) << "not the plain update behind the document's bytes";
+      ASSERT_TRUE(LoadedPdf().WriteWithInfoUpdate({source, ""}, *given, libraryOut));
+      EXPECT_EQ(QpdfProblems(plainOut), "");
+      EXPECT_EQ(QpdfInfo(plainOut), QpdfInfo(libraryOut));
+      EXPECT_EQ(PageTexts(plainOut), PageTexts(source));
+      if (given == &ascii) {
+        const std::string plainObjects = Renumbered(plainOut);
+        ASSERT_FALSE(plainObjects.empty());
+        EXPECT_TRUE(plainObjects == Renumbered(libraryOut)) << "the documents hold other objects";
+      }
+    }
+  }
+}
+
+// What the plain update does not take is the library's: the public call
+// then writes what the library writes, or fails as it fails.
+TEST_F(PlainFiles, InformationThePlainUpdateDeclinesIsTheLibrarys) {
+  const std::string content = test::StreamObject("", Shown("(Declined)"));
+  const std::string page = Written("5 0 R", 1, {Page("6 0 R"), content});
+  const std::string crossReferenceStream = temp_.file("stream.pdf"), encrypted = temp_.file("encrypted.pdf");
+  ASSERT_TRUE(Qpdf({"--object-streams=generate", Fixture("Text"), crossReferenceStream}));
+  ASSERT_TRUE(Qpdf({"--encrypt", "", "owner", "128", "--use-aes=y", "--", Fixture("Text"), encrypted}));
+  const struct {
+    const char* name;
+    std::string document;
+    Info given;
+  } cases[] = {
+      {"a cross-reference stream", ReadFile(crossReferenceStream), kInfo},
+      {"an encrypted document", ReadFile(encrypted), kInfo},
+      {"a value that is a reference",
+       Edited(Written("5 0 R", 1, {Page("6 0 R"), content, "<< /Title 8 0 R >>", "(Referenced)"}), "/Root 1 0 R >>",
+              "/Root 1 0 R /Info 7 0 R >>"),
+       kInfo},
+      {"a value that is no UTF-8", page, {{"Title", "Caf\xe9"}}},
+      {"a root that is no reference", Edited(page, "/Root 1 0 R", "/Root << /Type /Catalog /Pages 2 0 R >>"), kInfo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = temp_.file("declined.pdf"), publicOut = temp_.file("public-declined.pdf"),
+                      libraryOut = temp_.file("library-declined.pdf");
+    test::WriteFile(source, c.document);
+    std::unique_ptr<plain::PlainPdf> pdf = plain::PlainPdf::Open(source, plain::PlainPdf::Reading::Windows);
+    EXPECT_FALSE(pdf && plain::InfoUpdate(*pdf, c.given).has_value());
+    fs::remove(publicOut);
+    fs::remove(libraryOut);
+    const bool publicWritten = WriteWithInfoUpdate({source, ""}, c.given, publicOut);
+    EXPECT_EQ(publicWritten, LoadedPdf().WriteWithInfoUpdate({source, ""}, c.given, libraryOut));
+    if (publicWritten) {
+      EXPECT_TRUE(ReadFile(publicOut) == ReadFile(libraryOut)) << "the documents differ";
+    }
+  }
 }
 
 // A null value is no value: a page (or node) with "/Rotate null" or

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,53 +12,12 @@
 #include "platform/pdf/plain/pdf_words.h"
 #include "platform/pdf/plain/plain_pdf.h"
 #include "platform/pdf/plain/update_tail.h"
+#include "platform/pdf/plain/written_values.h"
 
 namespace zorv::pdf::plain {
 namespace {
 
 using Kind = Value::Kind;
-
-std::string ReferenceText(ObjectId id) {
-  return std::to_string(id.Number) + " " + std::to_string(id.Generation) + " R";
-}
-
-// How references are written: copied objects under their new numbers, and
-// references to objects the update does not carry as null (what a reader
-// takes them for anyway); or, for the tray's own objects, as they are.
-struct Numbering {
-  const std::map<ObjectId, int>* Numbers = nullptr;  // nullptr: kept
-  std::string Of(ObjectId id) const {
-    if (!Numbers) return ReferenceText(id);
-    const auto n = Numbers->find(id);
-    return n == Numbers->end() ? "null" : std::to_string(n->second) + " 0 R";
-  }
-};
-
-void WriteValue(std::string& out, const Value& v, const Numbering& numbers) {
-  switch (v.kind) {
-    case Kind::Reference: out += numbers.Of(v.Reference); break;
-    case Kind::Array:
-      out += '[';
-      for (const Value& item : v.Items) {
-        out += ' ';
-        WriteValue(out, item, numbers);
-      }
-      out += " ]";
-      break;
-    case Kind::Dictionary:
-      out += "<<";
-      for (const auto& [key, item] : v.Entries) {
-        out += ' ';
-        out += key;
-        out += ' ';
-        WriteValue(out, item, numbers);
-      }
-      out += " >>";
-      break;
-    case Kind::Null: out += "null"; break;
-    default: out += v.Text;
-  }
-}
 
 // One object of the update under the given number, with a replacement for
 // some of its keys (a page's /Parent, the root's /Kids and /Count).
@@ -91,20 +49,6 @@ void ReferencesIn(const Value& v, std::vector<ObjectId>& out) {
   if (v.Is(Kind::Reference)) out.push_back(v.Reference);
   for (const Value& item : v.Items) ReferencesIn(item, out);
   for (const auto& [key, item] : v.Entries) ReferencesIn(item, out);
-}
-
-// Whether a dictionary has a reference among its own values other than
-// under the keys allowed one.
-bool HoldsReference(const Value& dictionary, std::initializer_list<std::string_view> allowed = {}) {
-  for (const auto& [key, value] : dictionary.Entries)
-    if (value.Is(Kind::Reference) && std::find(allowed.begin(), allowed.end(), key) == allowed.end()) return true;
-  return false;
-}
-
-// A plain dictionary object of the file, or nullptr.
-const Object* DictionaryObject(PlainPdf& pdf, const Value* reference) {
-  const Object* o = reference ? pdf.Resolve(*reference) : nullptr;
-  return o && !o->Stream && o->Contents.Is(Kind::Dictionary) ? o : nullptr;
 }
 
 // What an update needs of the tray it goes behind.
@@ -177,21 +121,6 @@ std::optional<TrayView> ReadTray(PlainPdf& tray) {
     }
   }
   return view;
-}
-
-// A name as written: what is not a regular character as #xx.
-std::string WrittenName(std::string_view name) {
-  std::string out = "/";
-  for (char c : name) {
-    if (c > ' ' && c < 127 && c != '#' && !IsPdfDelimiter(c)) {
-      out += c;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "#%02X", static_cast<unsigned char>(c));
-      out += hex;
-    }
-  }
-  return out;
 }
 
 bool SameInfo(const Value* info, const std::vector<std::pair<std::string, std::string>>& entries) {
