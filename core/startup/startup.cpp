@@ -27,6 +27,7 @@
 #include "core/startup/startup_settings.h"
 #include "core/tables/tables.h"
 #include "core/tools/converter_start.h"
+#include "core/tools/resident_conversion.h"
 
 namespace zorv {
 namespace {
@@ -217,7 +218,11 @@ int StartProgram(Runtime& rt, const std::vector<std::string>& parameters, const 
 
     rt.Mode = RunMode::Job;
     ImpersonateSetupUser(rt);
+    HoldConverterStartsUntilJobEnd();
     rt.services.RunJob(rt);
+    // Under the job's account, as the job would have started it.
+    for (const std::string& why : StartHeldConverters())
+      WriteLog(rt, " - resident converter not used: " + why, LogNormal);
     RevertImpersonation(rt);
   } catch (const std::exception& e) {
     LogError(rt, e.what());

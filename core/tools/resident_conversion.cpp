@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
@@ -103,12 +105,60 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, con
   return r;
 }
 
+namespace {
+
+// The starts a job process holds back until its job is done.
+struct HeldStarts {
+  std::mutex Mutex;
+  bool Holding = false;
+  std::vector<std::pair<gsresident::ResidentConverter, gsresident::ConversionRequest>> Starts;
+};
+
+HeldStarts& Held() {
+  static HeldStarts held;
+  return held;
+}
+
+}  // namespace
+
 bool StartResidentConverterForNextJobs(const Process& rt, const JobState& job, const std::vector<std::string>& args,
                                        const std::string& workingFolder, const ConverterLimits& limits,
                                        std::string& why) {
   const gsresident::ResidentConverter converter = ConverterOf(rt, job, limits);
   if (converter.Setup.Folder.empty()) return false;
-  return gsresident::StartForNextJobs(converter, RequestOf(args, workingFolder, limits), why);
+  gsresident::ConversionRequest request = RequestOf(args, workingFolder, limits);
+  {
+    HeldStarts& held = Held();
+    const std::lock_guard<std::mutex> lock(held.Mutex);
+    if (held.Holding) {
+      held.Starts.emplace_back(converter, std::move(request));
+      return true;
+    }
+  }
+  return gsresident::StartForNextJobs(converter, request, why);
+}
+
+void HoldConverterStartsUntilJobEnd() {
+  HeldStarts& held = Held();
+  const std::lock_guard<std::mutex> lock(held.Mutex);
+  held.Holding = true;
+  held.Starts.clear();
+}
+
+std::vector<std::string> StartHeldConverters() {
+  HeldStarts& held = Held();
+  std::vector<std::pair<gsresident::ResidentConverter, gsresident::ConversionRequest>> starts;
+  {
+    const std::lock_guard<std::mutex> lock(held.Mutex);
+    held.Holding = false;
+    starts.swap(held.Starts);
+  }
+  std::vector<std::string> failures;
+  for (const auto& [converter, request] : starts) {
+    std::string why;
+    if (!gsresident::StartForNextJobs(converter, request, why)) failures.push_back(why);
+  }
+  return failures;
 }
 
 }  // namespace zorv

@@ -33,6 +33,13 @@ bool StartResidentConverterForNextJobs(const Process& rt, const JobState& job, c
                                        const std::string& workingFolder, const ConverterLimits& limits,
                                        std::string& why);
 
+// A job process holds those starts until its job is done: a converter's
+// start-up beside the job's own work slows that work down, and the job is
+// what its user waits for. Holding begins anew at each call.
+void HoldConverterStartsUntilJobEnd();
+// Starts what was held, and holds no more; the reasons of the starts that failed.
+std::vector<std::string> StartHeldConverters();
+
 // The folder of the port's resident converter; empty when the job has no port.
 std::string ResidentConverterFolder(const JobState& job);
 

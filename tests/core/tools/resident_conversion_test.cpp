@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/tools/tool_runner.h"
 #include "platform/gsresident/resident_client.h"
@@ -15,6 +17,17 @@ namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a converter process serves `folder`: a start is a process at once,
+// its socket only once it listens.
+bool ConverterRunsFor(const std::string& folder) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "cmdline");
+    const std::string line(std::istreambuf_iterator<char>(in), {});
+    if (line.find("zorvconverter") != std::string::npos && line.find(folder) != std::string::npos) return true;
+  }
+  return false;
+}
 
 class ResidentConversion : public test::ToolRuntimeTest {
  protected:
@@ -58,6 +71,36 @@ TEST_F(ResidentConversion, AConverterThatCannotStartLeavesTheRunToGhostscript) {
   EXPECT_EQ(test::PageTexts(Temp("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
   EXPECT_NE(LogText().find(" - resident converter not used: the resident converter did not start"), std::string::npos)
       << LogText();
+}
+
+// A job process starts the converter only once its job is done, and the
+// port's next job converts through it; a start that fails then is reported.
+TEST_F(ResidentConversion, AJobProcessStartsTheConverterOnceItsJobIsDone) {
+  const std::string folder = ResidentConverterFolder(rt.job);
+  HoldConverterStartsUntilJobEnd();
+  const ToolResult first = Convert(Temp("first.pdf"));
+  EXPECT_TRUE(first.Succeeded()) << first.Problem() << first.Output;
+  EXPECT_EQ(first.Fallback, gsresident::kStartedForLater);
+  EXPECT_TRUE(first.FallbackExpected);
+  EXPECT_FALSE(ConverterRunsFor(folder)) << "started during the job";
+  EXPECT_EQ(StartHeldConverters(), std::vector<std::string>());
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(folder + "/socket"); }, std::chrono::seconds(30)));
+  fs::remove(Temp("first.pdf"));
+  const ToolResult next = Convert(Temp("out.pdf"));
+  EXPECT_TRUE(next.Succeeded()) << next.Problem();
+  EXPECT_EQ(next.Fallback, "");
+
+  // Holding ends with the starts: a converter that cannot start then says why.
+  fs::remove(Temp("out.pdf"));
+  rt.job.folders.PortTempFolder = home.path() + "/zorvtemp/port02";
+  fs::create_directories(rt.job.folders.PortTempFolder);
+  rt.ResidentConverterProgram = Home("no-such-converter");
+  HoldConverterStartsUntilJobEnd();
+  EXPECT_TRUE(Convert(Temp("out.pdf")).Succeeded());
+  const std::vector<std::string> failed = StartHeldConverters();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].find("the resident converter did not start"), std::string::npos) << failed[0];
+  EXPECT_TRUE(StartHeldConverters().empty());
 }
 
 TEST_F(ResidentConversion, AJobFolderOfItsOwnHasNoConverter) {
