@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/files/path_rules.h"
+#include "common/process/limited_spawn.h"
 #include "common/program_folder.h"
 
 extern char** environ;
@@ -76,28 +77,6 @@ bool Drain(int fd, std::string& into, std::size_t limit) {
 // A program of this build: a path within the folder above this program's.
 bool ProgramOfThisBuild(const std::string& program) {
   return program.find('/') != std::string::npos && IsInsideFolder(ExecutableFolder() + "..", program);
-}
-
-// The kernel's bounds must hold from the program's first instruction: set
-// on it from here once it runs, a program that allocates at once can beat
-// them under load. util-linux's prlimit (always installed) sets them on
-// itself and then becomes the program, same process, same CPU account.
-constexpr const char* kLimitStage = "/usr/bin/prlimit";
-
-std::vector<std::string> LimitedArguments(const std::string& program, const std::vector<std::string>& arguments,
-                                          const ResourceLimits& limits) {
-  std::vector<std::string> out = {kLimitStage, "--core=0"};
-  if (limits.AddressSpaceBytes > 0) {
-    const std::string bytes = std::to_string(limits.AddressSpaceBytes);
-    out.push_back("--as=" + bytes + ":" + bytes);
-  }
-  // SIGXCPU at the limit, SIGKILL a second later for a program that ignores it.
-  if (limits.CpuSeconds > 0)
-    out.push_back("--cpu=" + std::to_string(limits.CpuSeconds) + ":" + std::to_string(limits.CpuSeconds + 1));
-  out.push_back("--");
-  out.push_back(program);
-  out.insert(out.end(), arguments.begin() + 1, arguments.end());
-  return out;
 }
 
 std::chrono::milliseconds CpuTimeOf(const rusage& usage) {
@@ -200,10 +179,10 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
   ResourceLimits limits = request.Limits;
   if (BuiltWithAddressSanitizer() && ProgramOfThisBuild(request.Arguments[0])) limits.AddressSpaceBytes = 0;
   std::vector<std::string> argTexts = request.Arguments;
+  std::optional<std::string> found;
   if (limits.any()) {
-    // Looked up here, on our PATH, as an unlimited start would: a program
-    // that is not there did not start, rather than ending with prlimit's 127.
-    const std::optional<std::string> found = FindProgram(request.Arguments[0]);
+    // Looked up here, on our PATH, as an unlimited start would.
+    found = FindProgram(request.Arguments[0]);
     if (!found) {
       error = request.Arguments[0] + ": " + std::strerror(ENOENT);
       CloseFd(outPipe[0]);
@@ -212,16 +191,34 @@ ChildProcess ChildProcess::Start(const ProcessRequest& request, std::string& err
       CloseFd(errPipe[1]);
       return child;
     }
-    argTexts = LimitedArguments(*found, request.Arguments, limits);
   }
   std::vector<std::string> envTexts = BuildEnvironment(request.Environment, request.InheritEnvironment);
   std::vector<char*> argv = Pointers(argTexts);
   std::vector<char*> envp = Pointers(envTexts);
-  const std::string& program = argTexts[0];
+  const std::string& program = found ? *found : argTexts[0];
   pid_t pid = -1;
-  int rc = program.find('/') == std::string::npos
-               ? posix_spawnp(&pid, program.c_str(), &parts.actions, &parts.attr, argv.data(), envp.data())
-               : posix_spawn(&pid, program.c_str(), &parts.actions, &parts.attr, argv.data(), envp.data());
+  int rc = 0;
+  if (found) {
+    // The kernel's bounds hold from the program's first instruction: the
+    // child sets them on itself before it becomes the program. SIGXCPU at
+    // the CPU limit, SIGKILL a second later for a program that ignores it.
+    LimitedStart start;
+    start.Program = program.c_str();
+    start.Arguments = argv.data();
+    start.Environment = envp.data();
+    start.Output = request.CaptureOutput ? outPipe[1] : -1;
+    start.Errors = request.CaptureOutput ? errPipe[1] : -1;
+    start.KeepErrors = !request.CaptureOutput && request.InheritErrors;
+    start.Folder = request.WorkingFolder.empty() ? nullptr : request.WorkingFolder.c_str();
+    start.NewSession = request.NewSession;
+    if (limits.AddressSpaceBytes > 0) start.AddressSpace = {limits.AddressSpaceBytes, limits.AddressSpaceBytes};
+    if (limits.CpuSeconds > 0) start.Cpu = {limits.CpuSeconds, limits.CpuSeconds + 1};
+    pid = StartLimited(start, rc);
+  } else {
+    rc = program.find('/') == std::string::npos
+             ? posix_spawnp(&pid, program.c_str(), &parts.actions, &parts.attr, argv.data(), envp.data())
+             : posix_spawn(&pid, program.c_str(), &parts.actions, &parts.attr, argv.data(), envp.data());
+  }
   CloseFd(outPipe[1]);
   CloseFd(errPipe[1]);
   if (rc != 0) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -52,8 +53,8 @@ TEST(RunProcess, StopsAProgramThatOutlivesItsTimeoutWithItsChildren) {
 }
 
 TEST(RunProcess, ReportsAProgramThatCannotStart) {
-  // With limits the program starts behind a stage that sets them; a missing
-  // one must still be "not started", not a run that failed.
+  // With limits or without, a missing program or folder is "not started",
+  // not a run that failed.
   for (unsigned cpuSeconds : {0u, 5u}) {
     for (const char* program : {"/nonexistent/tool", "zorv-no-such-program"}) {
       ProcessRequest request;
@@ -64,10 +65,15 @@ TEST(RunProcess, ReportsAProgramThatCannotStart) {
       EXPECT_NE(r.StartError.find("No such file"), std::string::npos) << r.StartError;
     }
   }
-  ProcessRequest request;
-  request.Arguments = {"/bin/true"};
-  request.WorkingFolder = "/nonexistent/folder";
-  EXPECT_FALSE(RunProcess(request).Started);
+  for (unsigned cpuSeconds : {0u, 5u}) {
+    ProcessRequest request;
+    request.Arguments = {"/bin/true"};
+    request.WorkingFolder = "/nonexistent/folder";
+    request.Limits.CpuSeconds = cpuSeconds;
+    const ProcessResult r = RunProcess(request);
+    EXPECT_FALSE(r.Started) << cpuSeconds;
+    EXPECT_NE(r.StartError.find("No such file"), std::string::npos) << r.StartError;
+  }
 }
 
 TEST(RunProcess, KeepsOutputWithinItsLimitAndStillEnds) {
@@ -138,6 +144,48 @@ TEST(RunProcess, ResourceLimitsBoundCpuTimeAndMemory) {
   ProcessResult k = RunProcess(killed);
   EXPECT_EQ(k.Signal, SIGKILL);
   EXPECT_FALSE(k.CpuLimitHit);
+}
+
+// A program under limits starts as any other: standard input empty, no
+// signal blocked or ignored whatever ours are, its own process group (or
+// session, with none of our descriptors), in its working folder.
+TEST(RunProcess, AProgramUnderLimitsStartsAsAnyOtherDoes) {
+  test::TempFolder dir;
+  // A descriptor of ours that a program in a session of its own must not get.
+  const int ours = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(ours, 3);
+  sigset_t usr1, before;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
+  const auto ignored = ::signal(SIGUSR2, SIG_IGN);
+  const struct {
+    unsigned cpuSeconds;
+    bool newSession;
+  } cases[] = {{0, false}, {30, false}, {0, true}, {30, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cpuSeconds) + (c.newSession ? " seconds, own session" : " seconds"));
+    ProcessRequest request;
+    request.Arguments = {"python3", "-c",
+                         "import os, signal, sys, resource\n"
+                         "print(sorted(signal.pthread_sigmask(signal.SIG_BLOCK, [])),"
+                         " signal.getsignal(signal.SIGUSR2) == signal.SIG_DFL, os.getpgid(0) == os.getpid(),"
+                         " os.getsid(0) == os.getpid(), os.getcwd(), repr(sys.stdin.read()),"
+                         " resource.getrlimit(resource.RLIMIT_CPU)[0])\n"
+                         "try:\n os.fstat(" + std::to_string(ours) + "); print('ours')\n"
+                         "except OSError: print('not ours')\n"};
+    request.WorkingFolder = dir.path();
+    request.Limits.CpuSeconds = c.cpuSeconds;
+    request.NewSession = c.newSession;
+    const ProcessResult r = RunProcess(request);
+    EXPECT_EQ(r.Output, "[] True True " + std::string(c.newSession ? "True " : "False ") + dir.path() + " '' " +
+                            (c.cpuSeconds ? std::to_string(c.cpuSeconds) : std::string("-1")) + "\n" +
+                            (c.newSession ? "not ours" : "ours") + "\n")
+        << r.Errors;
+  }
+  ::signal(SIGUSR2, ignored);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(ours);
 }
 
 }  // namespace
