@@ -1,5 +1,5 @@
 // The page operations as their callers know them, each a call into the PDF
-// library (pdf_module.h).
+// library (pdf_module.h) unless a plain file (plain/) needs none.
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
