@@ -115,6 +115,8 @@ std::optional<DocumentAnalysis> PrepareDocument(Runtime& rt) {
       }))
     return std::nullopt;
   const std::jthread workers = StartWorkersBeside(rt);
+  // The output tray's tree is closed to others beside the conversion too.
+  if (TuningOn()) CloseUserFolderTreeAhead(rt, rt.job.identity.VariablesOwner);
   // Nothing is delivered for data that gave no page or only some of its pages.
   if (!RunStage(rt, "Conversion", [&] { return ConvertJobData(rt, false); })) return std::nullopt;
   DocumentAnalysis analysis;

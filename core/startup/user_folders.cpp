@@ -1,6 +1,9 @@
 #include "core/startup/user_folders.h"
 
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <system_error>
 
 #include "common/folder_names.h"
 #include "common/text/name_helpers.h"
@@ -30,11 +33,31 @@ std::vector<std::string> BuildTree() {
   return folders;
 }
 
+// A closing of a user's tree started ahead, while the job converts.
+struct ClosingAhead {
+  std::mutex Mutex;
+  std::string Folder;
+  std::future<Outcome> Closed;
+};
+
+ClosingAhead& Ahead() {
+  static ClosingAhead ahead;
+  return ahead;
+}
+
 // The folder's name is the account it is granted to.
+std::string AccountOf(const std::string& folder) { return fs::path(folder).filename().string(); }
+
 void CloseFolderToOthers(const Process& rt, const std::string& folder) {
-  const std::string account = fs::path(folder).filename().string();
-  if (const Outcome closed = CloseUserFolder(folder, account); closed.failed())
-    WriteLog(rt, "Warning: " + closed.Failure, LogNormal);
+  std::future<Outcome> ahead;
+  {
+    ClosingAhead& a = Ahead();
+    const std::lock_guard<std::mutex> lock(a.Mutex);
+    if (a.Folder == folder && a.Closed.valid()) ahead = std::move(a.Closed);
+    a.Folder.clear();
+  }
+  const Outcome closed = ahead.valid() ? ahead.get() : CloseUserFolder(folder, AccountOf(folder));
+  if (closed.failed()) WriteLog(rt, "Warning: " + closed.Failure, LogNormal);
 }
 
 }  // namespace
@@ -76,6 +99,20 @@ void CreateUserFolderTree(const Process& rt, const std::string& user) {
   for (const auto& sub : UserFolderTreeFolders()) {
     const std::string path = JoinPath(*folder, sub);
     if (IsInsideFolder(*folder, path)) fs::create_directory(path, ec);
+  }
+}
+
+void CloseUserFolderTreeAhead(const Process& rt, const std::string& user) {
+  if (!IsUserFolderTreeComplete(rt, user)) return;
+  const std::optional<std::string> folder = UserFolderPath(rt, user);
+  if (!folder) return;
+  ClosingAhead& a = Ahead();
+  const std::lock_guard<std::mutex> lock(a.Mutex);
+  try {
+    a.Closed = std::async(std::launch::async, [path = *folder] { return CloseUserFolder(path, AccountOf(path)); });
+    a.Folder = *folder;
+  } catch (const std::system_error&) {
+    a.Folder.clear();  // closed when the job's output needs it
   }
 }
 

@@ -27,8 +27,14 @@ bool IsUserFolderTreeComplete(const Process& rt, std::string_view user);
 // once for all users and started from there, so nothing is copied into the
 // tree.
 void CreateUserFolderTree(const Process& rt, const std::string& user);
-// Creates the tree only when it is not complete.
+// Creates the tree only when it is not complete; a complete one is closed
+// to others again (user_folders_access.h).
 void CompleteUserFolderTree(const Process& rt, const std::string& user);
+// Closes a complete tree to others on a thread of its own, as the job
+// converts, so that the job's output waits for no walk through the tree:
+// the next CompleteUserFolderTree of that user takes the outcome (and logs
+// a failure) instead of closing it again.
+void CloseUserFolderTreeAhead(const Process& rt, const std::string& user);
 // One folder of the user's tree that a job writes into, made again (with its
 // parents) when it has gone missing from a complete tree. Its path; nullopt
 // with the system's reason in `error` when it is not there.

@@ -118,6 +118,34 @@ TEST_F(UserFolderAccessTest, EachJobMendsOnlyTheFoldersWhoseAccessDiffers) {
   EXPECT_EQ(after.st_ctim.tv_sec, untouched.st_ctim.tv_sec);
 }
 
+// A job closes its user's tree while it converts: the tree its output then
+// finds is closed, whether the walk ahead was for that user, for another
+// one or did not happen.
+TEST_F(UserFolderAccessTest, ATreeClosedAheadIsClosedWhenTheOutputComes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to act as other accounts";
+  const struct {
+    const char* name;
+    const char* ahead;  // whose tree is closed ahead; nullptr: none
+  } cases[] = {{"ahead", "daemon"}, {"another user's ahead", "bin"}, {"none ahead", nullptr}};
+  CreateUserFolderTree(rt, "daemon");
+  CreateUserFolderTree(rt, "bin");
+  const std::string user = home.file("userdata/daemon");
+  const std::string closed = "u::rwx,u:daemon:rwx,g::---,m::rwx,o::---";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(user + "/Output Tray", fs::perms(0777));
+    ASSERT_EQ(::acl_delete_def_file((user + "/Scan Tray").c_str()), 0);
+    if (c.ahead) CloseUserFolderTreeAhead(rt, c.ahead);
+    CompleteUserFolderTree(rt, "daemon");
+    EXPECT_EQ(AclOf(user + "/Output Tray", ACL_TYPE_ACCESS), closed);
+    EXPECT_EQ(AclOf(user + "/Scan Tray", ACL_TYPE_DEFAULT), closed);
+  }
+  // Taken once: the next output walks the tree again.
+  fs::permissions(user + "/Output Tray", fs::perms(0777));
+  CompleteUserFolderTree(rt, "daemon");
+  EXPECT_EQ(AclOf(user + "/Output Tray", ACL_TYPE_ACCESS), closed);
+}
+
 TEST(CloseUserFolder, AFolderThatIsNotThereFails) {
   EXPECT_TRUE(CloseUserFolder("/nonexistent/zorv/user", "daemon").failed());
 }
