@@ -335,6 +335,12 @@ bool HoldsReference(QPDFObjectHandle dictionary, std::initializer_list<std::stri
   return false;
 }
 
+// Whether the root's `key` is one that passes nothing on (PassesNothingOn).
+bool PassesNothing(QPDFObjectHandle root, std::string_view key) {
+  QPDFObjectHandle v = root.getKey(std::string(key));
+  return !v.isIndirect() && v.isInteger() && PassesNothingOn(key, v.getIntValue());
+}
+
 // The tray read from its bytes where it is written to the letter, as this
 // program and Ghostscript write files; nothing for anything else, which
 // qpdf then reads. Only the objects the update needs are read: the cost no
@@ -375,7 +381,7 @@ std::optional<TrayView> ReadPlainTray(const std::shared_ptr<WindowedFileSource>&
   // What the root holds its pages inherit, and the update's node would pass
   // it on to pages that never had it.
   for (std::string_view inherited : kInheritedPageKeys)
-    if (root->getDictAsMap().count(std::string(inherited))) return std::nullopt;
+    if (root->getDictAsMap().count(std::string(inherited)) && !PassesNothing(*root, inherited)) return std::nullopt;
   tray.Kids = Direct(root->getKey("/Kids"));
   QPDFObjectHandle count = Direct(root->getKey("/Count"));
   if (!tray.Kids.isArray() || !count.isInteger()) return std::nullopt;
@@ -426,7 +432,8 @@ std::variant<TrayView, AppendOutcome> ReadTrayWithQpdf(QPDF& out, const std::sha
   QPDFObjectHandle root = out.getRoot().getKey("/Pages");
   if (!root.isIndirect() || !root.isDictionary()) return NotSuitable("no page tree");
   for (std::string_view inherited : kInheritedPageKeys)
-    if (root.hasKey(std::string(inherited))) return NotSuitable("the page tree passes attributes down");
+    if (root.hasKey(std::string(inherited)) && !PassesNothing(root, inherited))
+      return NotSuitable("the page tree passes attributes down");
   QPDFObjectHandle kids = root.getKey("/Kids"), count = root.getKey("/Count");
   if (!kids.isArray() || kids.isIndirect() || !count.isInteger() || count.isIndirect())
     return NotSuitable("an unusual page tree");

@@ -347,6 +347,9 @@ fold) (\)\() <FEFF00E9>])"),
                                      trayPage}),
                      "1.7"),
          true, false},
+        {"a tray whose root turns its pages", shared,
+         WithVersion(test::BuildPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate 90 >>", trayPage}), "1.7"),
+         true, false},
         {"a tray with a comment in its root", shared,
          WithVersion(test::BuildPdf({catalog, "<< /Type /Pages % the root\n/Kids [3 0 R] /Count 1 >>", trayPage}), "1.7"),
          false, true},
@@ -416,6 +419,34 @@ TEST_F(PlainFiles, APlainDocumentIsAppendedAsThePdfLibraryAppendsIt) {
       EXPECT_TRUE(plainObjects == Renumbered(libraryTray)) << "the trays hold other objects";
     }
   }
+}
+
+// Ghostscript writes "/Rotate 0" on the root of every page tree: it turns
+// no page, so such a tray takes new pages in place, both ways alike.
+TEST_F(PlainFiles, ATrayWhoseRootTurnsNothingTakesPagesInPlace) {
+  const std::string bytes = WithVersion(
+      test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate 0 >>",
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}),
+      "1.7");
+  const std::string plainTray = temp_.file("turned-plain.pdf"), libraryTray = temp_.file("turned-library.pdf");
+  test::WriteFile(plainTray, bytes);
+  test::WriteFile(libraryTray, bytes);
+  for (const std::string& source : {Fixture("Text"), Fixture("Inherited")}) {
+    SCOPED_TRACE(source);
+    const std::optional<AppendOutcome> r = plain::AppendPlainPages(plainTray, source, kInfo);
+    ASSERT_TRUE(r && r->Appended) << "not appended in place";
+    const AppendOutcome q = LoadedPdf().AppendPagesInPlace(libraryTray, {source, ""}, kInfo);
+    ASSERT_TRUE(q.Appended) << q.Why;
+    EXPECT_EQ(q.PageCount, r->PageCount);
+  }
+  EXPECT_EQ(QpdfProblems(plainTray), "");
+  Texts boxes = PageBoxes(plainTray);
+  EXPECT_EQ(boxes, PageBoxes(libraryTray));
+  Texts expected = PageBoxes(Fixture("Text"));
+  const Texts inherited = PageBoxes(Fixture("Inherited"));
+  expected.insert(expected.begin(), boxes.front());
+  expected.insert(expected.end(), inherited.begin(), inherited.end());
+  EXPECT_EQ(boxes, expected) << "a page turned or lost its boxes";
 }
 
 // What is not plain, in the pages or in the tray, is left to the PDF

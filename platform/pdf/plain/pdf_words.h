@@ -22,6 +22,11 @@ inline bool IsPdfDelimiter(char c) {
 // What a page inherits from the page-tree nodes above it.
 inline constexpr std::string_view kInheritedPageKeys[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
 
+// Whether a page-tree root's `key` of an integer `value` passes nothing on
+// to pages that lack it: "/Rotate 0" is what they have without it (and
+// Ghostscript writes it on every root).
+inline bool PassesNothingOn(std::string_view key, long long value) { return key == "/Rotate" && value == 0; }
+
 // How far from a file's end readers look for "startxref".
 inline constexpr std::size_t kTailWindow = 1024;
 

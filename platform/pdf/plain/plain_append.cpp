@@ -83,7 +83,9 @@ std::optional<TrayView> ReadTray(PlainPdf& tray) {
   // What the root holds its pages inherit, and the update's node would pass
   // it on to pages that never had it.
   for (std::string_view inherited : kInheritedPageKeys)
-    if (root->Contents.Find(inherited)) return std::nullopt;
+    if (const Value* v = root->Contents.Find(inherited);
+        v && !(v->Is(Kind::Integer) && PassesNothingOn(inherited, v->Integer)))
+      return std::nullopt;
   view.RootId = pages->Reference;
   view.Root = root;
   view.Kids = root->Contents.Find("/Kids");
