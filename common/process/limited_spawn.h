@@ -8,8 +8,6 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
-#include <string>
-
 namespace zorv {
 
 // What the child sets up before it becomes the program. Everything is ready
