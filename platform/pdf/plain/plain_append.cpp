@@ -69,10 +69,9 @@ std::optional<TrayView> ReadTray(PlainPdf& tray) {
   TrayView view;
   const Value& trailer = tray.Trailer();
   view.Trailer = &trailer;
-  if (HoldsReference(trailer, {"/Root", "/Info"})) return std::nullopt;
-  const Value* size = trailer.Find("/Size");
-  if (!size || !size->Is(Kind::Integer) || size->Integer < 1 || size->Integer > (1LL << 30)) return std::nullopt;
-  view.Size = size->Integer;
+  const std::optional<long long> size = UpdatableTrailerSize(trailer);
+  if (!size) return std::nullopt;
+  view.Size = *size;
   // A catalog without its type is left to the library.
   const Object* catalog = DictionaryObject(tray, trailer.Find("/Root"));
   const Value* type = catalog ? catalog->Contents.Find("/Type") : nullptr;
@@ -111,17 +110,9 @@ std::optional<TrayView> ReadTray(PlainPdf& tray) {
   if (held != view.Count) return std::nullopt;
   // The information, its values strings of its own as this program writes them.
   view.InfoEntry = trailer.Find("/Info");
-  if (view.InfoEntry) {
-    if (view.InfoEntry->Is(Kind::Reference)) {
-      const Object* info = DictionaryObject(tray, view.InfoEntry);
-      if (!info || HoldsReference(info->Contents)) return std::nullopt;
-      view.Info = &info->Contents;
-    } else if (view.InfoEntry->Is(Kind::Dictionary) && !HoldsReference(*view.InfoEntry)) {
-      view.Info = view.InfoEntry;
-    } else {
-      return std::nullopt;
-    }
-  }
+  const std::optional<const Value*> info = PlainInfo(tray, trailer);
+  if (!info) return std::nullopt;
+  view.Info = *info;
   return view;
 }
 

@@ -12,25 +12,20 @@ using Kind = Value::Kind;
 std::optional<std::string> InfoUpdate(PlainPdf& document,
                                       const std::vector<std::pair<std::string, std::string>>& entries) {
   const Value& trailer = document.Trailer();
-  if (HoldsReference(trailer, {"/Root", "/Info"})) return std::nullopt;
-  const Value* size = trailer.Find("/Size");
-  if (!size || !size->Is(Kind::Integer) || size->Integer < 1 || size->Integer > (1LL << 30)) return std::nullopt;
+  const std::optional<long long> size = UpdatableTrailerSize(trailer);
+  if (!size) return std::nullopt;
   const Value* root = trailer.Find("/Root");
   if (!root || !root->Is(Kind::Reference) || !DictionaryObject(document, root)) return std::nullopt;
 
   // By name as readers take it: the name and the value as written.
   std::map<std::string, std::pair<std::string, std::string>> values;
   const Numbering own{};
-  if (const Value* entry = trailer.Find("/Info")) {
-    const Value* info = entry;
-    if (entry->Is(Kind::Reference)) {
-      const Object* object = DictionaryObject(document, entry);
-      info = object ? &object->Contents : nullptr;
-    }
-    // A value that is itself a reference might stand for null, which the
-    // library drops: it decides those.
-    if (!info || !info->Is(Kind::Dictionary) || HoldsReference(*info)) return std::nullopt;
-    for (const auto& [key, value] : info->Entries) {
+  // A value that is itself a reference might stand for null, which the
+  // library drops: it decides those.
+  const std::optional<const Value*> info = PlainInfo(document, trailer);
+  if (!info) return std::nullopt;
+  if (*info) {
+    for (const auto& [key, value] : (*info)->Entries) {
       if (value.Is(Kind::Null)) continue;  // as good as absent
       const std::optional<std::string> name = DecodedName(key);
       if (!name) return std::nullopt;
@@ -48,7 +43,7 @@ std::optional<std::string> InfoUpdate(PlainPdf& document,
 
   // The new dictionary takes the first free number: no object has one at
   // or past /Size in a plain file.
-  const int number = static_cast<int>(size->Integer);
+  const int number = static_cast<int>(*size);
   std::string text = std::to_string(number) + " 0 obj\n<<";
   for (const auto& [name, written] : values) text += ' ' + written.first + ' ' + written.second;
   UpdateTail tail(document.Size());

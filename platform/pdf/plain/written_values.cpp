@@ -70,4 +70,23 @@ const Object* DictionaryObject(PlainPdf& pdf, const Value* reference) {
   return o && !o->Stream && o->Contents.Is(Kind::Dictionary) ? o : nullptr;
 }
 
+std::optional<long long> UpdatableTrailerSize(const Value& trailer) {
+  if (HoldsReference(trailer, {"/Root", "/Info"})) return std::nullopt;
+  const Value* size = trailer.Find("/Size");
+  if (!size || !size->Is(Kind::Integer) || size->Integer < 1 || size->Integer > (1LL << 30)) return std::nullopt;
+  return size->Integer;
+}
+
+std::optional<const Value*> PlainInfo(PlainPdf& pdf, const Value& trailer) {
+  const Value* entry = trailer.Find("/Info");
+  if (!entry) return nullptr;
+  const Value* info = entry;
+  if (entry->Is(Kind::Reference)) {
+    const Object* object = DictionaryObject(pdf, entry);
+    info = object ? &object->Contents : nullptr;
+  }
+  if (!info || !info->Is(Kind::Dictionary) || HoldsReference(*info)) return std::nullopt;
+  return info;
+}
+
 }  // namespace zorv::pdf::plain

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,15 @@ bool HoldsReference(const Value& dictionary, std::initializer_list<std::string_v
 
 // A plain dictionary object of the file, or nullptr.
 const Object* DictionaryObject(PlainPdf& pdf, const Value* reference);
+
+// A trailer an update can take over (no references but /Root and /Info)
+// and its /Size; nothing for any other.
+std::optional<long long> UpdatableTrailerSize(const Value& trailer);
+
+// The trailer's document information, where it is a dictionary of values
+// without references (given directly or as an object of its own): the
+// dictionary, or nullptr when the trailer names none; nothing for anything
+// else.
+std::optional<const Value*> PlainInfo(PlainPdf& pdf, const Value& trailer);
 
 }  // namespace zorv::pdf::plain
