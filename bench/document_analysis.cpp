@@ -128,7 +128,7 @@ void Statement(const fs::path& home) {
                          zorv::JobPdfPath(*rt, rt->job) + "' '" + ps.string() + "' >/dev/null 2>&1";
   if (std::system(gs.c_str()) != 0) return;
   const fs::path records = home / "records.xml";
-  std::ofstream(records, std::ios::binary) << zorv::ExtractPageTextRecords(*rt, rt->job).value_or("PAGE:1\r\n");
+  zorv::WriteRecordPieces(records.string(), zorv::ExtractPageTextRecords(*rt, rt->job).value_or(zorv::RecordPieces{"PAGE:1\r\n"}));
   zorv::AnalysisOptions fromRecords;
   fromRecords.RecordsFile = records.string();
   const double analysis = Best(7, [&] {
@@ -181,7 +181,8 @@ int main() {
   const int status = std::system(gs.c_str());
   bool extracted = false;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    extracted = zorv::RecordLinesOf(zorv::ExtractPageTextRecords(*rt, rt->job).value_or("")).size() > 1;
+    const std::optional<zorv::RecordPieces> pages = zorv::ExtractPageTextRecords(*rt, rt->job);
+    extracted = pages && pages->size() > 0 && zorv::RecordLinesOf(pages->front()).size() > 1;
   }
   if (extracted) {
     const double extraction = Best(5, [&] { zorv::ExtractPageTextRecords(*rt, rt->job); });

@@ -111,23 +111,23 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   if (rt.settings.checked(S::UseOCR_Checked)) UseOcrCopy(rt, rt.job);
 
   // The records, as the extractor gave them.
-  std::optional<std::string> recordText;
+  std::optional<RecordPieces> recordText;
   if (options.RecordsFile.empty()) {
     recordText = ExtractPageTextRecords(rt, rt.job);
   } else {
     RemoveFile(records);
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
-    recordText = ReadWholeFile(records);
+    if (std::optional<std::string> text = ReadWholeFile(records)) recordText.emplace().push_back(std::move(*text));
   }
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt, job);
   RemoveFile(translated);
-  if (logLevel >= 4 && recordText) WriteWholeFile(PortTempFile(rt, rt.job, names::ExtractorCopyFileName), *recordText);
+  if (logLevel >= 4 && recordText) WriteRecordPieces(PortTempFile(rt, rt.job, names::ExtractorCopyFileName), *recordText);
   // Their text, made UTF-8, is what is sorted.
   if (recordText) ConvertRecordTextToUtf8(*recordText, XmlTextEncoding(rt.settings));
 
-  // The records pass from step to step in memory; only the console's copy is written.
-  std::vector<std::string> sorted = ReadSortedTemp(rt, records, recordText);
-  recordText.reset();
+  // The records pass from step to step in memory; only the console's copy is
+  // written. The text is given up page by page as it is sorted.
+  std::vector<std::string> sorted = ReadSortedTemp(rt, records, std::move(recordText));
   if (options.SortedRecords) *options.SortedRecords = sorted;
   // Translation reads each line once and hands what it read on to detection.
   RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));

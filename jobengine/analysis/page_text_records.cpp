@@ -300,6 +300,23 @@ std::vector<std::string> JoinSortedParts(std::vector<std::vector<KeyedLine>>& so
   return out;
 }
 
+// A stretch of records text: from a page line, or the start of a piece, to
+// the next page line or the end of the piece.
+struct TextSpan {
+  std::string_view text;
+  std::size_t piece = 0;
+};
+
+// The spans of one piece (of whole lines), none of them empty.
+void AddSpans(std::string_view text, std::size_t piece, std::vector<TextSpan>& spans) {
+  std::size_t from = 0;
+  for (std::size_t at = text.find("\nPAGE:"); at != std::string_view::npos; at = text.find("\nPAGE:", at + 1)) {
+    spans.push_back({text.substr(from, at + 1 - from), piece});
+    from = at + 1;
+  }
+  if (from < text.size()) spans.push_back({text.substr(from), piece});
+}
+
 int SortThreads(const SortOptions& options, std::size_t pageLines) {
   return options.Threads > 0 ? options.Threads : PageWorkerThreads(static_cast<int>(pageLines));
 }
@@ -319,6 +336,34 @@ std::vector<std::string> SortParts(int parts, int threads, const SortOptions& op
   return JoinSortedParts(sorted, threads);
 }
 
+// Sorts the lines of the spans (SortParts); each part starts at a page
+// line. A piece that lies in one part is handed to `release` once its
+// lines are in that part's sort.
+std::vector<std::string> SortSpans(const std::vector<TextSpan>& spans, const SortOptions& options,
+                                   const std::function<void(std::size_t)>& release) {
+  std::vector<std::size_t> offsets{0}, pageLines;
+  for (const TextSpan& span : spans) {
+    if (StartsWith(span.text, "PAGE:")) pageLines.push_back(offsets.back());
+    offsets.push_back(offsets.back() + span.text.size());
+  }
+  const int threads = SortThreads(options, pageLines.size());
+  // Parts as spans: every start is the offset of a span, or the end.
+  std::vector<std::size_t> first;
+  for (std::size_t start : PartStarts(offsets.back(), pageLines, threads))
+    first.push_back(
+        static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end() - 1, start) - offsets.begin()));
+  return SortParts(static_cast<int>(first.size()) - 1, threads, options, [&](int k, PageSorter& sorter) {
+    const std::size_t from = first[static_cast<std::size_t>(k)], to = first[static_cast<std::size_t>(k) + 1];
+    // A piece begun in the part before is not this part's to release.
+    const bool continued = from > 0 && from < to && spans[from - 1].piece == spans[from].piece;
+    for (std::size_t i = from; i < to; ++i) {
+      ForEachRecordLine(spans[i].text, [&](std::string_view line) { sorter.Add(line); });
+      const std::size_t piece = spans[i].piece;
+      const bool lastOfPiece = i + 1 == spans.size() || spans[i + 1].piece != piece;
+      if (release && lastOfPiece && !(continued && piece == spans[from].piece)) release(piece);
+    }
+  });
+}
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -347,13 +392,13 @@ std::optional<ToolTarget> ExtractorHere(const Process& rt, const JobState& job) 
 // The records as the extractor would write them into temp.xml, handed back
 // instead: the file of a 500-page document is megabytes written, read back
 // and removed within the job. nullopt where the extractor cannot read the PDF.
-std::optional<std::string> ExtractRecordsHere(const Process& rt, const JobState& job, const ToolTarget& target) {
+std::optional<RecordPieces> ExtractRecordsHere(const Process& rt, const JobState& job, const ToolTarget& target) {
   const pdftext::TextModule* text = pdftext::TextLibrary();
   if (!text) return std::nullopt;
-  pdftext::TextToolOutcome r =
-      text->RunTextExtractor(SplitWindowsArguments(ExtractorLine(rt, job, "-")), target.WorkingFolder);
+  pdftext::TextToolPages r =
+      text->RunTextExtractorPages(SplitWindowsArguments(ExtractorLine(rt, job, "-")), target.WorkingFolder);
   if (!r.Succeeded) return std::nullopt;
-  return std::move(r.StandardOutput);
+  return std::move(r.Pages);
 }
 
 // The job PDF rewritten as PDF 1.4, for an extractor that could not read it
@@ -493,6 +538,13 @@ void WriteRecordLines(const std::string& path, const std::vector<std::string>& l
   if (!out) throw std::runtime_error("Cannot write " + path);
 }
 
+bool WriteRecordPieces(const std::string& path, const RecordPieces& pieces) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
 std::string SortKey(long page, long bottom, long red, long green, long blue, long left, long top) {
   std::string key(kKeyLength, '0');
   WriteSortKey(key.data(), page, bottom, red, green, blue, left, top);
@@ -512,25 +564,24 @@ std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lin
 }
 
 std::vector<std::string> SortRecordText(std::string_view text, const SortOptions& options) {
-  // A page line starts the text or follows a line end.
-  std::vector<std::size_t> pageLines;
-  if (StartsWith(text, "PAGE:")) pageLines.push_back(0);
-  for (std::size_t at = text.find("\nPAGE:"); at != std::string_view::npos; at = text.find("\nPAGE:", at + 1))
-    pageLines.push_back(at + 1);
-  const int threads = SortThreads(options, pageLines.size());
-  const std::vector<std::size_t> starts = PartStarts(text.size(), pageLines, threads);
-  return SortParts(static_cast<int>(starts.size()) - 1, threads, options, [&](int k, PageSorter& sorter) {
-    const auto part = static_cast<std::size_t>(k);
-    ForEachRecordLine(text.substr(starts[part], starts[part + 1] - starts[part]),
-                      [&](std::string_view line) { sorter.Add(line); });
-  });
+  std::vector<TextSpan> spans;
+  AddSpans(text, 0, spans);
+  return SortSpans(spans, options, nullptr);
+}
+
+std::vector<std::string> SortRecordPieces(RecordPieces& pieces, const SortOptions& options) {
+  std::vector<TextSpan> spans;
+  for (std::size_t i = 0; i < pieces.size(); ++i) AddSpans(pieces[i], i, spans);
+  return SortSpans(spans, options, [&pieces](std::size_t piece) { std::string().swap(pieces[piece]); });
 }
 
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path) {
-  return ReadSortedTemp(rt, path, ReadWholeFile(path));
+  std::optional<RecordPieces> pieces;
+  if (std::optional<std::string> text = ReadWholeFile(path)) pieces.emplace().push_back(std::move(*text));
+  return ReadSortedTemp(rt, path, std::move(pieces));
 }
 
-std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, const std::optional<std::string>& text) {
+std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, std::optional<RecordPieces> text) {
   JobState& job = rt.job;
   WriteLog(rt, "Sort_Temp for form #" + job.identity.JobForm, LogDebug5);
   if (job.identity.JobForm != "01")
@@ -543,17 +594,17 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, co
   SortOptions options;
   options.ColourInKey = rt.brand.BrandMode == BrandKind::Invoice || rt.settings.checked(S::SortOnRGBValues_Checked);
   if (ReadsBarcodes(rt.settings)) options.BarcodeRecords = CheckForBarcodes(rt);
-  return SortRecordText(*text, options);
+  return SortRecordPieces(*text, options);
 }
 
 void SortTemp(Runtime& rt, const std::string& path) { WriteRecordLines(path, ReadSortedTemp(rt, path)); }
 
-std::optional<std::string> ExtractPageTextRecords(const Process& rt, JobState& job) {
+std::optional<RecordPieces> ExtractPageTextRecords(const Process& rt, JobState& job) {
   const std::string records = PortTempFile(rt, job, names::PageTextRecordsFileName);
   std::error_code ec;
   fs::remove(records, ec);
   if (const std::optional<ToolTarget> here = ExtractorHere(rt, job); !here) RunExtractor(rt, job);
-  else if (std::optional<std::string> text = ExtractRecordsHere(rt, job, *here)) return text;
+  else if (std::optional<RecordPieces> text = ExtractRecordsHere(rt, job, *here)) return text;
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
     const std::string converted = PortTempFile(rt, job, rt.brand.FilePrefix + std::string(names::ConvertPdfName));
@@ -565,7 +616,9 @@ std::optional<std::string> ExtractPageTextRecords(const Process& rt, JobState& j
     }
   }
   if (!Exists(records)) WriteRecordLines(records, {"PAGE:1"});
-  return ReadWholeFile(records);
+  std::optional<std::string> text = ReadWholeFile(records);
+  if (!text) return std::nullopt;
+  return RecordPieces{std::move(*text)};
 }
 
 std::string ColourWordsFile(const Process& rt) {

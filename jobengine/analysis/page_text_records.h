@@ -70,6 +70,13 @@ std::string RecordLine(int left, int top, int right, int bottom, int red, int gr
 // A working file of the analysis, in the job's port folder.
 std::string PortTempFile(const Process& rt, const JobState& job, std::string_view name);
 
+// The text of a records file in pieces of whole lines, in order (the
+// extractor gives one a page): put together, the file's text. A long
+// document's text is never held twice at once.
+using RecordPieces = std::vector<std::string>;
+// The pieces written one after the other, as one file; false when it cannot be written.
+bool WriteRecordPieces(const std::string& path, const RecordPieces& pieces);
+
 // Lines of a records file (CR LF or LF ends; a missing file has none) and
 // the file written anew with CR LF ends.
 std::vector<std::string> ReadRecordLines(const std::string& path);
@@ -95,20 +102,25 @@ std::string SortKey(long page, long bottom, long red, long green, long blue, lon
 std::vector<std::string> SortPageTextRecords(const std::vector<std::string>& lines, const SortOptions& options);
 // The same on the text of a records file, cut into lines as RecordLinesOf does.
 std::vector<std::string> SortRecordText(std::string_view text, const SortOptions& options);
+// The same on the text in pieces; each piece is emptied once its lines are
+// taken into the sort, so that the text and its sorted lines are not held
+// whole at once.
+std::vector<std::string> SortRecordPieces(RecordPieces& pieces, const SortOptions& options);
 // Sorts a records file in place (loading the job's form first when it is not
 // form 01, for its barcode choice).
 void SortTemp(Runtime& rt, const std::string& path);
 // The same sorted records, handed back instead of written over the file.
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path);
-// The same on the file's text read before (nullopt: it could not be read).
-std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, const std::optional<std::string>& text);
+// The same on the file's text read before (nullopt: it could not be read),
+// given up as it is sorted.
+std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, std::optional<RecordPieces> text);
 
 // The records the text extractor gives for the job PDF, in the extractor's
 // character set; when it gives nothing the PDF is rewritten as PDF 1.4 and
 // tried again; when it still gives nothing, the one line "PAGE:1". Run
 // through the tool runner (a traced run, the retry) it writes them into
-// temp.xml, which then holds them; nullopt when that cannot be read.
-std::optional<std::string> ExtractPageTextRecords(const Process& rt, JobState& job);
+// temp.xml, which then holds them (one piece); nullopt when that cannot be read.
+std::optional<RecordPieces> ExtractPageTextRecords(const Process& rt, JobState& job);
 
 // The copy of the translated records that the console's status monitor
 // reads: <program folder>zorvtemp/temp2.xml.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zorv {
 
@@ -12,5 +13,8 @@ void ConvertRecordsToUtf8(const std::string& path, const std::string& encoding);
 // Records text in the extractor's encoding made UTF-8 in place, as above;
 // false when it was UTF-8 already.
 bool ConvertRecordTextToUtf8(std::string& text, const std::string& encoding);
+// The same for records text in pieces of whole lines: each piece becomes its
+// part of what the text put together would become.
+bool ConvertRecordTextToUtf8(std::vector<std::string>& pieces, const std::string& encoding);
 
 }  // namespace zorv

@@ -25,6 +25,7 @@ struct TextModule {
   std::string (*ExtractPlainText)(const std::string& pdfPath, PlainTextMode mode, bool pageBreaks,
                                   const std::string& password) = nullptr;
   TextToolOutcome (*RunTextExtractor)(const std::vector<std::string>& args, const std::string& folder) = nullptr;
+  TextToolPages (*RunTextExtractorPages)(const std::vector<std::string>& args, const std::string& folder) = nullptr;
   TextToolOutcome (*RunPdfToText)(const std::vector<std::string>& args, const std::string& folder) = nullptr;
   void (*WarmPageReaders)() = nullptr;
   // A PageRenderer made, asked and deleted (see ModulePageRenderer); throws as it does.

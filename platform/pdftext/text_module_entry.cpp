@@ -27,8 +27,9 @@ PageImage RenderPageColour(const PageRenderer* renderer, int index, double dpi) 
 
 extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
   using namespace zorv::pdftext;
-  static const TextModule module{UseHost,          ExtractTextRecords, ExtractPlainText,  RunTextExtractor,
-                                 RunPdfToText,     WarmPageReaders,    OpenRenderer,      CloseRenderer,
-                                 RendererPageCount, RenderPage,      RenderPageColour,  PrepareDocumentContext};
+  static const TextModule module{UseHost,          ExtractTextRecords,    ExtractPlainText, RunTextExtractor,
+                                 RunTextExtractorPages, RunPdfToText,  WarmPageReaders,  OpenRenderer,
+                                 CloseRenderer,    RendererPageCount,     RenderPage,       RenderPageColour,
+                                 PrepareDocumentContext};
   return &module;
 }

@@ -107,10 +107,20 @@ void CollectPages(std::vector<PageOutcome>& outcomes, std::string mupdfWarnings,
   if (warnings) *warnings += failures + mupdfWarnings;
 }
 
-// One page's part of the records file.
+// Characters `value` takes written in decimal.
+std::size_t DecimalLength(int value) {
+  char digits[16];
+  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+}
+
+// One page's part of the records file. The pages are held until the text is
+// sorted, so each takes exactly the room its lines need.
 void AppendPageRecords(std::string& out, int pageNumber, const PageRecords& records) {
-  std::size_t size = 16;
-  for (const TextRecord& r : records) size += 48 + r.Text.size();
+  // "PAGE:" n CR LF; per record "REC(" l "," t "," r "," b "):RGB(" r "," g "," b "):" text CR LF.
+  std::size_t size = 7 + DecimalLength(pageNumber);
+  for (const TextRecord& r : records)
+    size += 19 + DecimalLength(r.Left) + DecimalLength(r.Top) + DecimalLength(r.Right) + DecimalLength(r.Bottom) +
+            DecimalLength(r.Red) + DecimalLength(r.Green) + DecimalLength(r.Blue) + r.Text.size();
   out.reserve(out.size() + size);
   // A line's head is put together on the stack and added in one piece.
   char head[160];
@@ -149,8 +159,8 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
   return pages;
 }
 
-std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string& password, std::string* warnings,
-                                   int threads) {
+std::vector<std::string> ExtractTextRecordsPages(const std::string& pdfPath, const std::string& password,
+                                                 std::string* warnings, int threads) {
   std::string openWarnings;
   // Formatted by the threads that read the pages: put together afterwards on
   // one thread, the records of 500 pages took some 10 ms.
@@ -159,11 +169,24 @@ std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string
         AppendPageRecords(page.text, index + 1, page.records);
         page.records = PageRecords();
       });
+  std::vector<std::string> pages;
+  pages.reserve(outcomes.size());
+  CollectPages(outcomes, std::move(openWarnings), warnings,
+               [&](PageOutcome& page) { pages.push_back(std::move(page.text)); });
+  return pages;
+}
+
+std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string& password, std::string* warnings,
+                                   int threads) {
+  return JoinedPages(ExtractTextRecordsPages(pdfPath, password, warnings, threads));
+}
+
+std::string JoinedPages(const std::vector<std::string>& pages) {
   std::size_t size = 0;
-  for (const PageOutcome& page : outcomes) size += page.text.size();
+  for (const std::string& page : pages) size += page.size();
   std::string text;
   text.reserve(size);
-  CollectPages(outcomes, std::move(openWarnings), warnings, [&](PageOutcome& page) { text += page.text; });
+  for (const std::string& page : pages) text += page;
   return text;
 }
 

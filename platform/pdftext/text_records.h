@@ -34,10 +34,19 @@ std::vector<PageRecords> ExtractTextRecords(const std::string& pdfPath, const st
 // line ending in CR LF.
 std::string FormatTextRecords(const std::vector<PageRecords>& pages);
 
-// FormatTextRecords(ExtractTextRecords(...)), each page formatted by the
-// thread that read it.
+// FormatTextRecords(ExtractTextRecords(...)) page by page: one piece a page,
+// "PAGE:<n>" and its records, each formatted by the thread that read it.
+// The pages are not put together, which for a long document would hold its
+// text twice at once.
+std::vector<std::string> ExtractTextRecordsPages(const std::string& pdfPath, const std::string& password = "",
+                                                 std::string* warnings = nullptr, int threads = 0);
+
+// The same put together: FormatTextRecords(ExtractTextRecords(...)).
 std::string ExtractTextRecordsText(const std::string& pdfPath, const std::string& password = "",
                                    std::string* warnings = nullptr, int threads = 0);
+
+// Pieces of text, one after the other.
+std::string JoinedPages(const std::vector<std::string>& pages);
 
 // A small PDF of text in a standard font, one line on one page: what the
 // page readers read ahead of a job's document.

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -78,6 +79,24 @@ bool IsIso8859Name(const std::string& charset) {
   return part >= 1 && part <= 16 && part != 12;
 }
 
+// Large enough that iconv is called a few times per page at most.
+constexpr std::size_t kConversionBuffer = 64 * 1024;
+
+// An iconv descriptor from UTF-8, closed with it; PdfTextError for a set it does not know.
+class IconvHandle {
+ public:
+  explicit IconvHandle(const std::string& charset) : cd_(::iconv_open(charset.c_str(), "UTF-8")) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
+  }
+  ~IconvHandle() { ::iconv_close(cd_); }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
 // Whether the converter writes every ASCII character as the same byte, as
 // the ISO 8859 sets do: plain ASCII text then stays as it is.
 bool KeepsAscii(iconv_t cd) {
@@ -97,40 +116,52 @@ bool KeepsAscii(iconv_t cd) {
 }  // namespace
 
 std::string ConvertFromUtf8(std::string utf8, const std::string& charset) {
-  if (IsUtf8Name(charset)) return utf8;
-  // Plain ASCII stays as it is in these sets: opening their converter
-  // (glibc loads a module for it) cost more than the rest of the conversion.
-  if (IsIso8859Name(charset) && Host().IsAsciiText(utf8)) return utf8;
-  iconv_t cd = ::iconv_open(charset.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw PdfTextError("Unknown character set: " + charset);
-  if (Host().IsAsciiText(utf8) && KeepsAscii(cd)) {
-    ::iconv_close(cd);
-    return utf8;
-  }
-  std::string out;
-  std::string buffer(4 * utf8.size() + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  while (inLeft > 0) {
-    char* outPtr = buffer.data();
-    std::size_t outLeft = buffer.size();
-    std::size_t rc = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(buffer.data(), buffer.size() - outLeft);
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // A character the set lacks, or broken UTF-8: one '?' for the sequence.
-    out.push_back('?');
-    std::size_t skip = 1;
-    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
-    in += skip;
-    inLeft -= skip;
-  }
-  ::iconv_close(cd);
-  return out;
+  std::vector<std::string> pages(1);
+  pages.front() = std::move(utf8);
+  ConvertPagesFromUtf8(pages, charset);
+  return std::move(pages.front());
 }
 
-TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std::string& folder) {
-  TextToolOutcome outcome;
+void ConvertPagesFromUtf8(std::vector<std::string>& pages, const std::string& charset) {
+  if (IsUtf8Name(charset)) return;
+  const bool ascii =
+      std::all_of(pages.begin(), pages.end(), [](const std::string& page) { return Host().IsAsciiText(page); });
+  // Plain ASCII stays as it is in these sets: opening their converter
+  // (glibc loads a module for it) cost more than the rest of the conversion.
+  if (IsIso8859Name(charset) && ascii) return;
+  IconvHandle cd(charset);
+  const bool keepsAscii = KeepsAscii(cd.get());
+  if (ascii && keepsAscii) return;
+  // One converter for all pieces, as for the text whole; a buffer of a
+  // bounded size, so that a long text is not held four times over.
+  std::string buffer;
+  for (std::string& page : pages) {
+    if (keepsAscii && Host().IsAsciiText(page)) continue;
+    buffer.resize(std::min<std::size_t>(4 * page.size() + 16, kConversionBuffer));
+    std::string out;
+    out.reserve(page.size());
+    char* in = page.data();
+    std::size_t inLeft = page.size();
+    while (inLeft > 0) {
+      char* outPtr = buffer.data();
+      std::size_t outLeft = buffer.size();
+      std::size_t rc = ::iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+      out.append(buffer.data(), buffer.size() - outLeft);
+      if (rc != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) continue;
+      // A character the set lacks, or broken UTF-8: one '?' for the sequence.
+      out.push_back('?');
+      std::size_t skip = 1;
+      while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+      in += skip;
+      inLeft -= skip;
+    }
+    page = std::move(out);
+  }
+}
+
+TextToolPages RunTextExtractorPages(const std::vector<std::string>& args, const std::string& folder) {
+  TextToolPages outcome;
   try {
     std::string charset = "UTF-8", password;
     std::vector<std::string> names;
@@ -150,13 +181,23 @@ TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std
     const std::string pdf = InFolder(folder, names[0]);
     std::string base = names.size() > 1 ? InFolder(folder, names[1]) : pdf;
     if (names.size() == 1 && EndsWithPdf(base)) base.resize(base.size() - 4);
-    std::string text = ConvertFromUtf8(ExtractTextRecordsText(pdf, password, &outcome.Messages), charset);
-    if (base == "-") outcome.StandardOutput = std::move(text);
-    else WriteWhole(base + ".xml", text);
+    std::vector<std::string> pages = ExtractTextRecordsPages(pdf, password, &outcome.Messages);
+    ConvertPagesFromUtf8(pages, charset);
+    if (base == "-") outcome.Pages = std::move(pages);
+    else WriteWhole(base + ".xml", JoinedPages(pages));
     outcome.Succeeded = true;
   } catch (const std::exception& e) {
     outcome.Messages += std::string("Error: ") + e.what() + "\n";
   }
+  return outcome;
+}
+
+TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std::string& folder) {
+  TextToolPages pages = RunTextExtractorPages(args, folder);
+  TextToolOutcome outcome;
+  outcome.Succeeded = pages.Succeeded;
+  outcome.StandardOutput = JoinedPages(pages.Pages);
+  outcome.Messages = std::move(pages.Messages);
   return outcome;
 }
 

@@ -20,10 +20,23 @@ struct TextToolOutcome {
   std::string Messages;        // errors and warnings, one a line
 };
 
+// The extractor's output page by page: with "-" as its output, Pages are
+// the pieces of what RunTextExtractor prints, one a page; otherwise the file
+// is written as RunTextExtractor writes it and Pages stay empty.
+struct TextToolPages {
+  bool Succeeded = false;
+  std::vector<std::string> Pages;
+  std::string Messages;
+};
+
 TextToolOutcome RunTextExtractor(const std::vector<std::string>& args, const std::string& folder);
+TextToolPages RunTextExtractorPages(const std::vector<std::string>& args, const std::string& folder);
 TextToolOutcome RunPdfToText(const std::vector<std::string>& args, const std::string& folder);
 
 // UTF-8 text in another character set; characters it lacks become '?'.
 std::string ConvertFromUtf8(std::string utf8, const std::string& charset);
+// The same for pieces of one text, each converted in place: the result is
+// the pieces of what the text converted whole would be.
+void ConvertPagesFromUtf8(std::vector<std::string>& pages, const std::string& charset);
 
 }  // namespace zorv::pdftext

@@ -9,6 +9,7 @@
 
 #include "platform/pdftext/page_workers.h"
 #include "platform/pdftext/text_records.h"
+#include "platform/pdftext/text_tools.h"
 #include "pdf_fixtures.h"
 #include "test_support.h"
 
@@ -125,6 +126,21 @@ TEST(ParallelTextRecords, SeveralThreadsReadWhatOneReads) {
       std::string warnings;
       EXPECT_EQ(ExtractTextRecordsText(pdf, "", &warnings, threads), one.records) << threads << " threads";
       EXPECT_EQ(warnings, one.warnings) << threads << " threads";
+    }
+    // The extractor hands its text back page by page, in the set asked for;
+    // a page's piece takes no more room than its lines.
+    for (const std::string charset : {"UTF-8", "iso-8859-1"}) {
+      const TextToolPages byPage = RunTextExtractorPages({"-xml", "-enc", charset, "-c", pdf, "-"}, work.path());
+      ASSERT_TRUE(byPage.Succeeded) << byPage.Messages;
+      ASSERT_EQ(byPage.Pages.size(), static_cast<std::size_t>(c.pages)) << charset;
+      EXPECT_EQ(JoinedPages(byPage.Pages), ConvertFromUtf8(one.records, charset)) << charset;
+      for (std::size_t i = 0; i < byPage.Pages.size(); ++i) {
+        const std::string& page = byPage.Pages[i];
+        EXPECT_EQ(page.rfind("PAGE:" + std::to_string(i + 1) + "\r\n", 0), 0u) << charset << " page " << i + 1;
+        if (charset == "UTF-8") {
+          EXPECT_EQ(page.capacity(), page.size()) << "page " << i + 1;
+        }
+      }
     }
   }
 }

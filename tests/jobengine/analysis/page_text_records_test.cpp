@@ -146,6 +146,22 @@ Lines Joined(std::vector<Lines> parts) {
   return all;
 }
 
+// The text in pieces of whole lines: a new piece at every page line (as the
+// extractor gives it), or every seven lines, wherever they fall.
+RecordPieces Cut(std::string_view text, bool atPages) {
+  RecordPieces pieces;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string_view line = text.substr(at, end - at);
+    if (pieces.empty() || (atPages ? line.rfind("PAGE:", 0) == 0 : lines % 7 == 0)) pieces.emplace_back();
+    pieces.back() += line;
+    ++lines;
+    at = end;
+  }
+  return pieces;
+}
+
 TEST(PageTextRecords, PagesSortedSideBySideGiveTheOneThreadOrder) {
   const std::string barcodes = SortKey(40, 50, 0, 0, 0, 10, 40) + "REC(10,40,90,50):RGB(141,219,8):4006381333931\r\n" +
                                SortKey(3, 50, 0, 0, 0, 10, 40) + "REC(10,40,90,50):RGB(141,219,8):96385074\r\n" +
@@ -184,6 +200,12 @@ TEST(PageTextRecords, PagesSortedSideBySideGiveTheOneThreadOrder) {
           options.Threads = threads;
           EXPECT_EQ(SortPageTextRecords(c.in, options), oneThread) << threads << " threads";
           EXPECT_EQ(SortRecordText(text, options), oneThread) << threads << " threads, from the text";
+          RecordPieces pages = Cut(text, true), sevens = Cut(text, false);
+          EXPECT_EQ(SortRecordPieces(pages, options), oneThread) << threads << " threads, a piece a page";
+          EXPECT_EQ(SortRecordPieces(sevens, options), oneThread) << threads << " threads, pieces of seven lines";
+          // Each page's piece is given up once it is in the sort.
+          EXPECT_TRUE(std::all_of(pages.begin(), pages.end(), [](const std::string& p) { return p.empty(); }))
+              << threads << " threads";
         }
       }
     }
@@ -266,11 +288,46 @@ TEST_F(PageTextFileTest, RecordsInTheAskedEncodingBecomeUtf8) {
   EXPECT_EQ(ReadFile(Records()), "RGB(0,0,0):M\xC3\xBCller \xE2\x82\xAC\r\n");
 }
 
+// Records in pieces become what the text put together would become: one
+// piece that is not UTF-8 makes every piece read in the asked encoding, and
+// one byte the encoding lacks makes them all Windows-1252.
+TEST(RecordEncoding, PiecesBecomeWhatTheWholeTextBecomes) {
+  struct Case {
+    const char* what;
+    const char* encoding;
+    RecordPieces in;
+    RecordPieces out;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 throughout stays", "iso-8859-1", {"PAGE:1\r\n:Gr\xC3\xBC\r\n", "PAGE:2\r\n:a\r\n"},
+       {"PAGE:1\r\n:Gr\xC3\xBC\r\n", "PAGE:2\r\n:a\r\n"}},
+      {"a page that reads as UTF-8 is converted with the others", "iso-8859-1",
+       {"PAGE:1\r\n:\xC3\xBC\r\n", "PAGE:2\r\n:\xFC\r\n"},
+       {"PAGE:1\r\n:\xC3\x83\xC2\xBC\r\n", "PAGE:2\r\n:\xC3\xBC\r\n"}},
+      {"a byte the encoding lacks, after a page converted", "iso-8859-7",
+       {"PAGE:1\r\n:\xE1\r\n", "PAGE:2\r\n:\xFF\r\n"},
+       {"PAGE:1\r\n:\xC3\xA1\r\n", "PAGE:2\r\n:\xC3\xBF\r\n"}},
+      {"an encoding that is no ISO 8859 part", "windows-1250", {"PAGE:1\r\n:\x80\r\n", "\x8A\r\n"},
+       {"PAGE:1\r\n:\xE2\x82\xAC\r\n", "\xC5\xA0\r\n"}},
+  };
+  for (const Case& c : cases) {
+    RecordPieces pieces = c.in;
+    EXPECT_EQ(ConvertRecordTextToUtf8(pieces, c.encoding), c.in != c.out) << c.what;
+    EXPECT_EQ(pieces, c.out) << c.what;
+    std::string whole;
+    for (const std::string& piece : c.in) whole += piece;
+    ConvertRecordTextToUtf8(whole, c.encoding);
+    std::string joined;
+    for (const std::string& piece : c.out) joined += piece;
+    EXPECT_EQ(whole, joined) << c.what;
+  }
+}
+
 TEST_F(PageTextFileTest, AnExtractorThatGivesNothingLeavesOneEmptyPage) {
   for (bool traced : {false, true}) {
     rt.settings.setChecked(S::Debugging_Checked, traced);
     WriteFile(Records(), "stale\r\n");
-    EXPECT_EQ(ExtractPageTextRecords(rt, rt.job), "PAGE:1\r\n") << traced;  // there is no job PDF
+    EXPECT_EQ(ExtractPageTextRecords(rt, rt.job), RecordPieces{"PAGE:1\r\n"}) << traced;  // there is no job PDF
     EXPECT_EQ(ReadFile(Records()), "PAGE:1\r\n");
   }
 }
