@@ -70,7 +70,14 @@ class Server {
 
   int Run() {
     std::error_code ec;
-    fs::create_directories(setup_.Folder, ec);
+    // Its folder and the one of all converters above it are made here; the
+    // folder above those is the installation's. Gone (removed with its
+    // installation while the job that started this one ended), there is
+    // nothing to serve, and nothing of it is made again.
+    const fs::path folder = fs::absolute(setup_.Folder, ec);
+    if (ec || !fs::is_directory(folder.parent_path().parent_path(), ec)) return 0;
+    fs::create_directory(folder.parent_path(), ec);
+    fs::create_directory(folder, ec);
     fs::permissions(setup_.Folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     socketPath_ = (fs::path(setup_.Folder) / kSocketName).string();
     if (setup_.Successor) {

@@ -441,6 +441,20 @@ TEST_F(ResidentConverterTest, AnotherSetUpRestartsTheConverter) {
   EXPECT_NE(ConvertersOf(converter_.Setup.Folder)[0].find("--cpu-seconds 77 "), std::string::npos);
 }
 
+// A converter started once its installation's temporary folder has gone (a
+// job ending as its folders are removed) ends at once and makes none of them
+// again, where it would otherwise wait out its idle time.
+TEST_F(ResidentConverterTest, AConverterWhoseTemporaryFolderIsGoneEndsAndMakesNothing) {
+  const std::string gone = temp_.file("zorvtemp");
+  ProcessRequest start;
+  start.Arguments = {converter_.Program, "--folder", gone + "/.resident/port01", "--idle-exit", "60"};
+  start.Timeout = std::chrono::seconds(20);
+  const ProcessResult r = RunProcess(start);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.ExitCode, 0) << r.Errors;
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST_F(ResidentConverterTest, WhatItCannotTakeIsLeftToAGhostscriptProcessWithTheReason) {
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(1));
   EXPECT_FALSE(Convert({"-sDEVICE=png16m", "-sOutputFile=" + temp_.file("p.png"), input}));
