@@ -128,7 +128,8 @@ void Statement(const fs::path& home) {
                          zorv::JobPdfPath(*rt, rt->job) + "' '" + ps.string() + "' >/dev/null 2>&1";
   if (std::system(gs.c_str()) != 0) return;
   const fs::path records = home / "records.xml";
-  zorv::WriteRecordPieces(records.string(), zorv::ExtractPageTextRecords(*rt, rt->job).value_or(zorv::RecordPieces{"PAGE:1\r\n"}));
+  zorv::WriteRecordPieces(records.string(),
+                          zorv::ExtractPageTextRecords(*rt, rt->job).value_or(zorv::RecordPieces{"PAGE:1\r\n"}));
   zorv::AnalysisOptions fromRecords;
   fromRecords.RecordsFile = records.string();
   const double analysis = Best(7, [&] {

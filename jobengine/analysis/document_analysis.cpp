@@ -121,7 +121,8 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   }
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt, job);
   RemoveFile(translated);
-  if (logLevel >= 4 && recordText) WriteRecordPieces(PortTempFile(rt, rt.job, names::ExtractorCopyFileName), *recordText);
+  if (logLevel >= 4 && recordText)
+    WriteRecordPieces(PortTempFile(rt, rt.job, names::ExtractorCopyFileName), *recordText);
   // Their text, made UTF-8, is what is sorted.
   if (recordText) ConvertRecordTextToUtf8(*recordText, XmlTextEncoding(rt.settings));
 
