@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "common/process/process_runner.h"
 #include "common/process/tuning_switch.h"
@@ -28,6 +29,15 @@ void Advise(std::uintptr_t start, std::uintptr_t length, int advice) {
   ::madvise(reinterpret_cast<void*>(start), length, advice);
 }
 
+// The part of the heap given huge pages.
+struct HugeRange {
+  std::uintptr_t start = 0, end = 0;
+};
+HugeRange& Advised() {
+  static HugeRange range;
+  return range;
+}
+
 }  // namespace
 
 void UseHugePagesForHeap() {
@@ -46,8 +56,23 @@ void UseHugePagesForHeap() {
   void* volatile grown = std::malloc(1 << 20);
   if (!grown) return;
   const std::uintptr_t start = HugeUp(Address(grown)), end = HugeDown(Address(::sbrk(0)));
-  if (end > start) Advise(start, end - start, MADV_HUGEPAGE);
+  if (end > start) {
+    Advise(start, end - start, MADV_HUGEPAGE);
+    Advised() = {start, end};
+  }
   std::free(grown);
+}
+
+void GiveBackFreedHeap() {
+  if (!GlibcHeap()) return;
+  // From here the heap takes small pages: what is handed back below goes
+  // page by page, and a block taken later touches only the pages it needs,
+  // not 2 MiB at a time.
+  if (const HugeRange range = std::exchange(Advised(), HugeRange{}); range.end > range.start)
+    Advise(range.start, range.end - range.start, MADV_NOHUGEPAGE);
+  // The main heap keeps its step at its top; below it, and in every worker
+  // thread's heap, the freed blocks' whole pages go back.
+  ::malloc_trim(TuningOn() ? kHeapStep : 0);
 }
 
 }  // namespace zorv

@@ -4,7 +4,7 @@
 // 500 pages touches some 9,000 fresh pages: a tenth of the job's time. A
 // 2 MiB page is mapped in a fraction of the time its 512 small pages take.
 // With the tuning switch off (tuning_switch.h) the process maps no huge
-// page: the call here then does nothing but keep huge pages away.
+// page: the first call here then does nothing but keep huge pages away.
 #pragma once
 
 namespace zorv {
@@ -16,5 +16,13 @@ namespace zorv {
 // are ever backed, 2 MiB at a time. With the switch off: the process and
 // the programs it starts are kept from huge pages instead.
 void UseHugePagesForHeap();
+
+// Hands the pages of freed heap blocks back to the kernel, in the heaps of
+// all threads, keeping the main heap's step when the process chose huge
+// pages; from then on the heap takes small pages. A long document read on
+// worker threads leaves megabytes freed in their heaps that they would keep,
+// touched, to the process's end, and its records fill 2 MiB pages only in
+// part. Worth its walk through the heaps only once much has been freed.
+void GiveBackFreedHeap();
 
 }  // namespace zorv

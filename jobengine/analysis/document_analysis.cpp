@@ -12,6 +12,7 @@
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
 #include "common/text/text_helpers.h"
+#include "common/process/huge_page_heap.h"
 #include "common/process/tuning_switch.h"
 #include "common/process/worker_threads.h"
 #include "core/settings/derived_settings.h"
@@ -35,6 +36,16 @@ namespace zorv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Record text from which a document counts as long, about 180 pages of a
+// dense statement: below it the heaps' walk costs more than it gives back.
+constexpr std::size_t kLongText = std::size_t{1} << 20;
+
+std::size_t TextSize(const RecordPieces& pieces) {
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  return size;
+}
 
 int FormAsNumber(const std::string& form) { return static_cast<int>(ToIntDef(form, 1)); }
 
@@ -119,6 +130,9 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
     if (std::optional<std::string> text = ReadWholeFile(records)) recordText.emplace().push_back(std::move(*text));
   }
+  // The readers' heaps keep what a long document's pages took while read.
+  const bool longText = recordText && TextSize(*recordText) >= kLongText;
+  if (longText) GiveBackFreedHeap();
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt, job);
   RemoveFile(translated);
   if (logLevel >= 4 && recordText)
@@ -129,6 +143,8 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   // The records pass from step to step in memory; only the console's copy is
   // written. The text is given up page by page as it is sorted.
   std::vector<std::string> sorted = ReadSortedTemp(rt, records, std::move(recordText));
+  // The sort freed the text and its own working copies.
+  if (longText) GiveBackFreedHeap();
   if (options.SortedRecords) *options.SortedRecords = sorted;
   // Translation reads each line once and hands what it read on to detection.
   RecordSet translatedSet = TranslateRecordSet(rt, std::move(sorted));

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/process/process_runner.h"
 
@@ -87,6 +89,55 @@ TEST_F(HugePageHeapTest, TuningOffMapsNoHugePage) {
         std::exit(AnonHugeKb() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The kB of anonymous memory the process has touched and holds.
+long RssAnonKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    long kb = 0;
+    if (std::sscanf(line.c_str(), "RssAnon: %ld kB", &kb) == 1) return kb;
+  }
+  return -1;
+}
+
+// Threads take 8 MiB each in small blocks and free all but every 16th, so
+// that the freed ones lie between kept ones, as a long document's readers
+// leave their heaps; then the freed pages are handed back. Exits 0 when most
+// of them went and a block taken after lies outside huge pages.
+[[noreturn]] void FreeAmongKeptBlocksThenGiveBack() {
+  UseHugePagesForHeap();
+  constexpr int kThreads = 4, kBlocks = 2048, kBlockSize = 4096;
+  std::vector<std::vector<char*>> kept(kThreads + 1);
+  const auto work = [&kept](int slot) {
+    std::vector<char*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+      std::fill_n(blocks.back(), kBlockSize, 'z');
+    }
+    for (int i = 0; i < kBlocks; ++i) {
+      if (i % 16 == 0) kept[slot].push_back(blocks[i]);
+      else std::free(blocks[i]);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& t : threads) t.join();
+  work(kThreads);  // the main heap too
+  const long before = RssAnonKb();
+  GiveBackFreedHeap();
+  const long after = RssAnonKb();
+  // Of the 5 x 7.5 MiB freed, most goes back.
+  if (before - after < 20 * 1024) std::exit(1);
+  auto block = std::make_unique<char[]>(8 << 20);
+  if (AdvisedHuge(block.get() + (4 << 20))) std::exit(2);
+  for (auto& slot : kept)
+    for (char* p : slot) std::free(p);
+  std::exit(0);
+}
+
+TEST_F(HugePageHeapTest, FreedBlocksOfEveryThreadGoBackAndTheHeapLeavesHugePages) {
+  EXPECT_EXIT(FreeAmongKeptBlocksThenGiveBack(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
