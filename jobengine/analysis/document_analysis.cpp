@@ -130,9 +130,7 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
     if (!CopyFileOver(options.RecordsFile, records)) WriteRecordLines(records, {"PAGE:1"});
     if (std::optional<std::string> text = ReadWholeFile(records)) recordText.emplace().push_back(std::move(*text));
   }
-  // The readers' heaps keep what a long document's pages took while read.
   const bool longText = recordText && TextSize(*recordText) >= kLongText;
-  if (longText) GiveBackFreedHeap();
   if (pageCount) job.DocumentPageCount = pageCount->Finish(rt, job);
   RemoveFile(translated);
   if (logLevel >= 4 && recordText)
@@ -143,7 +141,9 @@ DocumentAnalysis AnalyseDocument(Runtime& rt, const AnalysisOptions& options) {
   // The records pass from step to step in memory; only the console's copy is
   // written. The text is given up page by page as it is sorted.
   std::vector<std::string> sorted = ReadSortedTemp(rt, records, std::move(recordText));
-  // The sort freed the text and its own working copies.
+  // The reading threads' heaps keep what a long document's pages took while
+  // read, and the sort freed the text: both go back here, not at the job's
+  // end. Given back before the sort, they would only be taken again, a fault a page.
   if (longText) GiveBackFreedHeap();
   if (options.SortedRecords) *options.SortedRecords = sorted;
   // Translation reads each line once and hands what it read on to detection.
