@@ -18,6 +18,8 @@ namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;  // glibc's upper bound for blocks taken from the heap
+constexpr std::uintptr_t kFirstStep = std::uintptr_t{1} << 20;
+constexpr std::uintptr_t kBlockHeader = 16;  // before a block's bytes: its size and the one before
 
 // AddressSanitizer brings an allocator of its own, which is not glibc's.
 bool GlibcHeap() { return !BuiltWithAddressSanitizer(); }
@@ -38,6 +40,13 @@ HugeRange& Advised() {
   return range;
 }
 
+// The block kept below the huge pages. Volatile: a block nobody reads
+// would be dropped by the compiler, malloc and all.
+void* volatile& BelowHugePages() {
+  static void* volatile block = nullptr;
+  return block;
+}
+
 }  // namespace
 
 void UseHugePagesForHeap() {
@@ -53,7 +62,7 @@ void UseHugePagesForHeap() {
   ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
   // The heap takes its first step now. From the block up to the new end
   // nothing has been touched yet, so every 2 MiB of it can be a huge page.
-  void* volatile grown = std::malloc(1 << 20);
+  void* volatile grown = std::malloc(kFirstStep);
   if (!grown) return;
   const std::uintptr_t start = HugeUp(Address(grown)), end = HugeDown(Address(::sbrk(0)));
   if (end > start) {
@@ -61,6 +70,20 @@ void UseHugePagesForHeap() {
     Advised() = {start, end};
   }
   std::free(grown);
+  // The heap's start lies anywhere in a 2 MiB page, and the blocks taken
+  // next would fill the small pages up to the first huge one: a fault each,
+  // a hundred and more for a small job. A block from there up to the huge
+  // pages, kept and never touched, leaves those pages unmapped. Where the
+  // step's end mark fell beyond the first huge page's start, that page's
+  // range already holds a small page and takes no huge one: the block
+  // reaches over it to the next.
+  std::uintptr_t clean = start;
+  if (Address(grown) + kFirstStep + kBlockHeader > start) clean += kHugePage;
+  if (end > clean) {
+    // Freed, the step went back to the heap's top, where the next block
+    // starts: its header below the huge page, its end at the huge page's.
+    BelowHugePages() = std::malloc(clean - Address(grown) - kBlockHeader / 2);
+  }
 }
 
 void GiveBackFreedHeap() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,6 +60,36 @@ TEST_F(HugePageHeapTest, MainHeapIsAdvisedOnceTheProcessChoseHugePages) {
         std::exit(AdvisedHuge(block.get() + (4 << 20)) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Small blocks taken after the choice lie on huge pages from the first one
+// on. The heap starts anywhere in a 2 MiB page (each process lays out its
+// address space anew, so several are started): blocks on the small pages
+// below the first huge one, or on a huge page's range that the heap's first
+// step already touched, take a fault every 4 KiB. Exits 0, 1 when a block
+// lies outside the advised range, 2 when the blocks took many faults.
+[[noreturn]] void TakeSmallBlocksAfterChoosingHugePages() {
+  UseHugePagesForHeap();
+  constexpr int kBlocks = 4096, kBlockSize = 200;  // some 200 small pages' worth
+  std::vector<char*> blocks;
+  blocks.reserve(kBlocks);
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  for (int i = 0; i < kBlocks; ++i) {
+    blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+    std::fill_n(blocks.back(), kBlockSize, 'z');
+  }
+  ::getrusage(RUSAGE_SELF, &after);
+  if (!AdvisedHuge(blocks[kBlocks / 2])) std::exit(1);
+  std::exit(after.ru_minflt - before.ru_minflt < 32 ? 0 : 2);
+}
+
+TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts) {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  if (std::string mode; std::getline(enabled, mode) && mode.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "huge pages are turned off on this machine";
+  for (int process = 0; process < 6; ++process)
+    EXPECT_EXIT(TakeSmallBlocksAfterChoosingHugePages(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
 
 // The kB of anonymous huge pages the process has mapped.

@@ -118,6 +118,45 @@ TEST_F(UserFolderAccessTest, EachJobMendsOnlyTheFoldersWhoseAccessDiffers) {
   EXPECT_EQ(after.st_ctim.tv_sec, untouched.st_ctim.tv_sec);
 }
 
+// The walk reads a folder's entries only when it has subfolders, and never
+// goes through a link: folders made below the tree by hand are closed at
+// any depth, a folder a link leads to outside stays as it is, and a list
+// granting another account is not taken for the user's.
+TEST_F(UserFolderAccessTest, FoldersMadeByHandAreClosedAtAnyDepthAndALinkIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to act as other accounts";
+  CreateUserFolderTree(rt, "daemon");
+  CreateUserFolderTree(rt, "no such account 9");
+  const std::string user = home.file("userdata/daemon"), none = home.file("userdata/no such account 9");
+  const std::string outside = home.file("elsewhere");
+  fs::create_directories(outside);
+  fs::permissions(outside, fs::perms(0777));
+  const std::unique_ptr<void, int (*)(void*)> other(::acl_from_text("u::rwx,u:bin:rwx,g::---,m::rwx,o::---"),
+                                                     ::acl_free);
+  for (const std::string& tree : {user, none}) {
+    fs::create_directories(tree + "/Output Tray/2026/12/17");
+    for (const char* f : {"/Output Tray/2026", "/Output Tray/2026/12/17"})
+      fs::permissions(tree + f, fs::perms(0777));
+    fs::create_directory_symlink(outside, tree + "/Output Tray/2026/link");
+  }
+  ASSERT_EQ(::acl_set_file((user + "/Print").c_str(), ACL_TYPE_ACCESS, static_cast<acl_t>(other.get())), 0);
+  ASSERT_EQ(::acl_set_file((user + "/Print").c_str(), ACL_TYPE_DEFAULT, static_cast<acl_t>(other.get())), 0);
+
+  CompleteUserFolderTree(rt, "daemon");
+  CompleteUserFolderTree(rt, "no such account 9");
+  const std::string closed = "u::rwx,u:daemon:rwx,g::---,m::rwx,o::---";
+  for (const char* f : {"/Output Tray/2026", "/Output Tray/2026/12", "/Output Tray/2026/12/17", "/Print"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(AclOf(user + f, ACL_TYPE_ACCESS), closed);
+    EXPECT_EQ(AclOf(user + f, ACL_TYPE_DEFAULT), closed);
+  }
+  for (const char* f : {"/Output Tray/2026", "/Output Tray/2026/12/17"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(AclOf(none + f, ACL_TYPE_ACCESS), "u::rwx,g::---,o::---");
+  }
+  EXPECT_EQ(AclOf(outside, ACL_TYPE_ACCESS), "u::rwx,g::rwx,o::rwx");
+  EXPECT_EQ(AclOf(outside, ACL_TYPE_DEFAULT), "");
+}
+
 // A job closes its user's tree while it converts: the tree its output then
 // finds is closed, whether the walk ahead was for that user, for another
 // one or did not happen.
