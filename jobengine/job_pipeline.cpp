@@ -10,6 +10,7 @@
 #include "common/folder_names.h"
 #include "common/files/path_rules.h"
 #include "common/text/text_helpers.h"
+#include "common/process/huge_page_heap.h"
 #include "common/process/tuning_switch.h"
 #include "common/process/worker_threads.h"
 #include "core/tables/command_table.h"
@@ -83,6 +84,10 @@ bool RecordsTakePages(const Runtime& rt) {
 // not faulted in ahead: that cost more CPU than the work after saved.) With
 // the tuning switch off the job keeps to its one thread: the library loads
 // when first called.
+// What the library's loading and the context it makes take of the loading
+// thread's heap.
+constexpr std::size_t kTextLibraryHeap = 320 << 10;
+
 std::jthread StartWorkersBeside(const Runtime& rt) {
   if (!TuningOn()) return {};
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
@@ -91,6 +96,7 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   const bool sharedOut = !ec && JobDataSharedOut(size);
   try {
     return std::jthread([sharedOut] {
+      MapThreadHeapAhead(kTextLibraryHeap);
       const pdftext::TextModule* text = pdftext::TextLibrary();
       if (!sharedOut) return;
       StartWorkerThreads();

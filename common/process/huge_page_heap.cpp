@@ -86,6 +86,19 @@ void UseHugePagesForHeap() {
   }
 }
 
+void MapThreadHeapAhead(std::size_t bytes) {
+  if (!TuningOn() || !GlibcHeap()) return;
+  // Taken and freed at once: the block lies at the top of the thread's
+  // fresh heap, where the blocks it takes next will lie.
+  void* const block = std::malloc(bytes);
+  if (!block) return;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (Address(block) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (Address(block) + bytes) & ~(page - 1);
+  if (to > from) Advise(from, to - from, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 void GiveBackFreedHeap() {
   if (!GlibcHeap()) return;
   // From here the heap takes small pages: what is handed back below goes

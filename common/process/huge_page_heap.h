@@ -7,6 +7,8 @@
 // page: the first call here then does nothing but keep huge pages away.
 #pragma once
 
+#include <cstddef>
+
 namespace zorv {
 
 // Once, at the start of a process that works through large documents (its
@@ -16,6 +18,12 @@ namespace zorv {
 // are ever backed, 2 MiB at a time. With the switch off: the process and
 // the programs it starts are kept from huge pages instead.
 void UseHugePagesForHeap();
+
+// On a thread of its own, before it works: the first `bytes` of the
+// thread's own heap mapped in one call into the kernel, not a fault a page.
+// For a thread known to fill at least that much. Nothing with the tuning
+// switch off.
+void MapThreadHeapAhead(std::size_t bytes);
 
 // Hands the pages of freed heap blocks back to the kernel, in the heaps of
 // all threads, keeping the main heap's step when the process chose huge

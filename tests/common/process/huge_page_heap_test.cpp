@@ -92,6 +92,33 @@ TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts
     EXPECT_EXIT(TakeSmallBlocksAfterChoosingHugePages(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
 
+// A thread whose heap was mapped ahead fills that much of it without a
+// fault a page; unmapped, 240 KiB of small blocks take some 60.
+TEST_F(HugePageHeapTest, AThreadsHeapMappedAheadFillsWithoutFaults) {
+  EXPECT_EXIT(
+      {
+        UseHugePagesForHeap();
+        long faults = -1;
+        std::thread([&faults] {
+          MapThreadHeapAhead(320 << 10);
+          constexpr int kBlocks = 1200, kBlockSize = 200;
+          std::vector<char*> blocks;
+          blocks.reserve(kBlocks);
+          rusage before{}, after{};
+          ::getrusage(RUSAGE_THREAD, &before);
+          for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+            std::fill_n(blocks.back(), kBlockSize, 'z');
+          }
+          ::getrusage(RUSAGE_THREAD, &after);
+          faults = after.ru_minflt - before.ru_minflt;
+          for (char* b : blocks) std::free(b);
+        }).join();
+        std::exit(faults >= 0 && faults < 16 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The kB of anonymous huge pages the process has mapped.
 long AnonHugeKb() {
   std::ifstream smaps("/proc/self/smaps");
