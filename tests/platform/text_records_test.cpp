@@ -8,6 +8,7 @@
 #include "common/text/windows_arguments.h"
 #include "pdf_fixtures.h"
 #include "platform/pdftext/mupdf_document.h"
+#include "platform/pdftext/page_images.h"
 #include "platform/pdftext/text_records.h"
 #include "platform/pdftext/text_tools.h"
 #include "test_support.h"
@@ -157,6 +158,35 @@ TEST(WarmUp, TheReadersReadASoundDocumentAndReadTheNextAsBefore) {
   EXPECT_EQ(pages[0][0].Blue, 102);
   WarmPageReaders();
   EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 4)), FormatTextRecords(pages));
+}
+
+// A document that carries scripts (one run on opening, one on a form
+// field's keystrokes) is read and drawn as its pages, and the library
+// brings neither a script engine nor an HTML parser into the process: it
+// never runs a document's scripts, and loading those libraries cost every
+// job.
+TEST(Scripts, ADocumentsScriptsAreNeitherRunNorLoaded) {
+  test::TempFolder work;
+  const std::string path = work.file("scripted.pdf");
+  ASSERT_TRUE(test::MakePdf(R"(%!PS
+[ {Catalog} << /OpenAction << /S /JavaScript /JS (app.alert\('opened'\);) >> >> /PUT pdfmark
+[ /_objdef {amount} /Subtype /Widget /Rect [72 600 300 630] /FT /Tx /T (amount) /V (12.50) /F 4
+  /AA << /K << /S /JavaScript /JS (event.rc = false;) >> >> /ANN pdfmark
+[ {Catalog} << /AcroForm << /Fields [ {amount} ] /NeedAppearances true >> >> /PUT pdfmark
+/Helvetica findfont 20 scalefont setfont 72 720 moveto (Scripted invoice) show
+showpage
+)",
+                            path));
+  const auto pages = ExtractTextRecords(path, "", nullptr, 1);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_NE(Find(pages[0], "Scripted invoice"), nullptr);
+  const PageRenderer renderer(path);
+  EXPECT_GT(renderer.Render(0, 36).Width, 0);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    EXPECT_EQ(line.find("libmujs"), std::string::npos) << line;
+    EXPECT_EQ(line.find("libgumbo"), std::string::npos) << line;
+  }
 }
 
 // Plain ASCII passes through only sets that write ASCII as it is.
