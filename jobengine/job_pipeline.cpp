@@ -75,19 +75,20 @@ bool RecordsTakePages(const Runtime& rt) {
          !l.EmailCommandList.empty() || !l.FaxCommandList.empty();
 }
 
+// What the text library's loading and the context it makes take of the
+// loading thread's heap.
+constexpr std::size_t kTextLibraryHeap = 320 << 10;
+
 // The text library loads beside the conversion; the PDF library waits for
 // its first call, as a job whose document and tray are plain counts and
 // appends without it. For data large enough to share out, the worker
 // threads start then too, ready when its pages are read, and the page
 // readers among them read a small document first: started then, or reading
-// their first document then, they would hold up the reading. (The heap is
-// not faulted in ahead: that cost more CPU than the work after saved.) With
-// the tuning switch off the job keeps to its one thread: the library loads
-// when first called.
-// What the library's loading and the context it makes take of the loading
-// thread's heap.
-constexpr std::size_t kTextLibraryHeap = 320 << 10;
-
+// their first document then, they would hold up the reading. (The job's
+// heap is not faulted in ahead: that cost more CPU than the work after
+// saved. Only what the loading fills of its thread's heap is mapped at
+// once.) With the tuning switch off the job keeps to its one thread: the
+// library loads when first called.
 std::jthread StartWorkersBeside(const Runtime& rt) {
   if (!TuningOn()) return {};
   const std::string spool = JoinPath(rt.job.folders.PortTempFolder, names::SpoolFileName);
