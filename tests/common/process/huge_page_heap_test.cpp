@@ -62,6 +62,21 @@ TEST_F(HugePageHeapTest, MainHeapIsAdvisedOnceTheProcessChoseHugePages) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// `count` blocks of 200 bytes taken and written, kept in `blocks`: the
+// faults that took, counted for the process or the calling thread (`who`).
+long FaultsTakingSmallBlocks(int count, int who, std::vector<char*>& blocks) {
+  constexpr int kBlockSize = 200;
+  blocks.reserve(blocks.size() + static_cast<std::size_t>(count));
+  rusage before{}, after{};
+  ::getrusage(who, &before);
+  for (int i = 0; i < count; ++i) {
+    blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+    std::fill_n(blocks.back(), kBlockSize, 'z');
+  }
+  ::getrusage(who, &after);
+  return after.ru_minflt - before.ru_minflt;
+}
+
 // Small blocks taken after the choice lie on huge pages from the first one
 // on. The heap starts anywhere in a 2 MiB page (each process lays out its
 // address space anew, so several are started): blocks on the small pages
@@ -70,18 +85,10 @@ TEST_F(HugePageHeapTest, MainHeapIsAdvisedOnceTheProcessChoseHugePages) {
 // lies outside the advised range, 2 when the blocks took many faults.
 [[noreturn]] void TakeSmallBlocksAfterChoosingHugePages() {
   UseHugePagesForHeap();
-  constexpr int kBlocks = 4096, kBlockSize = 200;  // some 200 small pages' worth
   std::vector<char*> blocks;
-  blocks.reserve(kBlocks);
-  rusage before{}, after{};
-  ::getrusage(RUSAGE_SELF, &before);
-  for (int i = 0; i < kBlocks; ++i) {
-    blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
-    std::fill_n(blocks.back(), kBlockSize, 'z');
-  }
-  ::getrusage(RUSAGE_SELF, &after);
-  if (!AdvisedHuge(blocks[kBlocks / 2])) std::exit(1);
-  std::exit(after.ru_minflt - before.ru_minflt < 32 ? 0 : 2);
+  const long faults = FaultsTakingSmallBlocks(4096, RUSAGE_SELF, blocks);  // some 200 small pages' worth
+  if (!AdvisedHuge(blocks[blocks.size() / 2])) std::exit(1);
+  std::exit(faults < 32 ? 0 : 2);
 }
 
 TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts) {
@@ -101,17 +108,8 @@ TEST_F(HugePageHeapTest, AThreadsHeapMappedAheadFillsWithoutFaults) {
         long faults = -1;
         std::thread([&faults] {
           MapThreadHeapAhead(320 << 10);
-          constexpr int kBlocks = 1200, kBlockSize = 200;
           std::vector<char*> blocks;
-          blocks.reserve(kBlocks);
-          rusage before{}, after{};
-          ::getrusage(RUSAGE_THREAD, &before);
-          for (int i = 0; i < kBlocks; ++i) {
-            blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
-            std::fill_n(blocks.back(), kBlockSize, 'z');
-          }
-          ::getrusage(RUSAGE_THREAD, &after);
-          faults = after.ru_minflt - before.ru_minflt;
+          faults = FaultsTakingSmallBlocks(1200, RUSAGE_THREAD, blocks);
           for (char* b : blocks) std::free(b);
         }).join();
         std::exit(faults >= 0 && faults < 16 ? 0 : 1);
