@@ -3,9 +3,9 @@
 // no HTML document handler. Yet MuPDF's form and document code refer to its
 // script engine, and its XML reader to the HTML5 parser, so linking them
 // brought libmujs and libgumbo into every job that loads the library, to be
-// mapped and bound each time (about 1.5 ms of CPU a job) for code no job
-// runs. Defined here, the linker takes these instead: MuPDF's script module
-// is not linked at all, and neither library is needed (--as-needed).
+// mapped and bound each time (about a millisecond of CPU a job) for code no
+// job runs. Defined here, the linker takes these instead: MuPDF's script
+// module is not linked at all, and neither library is needed (--as-needed).
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
