@@ -40,6 +40,13 @@ HugeRange& Advised() {
   return range;
 }
 
+// The first huge page of the heap's first step no block has touched; 0
+// without one.
+std::uintptr_t& FirstCleanHugePage() {
+  static std::uintptr_t clean = 0;
+  return clean;
+}
+
 // The block kept below the huge pages. Volatile: a block nobody reads
 // would be dropped by the compiler, malloc and all.
 void* volatile& BelowHugePages() {
@@ -70,20 +77,23 @@ void UseHugePagesForHeap() {
     Advised() = {start, end};
   }
   std::free(grown);
-  // The heap's start lies anywhere in a 2 MiB page, and the blocks taken
-  // next would fill the small pages up to the first huge one: a fault each,
-  // a hundred and more for a small job. A block from there up to the huge
-  // pages, kept and never touched, leaves those pages unmapped. Where the
-  // step's end mark fell beyond the first huge page's start, that page's
-  // range already holds a small page and takes no huge one: the block
-  // reaches over it to the next.
-  std::uintptr_t clean = start;
-  if (Address(grown) + kFirstStep + kBlockHeader > start) clean += kHugePage;
-  if (end > clean) {
-    // Freed, the step went back to the heap's top, where the next block
-    // starts: its header below the huge page, its end at the huge page's.
-    BelowHugePages() = std::malloc(clean - Address(grown) - kBlockHeader / 2);
-  }
+  // Where the step's end mark fell beyond the first huge page's start, that
+  // page's range already holds a small page and takes no huge one.
+  const bool marked = Address(grown) + kFirstStep + kBlockHeader > start;
+  if (end > start + (marked ? kHugePage : 0)) FirstCleanHugePage() = start + (marked ? kHugePage : 0);
+}
+
+void PutHeapOnHugePages() {
+  const std::uintptr_t clean = FirstCleanHugePage();
+  if (!clean || !GlibcHeap() || BelowHugePages()) return;
+  // Where the next block from the heap's top starts: the top runs on to
+  // the program break.
+  const std::uintptr_t top = Address(::sbrk(0)) - ::mallinfo2().keepcost;
+  if (top + 2 * kBlockHeader >= clean) return;
+  // A block from there up to the huge pages, kept and never touched: its
+  // header at the top, its end where the next block's header goes, below
+  // the first huge page, whose first bytes are that block's.
+  BelowHugePages() = std::malloc(clean - top - kBlockHeader - kBlockHeader / 2);
 }
 
 void MapThreadHeapAhead(std::size_t bytes) {

@@ -77,14 +77,17 @@ long FaultsTakingSmallBlocks(int count, int who, std::vector<char*>& blocks) {
   return after.ru_minflt - before.ru_minflt;
 }
 
-// Small blocks taken after the choice lie on huge pages from the first one
-// on. The heap starts anywhere in a 2 MiB page (each process lays out its
+// Small blocks taken once the heap was put on huge pages lie on huge pages
+// from the first one on. The heap starts anywhere in a 2 MiB page (each process lays out its
 // address space anew, so several are started): blocks on the small pages
 // below the first huge one, or on a huge page's range that the heap's first
 // step already touched, take a fault every 4 KiB. Exits 0, 1 when a block
 // lies outside the advised range, 2 when the blocks took many faults.
 [[noreturn]] void TakeSmallBlocksAfterChoosingHugePages() {
   UseHugePagesForHeap();
+  std::vector<char*> taken;
+  FaultsTakingSmallBlocks(64, RUSAGE_SELF, taken);  // as the job before it knows its document
+  PutHeapOnHugePages();
   std::vector<char*> blocks;
   const long faults = FaultsTakingSmallBlocks(4096, RUSAGE_SELF, blocks);  // some 200 small pages' worth
   if (!AdvisedHuge(blocks[blocks.size() / 2])) std::exit(1);
