@@ -23,6 +23,7 @@
 #include "common/files/file_lock.h"
 #include "common/text/postscript_text.h"
 #include "common/process/process_runner.h"
+#include "common/process/start_up_pages.h"
 
 namespace zorv::gsresident {
 namespace {
@@ -359,12 +360,21 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   // it holds none: a child must not keep another's pipe open, or that one
   // would wait for ever.
   Child spare;
+  // What the interpreter's start-up alone read of the libraries and ran of
+  // their code goes once the first child is forked: the children fault
+  // their own pages of a library, never the template's.
+  bool startUpPagesGone = false;
+  const auto letGoOfStartUpPages = [&startUpPagesGone] {
+    if (!startUpPagesGone) LetGoOfStartUpPages();
+    startUpPagesGone = true;
+  };
   for (;;) {
     auto message = ReceiveMessage(kGoFd, Forever());
     auto fields = message ? DecodeFields(*message) : std::nullopt;
     if (fields && fields->size() == 2 && (*fields)[0] == "prepare") {
       if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, true, (*fields)[1]);
       SendMessage(kResultFd, EncodeFields({"spare", std::to_string(std::max<pid_t>(spare.pid, 0))}), Forever());
+      letGoOfStartUpPages();
       continue;
     }
     if (!fields || fields->size() < 2 || (*fields)[0] != "job") ::_exit(0);  // the converter let us go
@@ -383,6 +393,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
                                            : std::vector<std::string>{"unstarted", "no fork"}),
                 Forever());
     child = Child();  // the child runs its job
+    letGoOfStartUpPages();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/files/file_lock.h"
+#include "common/process/start_up_pages.h"
 #include "common/process/tuning_switch.h"
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/gs_template.h"
@@ -218,6 +219,13 @@ class Server {
     // is while jobs queue: forking ahead of a job that is there already only
     // puts a round trip to the template before it.
     if (template_ && TuningOn() && !JobWaiting()) template_->PrepareNext();
+    // What loading Ghostscript's sixty libraries mapped here, some 6 MiB,
+    // the server never touches again once its first interpreter has
+    // started (a template faults its own): it goes, between jobs.
+    if (!startUpPagesGone_ && template_ && template_->Ready() && !JobWaiting()) {
+      LetGoOfStartUpPages();
+      startUpPagesGone_ = true;
+    }
   }
 
   // One turn of the loop; false when the server ends.
@@ -332,6 +340,7 @@ class Server {
   UniqueFd successorReady_;  // from the successor, while it starts
   pid_t successor_ = -1;
   bool handedOver_ = false;
+  bool startUpPagesGone_ = false;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -669,6 +671,53 @@ TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(AwaitUnreapedChildren(converter_.Setup.Folder), 0);
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(killed)));
+}
+
+// The KiB of Ghostscript's library that `pid` has mapped from the file in
+// its read-only mappings (code, tables; not the relocated tables, which are
+// its own copies).
+long GhostscriptLibraryKiB(int pid) {
+  std::istringstream smaps(test::ReadFile("/proc/" + std::to_string(pid) + "/smaps"));
+  long kib = 0;
+  bool counted = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long start = 0, end = 0;
+    char dash = 0, perms[5] = {};
+    if (std::sscanf(line.c_str(), "%lx%c%lx %4s", &start, &dash, &end, perms) == 4 && dash == '-')
+      counted = perms[1] == '-' && line.find("/libgs.so") != std::string::npos;
+    else if (counted && line.rfind("Rss:", 0) == 0)
+      kib += std::atol(line.c_str() + 4);
+    else if (counted && line.rfind("Anonymous:", 0) == 0)
+      kib -= std::atol(line.c_str() + 10);
+  }
+  return kib;
+}
+
+// Loading Ghostscript mapped megabytes of its library into the server, and
+// starting the interpreter more into the template, which neither touches
+// again: between jobs both have let go of them, and jobs still convert.
+TEST_F(ResidentConverterTest, BetweenJobsTheServerAndItsInterpreterHoldNoneOfGhostscriptsStartUp) {
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  ASSERT_GT(AwaitSpare(converter_.Setup.Folder), 0);
+  const std::vector<int> templates = TemplatesOf(converter_.Setup.Folder);
+  ASSERT_EQ(templates.size(), 1u);
+  int server = 0;
+  for (const ConverterProcess& p : ConverterProcessesOf(converter_.Setup.Folder))
+    if (p.pid == templates[0]) server = p.parent;
+  ASSERT_GT(server, 0);
+  // Loaded and started, each held 500 KiB to 3 MiB of it.
+  constexpr long kLeftAtMost = 128;
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return GhostscriptLibraryKiB(server) <= kLeftAtMost && GhostscriptLibraryKiB(templates[0]) <= kLeftAtMost; },
+      std::chrono::seconds(5)))
+      << "server " << GhostscriptLibraryKiB(server) << " KiB, template " << GhostscriptLibraryKiB(templates[0]) << " KiB";
+  for (const char* output : {"second.pdf", "third.pdf"}) {
+    auto reply = Convert(JobLine(input, temp_.file(output)));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_EQ(PageTexts(temp_.file(output)), (std::vector<std::string>{"Page 1", "Page 2"}));
+  }
 }
 
 // With the tuning switch off (in the converter's environment) each job's
