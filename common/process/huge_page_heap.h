@@ -11,8 +11,9 @@
 
 namespace zorv {
 
-// Once, at the start of a process that works through large documents (its
-// heap still small, no threads yet): the heap grows in steps of 64 MiB,
+// Once, at the start of a process that works through large documents, or
+// of a converter's child forked for its job (the free room at the heap's
+// top still small, no threads yet): the heap grows in steps of 64 MiB,
 // keeps what it was given instead of handing it back and taking it again,
 // and asks the kernel for huge pages in its first step. Only pages touched
 // are ever backed, 2 MiB at a time. With the switch off: the process and

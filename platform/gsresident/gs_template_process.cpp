@@ -22,6 +22,7 @@
 
 #include "common/files/file_lock.h"
 #include "common/text/postscript_text.h"
+#include "common/process/huge_page_heap.h"
 #include "common/process/process_runner.h"
 #include "common/process/start_up_pages.h"
 
@@ -239,6 +240,11 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
   if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused
   const std::vector<std::string>& fields = *decoded;
   if (ahead) ::prctl(PR_SET_NAME, "zorvconv-busy");
+  // What the job takes of the heap beyond the interpreter's comes from huge
+  // pages of its own, a fault per 2 MiB instead of per 4 KiB. Not before it
+  // came: a copy waiting between jobs holds no huge page.
+  UseHugePagesForHeap();
+  PutHeapOnHugePages();
   if (setup.CpuSeconds > 0) {
     // SIGXCPU at the limit, SIGKILL a second later; a child's count starts at its fork.
     const rlimit r{setup.CpuSeconds, setup.CpuSeconds + 1};

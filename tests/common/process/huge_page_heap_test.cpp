@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -100,6 +102,42 @@ TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts
     GTEST_SKIP() << "huge pages are turned off on this machine";
   for (int process = 0; process < 6; ++process)
     EXPECT_EXIT(TakeSmallBlocksAfterChoosingHugePages(), ::testing::ExitedWithCode(0), "") << "process " << process;
+}
+
+// The converter's started interpreter fills its heap on small pages and
+// gives back a large block, as it does between jobs; then forks a job's
+// copy. Each small page the child writes of the parent's is a fault and a
+// copy, as is each fresh one it grows its heap by. Exits 0 when 4,096 small
+// blocks the child takes after choosing huge pages take few faults, 1 when
+// they lie outside the advised range, 2 when they took many, 3 when the
+// fork failed.
+[[noreturn]] void ForkAndTakeSmallBlocksInTheChild() {
+  std::vector<char*> kept;
+  FaultsTakingSmallBlocks(8192, RUSAGE_SELF, kept);
+  auto given = std::make_unique<char[]>(3 << 20);
+  std::fill_n(given.get(), 3 << 20, 'z');
+  given.reset();
+  const pid_t child = ::fork();
+  if (child < 0) std::exit(3);
+  if (child == 0) {
+    UseHugePagesForHeap();
+    PutHeapOnHugePages();
+    std::vector<char*> blocks;
+    const long faults = FaultsTakingSmallBlocks(4096, RUSAGE_SELF, blocks);
+    if (!AdvisedHuge(blocks[blocks.size() / 2])) ::_exit(1);
+    ::_exit(faults < 32 ? 0 : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+}
+
+TEST_F(HugePageHeapTest, AForkedChildsBlocksLieOnHugePagesOfItsOwn) {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  if (std::string mode; std::getline(enabled, mode) && mode.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "huge pages are turned off on this machine";
+  for (int process = 0; process < 3; ++process)
+    EXPECT_EXIT(ForkAndTakeSmallBlocksInTheChild(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
 
 // A thread whose heap was mapped ahead fills that much of it without a
