@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,21 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     return false;
   }
   return true;
+}
+
+bool SwapIntoPlace(const std::string& part, const std::string& target, std::string& error) {
+  // Only a file is swapped out: whatever else is there, the rename says why not.
+  struct stat st {};
+  const bool fileThere = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (fileThere && ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    // `part` names what `target` held now.
+    ::unlink(part.c_str());
+    return true;
+  }
+  // No file to swap with, or a file system that cannot swap: a rename.
+  if (std::rename(part.c_str(), target.c_str()) == 0) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 bool FileExists(const std::string& path) {

@@ -13,6 +13,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // over `path`; creates missing folders. False when nothing was replaced.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
+// Puts the file `part` in the place of `target` in one step, as a rename
+// over it does, and removes what `target` held; without it, as a rename.
+// Unlike a rename over a file, it starts no writing out of `part` (ext4
+// does that on such a rename, more than half a millisecond): only for files
+// that need not survive a crash of the machine whole. False, with the
+// reason, when `part` stayed where it was.
+bool SwapIntoPlace(const std::string& part, const std::string& target, std::string& error);
+
 // Small file questions and steps that never throw.
 bool FileExists(const std::string& path);
 // Removes the file when it exists; false when it stayed.

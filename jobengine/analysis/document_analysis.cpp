@@ -66,7 +66,9 @@ struct WaitForSideTask {
 };
 
 // Several jobs write the console's copy; each replaces it whole, so that the
-// console never reads half of one.
+// console never reads half of one. A copy lost with a crash of the machine
+// is the next job's to write: it is swapped into place, not renamed over the
+// last one, which would have the file system write it out at once.
 Outcome WriteColourWordsFile(const std::string& target, const std::vector<std::string>& translated) {
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
@@ -77,10 +79,10 @@ Outcome WriteColourWordsFile(const std::string& target, const std::vector<std::s
     RemoveFile(part);
     return Outcome::Failed(e.what());
   }
-  fs::rename(part, target, ec);
-  if (!ec) return {};
+  std::string error;
+  if (SwapIntoPlace(part, target, error)) return {};
   RemoveFile(part);
-  return Outcome::Failed(target + ": " + ec.message());
+  return Outcome::Failed(target + ": " + error);
 }
 
 void UseOcrCopy(const Process& rt, JobState& job) {
