@@ -67,8 +67,9 @@ void UseHugePagesForHeap() {
   ::mallopt(M_TOP_PAD, kHeapStep);
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);  // large blocks too come from the heap and are reused
   ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
-  // The heap takes its first step now. From the block up to the new end
-  // nothing has been touched yet, so every 2 MiB of it can be a huge page.
+  // The heap takes its first step now. Beyond the block only the step's end
+  // mark has been written: every 2 MiB of it but the one holding the mark
+  // can be a huge page.
   void* volatile grown = std::malloc(kFirstStep);
   if (!grown) return;
   const std::uintptr_t start = HugeUp(Address(grown)), end = HugeDown(Address(::sbrk(0)));
@@ -80,7 +81,8 @@ void UseHugePagesForHeap() {
   // Where the step's end mark fell beyond the first huge page's start, that
   // page's range already holds a small page and takes no huge one.
   const bool marked = Address(grown) + kFirstStep + kBlockHeader > start;
-  if (end > start + (marked ? kHugePage : 0)) FirstCleanHugePage() = start + (marked ? kHugePage : 0);
+  const std::uintptr_t clean = start + (marked ? kHugePage : 0);
+  if (end > clean) FirstCleanHugePage() = clean;
 }
 
 void PutHeapOnHugePages() {
