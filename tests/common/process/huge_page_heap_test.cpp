@@ -79,6 +79,13 @@ long FaultsTakingSmallBlocks(int count, int who, std::vector<char*>& blocks) {
   return after.ru_minflt - before.ru_minflt;
 }
 
+// Whether the machine's kernel gives no huge page even when asked.
+bool HugePagesTurnedOff() {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode;
+  return std::getline(enabled, mode) && mode.find("[never]") != std::string::npos;
+}
+
 // Small blocks taken once the heap was put on huge pages lie on huge pages
 // from the first one on. The heap starts anywhere in a 2 MiB page (each process lays out its
 // address space anew, so several are started): blocks on the small pages
@@ -97,9 +104,7 @@ long FaultsTakingSmallBlocks(int count, int who, std::vector<char*>& blocks) {
 }
 
 TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts) {
-  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-  if (std::string mode; std::getline(enabled, mode) && mode.find("[never]") != std::string::npos)
-    GTEST_SKIP() << "huge pages are turned off on this machine";
+  if (HugePagesTurnedOff()) GTEST_SKIP() << "huge pages are turned off on this machine";
   for (int process = 0; process < 6; ++process)
     EXPECT_EXIT(TakeSmallBlocksAfterChoosingHugePages(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
@@ -133,9 +138,7 @@ TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts
 }
 
 TEST_F(HugePageHeapTest, AForkedChildsBlocksLieOnHugePagesOfItsOwn) {
-  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-  if (std::string mode; std::getline(enabled, mode) && mode.find("[never]") != std::string::npos)
-    GTEST_SKIP() << "huge pages are turned off on this machine";
+  if (HugePagesTurnedOff()) GTEST_SKIP() << "huge pages are turned off on this machine";
   for (int process = 0; process < 3; ++process)
     EXPECT_EXIT(ForkAndTakeSmallBlocksInTheChild(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
