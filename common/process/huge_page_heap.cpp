@@ -123,4 +123,11 @@ void GiveBackFreedHeap() {
   ::malloc_trim(TuningOn() ? kHeapStep : 0);
 }
 
+std::string HugePageHeapEntry() {
+  if (!TuningOn()) return {};
+  std::string entry = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  if (const char* given = std::getenv("GLIBC_TUNABLES"); given && *given) entry.append(":").append(given);
+  return entry;
+}
+
 }  // namespace zorv

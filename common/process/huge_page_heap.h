@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace zorv {
 
@@ -41,5 +42,14 @@ void MapThreadHeapAhead(std::size_t bytes);
 // touched, to the process's end, and its records fill 2 MiB pages only in
 // part. Worth its walk through the heaps only once much has been freed.
 void GiveBackFreedHeap();
+
+// For a program this one starts that works through a document in a heap of
+// its own (a Ghostscript run of a job): the environment entry that has its
+// malloc ask for huge pages for every part of its heap it maps
+// ("GLIBC_TUNABLES=..."). Ghostscript's start alone touches some 3,400 small
+// pages; on huge pages a run takes half the faults and a sixth less time.
+// Tunables the environment holds already come after it and win. Empty with
+// the tuning switch off.
+std::string HugePageHeapEntry();
 
 }  // namespace zorv

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "common/handover/converter_reports.h"
 #include "common/files/path_rules.h"
+#include "common/process/huge_page_heap.h"
 #include "common/text/postscript_text.h"
 
 namespace zorv {
@@ -56,7 +58,9 @@ ConverterTempFolder::~ConverterTempFolder() {
 }
 
 std::vector<std::string> ConverterEnvironment(const std::string& tempFolder) {
-  return {"TMPDIR=" + tempFolder, "TEMP=" + tempFolder, "TMP=" + tempFolder};
+  std::vector<std::string> entries = {"TMPDIR=" + tempFolder, "TEMP=" + tempFolder, "TMP=" + tempFolder};
+  if (std::string hugePages = HugePageHeapEntry(); !hugePages.empty()) entries.push_back(std::move(hugePages));
+  return entries;
 }
 
 std::vector<std::string> PageCountQuery() {

@@ -46,7 +46,8 @@ class ConverterTempFolder {
   std::string error_;
 };
 
-// "TMPDIR=<folder>", "TEMP=<folder>", "TMP=<folder>".
+// "TMPDIR=<folder>", "TEMP=<folder>", "TMP=<folder>", and the entry that puts
+// the converter's heap on huge pages (HugePageHeapEntry).
 std::vector<std::string> ConverterEnvironment(const std::string& tempFolder);
 
 // Ghostscript code run after the document that reports how many pages it

@@ -240,5 +240,55 @@ TEST_F(HugePageHeapTest, FreedBlocksOfEveryThreadGoBackAndTheHeapLeavesHugePages
   EXPECT_EXIT(FreeAmongKeptBlocksThenGiveBack(), ::testing::ExitedWithCode(0), "");
 }
 
+// The kB of huge pages a started program holds once it has taken a 32 MiB
+// block from its heap (perl: any program on glibc's malloc); -1 when it
+// could not tell.
+long StartedProgramsHugeKb(const std::vector<std::string>& environment) {
+  ProcessRequest perl;
+  perl.Arguments = {"perl", "-e",
+                    "my $s = 'z' x (32 << 20); open(my $f, '<', '/proc/self/smaps_rollup') or exit 3;"
+                    " while (<$f>) { print $1 if /^AnonHugePages:\\s+(\\d+)/ }"};
+  perl.Environment = environment;
+  const ProcessResult r = RunProcess(perl);
+  return r.ExitCode == 0 && !r.Output.empty() ? std::atol(r.Output.c_str()) : -1;
+}
+
+// Only where the kernel gives huge pages to those who ask does the entry
+// make the difference.
+bool HugePagesWhenAsked() {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode;
+  return std::getline(enabled, mode) && mode.find("[madvise]") != std::string::npos;
+}
+
+// A program started with the entry (a Ghostscript run) takes its heap on
+// huge pages; tunables this program was given come after it and win.
+TEST(HugePageHeapEntryTest, AStartedProgramsHeapLiesOnHugePagesUnlessTheGivenTunablesSayOtherwise) {
+  if (!HugePagesWhenAsked()) GTEST_SKIP() << "this kernel does not give huge pages only when asked";
+  if (!ProgramExists("perl")) GTEST_SKIP() << "perl is missing";
+  const std::string entry = HugePageHeapEntry();
+  ASSERT_EQ(entry.rfind("GLIBC_TUNABLES=", 0), 0u) << entry;
+  EXPECT_EQ(StartedProgramsHugeKb({}), 0);
+  EXPECT_GE(StartedProgramsHugeKb({entry}), 2048);
+
+  const char* const had = std::getenv("GLIBC_TUNABLES");
+  const std::string before = had ? had : "";
+  ::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=0", 1);
+  const std::string withGiven = HugePageHeapEntry();
+  if (had) ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+  else ::unsetenv("GLIBC_TUNABLES");
+  EXPECT_EQ(StartedProgramsHugeKb({withGiven}), 0) << withGiven;
+}
+
+TEST(HugePageHeapEntryTest, TuningOffGivesNoEntry) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("ZORV_TUNING", "off", 1);
+        std::exit(HugePageHeapEntry().empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace zorv
