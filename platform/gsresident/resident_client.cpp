@@ -20,6 +20,11 @@ bool StartConverter(const ServerSetup& setup, const std::string& program, std::s
   start.Arguments = {program};
   for (const std::string& a : setup.ProgramArguments()) start.Arguments.push_back(a);
   start.Environment = setup.Environment;
+  // Every job's interpreter is a copy of the converter's: a symbol bound
+  // lazily was bound again in each copy, a lookup through Ghostscript's
+  // sixty libraries and a copied page each time. Bound at the start, each
+  // copy finds them bound. Not part of the fingerprint: it changes no result.
+  start.Environment.emplace_back("LD_BIND_NOW=1");
   start.InheritEnvironment = false;
   start.CaptureOutput = false;
   std::string error;
