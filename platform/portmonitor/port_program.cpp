@@ -1,8 +1,8 @@
 #include "platform/portmonitor/port_program.h"
 
-#include <cups/cups.h>
-
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "common/text/text_helpers.h"
 
@@ -41,13 +41,90 @@ std::optional<std::string> PercentDecode(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+bool IsCupsSpace(char c) { return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v'; }
+
+// One value from `at` to the space that ends it: quoted parts lose their
+// quotes, collections ({...}) keep their braces, and a backslash takes the
+// character after it as it stands.
+std::string ReadOptionValue(const std::string& text, std::size_t& at) {
+  std::string value;
+  while (at < text.size() && !IsCupsSpace(text[at])) {
+    const char c = text[at];
+    if (c == ',') {
+      value += c;
+      ++at;
+    } else if (c == '\'' || c == '"') {
+      for (++at; at < text.size() && text[at] != c; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) ++at;
+        value += text[at];
+      }
+      if (at < text.size()) ++at;  // the closing quote
+    } else if (c == '{') {
+      for (int depth = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) ++at;
+        else if (text[at] == '{') ++depth;
+        else if (text[at] == '}' && --depth == 0) {
+          value += text[at++];
+          break;
+        }
+        value += text[at];
+      }
+    } else {
+      for (; at < text.size() && !IsCupsSpace(text[at]); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) ++at;
+        value += text[at];
+      }
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
+// As CUPS's own cupsParseOptions reads them (the port program does not
+// link libcups for this alone: loading it and the thirty libraries it
+// brings cost every job some 15 ms before the job program could start).
+// A later option replaces an earlier one of the same name in any case,
+// keeping the earlier's spelling; a name alone is "true", "no" before it
+// "false".
 std::map<std::string, std::string> ParseJobOptions(const std::string& options) {
-  std::map<std::string, std::string> out;
-  cups_option_t* parsed = nullptr;
-  int count = cupsParseOptions(options.c_str(), 0, &parsed);
-  for (int i = 0; i < count; ++i) out[parsed[i].name] = parsed[i].value ? parsed[i].value : "";
-  cupsFreeOptions(count, parsed);
-  return out;
+  std::vector<std::pair<std::string, std::string>> parsed;
+  const auto add = [&parsed](std::string name, std::string value) {
+    if (name.empty()) return;
+    for (auto& [known, old] : parsed)
+      if (EqualsIgnoreCase(known, name)) {
+        old = std::move(value);
+        return;
+      }
+    parsed.emplace_back(std::move(name), std::move(value));
+  };
+  std::string text = options;
+  std::size_t at = 0;
+  // "{name=value ...}": the options of a collection, without its braces.
+  if (text.size() >= 2 && text.front() == '{' && text.back() == '}') {
+    text.pop_back();
+    at = 1;
+  }
+  while (at < text.size() && IsCupsSpace(text[at])) ++at;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    while (at < text.size() && !IsCupsSpace(text[at]) && text[at] != '=') ++at;
+    if (at == start) break;
+    std::string name = text.substr(start, at - start);
+    while (at < text.size() && IsCupsSpace(text[at])) ++at;
+    if (at >= text.size() || text[at] != '=') {
+      if (name.size() >= 2 && EqualsIgnoreCase(name.substr(0, 2), "no")) add(name.substr(2), "false");
+      else add(std::move(name), "true");
+      continue;
+    }
+    ++at;
+    std::string value = ReadOptionValue(text, at);
+    while (at < text.size() && IsCupsSpace(text[at])) ++at;
+    add(std::move(name), std::move(value));
+  }
+  return {parsed.begin(), parsed.end()};
 }
 
 std::optional<int> PortSlotOfQueue(const std::string& queue) {

@@ -1,8 +1,11 @@
 #include "platform/portmonitor/port_program.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace zorv {
 namespace {
@@ -18,6 +21,69 @@ TEST(PortProgram, PortQueuesAndNames) {
   EXPECT_EQ(PrinterNameOf(r), "ScrivaneZORV");
   r.DeviceUri = "zorv:/Invoices%20Printer";
   EXPECT_EQ(PrinterNameOf(r), "Invoices Printer");
+}
+
+// The options as libcups itself reads them.
+std::map<std::string, std::string> CupsParsed(const std::string& text) {
+  cups_option_t* parsed = nullptr;
+  const int count = cupsParseOptions(text.c_str(), 0, &parsed);
+  std::map<std::string, std::string> out;
+  for (int i = 0; i < count; ++i) out[parsed[i].name] = parsed[i].value ? parsed[i].value : "";
+  cupsFreeOptions(count, parsed);
+  return out;
+}
+
+// The port program reads a job's options without libcups, and reads them
+// as libcups does: what cupsd hands a backend, and the odd corners of the
+// syntax.
+TEST(PortProgram, JobOptionsReadAsLibcupsReadsThem) {
+  const char* const cases[] = {
+      "",
+      "   ",
+      "job-uuid=urn:uuid:4f7e job-originating-host-name=localhost time-at-creation=1700000000 "
+      "time-at-processing=1700000001 document-name-supplied=Q3\\ report.pdf",
+      "landscape",
+      "nocollate Collate",
+      "no",
+      "n",
+      "copies=2 Copies=3 COPIES=4",
+      "media=A4,tray1 sides=two-sided-long-edge",
+      "job-name='Invoice 7 (draft)' x=\"a \\\"b\\\" c\"",
+      "a='unclosed value",
+      "a=x,'y z' b",
+      "a='y z',x",
+      "a = b",
+      "a =b c= d",
+      "a=\\ b",
+      "tab\tsep=1\nnl=2",
+      "c={media-size={x-dimension=21000 y-dimension=29700} media-type='a b'}",
+      "c={a={b} d",
+      "c={x\\}y} z=1",
+      "{a=1 b={c=2}}",
+      "{a=1 b=2",
+      "  {a=1} c=3",
+      "{a=1} ",
+      "{a=1}}",
+      "{a=1 b={c}",
+      "{}",
+      "{",
+      " a=1",
+      " {a=1}",
+      "=value",
+      "a==b",
+      "zorv-route=host%2C1,joe,07,%2Fq%2Fin,Invoice%207,ACME",
+      "utf8=Ä€ nosuch=1",
+  };
+  for (const char* text : cases) EXPECT_EQ(ParseJobOptions(text), CupsParsed(text)) << "[" << text << "]";
+  // And short strings of the syntax's own characters, drawn alike every run.
+  const std::string alphabet = "abnoNO=='\"\\{},, \t";
+  unsigned seed = 48;
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (int length = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 16; length > 0; --length)
+      text += alphabet[((seed = seed * 1103515245u + 12345u) >> 16) % alphabet.size()];
+    ASSERT_EQ(ParseJobOptions(text), CupsParsed(text)) << "[" << text << "]";
+  }
 }
 
 TEST(PortProgram, RouteOptionRoundTripAndRejects) {
