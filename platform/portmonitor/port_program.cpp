@@ -39,10 +39,6 @@ std::optional<std::string> PercentDecode(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 bool IsCupsSpace(char c) { return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v'; }
 
 // One value from `at` to the space that ends it: quoted parts lose their
@@ -85,7 +81,7 @@ std::string ReadOptionValue(const std::string& text, std::size_t& at) {
 
 // As CUPS's own cupsParseOptions reads them (the port program does not
 // link libcups for this alone: loading it and the thirty libraries it
-// brings cost every job some 15 ms before the job program could start).
+// brings cost every job some 10 ms before the job program could start).
 // A later option replaces an earlier one of the same name in any case,
 // keeping the earlier's spelling; a name alone is "true", "no" before it
 // "false".
