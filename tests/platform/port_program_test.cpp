@@ -40,8 +40,8 @@ TEST(PortProgram, JobOptionsReadAsLibcupsReadsThem) {
   const char* const cases[] = {
       "",
       "   ",
-      "job-uuid=urn:uuid:4f7e job-originating-host-name=localhost time-at-creation=1700000000 "
-      "time-at-processing=1700000001 document-name-supplied=Q3\\ report.pdf",
+      ("job-uuid=urn:uuid:4f7e job-originating-host-name=localhost time-at-creation=1700000000 "
+       "time-at-processing=1700000001 document-name-supplied=Q3\\ report.pdf"),
       "landscape",
       "nocollate Collate",
       "no",
