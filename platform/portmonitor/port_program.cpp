@@ -41,6 +41,10 @@ std::optional<std::string> PercentDecode(const std::string& text) {
 
 bool IsCupsSpace(char c) { return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v'; }
 
+void SkipCupsSpaces(const std::string& text, std::size_t& at) {
+  while (at < text.size() && IsCupsSpace(text[at])) ++at;
+}
+
 // One value from `at` to the space that ends it: quoted parts lose their
 // quotes, collections ({...}) keep their braces, and a backslash takes the
 // character after it as it stands.
@@ -103,13 +107,13 @@ std::map<std::string, std::string> ParseJobOptions(const std::string& options) {
     text.pop_back();
     at = 1;
   }
-  while (at < text.size() && IsCupsSpace(text[at])) ++at;
+  SkipCupsSpaces(text, at);
   while (at < text.size()) {
     const std::size_t start = at;
     while (at < text.size() && !IsCupsSpace(text[at]) && text[at] != '=') ++at;
     if (at == start) break;
     std::string name = text.substr(start, at - start);
-    while (at < text.size() && IsCupsSpace(text[at])) ++at;
+    SkipCupsSpaces(text, at);
     if (at >= text.size() || text[at] != '=') {
       if (name.size() >= 2 && EqualsIgnoreCase(name.substr(0, 2), "no")) add(name.substr(2), "false");
       else add(std::move(name), "true");
@@ -117,7 +121,7 @@ std::map<std::string, std::string> ParseJobOptions(const std::string& options) {
     }
     ++at;
     std::string value = ReadOptionValue(text, at);
-    while (at < text.size() && IsCupsSpace(text[at])) ++at;
+    SkipCupsSpaces(text, at);
     add(std::move(name), std::move(value));
   }
   return {parsed.begin(), parsed.end()};
