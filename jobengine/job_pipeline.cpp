@@ -19,10 +19,12 @@
 #include "core/stage_guard.h"
 #include "core/startup/user_folders.h"
 #include "core/tables/users_table.h"
+#include "core/tools/resident_conversion.h"
 #include "jobengine/conversion/conversion.h"
 #include "jobengine/output/default_output.h"
 #include "jobengine/delivery_passes.h"
 #include "jobengine/analysis/document_analysis.h"
+#include "jobengine/analysis/page_text_records.h"
 #include "jobengine/conversion/emf_spool_conversion.h"
 #include "jobengine/output/form_overlays.h"
 #include "jobengine/conversion/job_identification.h"
@@ -100,6 +102,10 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   // faults fewer at 100 pages. A small job keeps to the small pages, which
   // it fills only as far as it needs: on a huge page it held 1.6 MiB more.
   if (sharedOut) PutHeapOnHugePages();
+  // The port's converter reads a small job's text beside its conversion:
+  // the library is not loaded at all (only when the converter does not
+  // read it after all, for the reading).
+  if (!sharedOut && ResidentConverterRunning(rt.job) && !TextOptionsForConverter(rt, rt.job).empty()) return {};
   try {
     return std::jthread([sharedOut] {
       MapThreadHeapAhead(kTextLibraryHeap);

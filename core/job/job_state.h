@@ -4,11 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/files/file_lock.h"
+#include "common/files/file_stamp.h"
 #include "common/files/folder_listings.h"
 #include "core/job/analysis_state.h"
 #include "core/job/command_records.h"
@@ -31,6 +33,21 @@ enum class VariableType : int {
   AccumulatingS = 10,  // "$s"
   AccumulatingL = 11,  // "$l"
   AccumulatingB = 12,  // "$b"
+};
+
+// The job PDF's page text records as the port's converter reads them beside
+// the conversion that writes it: the job then neither loads the text
+// library nor reads the file again.
+struct ConvertedText {
+  // The extractor's options without its PDF and output, and that PDF;
+  // while Asked, the next Ghostscript run that writes Pdf asks for them.
+  std::vector<std::string> Options;
+  std::string Pdf;
+  bool Asked = false;
+  // What the converter read (the extractor's pages), and Pdf as that
+  // conversion left it: they stand for the file while it is unchanged.
+  std::optional<std::vector<std::string>> Pages;
+  FileStamp Written;
 };
 
 // One compiled form variable: slot 0 holds the command colour, slots 1 to
@@ -118,6 +135,7 @@ struct JobState {
   std::string PdfQualityText;          // screen, ebook, printer, prepress; pcl6 for PCL
   std::string LandscapeSetPageDevice;  // not empty for a landscape job
   std::string ConversionInput;         // the file Ghostscript converts
+  ConvertedText convertedText;
   int DocumentPageCount = 0;
   int CurrentPage = 0;
   // The variables of the form loaded last: slot 0 is the command colour,

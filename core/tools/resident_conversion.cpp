@@ -65,7 +65,8 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, con
                                                           const std::vector<std::string>& args,
                                                           const std::string& workingFolder,
                                                           const ConverterLimits& limits, std::string& why,
-                                                          bool& expected) {
+                                                          bool& expected, const std::vector<std::string>& textOptions,
+                                                          std::optional<std::vector<std::string>>* textPages) {
   expected = false;
   // It stands in for the gs program: where that is missing, a job fails as
   // it always did, with the program named.
@@ -80,12 +81,14 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, con
     expected = true;
     return std::nullopt;
   }
-  const gsresident::ConversionRequest request = RequestOf(args, workingFolder, limits);
+  gsresident::ConversionRequest request = RequestOf(args, workingFolder, limits);
+  request.TextOptions = textOptions;
   auto reply = gsresident::ConvertWithResident(converter, request, why);
   if (!reply) {
     expected = why.find("declined") != std::string::npos || why == gsresident::kStartedForLater;
     return std::nullopt;
   }
+  if (textPages) *textPages = std::move(reply->TextPages);
   ProcessResult r;
   r.Started = true;
   r.Output = reply->Messages;
@@ -103,6 +106,10 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, con
       break;  // errors and the memory limit show in the exit code and the messages
   }
   return r;
+}
+
+bool ResidentConverterRunning(const JobState& job) {
+  return gsresident::ConverterSocketIn(ResidentConverterFolder(job));
 }
 
 namespace {

@@ -20,11 +20,18 @@ namespace zorv {
 // nullopt when the resident converter did not take it (`why` says why, and
 // `expected` tells a shape it leaves to gs from a converter that failed):
 // the caller then starts gs.
+// With `textOptions` (ConversionRequest::TextOptions) the converter reads
+// the output's text as well: `textPages` gets what it read.
 std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, const JobState& job,
                                                           const std::vector<std::string>& args,
                                                           const std::string& workingFolder,
                                                           const ConverterLimits& limits, std::string& why,
-                                                          bool& expected);
+                                                          bool& expected,
+                                                          const std::vector<std::string>& textOptions = {},
+                                                          std::optional<std::vector<std::string>>* textPages = nullptr);
+
+// True when the job's port has a converter running (its socket is there).
+bool ResidentConverterRunning(const JobState& job);
 
 // After a run that found no converter (`why` kStartedForLater): starts the
 // port's converter for the next jobs, with an interpreter for these

@@ -89,7 +89,12 @@ ToolResult RunOutside(const Process& rt, const JobState& job, const ToolTarget& 
   const std::vector<std::string> gsArgs(request.Arguments.begin() + 1, request.Arguments.end());
   if (target.Kind == ToolKind::Ghostscript) {
     bool expected = false;
-    resident = ConvertWithResidentConverter(rt, job, gsArgs, target.WorkingFolder, limits, result.Fallback, expected);
+    // The job PDF's text, where the job asked for it with its conversion.
+    const ConvertedText& text = job.convertedText;
+    const bool textAsked = text.Asked && !result.OutputFile.empty() && result.OutputFile == text.Pdf;
+    resident = ConvertWithResidentConverter(rt, job, gsArgs, target.WorkingFolder, limits, result.Fallback, expected,
+                                            textAsked ? text.Options : std::vector<std::string>(),
+                                            &result.TextPages);
     result.FallbackExpected = expected;
   }
   ProcessResult r;

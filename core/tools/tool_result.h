@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorv {
 
@@ -23,6 +24,9 @@ struct ToolResult {
   std::string OutputFile;    // the output it was asked for; empty when none is named
   bool OutputMissing = false;
   std::optional<int> Pages;  // pages a converter made, when it reported them
+  // The output's text as the resident converter read it, where the job
+  // asked for it (JobState::convertedText).
+  std::optional<std::vector<std::string>> TextPages;
   // Why the port's resident converter did not run it (it ran as a program
   // of its own instead); FallbackExpected when that is the usual way for it.
   std::string Fallback;

@@ -16,7 +16,9 @@
 #include "common/text/utf8_text.h"
 #include "common/files/whole_file.h"
 #include "common/text/windows_arguments.h"
+#include "common/process/tuning_switch.h"
 #include "common/process/worker_threads.h"
+#include "common/files/file_stamp.h"
 #include "core/settings/derived_settings.h"
 #include "core/log/job_log.h"
 #include "core/tools/pdf_tools.h"
@@ -401,6 +403,20 @@ std::optional<RecordPieces> ExtractRecordsHere(const Process& rt, const JobState
   return std::move(r.Pages);
 }
 
+// The records the converter read beside its conversion, taken: nullopt when
+// it read none, or the job PDF or the extractor's options have changed since.
+std::optional<RecordPieces> TakeConverterText(const Process& rt, JobState& job,
+                                              const std::vector<std::string>& args) {
+  ConvertedText read = std::exchange(job.convertedText, ConvertedText());
+  if (!read.Pages || args.size() < 2) return std::nullopt;
+  const std::vector<std::string> options(args.begin(), args.end() - 2);
+  if (options != read.Options || args[args.size() - 2] != read.Pdf || args.back() != "-" ||
+      !(StampOf(read.Pdf) == read.Written))
+    return std::nullopt;
+  WriteLog(rt, "Text records read by the converter", LogDebug5);
+  return std::move(*read.Pages);
+}
+
 // The job PDF rewritten as PDF 1.4, for an extractor that could not read it
 // (the runner leaves out the operator Ghostscript 10 lacks).
 std::string Pdf14Parameters(const Process& rt, const JobState& job) {
@@ -413,6 +429,32 @@ std::string Pdf14Parameters(const Process& rt, const JobState& job) {
 }
 
 }  // namespace
+
+std::vector<std::string> TextOptionsForConverter(const Process& rt, const JobState& job) {
+  if (!TuningOn()) return {};
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(JoinPath(job.folders.PortTempFolder, names::SpoolFileName), ec);
+  if (ec || JobDataSharedOut(size)) return {};
+  if (!ExtractorHere(rt, job)) return {};
+  std::vector<std::string> args = SplitWindowsArguments(ExtractorLine(rt, job, "-"));
+  if (args.size() < 2 || args.back() != "-" || args[args.size() - 2] != JobPdfPath(rt, job)) return {};
+  args.resize(args.size() - 2);
+  return args;
+}
+
+void AskConverterForText(const Process& rt, JobState& job) {
+  job.convertedText = ConvertedText();
+  job.convertedText.Options = TextOptionsForConverter(rt, job);
+  job.convertedText.Pdf = JobPdfPath(rt, job);
+  job.convertedText.Asked = !job.convertedText.Options.empty();
+}
+
+void KeepConverterText(JobState& job, ToolResult& run) {
+  ConvertedText& text = job.convertedText;
+  text.Asked = false;
+  text.Pages = std::exchange(run.TextPages, std::nullopt);
+  if (text.Pages) text.Written = StampOf(text.Pdf);
+}
 
 bool IsPageLine(std::string_view line) { return StartsWith(line, "PAGE"); }
 
@@ -603,8 +645,13 @@ std::optional<RecordPieces> ExtractPageTextRecords(const Process& rt, JobState& 
   const std::string records = PortTempFile(rt, job, names::PageTextRecordsFileName);
   std::error_code ec;
   fs::remove(records, ec);
-  if (const std::optional<ToolTarget> here = ExtractorHere(rt, job); !here) RunExtractor(rt, job);
-  else if (std::optional<RecordPieces> text = ExtractRecordsHere(rt, job, *here)) return text;
+  if (const std::optional<ToolTarget> here = ExtractorHere(rt, job); !here) {
+    RunExtractor(rt, job);
+  } else {
+    const std::vector<std::string> args = SplitWindowsArguments(ExtractorLine(rt, job, "-"));
+    if (std::optional<RecordPieces> text = TakeConverterText(rt, job, args)) return text;
+    if (std::optional<RecordPieces> text = ExtractRecordsHere(rt, job, *here)) return text;
+  }
   if (!Exists(records)) {
     WriteLog(rt, "convert doctype to version 1.4 #1", LogDebug5);
     const std::string converted = PortTempFile(rt, job, rt.brand.FilePrefix + std::string(names::ConvertPdfName));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "core/tools/tool_result.h"
 
 namespace zorv {
 
@@ -115,8 +116,21 @@ std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path);
 // given up as it is sorted.
 std::vector<std::string> ReadSortedTemp(Runtime& rt, const std::string& path, std::optional<RecordPieces> text);
 
+// The extractor's options for the job PDF, without the PDF and its output,
+// where the port's converter may read the records beside the conversion
+// that writes it: this process would read them with the text library, and
+// the job's data is small (a large document is read by the job's page
+// workers, started beside the conversion). Empty otherwise.
+std::vector<std::string> TextOptionsForConverter(const Process& rt, const JobState& job);
+// Before the conversion that writes the job PDF: asks it for the records
+// too, where TextOptionsForConverter gives options.
+void AskConverterForText(const Process& rt, JobState& job);
+// After it: keeps what the converter read of the job PDF (`run`'s TextPages).
+void KeepConverterText(JobState& job, ToolResult& run);
+
 // The records the text extractor gives for the job PDF, in the extractor's
-// character set; when it gives nothing the PDF is rewritten as PDF 1.4 and
+// character set (those the converter read, while the file is as it left
+// it); when it gives nothing the PDF is rewritten as PDF 1.4 and
 // tried again; when it still gives nothing, the one line "PAGE:1". Run
 // through the tool runner (a traced run, the retry) it writes them into
 // temp.xml, which then holds them (one piece); nullopt when that cannot be read.

@@ -17,6 +17,7 @@
 #include "core/tools/pdf_tools.h"
 #include "core/tools/tool_names.h"
 #include "core/tools/tool_runner.h"
+#include "jobengine/analysis/page_text_records.h"
 #include "jobengine/conversion/pcl_stream_preparation.h"
 
 namespace zorv {
@@ -117,7 +118,10 @@ Outcome ConvertPostScript(Runtime& rt, bool second) {
   if (TakeScannedPdf(rt, rt.job)) return {};
   const std::string& input = rt.job.ConversionInput;
   if (input.empty() || !FileExists(input)) return {};
-  const ToolResult run = RunTool(rt, rt.job, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job, input, second));
+  // The analysis reads the text of the first conversion's PDF only.
+  if (!second) AskConverterForText(rt, rt.job);
+  ToolResult run = RunTool(rt, rt.job, tools::Ghostscript, GhostscriptConversionLine(rt, rt.job, input, second));
+  KeepConverterText(rt.job, run);
   return Judge(rt, rt.job, run, input, IsPdfHead(rt.job.identity.JobDataHead));
 }
 

@@ -1,12 +1,11 @@
 #include "jobengine/output/output_assembly.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/text/name_helpers.h"
+#include "common/files/file_stamp.h"
 #include "common/files/whole_file.h"
 #include "common/files/path_rules.h"
 #include "common/text/text_helpers.h"
@@ -59,26 +58,6 @@ void Remove(const std::string& path) {
 namespace {
 
 using namespace assembly;
-
-// What identifies one version of a file: a replaced file has a new inode.
-struct FileStamp {
-  bool Exists = false;
-  ino_t Inode = 0;
-  long long Modified = 0;
-  long long Size = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const std::string& path) {
-  struct stat st {};
-  FileStamp s;
-  if (::stat(path.c_str(), &st) != 0) return s;
-  s.Exists = true;
-  s.Inode = st.st_ino;
-  s.Modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  s.Size = st.st_size;
-  return s;
-}
 
 // Every working file of the assembly goes when the call ends, however it ends.
 struct WorkingFiles {

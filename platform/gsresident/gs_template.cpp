@@ -61,10 +61,16 @@ ConversionReply Reply(Outcome outcome, int exitCode, std::string messages) {
 // A "result" message judged as the gs program's end would be.
 std::optional<ConversionReply> Judged(const std::string& message, std::uint64_t addressSpace) {
   auto fields = DecodeFields(message);
-  if (!fields || fields->size() != 3 || (*fields)[0] != "result") return std::nullopt;
+  if (!fields || fields->size() < 3 || (*fields)[0] != "result") return std::nullopt;
+  if (fields->size() > 3 && (*fields)[3] != "text") return std::nullopt;
   const int exitCode = std::atoi((*fields)[1].c_str());
   std::string messages = (*fields)[2];
-  if (exitCode == 0) return Reply(Outcome::Converted, 0, std::move(messages));
+  if (exitCode == 0) {
+    ConversionReply converted = Reply(Outcome::Converted, 0, std::move(messages));
+    if (fields->size() > 3)
+      converted.TextPages.emplace(std::make_move_iterator(fields->begin() + 4), std::make_move_iterator(fields->end()));
+    return converted;
+  }
   if (addressSpace > 0 && messages.find("VMerror") != std::string::npos)
     return Reply(Outcome::MemoryLimit, exitCode, std::move(messages));
   return Reply(Outcome::Failed, exitCode, std::move(messages));
@@ -217,7 +223,8 @@ void Template::PrepareNext() {
   if (spare_ <= 0) EndSpare();
 }
 
-std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& steps, std::string& jobFolder,
+std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& steps,
+                                             const std::vector<std::string>& textOptions, std::string& jobFolder,
                                              std::chrono::seconds timeout, int client) {
   if (pid_ <= 0) return std::nullopt;
   ReapAnswered();
@@ -255,6 +262,10 @@ std::optional<ConversionReply> Template::Run(const std::vector<ConversionStep>& 
   for (const ConversionStep& step : steps) {
     job.push_back(step.kind == ConversionStep::Kind::RunFile ? "file" : "code");
     job.push_back(step.Text);
+  }
+  if (!textOptions.empty()) {
+    job.push_back("text");
+    job.push_back(EncodeFields(textOptions));
   }
   if (!SendMessage(go_.get(), EncodeFields(job), deadline)) {
     usable_ = false;

@@ -68,8 +68,10 @@ class Template {
   // a new one; the caller removes it. `client` is the job's connection: a
   // job that goes away stops its conversion. nullopt when the template was
   // gone before it took the job: a new one may take it (`jobFolder` is then
-  // empty again).
-  std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps, std::string& jobFolder,
+  // empty again). With `textOptions` the child reads the converted
+  // document's text as well (ConversionRequest::TextOptions).
+  std::optional<ConversionReply> Run(const std::vector<ConversionStep>& steps,
+                                     const std::vector<std::string>& textOptions, std::string& jobFolder,
                                      std::chrono::seconds timeout, int client);
 
   // True once its interpreter has started (or failed to): it answers at

@@ -25,6 +25,8 @@
 #include "common/process/huge_page_heap.h"
 #include "common/process/process_runner.h"
 #include "common/process/start_up_pages.h"
+#include "common/process/tuning_switch.h"
+#include "platform/pdftext/text_module.h"
 
 namespace zorv::gsresident {
 namespace {
@@ -39,6 +41,9 @@ constexpr const char* kPreloadedFaces =
     "{ { findfont pop } stopped pop } forall cleartomark\n";
 
 constexpr std::size_t kMessageLimit = 1 << 20;  // as much as a Ghostscript process's output is kept
+// Text beyond this is left to the job to read: the result crosses two pipes
+// and a socket whole.
+constexpr std::size_t kTextLimit = 8 << 20;
 
 Clock::time_point Forever() { return Clock::now() + std::chrono::hours(24 * 366); }
 
@@ -88,8 +93,32 @@ std::string DocumentDateMark() {
   return std::string("[ /CreationDate ") + date + " /ModDate " + date + " /DOCINFO pdfmark\n";
 }
 
-void SendResult(int status, const Captured& captured) {
-  SendMessage(kResultFd, EncodeFields({"result", std::to_string(status), captured.out + captured.err}), Forever());
+void SendResult(int status, const Captured& captured, std::vector<std::string> textPages = {}) {
+  std::vector<std::string> fields = {"result", std::to_string(status), captured.out + captured.err};
+  if (!textPages.empty()) {
+    fields.emplace_back("text");
+    fields.insert(fields.end(), std::make_move_iterator(textPages.begin()), std::make_move_iterator(textPages.end()));
+  }
+  SendMessage(kResultFd, EncodeFields(fields), Forever());
+}
+
+// The extractor's pages of the document the child wrote, with the job's
+// options; empty when it cannot read them (the job then reads the file).
+std::vector<std::string> ReadText(const pdftext::TextModule* text, const std::vector<std::string>& options,
+                                  const std::string& output, const std::string& jobFolder) {
+  if (!text || options.empty()) return {};
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {output, "-"});
+  pdftext::TextToolPages read;
+  try {
+    read = text->RunTextExtractorPages(args, jobFolder);
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::size_t size = 0;
+  for (const std::string& page : read.Pages) size += page.size();
+  if (!read.Succeeded || read.Pages.empty() || size > kTextLimit) return {};
+  return std::move(read.Pages);
 }
 
 void UseTemporaryFolder(const std::string& folder) {
@@ -209,13 +238,24 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
   return r;
 }
 
+// What a job asked of its child besides the conversion: the text of the
+// document, read with these extractor options (none: not asked).
+struct TextAsked {
+  const pdftext::TextModule* text = nullptr;
+  std::vector<std::string> options;
+  std::string output, jobFolder;
+};
+
 // A job child's result, once the template has closed `hand` (it has told
-// the converter the child's pid on the pipe the result goes to); the child ends.
-[[noreturn]] void Answer(int hand, int status, const Captured& captured) {
+// the converter the child's pid on the pipe the result goes to); the child
+// ends. A document converted has its text read meanwhile, where asked.
+[[noreturn]] void Answer(int hand, int status, const Captured& captured, const TextAsked& asked = {}) {
+  std::vector<std::string> textPages;
+  if (status == 0) textPages = ReadText(asked.text, asked.options, asked.output, asked.jobFolder);
   char ignored;
   while (::read(hand, &ignored, 1) > 0) {
   }
-  SendResult(status, captured);
+  SendResult(status, captured, std::move(textPages));
   ::_exit(0);
 }
 
@@ -224,10 +264,11 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
 // converter knows the child's pid: the child converts meanwhile and only
 // its answer waits for that, as it shares the pipe the template tells the
 // converter the pid on. `ahead`: forked before its job came, readied for
-// `aheadFolder` when that is given.
+// `aheadFolder` when that is given. `text`: the text library, loaded by the
+// template where jobs may ask for their text.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
                               const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead,
-                              const std::string& aheadFolder) {
+                              const std::string& aheadFolder, const pdftext::TextModule* text) {
   ::prctl(PR_SET_NAME, ahead ? "zorvconv-spare" : "zorvconv-busy");
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != converter) ::_exit(0);
@@ -257,21 +298,27 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
     Answer(hand.get(), 1, captured);
   }
   const std::string output = JobOutputPath(jobFolder);
+  TextAsked asked{text, {}, output, jobFolder};
   int code = readied->code;
   int exitCode = 0;
   if (code >= 0) {
     if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
   }
-  for (std::size_t i = 2; i + 1 < fields.size() && code >= 0; i += 2) {
-    const std::string& text = fields[i + 1];
-    code = fields[i] == "file" ? gsapi_run_file(gs, text.c_str(), 0, &exitCode)
-                               : gsapi_run_string(gs, text.c_str(), 0, &exitCode);
+  for (std::size_t i = 2; i + 1 < fields.size(); i += 2) {
+    if (fields[i] == "text") {
+      asked.options = DecodeFields(fields[i + 1]).value_or(std::vector<std::string>());
+      continue;
+    }
+    if (code < 0) continue;
+    const std::string& step = fields[i + 1];
+    code = fields[i] == "file" ? gsapi_run_file(gs, step.c_str(), 0, &exitCode)
+                               : gsapi_run_string(gs, step.c_str(), 0, &exitCode);
   }
-  if (code == 0 && FinishDocument(gs, output)) Answer(hand.get(), 0, captured);
+  if (code == 0 && FinishDocument(gs, output)) Answer(hand.get(), 0, captured, asked);
   const int closing = gsapi_exit(gs);
   if (code == 0 || code == gs_error_Quit) code = closing;
   gsapi_delete_instance(gs);
-  Answer(hand.get(), ExitStatus(code), captured);
+  Answer(hand.get(), ExitStatus(code), captured, asked);
 }
 
 // A job's child as the template sees it: its pid and the write end of the
@@ -282,14 +329,14 @@ struct Child {
 };
 
 Child ForkChild(void* gs, Captured& captured, const std::string& folder, const ServerSetup& setup, pid_t converter,
-                bool ahead, const std::string& aheadFolder = {}) {
+                const pdftext::TextModule* text, bool ahead, const std::string& aheadFolder = {}) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {};
   UniqueFd read(ends[0]), write(ends[1]);
   const pid_t pid = ForkForParent();
   if (pid == 0) {
     write = UniqueFd();
-    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder);
+    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder, text);
   }
   if (pid < 0) return {};
   return {pid, std::move(write)};
@@ -351,6 +398,15 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   int preloaded = 0;
   gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
   captured = Captured();
+  // A job's text is read here too, by its child: the text library, loaded
+  // and started once, costs a job neither its loading nor the first
+  // touches of its setting up. Without it (tuning off, or it cannot be
+  // loaded) the jobs read their text themselves.
+  const pdftext::TextModule* text = nullptr;
+  if (TuningOn()) {
+    text = pdftext::LoadTextModule(pdftext::kTextModuleFileName);
+    if (text) text->PrepareDocumentContext();
+  }
   // Ghostscript lets a document write in the temporary folder it started
   // with. The template's goes now, with the names of the files pdfwrite
   // opened there (the template keeps them open): no job can leave anything
@@ -378,7 +434,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     auto message = ReceiveMessage(kGoFd, Forever());
     auto fields = message ? DecodeFields(*message) : std::nullopt;
     if (fields && fields->size() == 2 && (*fields)[0] == "prepare") {
-      if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, true, (*fields)[1]);
+      if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, text, true, (*fields)[1]);
       SendMessage(kResultFd, EncodeFields({"spare", std::to_string(std::max<pid_t>(spare.pid, 0))}), Forever());
       letGoOfStartUpPages();
       continue;
@@ -390,7 +446,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     // waits for it when another child takes its job.
     if (child.pid > 0 && !SendMessage(child.hand.get(), *message, Forever())) child = Child();
     if (child.pid <= 0) {
-      child = ForkChild(gs, captured, folder, setup, converter, false);
+      child = ForkChild(gs, captured, folder, setup, converter, text, false);
       // One that cannot take it either ends without an answer.
       if (child.pid > 0) SendMessage(child.hand.get(), *message, Forever());
     }

@@ -3,13 +3,15 @@
 //
 // Messages on the template's two pipes (resident_protocol.h fields):
 //   converter -> template: "job", job folder, then per step "file"|"code",
-//     text; "prepare", job folder, between jobs: fork the next job's child
-//     ahead, for that folder.
+//     text, and "text", the extractor's options (encoded fields) where the
+//     job asks for its document's text; "prepare", job folder, between
+//     jobs: fork the next job's child ahead, for that folder.
 //   template -> converter: "ready" once its interpreter started, or the
 //     "result" of one that did not; per "prepare", "spare" and the pid of
 //     the child forked ahead (0 for none); per job "started", the pid of the
 //     child that took it (or "unstarted", why), and then the child's own
-//     "result", exit status, messages.
+//     "result", exit status, messages, and for a job that asked and
+//     converted, "text" and the extractor's pages.
 //
 // A child forked ahead (named "zorvconv-spare" while it waits) spares its
 // job the fork and the opening of its output: it makes its private copies

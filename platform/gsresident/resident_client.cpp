@@ -1,5 +1,7 @@
 #include "platform/gsresident/resident_client.h"
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "common/process/process_runner.h"
@@ -85,6 +87,11 @@ std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& conv
   }
   reason = "the resident converter kept another set-up";
   return std::nullopt;
+}
+
+bool ConverterSocketIn(const std::string& folder) {
+  struct stat st {};
+  return !folder.empty() && ::stat((folder + "/" + kSocketName).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 bool StartForNextJobs(const ResidentConverter& converter, const ConversionRequest& request, std::string& reason) {

@@ -34,6 +34,10 @@ inline constexpr const char* kStartedForLater = "none was running; one starts fo
 std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& converter, ConversionRequest request,
                                                    std::string& reason);
 
+// True when a converter's socket is in `folder`: one runs there (or one
+// that ended left it, which a connection finds out).
+bool ConverterSocketIn(const std::string& folder);
+
 // Starts the converter for the jobs after this one, with an interpreter
 // started for `request`'s switches; false, with the reason, when it cannot.
 bool StartForNextJobs(const ResidentConverter& converter, const ConversionRequest& request, std::string& reason);

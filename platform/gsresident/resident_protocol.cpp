@@ -16,6 +16,8 @@ constexpr std::string_view kRequestTag = "convert/1";
 // now on its clock, whose nanoseconds a larger one would overflow.
 constexpr long long kLongestTimeout = 366LL * 24 * 60 * 60;
 constexpr std::string_view kReplyTag = "result/1";
+// What follows it in a reply are the pages of the converted document's text.
+constexpr std::string_view kTextTag = "text";
 
 void PutLength(std::string& out, std::size_t n) {
   const auto v = static_cast<std::uint32_t>(n);
@@ -107,32 +109,43 @@ std::optional<std::vector<std::string>> DecodeFields(std::string_view body) {
 
 std::string EncodeRequest(const ConversionRequest& request) {
   std::vector<std::string> fields = {std::string(kRequestTag), request.Setup, request.WorkingFolder,
-                                     std::to_string(request.Timeout.count())};
+                                     std::to_string(request.Timeout.count()), EncodeFields(request.TextOptions)};
   fields.insert(fields.end(), request.Arguments.begin(), request.Arguments.end());
   return EncodeFields(fields);
 }
 
 std::optional<ConversionRequest> DecodeRequest(std::string_view body) {
   auto fields = DecodeFields(body);
-  if (!fields || fields->size() < 4 || (*fields)[0] != kRequestTag) return std::nullopt;
+  if (!fields || fields->size() < 5 || (*fields)[0] != kRequestTag) return std::nullopt;
   const auto timeout = Number((*fields)[3]);
   if (!timeout || *timeout < 0 || *timeout > kLongestTimeout) return std::nullopt;
+  auto textOptions = DecodeFields((*fields)[4]);
+  if (!textOptions) return std::nullopt;
   ConversionRequest r;
   r.Setup = (*fields)[1];
   r.WorkingFolder = (*fields)[2];
   r.Timeout = std::chrono::seconds(*timeout);
-  r.Arguments.assign(fields->begin() + 4, fields->end());
+  r.TextOptions = std::move(*textOptions);
+  r.Arguments.assign(fields->begin() + 5, fields->end());
   return r;
 }
 
 std::string EncodeReply(const ConversionReply& reply) {
-  return EncodeFields({std::string(kReplyTag), std::string(OutcomeName(reply.outcome)), std::to_string(reply.ExitCode),
-                       reply.Messages});
+  std::vector<std::string> fields = {std::string(kReplyTag), std::string(OutcomeName(reply.outcome)),
+                                     std::to_string(reply.ExitCode), reply.Messages};
+  if (reply.TextPages) {
+    fields.emplace_back(kTextTag);
+    fields.insert(fields.end(), reply.TextPages->begin(), reply.TextPages->end());
+  }
+  return EncodeFields(fields);
 }
 
 std::optional<ConversionReply> DecodeReply(std::string_view body) {
   auto fields = DecodeFields(body);
-  if (!fields || fields->size() != 4 || (*fields)[0] != kReplyTag) return std::nullopt;
+  // A converter that was not asked for text (or makes way for another
+  // set-up) answers with the first four fields only.
+  if (!fields || fields->size() < 4 || (*fields)[0] != kReplyTag) return std::nullopt;
+  if (fields->size() > 4 && (*fields)[4] != kTextTag) return std::nullopt;
   const auto code = Number((*fields)[2]);
   if (!code) return std::nullopt;
   ConversionReply r;
@@ -145,6 +158,8 @@ std::optional<ConversionReply> DecodeReply(std::string_view body) {
   if (!known) return std::nullopt;
   r.ExitCode = static_cast<int>(*code);
   r.Messages = (*fields)[3];
+  if (fields->size() > 4)
+    r.TextPages.emplace(std::make_move_iterator(fields->begin() + 5), std::make_move_iterator(fields->end()));
   return r;
 }
 

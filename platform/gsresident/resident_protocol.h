@@ -31,12 +31,21 @@ struct ConversionRequest {
   std::string WorkingFolder;  // where relative names are taken
   std::chrono::seconds Timeout{600};
   std::vector<std::string> Arguments;  // Ghostscript's arguments, program name left out
+  // The text extractor's options (text_tools.h) without its PDF and output:
+  // given, the converter reads the page text records of the document it
+  // wrote, with its interpreter's copy, which has the text library loaded
+  // and started. The job then neither loads that library nor reads the file.
+  std::vector<std::string> TextOptions;
 };
 
 struct ConversionReply {
   Outcome outcome = Outcome::Failed;
   int ExitCode = 1;
   std::string Messages;  // what Ghostscript wrote, standard output first
+  // The extractor's pages ("-" as its output) of the converted document,
+  // for a request with TextOptions that converted and whose text could be
+  // read; nullopt otherwise.
+  std::optional<std::vector<std::string>> TextPages;
 };
 
 std::string EncodeFields(const std::vector<std::string>& fields);

@@ -293,7 +293,8 @@ class Server {
         next_.reset();
       }
       if (!template_) template_.emplace(Template::Start(key, setup_));
-      if (auto reply = template_->Run(plan.Steps, jobFolder, request.Timeout, client)) return *reply;
+      if (auto reply = template_->Run(plan.Steps, request.TextOptions, jobFolder, request.Timeout, client))
+        return *reply;
       template_.reset();
     }
     ConversionReply failed;

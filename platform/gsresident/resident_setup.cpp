@@ -40,7 +40,10 @@ std::vector<std::string> ServerSetup::ProgramArguments() const {
 }
 
 std::string ServerSetup::Fingerprint() const {
-  std::string text;
+  // The messages' revision comes first: a converter left running by an
+  // earlier one finds another set-up in a request and makes way before it
+  // takes the rest of it.
+  std::string text = "messages 2\n";
   for (const std::string& a : LimitArguments(*this)) text += a + '\n';
   for (const std::string& e : Environment) text += e + '\n';
   return text;

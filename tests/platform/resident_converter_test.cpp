@@ -23,6 +23,7 @@
 #include "common/process/process_runner.h"
 #include "pdf_fixtures.h"
 #include "platform/gsresident/resident_client.h"
+#include "platform/pdftext/text_tools.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -302,6 +303,51 @@ TEST_F(ResidentConverterTest, GivesTheSamePagesTextsAndSizesAsAGhostscriptProces
     const Content expected = ContentOf(byProcess);
     ASSERT_GT(expected.pages, 0);
     EXPECT_EQ(ContentOf(byResident), expected);
+  }
+}
+
+// A job may ask for its document's text with its conversion: the child
+// that converted reads it with the job's extractor options, and the job
+// gets what the extractor gives for the document in place. A conversion
+// that fails, or a job that does not ask, gets none.
+TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
+  const std::string accents = Document(
+      "accents.ps",
+      "%!PS\n/Helvetica findfont 16 scalefont setfont 254 255 div 1 255 div 1 255 div setrgbcolor\n"
+      "72 700 moveto (Command text) show 0 0 1 setrgbcolor 72 650 moveto (M\\374ller \\351t\\351) show showpage\n"
+      "72 700 moveto (Second page) show showpage\n");
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<std::string> options;
+    bool textExpected;
+  } cases[] = {
+      {"UTF-8", accents, {"-xml", "-enc", "UTF-8", "-c"}, true},
+      {"ISO 8859-1", accents, {"-xml", "-enc", "ISO-8859-1", "-c"}, true},
+      // Read by more than one thread in the child (the template starts none).
+      {"forty pages", Document("many.ps", test::NumberedPagesPostScript(40)), {"-xml", "-enc", "UTF-8", "-c"}, true},
+      {"not asked", accents, {}, false},
+      {"a PostScript error", Document("bad.ps", "%!PS\n72 72 moveto nosuchoperator\n"),
+       {"-xml", "-enc", "UTF-8", "-c"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = temp_.file("text.pdf");
+    ConversionRequest request;
+    request.WorkingFolder = temp_.path();
+    request.Timeout = std::chrono::seconds(60);
+    request.Arguments = JobLine(c.input, output);
+    request.TextOptions = c.options;
+    auto reply = ConvertWithResident(converter_, request, reason_);
+    ASSERT_TRUE(reply) << reason_;
+    ASSERT_EQ(reply->TextPages.has_value(), c.textExpected) << reply->Messages;
+    if (!c.textExpected) continue;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {output, "-"});
+    const pdftext::TextToolPages read = pdftext::RunTextExtractorPages(args, temp_.path());
+    ASSERT_TRUE(read.Succeeded) << read.Messages;
+    EXPECT_EQ(*reply->TextPages, read.Pages);
+    EXPECT_EQ(reply->TextPages->size(), static_cast<std::size_t>(QpdfPageCount(output)));
   }
 }
 

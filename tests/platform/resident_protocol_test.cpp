@@ -23,12 +23,16 @@ TEST(ResidentMessages, RequestsAndRepliesSurviveTheirEncoding) {
   request.WorkingFolder = "/tmp/port folder";
   request.Timeout = std::chrono::seconds(42);
   request.Arguments = {"-q", "", std::string("a\0b\xff", 4), "-f", "/tmp/in put.ps"};
-  auto back = DecodeRequest(EncodeRequest(request));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->Setup, request.Setup);
-  EXPECT_EQ(back->WorkingFolder, request.WorkingFolder);
-  EXPECT_EQ(back->Timeout, request.Timeout);
-  EXPECT_EQ(back->Arguments, request.Arguments);
+  for (const std::vector<std::string>& textOptions : {Args{}, Args{"-xml", "-enc", "UTF-8", "-c", ""}}) {
+    request.TextOptions = textOptions;
+    auto back = DecodeRequest(EncodeRequest(request));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Setup, request.Setup);
+    EXPECT_EQ(back->WorkingFolder, request.WorkingFolder);
+    EXPECT_EQ(back->Timeout, request.Timeout);
+    EXPECT_EQ(back->Arguments, request.Arguments);
+    EXPECT_EQ(back->TextOptions, request.TextOptions);
+  }
 
   for (Outcome o : {Outcome::Converted, Outcome::Failed, Outcome::TimedOut, Outcome::CpuLimit, Outcome::MemoryLimit,
                     Outcome::Declined, Outcome::Restart}) {
@@ -41,6 +45,17 @@ TEST(ResidentMessages, RequestsAndRepliesSurviveTheirEncoding) {
     EXPECT_EQ(r->outcome, o);
     EXPECT_EQ(r->ExitCode, -1);
     EXPECT_EQ(r->Messages, reply.Messages);
+    EXPECT_FALSE(r->TextPages);
+  }
+  // Text read beside the conversion, an empty page's piece included.
+  ConversionReply converted;
+  converted.outcome = Outcome::Converted;
+  converted.ExitCode = 0;
+  for (const Args& pages : {Args{"PAGE:1\r\n", ""}, Args{}}) {
+    converted.TextPages = pages;
+    auto r = DecodeReply(EncodeReply(converted));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->TextPages, converted.TextPages);
   }
 }
 
@@ -48,10 +63,13 @@ TEST(ResidentMessages, MalformedBodiesAreRefused) {
   const std::string request = EncodeRequest(ConversionRequest{});
   EXPECT_FALSE(DecodeRequest(request.substr(0, request.size() - 1)));  // a field cut short
   EXPECT_FALSE(DecodeRequest(EncodeReply(ConversionReply{})));         // a reply is no request
-  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "-5"})));
+  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "-5", ""})));
+  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "5"})));           // no text options
+  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "5", "-q"})));     // nor fields in them
+  EXPECT_FALSE(DecodeReply(EncodeFields({"result/1", "converted", "0", "", "x"})));  // neither text nor nothing
   // A time limit no deadline on the converter's clock can hold; a year still can.
-  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "99999999999999"})));
-  EXPECT_TRUE(DecodeRequest(EncodeFields({"convert/1", "", "", "31536000"})));
+  EXPECT_FALSE(DecodeRequest(EncodeFields({"convert/1", "", "", "99999999999999", ""})));
+  EXPECT_TRUE(DecodeRequest(EncodeFields({"convert/1", "", "", "31536000", ""})));
   EXPECT_FALSE(DecodeReply(EncodeFields({"result/1", "exploded", "0", ""})));
   EXPECT_FALSE(DecodeReply(EncodeFields({"result/1", "converted", "zero", ""})));
   EXPECT_FALSE(DecodeFields(std::string("\0\0\0\x09" "abc", 7)));

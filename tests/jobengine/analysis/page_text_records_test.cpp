@@ -2,9 +2,13 @@
 // order, the extractor's encoding and its fall-back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "common/folder_names.h"
 #include "core/core_fixture.h"
 #include "jobengine/analysis/page_text_records.h"
+#include "jobengine/conversion/conversion.h"
 #include "jobengine/analysis/record_encoding.h"
 
 namespace zorv::test {
@@ -330,6 +334,52 @@ TEST_F(PageTextFileTest, AnExtractorThatGivesNothingLeavesOneEmptyPage) {
     EXPECT_EQ(ExtractPageTextRecords(rt, rt.job), RecordPieces{"PAGE:1\r\n"}) << traced;  // there is no job PDF
     EXPECT_EQ(ReadFile(Records()), "PAGE:1\r\n");
   }
+}
+
+// The port's converter may read the job PDF's records beside the
+// conversion that wrote it; they stand for the file only while it is as
+// that conversion left it, and only for the extractor's options it read
+// them with. Otherwise the job reads the file itself (here: no PDF it can
+// read, so one empty page).
+TEST_F(PageTextFileTest, WhatTheConverterReadStandsForTheJobPdfWhileItIsUnchanged) {
+  const RecordPieces read = {"PAGE:1\r\nREC(1,1,2,2):RGB(0,2,1):read by the converter\r\n"};
+  const RecordPieces own = {"PAGE:1\r\n"};
+  const std::string pdf = JobPdfPath(rt, rt.job);
+  WriteFile(PortTempFile(rt, rt.job, names::SpoolFileName), "%!PS\nshowpage\n");
+  struct Case {
+    const char* what;
+    std::function<void()> afterConversion;
+    RecordPieces expected;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [] {}, read},
+      {"the PDF rewritten", [&] { WriteFile(pdf, "%PDF-1.4 rewritten, longer\n"); }, own},
+      {"the PDF removed", [&] { std::filesystem::remove(pdf); }, own},
+      {"another character set asked",
+       [&] { rt.settings.set(S::CharacterTable_Text, "ISO-8859-2 (Central European)"); }, own},
+      {"a traced run, which writes the extractor's file", [&] { rt.settings.setChecked(S::Debugging_Checked, true); },
+       own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt.settings.setChecked(S::Debugging_Checked, false);
+    rt.settings.set(S::CharacterTable_Text, "");
+    WriteFile(pdf, "%PDF-1.4 as converted\n");
+    AskConverterForText(rt, rt.job);
+    ASSERT_TRUE(rt.job.convertedText.Asked);
+    ToolResult run;
+    run.TextPages = read;
+    KeepConverterText(rt.job, run);
+    EXPECT_FALSE(rt.job.convertedText.Asked);
+    c.afterConversion();
+    EXPECT_EQ(ExtractPageTextRecords(rt, rt.job), c.expected);
+    // Taken once: a second reading reads the file.
+    EXPECT_EQ(ExtractPageTextRecords(rt, rt.job), own);
+  }
+  // Data large enough for the job's own page workers is not asked for.
+  WriteFile(PortTempFile(rt, rt.job, names::SpoolFileName), std::string(1 << 20, ' '));
+  AskConverterForText(rt, rt.job);
+  EXPECT_FALSE(rt.job.convertedText.Asked);
 }
 
 }  // namespace
