@@ -10,6 +10,7 @@ extern char** environ;
 #include <string>
 #include <vector>
 
+#include "apps/zorvconverter/text_reading.h"
 #include "platform/gsresident/resident_server.h"
 #include "platform/gsresident/resident_setup.h"
 
@@ -29,5 +30,5 @@ int main(int argc, char** argv) {
   // A session of its own: signals meant for the job that started it do not reach it.
   ::setsid();
   if (::chdir(setup->Folder.c_str()) != 0 && ::chdir("/") != 0) return 1;
-  return zorv::gsresident::RunServer(*setup);
+  return zorv::gsresident::RunServer(*setup, zorv::TextLibraryReader());
 }

@@ -25,6 +25,7 @@
 #include "platform/gsresident/conversion_plan.h"
 #include "platform/gsresident/resident_protocol.h"
 #include "platform/gsresident/resident_setup.h"
+#include "platform/gsresident/text_reader.h"
 
 namespace zorv::gsresident {
 
@@ -49,7 +50,8 @@ class Template {
   ~Template();
 
   // Forks the template; its interpreter starts in the background.
-  static Template Start(const WorkerKey& key, const ServerSetup& setup);
+  // `text`: how its jobs' text is read, where they ask.
+  static Template Start(const WorkerKey& key, const ServerSetup& setup, const TextReader& text);
 
   bool started() const { return pid_ > 0; }
   // False once its process has ended (killed, or its interpreter did not start).

@@ -26,7 +26,6 @@
 #include "common/process/process_runner.h"
 #include "common/process/start_up_pages.h"
 #include "common/process/tuning_switch.h"
-#include "platform/pdftext/text_module.h"
 
 namespace zorv::gsresident {
 namespace {
@@ -104,21 +103,22 @@ void SendResult(int status, const Captured& captured, std::vector<std::string> t
 
 // The extractor's pages of the document the child wrote, with the job's
 // options; empty when it cannot read them (the job then reads the file).
-std::vector<std::string> ReadText(const pdftext::TextModule* text, const std::vector<std::string>& options,
+std::vector<std::string> ReadText(const TextReader* text, const std::vector<std::string>& options,
                                   const std::string& output, const std::string& jobFolder) {
   if (!text || options.empty()) return {};
   std::vector<std::string> args = options;
   args.insert(args.end(), {output, "-"});
-  pdftext::TextToolPages read;
+  std::optional<std::vector<std::string>> pages;
   try {
-    read = text->RunTextExtractorPages(args, jobFolder);
+    pages = text->Read(args, jobFolder);
   } catch (const std::exception&) {
     return {};
   }
   std::size_t size = 0;
-  for (const std::string& page : read.Pages) size += page.size();
-  if (!read.Succeeded || read.Pages.empty() || size > kTextLimit) return {};
-  return std::move(read.Pages);
+  if (pages)
+    for (const std::string& page : *pages) size += page.size();
+  if (!pages || pages->empty() || size > kTextLimit) return {};
+  return std::move(*pages);
 }
 
 void UseTemporaryFolder(const std::string& folder) {
@@ -241,7 +241,7 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
 // What a job asked of its child besides the conversion: the text of the
 // document, read with these extractor options (none: not asked).
 struct TextAsked {
-  const pdftext::TextModule* text = nullptr;
+  const TextReader* text = nullptr;  // null: none was loaded
   std::vector<std::string> options;
   std::string output, jobFolder;
 };
@@ -264,11 +264,11 @@ struct TextAsked {
 // converter knows the child's pid: the child converts meanwhile and only
 // its answer waits for that, as it shares the pipe the template tells the
 // converter the pid on. `ahead`: forked before its job came, readied for
-// `aheadFolder` when that is given. `text`: the text library, loaded by the
-// template where jobs may ask for their text.
+// `aheadFolder` when that is given. `text`: the text reading the template
+// loaded, where jobs may ask for their text.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
                               const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead,
-                              const std::string& aheadFolder, const pdftext::TextModule* text) {
+                              const std::string& aheadFolder, const TextReader* text) {
   ::prctl(PR_SET_NAME, ahead ? "zorvconv-spare" : "zorvconv-busy");
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != converter) ::_exit(0);
@@ -329,7 +329,7 @@ struct Child {
 };
 
 Child ForkChild(void* gs, Captured& captured, const std::string& folder, const ServerSetup& setup, pid_t converter,
-                const pdftext::TextModule* text, bool ahead, const std::string& aheadFolder = {}) {
+                const TextReader* text, bool ahead, const std::string& aheadFolder = {}) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {};
   UniqueFd read(ends[0]), write(ends[1]);
@@ -344,7 +344,8 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
 
 }  // namespace
 
-[[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup) {
+[[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup,
+                                     const TextReader& reader) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   // A child that went before it took its job is an error of the write, not a signal.
   ::signal(SIGPIPE, SIG_IGN);
@@ -398,15 +399,12 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   int preloaded = 0;
   gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
   captured = Captured();
-  // A job's text is read here too, by its child: the text library, loaded
-  // and started once, costs a job neither its loading nor the first
-  // touches of its setting up. Without it (tuning off, or it cannot be
-  // loaded) the jobs read their text themselves.
-  const pdftext::TextModule* text = nullptr;
-  if (TuningOn()) {
-    text = pdftext::LoadTextModule(pdftext::kTextModuleFileName);
-    if (text) text->PrepareDocumentContext();
-  }
+  // A job's text is read here too, by its child: the reading, loaded and
+  // readied once, costs a job neither its loading nor the first touches of
+  // its setting up. Without it (tuning off, or it cannot be loaded) the
+  // jobs read their text themselves.
+  const TextReader* text = nullptr;
+  if (TuningOn() && reader.Load && reader.Read && reader.Load()) text = &reader;
   // Ghostscript lets a document write in the temporary folder it started
   // with. The template's goes now, with the names of the files pdfwrite
   // opened there (the template keeps them open): no job can leave anything

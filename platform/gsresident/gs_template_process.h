@@ -25,6 +25,7 @@
 
 #include "platform/gsresident/gs_template.h"
 #include "platform/gsresident/resident_setup.h"
+#include "platform/gsresident/text_reader.h"
 
 namespace zorv::gsresident {
 
@@ -33,7 +34,9 @@ inline constexpr int kGoFd = 3;
 inline constexpr int kResultFd = 4;
 
 // Starts the interpreter, then forks a child per job until the converter
-// closes the pipe. `folder` is the template's own temporary folder.
-[[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup);
+// closes the pipe. `folder` is the template's own temporary folder; `text`
+// reads the text of the jobs that ask, loaded here once (tuning on).
+[[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup,
+                                     const TextReader& text);
 
 }  // namespace zorv::gsresident

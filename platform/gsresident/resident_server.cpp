@@ -67,7 +67,8 @@ bool PlaceOutput(const std::string& from, const std::string& to) {
 
 class Server {
  public:
-  explicit Server(const ServerSetup& setup) : setup_(setup), fingerprint_(setup.Fingerprint()) {}
+  Server(const ServerSetup& setup, const TextReader& text)
+      : setup_(setup), text_(text), fingerprint_(setup.Fingerprint()) {}
 
   int Run() {
     std::error_code ec;
@@ -107,7 +108,7 @@ class Server {
 
   void StartWarm() {
     if (!setup_.WarmSwitches.empty())
-      template_.emplace(Template::Start(WorkerKey{setup_.WarmSwitches, setup_.WarmFolder}, setup_));
+      template_.emplace(Template::Start(WorkerKey{setup_.WarmSwitches, setup_.WarmFolder}, setup_, text_));
   }
 
   // A successor: its interpreter starts (and forks the next job's child)
@@ -275,8 +276,8 @@ class Server {
     // jobs goes on taking them until its replacement has started.
     if (template_ && !template_->usable()) template_.reset();
     if (template_ && !next_ && template_->jobs() >= setup_.JobsPerTemplate)
-      next_.emplace(Template::Start(template_->key(), setup_));
-    if (key && !template_) template_.emplace(Template::Start(*key, setup_));
+      next_.emplace(Template::Start(template_->key(), setup_, text_));
+    if (key && !template_) template_.emplace(Template::Start(*key, setup_, text_));
     Tend();
     return true;
   }
@@ -292,7 +293,7 @@ class Server {
         template_ = std::move(next_);
         next_.reset();
       }
-      if (!template_) template_.emplace(Template::Start(key, setup_));
+      if (!template_) template_.emplace(Template::Start(key, setup_, text_));
       if (auto reply = template_->Run(plan.Steps, request.TextOptions, jobFolder, request.Timeout, client))
         return *reply;
       template_.reset();
@@ -329,6 +330,7 @@ class Server {
   }
 
   const ServerSetup setup_;
+  const TextReader text_;
   const std::string fingerprint_;
   FileLock lock_;
   UniqueFd listener_;
@@ -346,9 +348,9 @@ class Server {
 
 }  // namespace
 
-int RunServer(const ServerSetup& setup) {
+int RunServer(const ServerSetup& setup, const TextReader& text) {
   ::signal(SIGPIPE, SIG_IGN);
-  return Server(setup).Run();
+  return Server(setup, text).Run();
 }
 
 }  // namespace zorv::gsresident

@@ -10,10 +10,12 @@
 #pragma once
 
 #include "platform/gsresident/resident_setup.h"
+#include "platform/gsresident/text_reader.h"
 
 namespace zorv::gsresident {
 
 // Runs until the server ends; 0 also when another server holds the folder.
-int RunServer(const ServerSetup& setup);
+// With `text` (and the tuning switch on) its jobs may ask for their text.
+int RunServer(const ServerSetup& setup, const TextReader& text = {});
 
 }  // namespace zorv::gsresident

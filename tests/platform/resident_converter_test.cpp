@@ -309,7 +309,8 @@ TEST_F(ResidentConverterTest, GivesTheSamePagesTextsAndSizesAsAGhostscriptProces
 // A job may ask for its document's text with its conversion: the child
 // that converted reads it with the job's extractor options, and the job
 // gets what the extractor gives for the document in place. A conversion
-// that fails, or a job that does not ask, gets none.
+// that fails, a job that does not ask, or a converter with the tuning
+// switch off (it loads no text reading), gives none.
 TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
   const std::string accents = Document(
       "accents.ps",
@@ -321,6 +322,7 @@ TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
     std::string input;
     std::vector<std::string> options;
     bool textExpected;
+    bool tuningOff = false;
   } cases[] = {
       {"UTF-8", accents, {"-xml", "-enc", "UTF-8", "-c"}, true},
       {"ISO 8859-1", accents, {"-xml", "-enc", "ISO-8859-1", "-c"}, true},
@@ -329,9 +331,13 @@ TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
       {"not asked", accents, {}, false},
       {"a PostScript error", Document("bad.ps", "%!PS\n72 72 moveto nosuchoperator\n"),
        {"-xml", "-enc", "UTF-8", "-c"}, false},
+      {"tuning off", accents, {"-xml", "-enc", "UTF-8", "-c"}, false, true},
   };
+  const std::vector<std::string> environment = converter_.Setup.Environment;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    converter_.Setup.Environment = environment;
+    if (c.tuningOff) converter_.Setup.Environment.push_back("ZORV_TUNING=off");
     const std::string output = temp_.file("text.pdf");
     ConversionRequest request;
     request.WorkingFolder = temp_.path();
