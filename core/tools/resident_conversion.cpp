@@ -109,7 +109,7 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, con
 }
 
 bool ResidentConverterRunning(const JobState& job) {
-  return gsresident::ConverterSocketIn(ResidentConverterFolder(job));
+  return gsresident::ConverterRunningIn(ResidentConverterFolder(job));
 }
 
 namespace {

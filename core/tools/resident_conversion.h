@@ -30,7 +30,7 @@ std::optional<ProcessResult> ConvertWithResidentConverter(const Process& rt, con
                                                           const std::vector<std::string>& textOptions = {},
                                                           std::optional<std::vector<std::string>>* textPages = nullptr);
 
-// True when the job's port has a converter running (its socket is there).
+// True when the job's port has a converter running.
 bool ResidentConverterRunning(const JobState& job);
 
 // After a run that found no converter (`why` kStartedForLater): starts the

@@ -89,9 +89,11 @@ std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& conv
   return std::nullopt;
 }
 
-bool ConverterSocketIn(const std::string& folder) {
+bool ConverterRunningIn(const std::string& folder) {
   struct stat st {};
-  return !folder.empty() && ::stat((folder + "/" + kSocketName).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  if (folder.empty() || ::stat((folder + "/" + kSocketName).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  // Taken for a moment, the lock is free: nobody serves that socket.
+  return !FileLock(folder + "/" + kLockName, FileLock::Mode::Shared, 0, false).locked();
 }
 
 bool StartForNextJobs(const ResidentConverter& converter, const ConversionRequest& request, std::string& reason) {

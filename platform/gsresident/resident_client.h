@@ -34,9 +34,9 @@ inline constexpr const char* kStartedForLater = "none was running; one starts fo
 std::optional<ConversionReply> ConvertWithResident(const ResidentConverter& converter, ConversionRequest request,
                                                    std::string& reason);
 
-// True when a converter's socket is in `folder`: one runs there (or one
-// that ended left it, which a connection finds out).
-bool ConverterSocketIn(const std::string& folder);
+// True when a converter runs in `folder`: its socket is there and its lock
+// is held (one that was killed leaves its socket, not its lock).
+bool ConverterRunningIn(const std::string& folder);
 
 // Starts the converter for the jobs after this one, with an interpreter
 // started for `request`'s switches; false, with the reason, when it cannot.

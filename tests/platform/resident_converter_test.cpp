@@ -357,6 +357,29 @@ TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
   }
 }
 
+// A job looks whether its converter runs before the conversion (it then
+// leaves the text library unloaded): a killed converter's socket is no
+// converter.
+TEST_F(ResidentConverterTest, ASocketLeftByAKilledConverterIsNoConverterRunning) {
+  const std::string& folder = converter_.Setup.Folder;
+  EXPECT_FALSE(ConverterRunningIn(folder));
+  auto reply = Convert(JobLine(Document("in.ps", test::NumberedPagesPostScript(1)), temp_.file("out.pdf")));
+  ASSERT_TRUE(reply) << reason_;  // none was running: it converted on its own and started one
+  ASSERT_TRUE(AwaitConverters(folder, 1));
+  for (int i = 0; i < 200 && !ConverterRunningIn(folder); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ConverterRunningIn(folder));
+  int server = 0;
+  const std::vector<ConverterProcess> all = ConverterProcessesOf(folder);
+  for (const ConverterProcess& p : all)
+    if (!p.ended && std::none_of(all.begin(), all.end(), [&](const ConverterProcess& q) { return q.pid == p.parent; }))
+      server = p.pid;
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  ASSERT_TRUE(AwaitEnded(server));
+  EXPECT_TRUE(fs::exists(folder + "/" + kSocketName));
+  EXPECT_FALSE(ConverterRunningIn(folder));
+}
+
 TEST_F(ResidentConverterTest, RelativeNamesAreTakenInTheWorkingFolder) {
   Document("rel.ps", test::NumberedPagesPostScript(2));
   std::vector<std::string> line = JobLine("rel.ps", "rel.pdf");
