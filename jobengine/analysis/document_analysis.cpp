@@ -37,9 +37,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Record text from which a document counts as long, about 180 pages of a
-// dense statement: below it the heaps' walk costs more than it gives back.
-constexpr std::size_t kLongText = std::size_t{1} << 20;
+// Record text from which a document counts as long, about 1,600 pages of a
+// dense statement. Below it the heaps' walk, and the faults of the pages
+// taken again after it, cost more than what is handed back is worth: at 500
+// pages (2.5 MB of records) the job ran 10 ms longer, on 7 ms more CPU, to
+// lower its peak by 2.4 MiB.
+constexpr std::size_t kLongText = std::size_t{8} << 20;
 
 std::size_t TextSize(const RecordPieces& pieces) {
   std::size_t size = 0;

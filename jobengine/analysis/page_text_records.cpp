@@ -524,16 +524,40 @@ RecordParts ReadRecordParts(std::string_view line) {
   }
 }
 
-std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines) {
-  std::vector<RecordParts> parts(lines.size());
-  const auto pages = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return IsPageLine(l); });
-  const int threads = PageWorkerThreads(static_cast<int>(pages));
-  const std::size_t size = lines.size();
+namespace {
+
+int PageLineCount(const std::vector<std::string>& lines) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return IsPageLine(l); }));
+}
+
+// `read` for each index of `size` lines, the lines shared out in even runs
+// among the threads `pages` pages pay for.
+template <typename Read>
+void ForEachLineShared(std::size_t size, int pages, const Read& read) {
+  const int threads = PageWorkerThreads(pages);
   ForEachPart(threads, threads, [&](int k) {
     const std::size_t from = size * static_cast<std::size_t>(k) / static_cast<std::size_t>(threads);
     const std::size_t to = size * static_cast<std::size_t>(k + 1) / static_cast<std::size_t>(threads);
-    for (std::size_t i = from; i < to; ++i)
-      if (!IsPageLine(lines[i])) parts[i] = ReadRecordParts(lines[i]);
+    for (std::size_t i = from; i < to; ++i) read(i);
+  });
+}
+
+}  // namespace
+
+std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines) {
+  std::vector<RecordParts> parts(lines.size());
+  ForEachLineShared(lines.size(), PageLineCount(lines), [&](std::size_t i) {
+    if (!IsPageLine(lines[i])) parts[i] = ReadRecordParts(lines[i]);
+  });
+  return parts;
+}
+
+std::vector<RecordParts> TrimAndReadRecordParts(std::vector<std::string>& lines, int pages) {
+  std::vector<RecordParts> parts(lines.size());
+  ForEachLineShared(lines.size(), pages > 0 ? pages : PageLineCount(lines), [&](std::size_t i) {
+    std::string& line = lines[i];
+    if (TrimmedView(line).size() != line.size()) line = Trim(line);
+    if (!IsPageLine(line)) parts[i] = ReadRecordParts(line);
   });
   return parts;
 }

@@ -59,6 +59,11 @@ RecordParts ReadRecordPartsOf(std::string_view line);
 RecordParts ReadRecordParts(std::string_view line);
 // Every line but page lines read, on several threads for a long document.
 std::vector<RecordParts> ReadRecordParts(const std::vector<std::string>& lines);
+// Each line without its outer blanks (as Trim leaves it) and then read as
+// above, in the same pass: a long document's lines, just sorted on other
+// threads, are fetched from memory once. `pages`: the document's page count,
+// which shares the lines out (0: counted from its page lines).
+std::vector<RecordParts> TrimAndReadRecordParts(std::vector<std::string>& lines, int pages = 0);
 
 // Record lines with what has been read of them: Parts[i] belongs to
 // Lines[i] (not Read for page lines and lines left to be read when used).

@@ -57,11 +57,9 @@ class Translator {
   }
 
   RecordSet Run(std::vector<std::string> sorted) {
-    // Each line is read once, ahead and side by side; detection reads the
-    // same parts again.
-    for (std::string& line : sorted)
-      if (TrimmedView(line).size() != line.size()) line = Trim(line);
-    out_.Parts = ReadRecordParts(sorted);
+    // Each line is trimmed and read once, ahead and side by side; detection
+    // reads the same parts again.
+    out_.Parts = TrimAndReadRecordParts(sorted, job_.DocumentPageCount);
     // The lines kept move up in the lists they came in, so that a large
     // document's records and their parts are not held twice; the lines the
     // rules add wait beside them and join at the end.

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "common/folder_names.h"
+#include "common/text/text_helpers.h"
 #include "core/core_fixture.h"
 #include "jobengine/analysis/page_text_records.h"
 #include "jobengine/conversion/conversion.h"
@@ -260,6 +262,34 @@ TEST(PageTextRecords, LinesReadAheadAsReadWhenUsed) {
     }
   }
   EXPECT_EQ(bad, 7 + 4 + 64);
+}
+
+// Trimmed and read in one pass, shared out among threads or not, the lines
+// and their parts are those of lines trimmed first and read after.
+TEST(PageTextRecords, LinesTrimmedAsTheyAreReadEndAsTrimmedFirst) {
+  Lines padded;
+  for (int p = 1; p <= 64; ++p) {
+    padded.push_back(p % 2 ? " PAGE:" + std::to_string(p) + "\r" : "PAGE:" + std::to_string(p));
+    padded.push_back("\t" + RecordLine(10, p, 300, p + 20, p % 256, 2, 1, "Total  due ") + "  ");
+    padded.push_back(RecordLine(1, 2, 3, 4, 0, 0, 0, "kept as it is"));
+    padded.push_back("   ");
+    if (p % 9 == 0) padded.push_back("  REC(1," + std::to_string(p) + "x,3,4):RGB(0,0,0):bad ");
+  }
+  Lines trimmed;
+  for (const std::string& line : padded) trimmed.push_back(Trim(line));
+  const std::vector<RecordParts> expected = ReadRecordParts(trimmed);
+  const auto fields = [](const RecordParts& r) {
+    return std::make_tuple(r.Status, r.HasRegion, r.HasColour, r.Left, r.Top, r.Right, r.Bottom, r.Red, r.Green,
+                           r.Blue, r.RegionLength, r.TextStart, r.TextLength);
+  };
+  for (const int pages : {0, 1, 64}) {
+    SCOPED_TRACE(pages);
+    Lines lines = padded;
+    const std::vector<RecordParts> parts = TrimAndReadRecordParts(lines, pages);
+    EXPECT_EQ(lines, trimmed);
+    ASSERT_EQ(parts.size(), expected.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(fields(parts[i]), fields(expected[i])) << trimmed[i];
+  }
 }
 
 class PageTextFileTest : public CoreTest {
