@@ -207,7 +207,8 @@ bool FinishDocument(void* gs, const std::string& output) {
 struct Readied {
   std::string folder;
   int code = 0;
-  std::string error;  // the private copies could not be made
+  std::string error;     // the private copies could not be made
+  std::string dateMark;  // the date mark made ahead, where one was
 };
 
 Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::string& jobFolder, bool ahead) {
@@ -230,9 +231,10 @@ Readied ReadyForJob(void* gs, const std::string& templateFolder, const std::stri
     r.code = gsapi_run_string(gs, switchOutput.c_str(), 0, &exitCode);
     // The first date mark in a copy costs more than a millisecond (its pages
     // of the interpreter are touched first): a copy readied ahead makes one
-    // while it waits, which the job's own replaces.
+    // while it waits, which the job's own replaces (or is, in the same second).
     if (r.code >= 0 && ahead) {
-      if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
+      if (std::string mark = DocumentDateMark(); !mark.empty() && gsapi_run_string(gs, mark.c_str(), 0, &exitCode) >= 0)
+        r.dateMark = std::move(mark);
     }
   }
   return r;
@@ -276,16 +278,22 @@ struct TextAsked {
   ::signal(SIGPIPE, SIG_DFL);  // as in a Ghostscript process; the template ignores it
   std::optional<Readied> readied;
   if (!aheadFolder.empty()) readied = ReadyForJob(gs, templateFolder, aheadFolder, true);
+  // What the job takes of the heap beyond the interpreter's comes from huge
+  // pages of its own, a fault per 2 MiB instead of per 4 KiB. A copy forked
+  // ahead sets that up while it waits, readied: nothing of the heap is
+  // taken again before its job's message, so a copy waiting between jobs
+  // holds no huge page.
+  const auto useHugePages = [] {
+    UseHugePagesForHeap();
+    PutHeapOnHugePages();
+  };
+  if (ahead) useHugePages();
   auto message = ReceiveMessage(hand.get(), Forever());
   auto decoded = message ? DecodeFields(*message) : std::nullopt;
   if (!decoded || decoded->size() < 2 || (*decoded)[0] != "job") ::_exit(0);  // let go unused
   const std::vector<std::string>& fields = *decoded;
   if (ahead) ::prctl(PR_SET_NAME, "zorvconv-busy");
-  // What the job takes of the heap beyond the interpreter's comes from huge
-  // pages of its own, a fault per 2 MiB instead of per 4 KiB. Not before it
-  // came: a copy waiting between jobs holds no huge page.
-  UseHugePagesForHeap();
-  PutHeapOnHugePages();
+  if (!ahead) useHugePages();
   if (setup.CpuSeconds > 0) {
     // SIGXCPU at the limit, SIGKILL a second later; a child's count starts at its fork.
     const rlimit r{setup.CpuSeconds, setup.CpuSeconds + 1};
@@ -301,8 +309,10 @@ struct TextAsked {
   TextAsked asked{text, {}, output, jobFolder};
   int code = readied->code;
   int exitCode = 0;
+  // A date made ahead in the same second as the job's is the job's already.
   if (code >= 0) {
-    if (const std::string mark = DocumentDateMark(); !mark.empty()) gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
+    if (const std::string mark = DocumentDateMark(); !mark.empty() && mark != readied->dateMark)
+      gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
   }
   for (std::size_t i = 2; i + 1 < fields.size(); i += 2) {
     if (fields[i] == "text") {

@@ -719,11 +719,26 @@ TEST_F(ResidentConverterTest, ChildrenThatAnsweredAreWaitedFor) {
 
 // The child forked ahead for the next job takes it; one that was killed
 // while it waited is waited for, and a child forked then takes the job.
+// The KiB of huge pages `pid` holds.
+long HugePagesKiB(int pid) {
+  std::istringstream rollup(test::ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);)
+    if (line.rfind("AnonHugePages:", 0) == 0) return std::atol(line.c_str() + 14);
+  return 0;
+}
+
 TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
   ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
   const int spare = AwaitSpare(converter_.Setup.Folder);
   ASSERT_GT(spare, 0);
+  // Readied, it waits for its job's message holding no huge page: its heap
+  // is set to take them, but nothing is taken before the job comes.
+  const std::string wchan = "/proc/" + std::to_string(spare) + "/wchan";
+  EXPECT_TRUE(test::WaitUntil([&] { return test::ReadFile(wchan).find("poll") != std::string::npos; },
+                              std::chrono::seconds(5)))
+      << test::ReadFile(wchan);
+  EXPECT_EQ(HugePagesKiB(spare), 0);
   std::optional<ConversionReply> taken;
   std::thread job([&] { taken = Convert(JobLine(input, temp_.file("taken.pdf"))); });
   // While it runs the job the child that was forked ahead is the job's, and
