@@ -717,8 +717,6 @@ TEST_F(ResidentConverterTest, ChildrenThatAnsweredAreWaitedFor) {
   EXPECT_EQ(AwaitUnreapedChildren(converter_.Setup.Folder), 0);
 }
 
-// The child forked ahead for the next job takes it; one that was killed
-// while it waited is waited for, and a child forked then takes the job.
 // The KiB of huge pages `pid` holds.
 long HugePagesKiB(int pid) {
   std::istringstream rollup(test::ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
@@ -727,6 +725,8 @@ long HugePagesKiB(int pid) {
   return 0;
 }
 
+// The child forked ahead for the next job takes it; one that was killed
+// while it waited is waited for, and a child forked then takes the job.
 TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
   const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
   ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
