@@ -1,40 +1,16 @@
 #include "common/process/start_up_pages.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/files/file_lock.h"
+#include "common/process/proc_files.h"
 
 namespace zorv {
 namespace {
-
-// The whole of a /proc file, read before anything it describes changes.
-std::string ReadProcFile(const char* path) {
-  std::string text;
-  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return text;
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-std::uintptr_t Hex(std::string_view text) {
-  std::uintptr_t value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return value;
-}
 
 // The number of a field line such as "Anonymous:      12 kB" or "Threads:\t1".
 std::size_t FieldNumber(std::string_view line) {
@@ -83,8 +59,8 @@ std::size_t LetGoOfStartUpPages() {
       // "start-end perms offset dev inode path": a new mapping begins.
       released += LetGoOf(m);
       m = Mapping{};
-      m.start = Hex(line.substr(0, dash));
-      m.end = Hex(line.substr(dash + 1, space - dash - 1));
+      m.start = HexNumber(line.substr(0, dash));
+      m.end = HexNumber(line.substr(dash + 1, space - dash - 1));
       const std::string_view perms = line.substr(space + 1, 4);
       const std::size_t path = line.find(" /");
       m.candidate = perms.size() == 4 && perms[1] == '-' && perms[3] == 'p' && path != std::string_view::npos;

@@ -22,6 +22,7 @@
 
 #include "common/files/file_lock.h"
 #include "common/text/postscript_text.h"
+#include "common/process/copied_pages.h"
 #include "common/process/huge_page_heap.h"
 #include "common/process/process_runner.h"
 #include "common/process/start_up_pages.h"
@@ -248,16 +249,39 @@ struct TextAsked {
   std::string output, jobFolder;
 };
 
+// How many of the template's pages the copies forked ahead copy before
+// their job: about what a small job's copy copies (some 140 pages at 10
+// pages, 100 at 100), with room for a mix of jobs; at most 4 MiB a copy.
+constexpr std::size_t kPagesCopiedAhead = 1024;
+
+// What a copy forked ahead copies of the template before its job, and
+// whether it learns for the copies after it what its job copied.
+struct PagesAhead {
+  CopiedPagesList* list = nullptr;
+  bool learn = false;
+};
+
+// What a copy forked ahead learns for the next: the template's pages it
+// still shared when its job came.
+struct PagesToLearn {
+  CopiedPagesList* list = nullptr;
+  std::vector<std::uintptr_t> shared;
+};
+
 // A job child's result, once the template has closed `hand` (it has told
 // the converter the child's pid on the pipe the result goes to); the child
 // ends. A document converted has its text read meanwhile, where asked.
-[[noreturn]] void Answer(int hand, int status, const Captured& captured, const TextAsked& asked = {}) {
+// Once the result is sent, the pages its job copied of the template are
+// left for the copies forked ahead after it.
+[[noreturn]] void Answer(int hand, int status, const Captured& captured, const PagesToLearn& learn,
+                         const TextAsked& asked = {}) {
   std::vector<std::string> textPages;
   if (status == 0) textPages = ReadText(asked.text, asked.options, asked.output, asked.jobFolder);
   char ignored;
   while (::read(hand, &ignored, 1) > 0) {
   }
   SendResult(status, captured, std::move(textPages));
+  if (learn.list && !learn.shared.empty()) learn.list->Add(PagesCopiedSince(learn.shared));
   ::_exit(0);
 }
 
@@ -267,10 +291,11 @@ struct TextAsked {
 // its answer waits for that, as it shares the pipe the template tells the
 // converter the pid on. `ahead`: forked before its job came, readied for
 // `aheadFolder` when that is given. `text`: the text reading the template
-// loaded, where jobs may ask for their text.
+// loaded, where jobs may ask for their text. `pages`: what a child forked
+// ahead copies of the template before its job.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
                               const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead,
-                              const std::string& aheadFolder, const TextReader* text) {
+                              const std::string& aheadFolder, const TextReader* text, PagesAhead pages) {
   ::prctl(PR_SET_NAME, ahead ? "zorvconv-spare" : "zorvconv-busy");
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != converter) ::_exit(0);
@@ -287,6 +312,16 @@ struct TextAsked {
     UseHugePagesForHeap();
     PutHeapOnHugePages();
   };
+  // Each page of the template a job writes is copied at a fault: a copy
+  // forked ahead copies those the jobs before it copied while it waits,
+  // and, where it learns, notes which it still shares, so that its own
+  // job's copies are told in turn. Both before its heap grows for huge
+  // pages: the reading then covers only the template's.
+  PagesToLearn learn;
+  if (ahead && pages.list) {
+    CopyPagesAhead(pages.list->Read());
+    if (pages.learn) learn = {pages.list, PagesSharedWithParent()};
+  }
   if (ahead) useHugePages();
   auto message = ReceiveMessage(hand.get(), Forever());
   auto decoded = message ? DecodeFields(*message) : std::nullopt;
@@ -303,7 +338,7 @@ struct TextAsked {
   if (!readied || readied->folder != jobFolder) readied = ReadyForJob(gs, templateFolder, jobFolder, false);
   if (!readied->error.empty()) {
     captured.err += readied->error + "\n";
-    Answer(hand.get(), 1, captured);
+    Answer(hand.get(), 1, captured, learn);
   }
   const std::string output = JobOutputPath(jobFolder);
   TextAsked asked{text, {}, output, jobFolder};
@@ -324,11 +359,11 @@ struct TextAsked {
     code = fields[i] == "file" ? gsapi_run_file(gs, step.c_str(), 0, &exitCode)
                                : gsapi_run_string(gs, step.c_str(), 0, &exitCode);
   }
-  if (code == 0 && FinishDocument(gs, output)) Answer(hand.get(), 0, captured, asked);
+  if (code == 0 && FinishDocument(gs, output)) Answer(hand.get(), 0, captured, learn, asked);
   const int closing = gsapi_exit(gs);
   if (code == 0 || code == gs_error_Quit) code = closing;
   gsapi_delete_instance(gs);
-  Answer(hand.get(), ExitStatus(code), captured, asked);
+  Answer(hand.get(), ExitStatus(code), captured, learn, asked);
 }
 
 // A job's child as the template sees it: its pid and the write end of the
@@ -339,14 +374,14 @@ struct Child {
 };
 
 Child ForkChild(void* gs, Captured& captured, const std::string& folder, const ServerSetup& setup, pid_t converter,
-                const TextReader* text, bool ahead, const std::string& aheadFolder = {}) {
+                const TextReader* text, PagesAhead pages, bool ahead, const std::string& aheadFolder = {}) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {};
   UniqueFd read(ends[0]), write(ends[1]);
   const pid_t pid = ForkForParent();
   if (pid == 0) {
     write = UniqueFd();
-    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder, text);
+    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder, text, pages);
   }
   if (pid < 0) return {};
   return {pid, std::move(write)};
@@ -430,6 +465,11 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   // it holds none: a child must not keep another's pipe open, or that one
   // would wait for ever.
   Child spare;
+  // Shared with every child: what the jobs' copies copied of this process.
+  // Learning it costs a copy two readings of its page tables, a millisecond
+  // or two: the first copies forked ahead learn, then one in 16.
+  CopiedPagesList copied(kPagesCopiedAhead);
+  int sparesForked = 0;
   // What the interpreter's start-up alone read of the libraries and ran of
   // their code goes once the first child is forked: the children fault
   // their own pages of a library, never the template's.
@@ -442,7 +482,11 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     auto message = ReceiveMessage(kGoFd, Forever());
     auto fields = message ? DecodeFields(*message) : std::nullopt;
     if (fields && fields->size() == 2 && (*fields)[0] == "prepare") {
-      if (spare.pid <= 0) spare = ForkChild(gs, captured, folder, setup, converter, text, true, (*fields)[1]);
+      if (spare.pid <= 0) {
+        const PagesAhead pages{&copied, sparesForked < 4 || sparesForked % 16 == 0};
+        spare = ForkChild(gs, captured, folder, setup, converter, text, pages, true, (*fields)[1]);
+        ++sparesForked;
+      }
       SendMessage(kResultFd, EncodeFields({"spare", std::to_string(std::max<pid_t>(spare.pid, 0))}), Forever());
       letGoOfStartUpPages();
       continue;
@@ -454,7 +498,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     // waits for it when another child takes its job.
     if (child.pid > 0 && !SendMessage(child.hand.get(), *message, Forever())) child = Child();
     if (child.pid <= 0) {
-      child = ForkChild(gs, captured, folder, setup, converter, text, false);
+      child = ForkChild(gs, captured, folder, setup, converter, text, PagesAhead{}, false);
       // One that cannot take it either ends without an answer.
       if (child.pid > 0) SendMessage(child.hand.get(), *message, Forever());
     }

@@ -16,9 +16,10 @@
 // A child forked ahead (named "zorvconv-spare" while it waits) spares its
 // job the fork and the opening of its output: it makes its private copies
 // of pdfwrite's files and opens the output in the folder it was told, which
-// the converter hands to the next job. Nothing else is faulted in ahead:
-// faulting its heap in while no job waited cost a busy converter more CPU
-// than the jobs saved, and held some 8 MB per port.
+// the converter hands to the next job. Of the template's memory it copies
+// ahead only the pages the jobs before it wrote (copied_pages.h), a few
+// hundred KiB: faulting its whole heap in while no job waited cost a busy
+// converter more CPU than the jobs saved, and held some 8 MB per port.
 #pragma once
 
 #include <string>

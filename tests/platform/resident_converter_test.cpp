@@ -725,6 +725,44 @@ long HugePagesKiB(int pid) {
   return 0;
 }
 
+// The KiB of its own that `pid` has written (copied from its parent or
+// written afresh), once it waits in poll.
+long WrittenKiBWhenWaiting(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  if (!test::WaitUntil([&] { return test::ReadFile(proc + "/wchan").find("poll") != std::string::npos; },
+                       std::chrono::seconds(5)))
+    return -1;
+  std::istringstream rollup(test::ReadFile(proc + "/smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);)
+    if (line.rfind("Private_Dirty:", 0) == 0) return std::atol(line.c_str() + 14);
+  return -1;
+}
+
+// A child forked ahead copies the template's pages that the jobs of the
+// children before it copied, while it waits: the first, forked after a job
+// that no child forked ahead ran, copies none; one forked after children
+// forked ahead have run theirs copies them, and still holds no huge page.
+TEST_F(ResidentConverterTest, AChildForkedAheadCopiesWhatTheJobsBeforeItCopiedOfTheInterpreter) {
+  if (BuiltWithAddressSanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps no heap of glibc's to copy";
+  const std::string input = Document("in.ps", test::NumberedPagesPostScript(2));
+  ASSERT_TRUE(Convert(JobLine(input, temp_.file("first.pdf")))) << reason_;
+  const int first = AwaitSpare(converter_.Setup.Folder);
+  ASSERT_GT(first, 0);
+  const long firstKiB = WrittenKiBWhenWaiting(first);
+  ASSERT_GT(firstKiB, 0);
+  for (int job = 2; job <= 4; ++job) {
+    auto reply = Convert(JobLine(input, temp_.file("out.pdf")));
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+  }
+  EXPECT_EQ(PageTexts(temp_.file("out.pdf")), (std::vector<std::string>{"Page 1", "Page 2"}));
+  const int later = AwaitSpare(converter_.Setup.Folder);
+  ASSERT_GT(later, 0);
+  // A two-page job copies some 100 pages of the interpreter's.
+  EXPECT_GE(WrittenKiBWhenWaiting(later), firstKiB + 64);
+  EXPECT_EQ(HugePagesKiB(later), 0);
+}
+
 // The child forked ahead for the next job takes it; one that was killed
 // while it waited is waited for, and a child forked then takes the job.
 TEST_F(ResidentConverterTest, TheChildForkedAheadTakesTheNextJobOrIsReplaced) {
