@@ -70,6 +70,32 @@ void ForEachPageEntry(int pagemap, const Range& r, Take take) {
   }
 }
 
+// Calls run(i, j) for each run [i, j) of neighbouring pages of `sorted`.
+template <typename Run>
+void ForEachRun(const std::vector<std::uintptr_t>& sorted, Run run) {
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i + 1;
+    while (j < sorted.size() && sorted[j] == sorted[j - 1] + kPage && j - i < 512) ++j;
+    run(i, j);
+    i = j;
+  }
+}
+
+// Those of `sorted` (ascending, each once) whose pagemap entry passes `keep`.
+template <typename Keep>
+std::vector<std::uintptr_t> PagesWhere(const std::vector<std::uintptr_t>& sorted, Keep keep) {
+  std::vector<std::uintptr_t> kept;
+  UniqueFd pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
+  if (!pagemap.valid()) return kept;
+  ForEachRun(sorted, [&](std::size_t i, std::size_t j) {
+    ForEachPageEntry(pagemap.get(), Range{sorted[i], sorted[j - 1] + kPage},
+                     [&](std::uintptr_t page, std::uint64_t entry) {
+                       if (keep(entry)) kept.push_back(page);
+                     });
+  });
+  return kept;
+}
+
 }  // namespace
 
 std::vector<std::uintptr_t> PagesSharedWithParent() {
@@ -84,38 +110,26 @@ std::vector<std::uintptr_t> PagesSharedWithParent() {
 }
 
 std::vector<std::uintptr_t> PagesCopiedSince(const std::vector<std::uintptr_t>& shared) {
-  std::vector<std::uintptr_t> copied;
-  UniqueFd pagemap(::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC));
-  if (!pagemap.valid()) return copied;
-  // The shared pages, read in runs of neighbours.
-  for (std::size_t i = 0; i < shared.size();) {
-    std::size_t j = i + 1;
-    while (j < shared.size() && shared[j] == shared[j - 1] + kPage && j - i < 512) ++j;
-    ForEachPageEntry(pagemap.get(), Range{shared[i], shared[j - 1] + kPage},
-                     [&](std::uintptr_t page, std::uint64_t entry) {
-                       if ((entry & kPresent) && (entry & kMappedHereOnly)) copied.push_back(page);
-                     });
-    i = j;
-  }
-  return copied;
+  return PagesWhere(shared, [](std::uint64_t entry) { return (entry & kPresent) && (entry & kMappedHereOnly); });
 }
 
 void CopyPagesAhead(const std::vector<std::uintptr_t>& pages) {
   std::vector<std::uintptr_t> sorted = pages;
   std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  // Only pages still shared with the parent: a page the list names that
+  // this process has no copy of yet would be taken afresh.
+  sorted = PagesWhere(sorted, [](std::uint64_t entry) { return (entry & kPresent) && !(entry & kMappedHereOnly); });
   const auto copy = [](std::uintptr_t from, std::uintptr_t to) {
     return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
   };
   // The kernel copies as for a write, without writing, a run of neighbours
-  // at a time. A page of a mapping that is gone or read-only fails the call
-  // and nothing else happens; the pages of its run are then taken one by one.
-  for (std::size_t i = 0; i < sorted.size();) {
-    std::size_t j = i + 1;
-    while (j < sorted.size() && sorted[j] <= sorted[j - 1] + kPage) ++j;
+  // at a time. A page of a read-only mapping fails the call and nothing
+  // else happens; the pages of its run are then taken one by one.
+  ForEachRun(sorted, [&](std::size_t i, std::size_t j) {
     if (!copy(sorted[i], sorted[j - 1] + kPage))
       for (std::size_t k = i; k < j; ++k) copy(sorted[k], sorted[k] + kPage);
-    i = j;
-  }
+  });
 }
 
 CopiedPagesList::CopiedPagesList(std::size_t capacity) {

@@ -23,8 +23,10 @@ std::vector<std::uintptr_t> PagesSharedWithParent();
 // copied since: mapped by it alone now.
 std::vector<std::uintptr_t> PagesCopiedSince(const std::vector<std::uintptr_t>& shared);
 
-// Copies these pages of this process now, as a write would, their bytes
-// unchanged; a page no longer mapped, or not writable, is passed over.
+// Copies those of these pages that this process still shares with its
+// parent now, as a write would, their bytes unchanged. Any other page (one
+// it has no copy of, nor its parent, one no longer mapped or not writable)
+// is passed over: nothing is taken afresh.
 void CopyPagesAhead(const std::vector<std::uintptr_t>& pages);
 
 // A list of pages in memory shared by the process that makes it and every

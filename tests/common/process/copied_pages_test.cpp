@@ -24,17 +24,18 @@ int InForkedCopy(const std::function<int()>& check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-// Sixteen pages of this process's own memory, each filled with its number.
+// Sixteen pages of this process's own memory, each filled with its number,
+// and a seventeenth never touched.
 struct Pages {
   static constexpr int kCount = 16;
   Pages() {
     memory = static_cast<unsigned char*>(
-        ::mmap(nullptr, kCount * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ::mmap(nullptr, (kCount + 1) * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     // Small pages: a huge one is copied whole on its first write.
-    ::madvise(memory, kCount * kPage, MADV_NOHUGEPAGE);
+    ::madvise(memory, (kCount + 1) * kPage, MADV_NOHUGEPAGE);
     for (int i = 0; i < kCount; ++i) std::fill_n(memory + i * kPage, kPage, static_cast<unsigned char>(i));
   }
-  ~Pages() { ::munmap(memory, kCount * kPage); }
+  ~Pages() { ::munmap(memory, (kCount + 1) * kPage); }
   std::uintptr_t Address(int i) const { return reinterpret_cast<std::uintptr_t>(memory) + i * kPage; }
   // The numbers of the pages among `pages` that are these.
   std::vector<int> Among(const std::vector<std::uintptr_t>& pages) const {
@@ -57,12 +58,15 @@ TEST(CopiedPages, AForkedCopyTellsTheParentsPagesItWroteAndCopiesOthersAheadUnch
     for (const int i : {3, 7, 11}) pages.memory[i * kPage + 5] = 0xEE;
     if (pages.Among(PagesCopiedSince(shared)) != std::vector<int>{3, 7, 11}) return 2;
     // Copied ahead: mapped by the copy alone, the bytes the parent's. A page
-    // no longer mapped or read-only is passed over, untouched.
+    // no longer mapped or read-only is passed over, untouched, and one never
+    // touched is not taken.
     ::mprotect(pages.memory + 12 * kPage, kPage, PROT_READ);
     ::munmap(pages.memory + 15 * kPage, kPage);
-    CopyPagesAhead({pages.Address(15), pages.Address(13), pages.Address(12), pages.Address(14)});
+    const std::uintptr_t untouched = pages.Address(Pages::kCount);
+    CopyPagesAhead({pages.Address(15), untouched, pages.Address(13), pages.Address(12), pages.Address(14)});
     if (pages.Among(PagesCopiedSince(shared)) != std::vector<int>{3, 7, 11, 13, 14}) return 3;
     if (!pages.Unchanged(12) || !pages.Unchanged(13) || !pages.Unchanged(14)) return 4;
+    if (!PagesCopiedSince({untouched}).empty()) return 5;
     return 0;
   });
   EXPECT_EQ(status, 0);
