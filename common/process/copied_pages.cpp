@@ -160,16 +160,21 @@ void CopiedPagesList::Release() {
   header_ = nullptr;
 }
 
-// Processes, not threads, share the list: a lock in its own memory.
-void CopiedPagesList::Lock() const {
-  while (header_->busy.exchange(1, std::memory_order_acquire) != 0) ::sched_yield();
+// Processes, not threads, share the list: a lock in its own memory, held
+// for a copy of a few KiB. One that is not had soon was left by a process
+// that ended holding it: the list is then passed over, never waited for.
+bool CopiedPagesList::Lock() const {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (header_->busy.exchange(1, std::memory_order_acquire) == 0) return true;
+    ::sched_yield();
+  }
+  return false;
 }
 
 void CopiedPagesList::Unlock() const { header_->busy.store(0, std::memory_order_release); }
 
 std::vector<std::uintptr_t> CopiedPagesList::Read() const {
-  if (!header_) return {};
-  Lock();
+  if (!header_ || !Lock()) return {};
   std::vector<std::uintptr_t> pages(Pages(), Pages() + header_->count);
   Unlock();
   return pages;
@@ -180,7 +185,7 @@ void CopiedPagesList::Add(const std::vector<std::uintptr_t>& copied) {
   std::vector<std::uintptr_t> merged(copied.begin(), copied.begin() + std::min(copied.size(), capacity_));
   std::vector<std::uintptr_t> known = merged;
   std::sort(known.begin(), known.end());
-  Lock();
+  if (!Lock()) return;
   for (std::uint32_t i = 0; i < header_->count && merged.size() < capacity_; ++i)
     if (!std::binary_search(known.begin(), known.end(), Pages()[i])) merged.push_back(Pages()[i]);
   std::copy(merged.begin(), merged.end(), Pages());

@@ -42,6 +42,8 @@ class CopiedPagesList {
   CopiedPagesList& operator=(const CopiedPagesList&) = delete;
   ~CopiedPagesList();
 
+  // Read and Add pass the list over (nothing read, nothing added) when a
+  // process ended while it held the list.
   std::vector<std::uintptr_t> Read() const;
   // `copied` go first; the pages listed before follow, those among `copied`
   // not twice, until the list is full.
@@ -54,7 +56,7 @@ class CopiedPagesList {
     std::uint32_t count;
   };
   std::uintptr_t* Pages() const { return reinterpret_cast<std::uintptr_t*>(header_ + 1); }
-  void Lock() const;
+  bool Lock() const;
   void Unlock() const;
   void Release();
 
