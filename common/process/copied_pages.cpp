@@ -132,6 +132,8 @@ void CopyPagesAhead(const std::vector<std::uintptr_t>& pages) {
   });
 }
 
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the list's lock works across processes");
+
 CopiedPagesList::CopiedPagesList(std::size_t capacity) {
   const std::size_t bytes = sizeof(Header) + capacity * sizeof(std::uintptr_t);
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -171,11 +173,15 @@ bool CopiedPagesList::Lock() const {
   return false;
 }
 
+// Every process forked from the maker may write the list: its count is
+// never taken beyond the memory.
+std::size_t CopiedPagesList::Count() const { return std::min<std::size_t>(header_->count, capacity_); }
+
 void CopiedPagesList::Unlock() const { header_->busy.store(0, std::memory_order_release); }
 
 std::vector<std::uintptr_t> CopiedPagesList::Read() const {
   if (!header_ || !Lock()) return {};
-  std::vector<std::uintptr_t> pages(Pages(), Pages() + header_->count);
+  std::vector<std::uintptr_t> pages(Pages(), Pages() + Count());
   Unlock();
   return pages;
 }
@@ -186,7 +192,7 @@ void CopiedPagesList::Add(const std::vector<std::uintptr_t>& copied) {
   std::vector<std::uintptr_t> known = merged;
   std::sort(known.begin(), known.end());
   if (!Lock()) return;
-  for (std::uint32_t i = 0; i < header_->count && merged.size() < capacity_; ++i)
+  for (std::size_t i = 0; i < Count() && merged.size() < capacity_; ++i)
     if (!std::binary_search(known.begin(), known.end(), Pages()[i])) merged.push_back(Pages()[i]);
   std::copy(merged.begin(), merged.end(), Pages());
   header_->count = static_cast<std::uint32_t>(merged.size());

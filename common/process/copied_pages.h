@@ -56,6 +56,7 @@ class CopiedPagesList {
     std::uint32_t count;
   };
   std::uintptr_t* Pages() const { return reinterpret_cast<std::uintptr_t*>(header_ + 1); }
+  std::size_t Count() const;
   bool Lock() const;
   void Unlock() const;
   void Release();
