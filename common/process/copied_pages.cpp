@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/files/file_lock.h"
 #include "common/process/proc_files.h"
@@ -143,23 +142,8 @@ CopiedPagesList::CopiedPagesList(std::size_t capacity) {
   bytes_ = bytes;
 }
 
-CopiedPagesList::CopiedPagesList(CopiedPagesList&& other) noexcept { *this = std::move(other); }
-
-CopiedPagesList& CopiedPagesList::operator=(CopiedPagesList&& other) noexcept {
-  if (this != &other) {
-    Release();
-    header_ = std::exchange(other.header_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    bytes_ = std::exchange(other.bytes_, 0);
-  }
-  return *this;
-}
-
-CopiedPagesList::~CopiedPagesList() { Release(); }
-
-void CopiedPagesList::Release() {
+CopiedPagesList::~CopiedPagesList() {
   if (header_) ::munmap(header_, bytes_);
-  header_ = nullptr;
 }
 
 // Processes, not threads, share the list: a lock in its own memory, held

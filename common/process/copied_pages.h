@@ -36,8 +36,6 @@ class CopiedPagesList {
  public:
   // An empty list; none (every call does nothing) when the memory cannot be had.
   explicit CopiedPagesList(std::size_t capacity);
-  CopiedPagesList(CopiedPagesList&& other) noexcept;
-  CopiedPagesList& operator=(CopiedPagesList&& other) noexcept;
   CopiedPagesList(const CopiedPagesList&) = delete;
   CopiedPagesList& operator=(const CopiedPagesList&) = delete;
   ~CopiedPagesList();
@@ -59,7 +57,6 @@ class CopiedPagesList {
   std::size_t Count() const;
   bool Lock() const;
   void Unlock() const;
-  void Release();
 
   Header* header_ = nullptr;
   std::size_t capacity_ = 0;
