@@ -1,13 +1,17 @@
 #include "common/process/copied_pages.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 namespace zorv {
@@ -96,6 +100,31 @@ TEST(CopiedPages, TheListKeepsTheNewestFirstUpToItsCapacityForTheCopiesForkedAft
             }),
             0);
   EXPECT_EQ(list.Read(), (std::vector<std::uintptr_t>{0xB000, 0x6000, 0x7000, 0x8000}));
+}
+
+// A copy killed while it reads the list leaves it held: every later copy
+// must pass it over, never wait for it, or it would never take its job.
+TEST(CopiedPages, AListLeftHeldByACopyKilledWhileReadingItIsPassedOverNotWaitedFor) {
+  // Large enough that a copy reading it over and over holds it most of the time.
+  constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  CopiedPagesList list(kCapacity);
+  std::vector<std::uintptr_t> pages(kCapacity);
+  std::iota(pages.begin(), pages.end(), std::uintptr_t{1});
+  list.Add(pages);
+  ASSERT_EQ(list.Read().size(), kCapacity);
+  bool leftHeld = false;
+  for (int attempt = 0; attempt < 50 && !leftHeld; ++attempt) {
+    const pid_t reader = ::fork();
+    if (reader == 0)
+      for (;;) list.Read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    leftHeld = list.Read().empty();
+  }
+  ASSERT_TRUE(leftHeld) << "no reader was killed while it held the list";
+  list.Add({0x1000});
+  EXPECT_TRUE(list.Read().empty());
 }
 
 }  // namespace
