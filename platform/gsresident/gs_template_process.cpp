@@ -281,6 +281,10 @@ struct PagesToLearn {
   while (::read(hand, &ignored, 1) > 0) {
   }
   SendResult(status, captured, std::move(textPages));
+  // The converter, woken by the answer, is mostly queued on this CPU: it
+  // passes the answer on before this copy learns its pages and ends, which
+  // takes a millisecond or two.
+  ::sched_yield();
   if (learn.list && !learn.shared.empty()) learn.list->Add(PagesCopiedSince(learn.shared));
   ::_exit(0);
 }
