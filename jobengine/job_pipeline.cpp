@@ -97,11 +97,6 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(spool, ec);
   const bool sharedOut = !ec && JobDataSharedOut(size);
-  // Data shared out fills more than the small pages below the heap's first
-  // huge page: its blocks go on huge pages from here, some 150 to 300
-  // faults fewer at 100 pages. A small job keeps to the small pages, which
-  // it fills only as far as it needs: on a huge page it held 1.6 MiB more.
-  if (sharedOut) PutHeapOnHugePages();
   // The port's converter reads a small job's text beside its conversion:
   // the library is not loaded at all (only when the converter does not
   // read it after all, for the reading).

@@ -79,8 +79,12 @@ int main(int argc, char** argv) {
     std::cerr << "ERROR: cannot start " << console << "\n";
     return 1;
   }
-  // A job works through whole documents: its heap on huge pages.
+  // A job works through whole documents: its heap on huge pages, from its
+  // first blocks on. Even a one-page job fills some 450 KiB of small pages
+  // otherwise, a hundred faults, each a trip to the hypervisor; one huge
+  // page is mapped at one, for 1.6 MiB more held while the job runs.
   zorv::UseHugePagesForHeap();
+  zorv::PutHeapOnHugePages();
   auto rt = std::make_unique<zorv::Runtime>();
   zorv::WireProgramServices(*rt);
   if (!LeaveRoot(*rt, parameters)) return 1;

@@ -21,12 +21,11 @@ namespace zorv {
 // the programs it starts are kept from huge pages instead.
 void UseHugePagesForHeap();
 
-// On the main thread, for a job whose document will fill more than 2 MiB
-// of heap: the blocks it takes from here on lie on huge pages. Until then
-// they fill the small pages between the heap's start and its first huge
-// page, a fault each (a hundred and more), which a small job prefers to a
-// huge page it would fill only in part. Nothing when the process took no
-// huge pages, or on a second call.
+// On the main thread, after UseHugePagesForHeap: the blocks it takes from
+// here on lie on huge pages. Until then they fill the small pages between
+// the heap's start and its first huge page, a fault each: a hundred and
+// more for any job, which costs more than a huge page filled only in part.
+// Nothing when the process took no huge pages, or on a second call.
 void PutHeapOnHugePages();
 
 // On a thread of its own, before it works: the first `bytes` of the
