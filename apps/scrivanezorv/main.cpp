@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   // A job works through whole documents: its heap on huge pages, from its
   // first blocks on. Even a one-page job fills some 450 KiB of small pages
   // otherwise, a hundred faults, each a trip to the hypervisor; one huge
-  // page is mapped at one, for 1.6 MiB more held while the job runs.
+  // page is mapped at one, for some 2 MiB more held while the job runs.
   zorv::UseHugePagesForHeap();
   zorv::PutHeapOnHugePages();
   auto rt = std::make_unique<zorv::Runtime>();
