@@ -115,6 +115,8 @@ TEST(CopiedPages, AListLeftHeldByACopyKilledWhileReadingItIsPassedOverNotWaitedF
   bool leftHeld = false;
   for (int attempt = 0; attempt < 50 && !leftHeld; ++attempt) {
     const pid_t reader = ::fork();
+    // Without a reader there is nothing to kill: kill(-1) would reach every process.
+    ASSERT_GE(reader, 0) << "cannot fork a reader";
     if (reader == 0)
       for (;;) list.Read();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
