@@ -20,6 +20,8 @@ constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;  // glibc's upper bound for blocks taken from the heap
 constexpr std::uintptr_t kFirstStep = std::uintptr_t{1} << 20;
 constexpr std::uintptr_t kBlockHeader = 16;  // before a block's bytes: its size and the one before
+constexpr std::uintptr_t kThreadHeap = std::uintptr_t{64} << 20;  // a thread's heap: this large, this aligned
+constexpr std::size_t kOtherThreadsHeap = 4;  // in a block's size word: the block lies in a thread's heap
 
 // AddressSanitizer brings an allocator of its own, which is not glibc's.
 bool GlibcHeap() { return !BuiltWithAddressSanitizer(); }
@@ -51,6 +53,17 @@ std::uintptr_t& FirstCleanHugePage() {
 // would be dropped by the compiler, malloc and all.
 void* volatile& BelowHugePages() {
   static void* volatile block = nullptr;
+  return block;
+}
+
+// The size word glibc keeps just below a block's bytes.
+std::size_t SizeWord(const void* block) {
+  return *reinterpret_cast<const std::size_t*>(Address(block) - sizeof(std::size_t));
+}
+
+// A worker thread's block kept below its heap's first huge page.
+void* volatile& ThreadBelowHugePages() {
+  thread_local void* volatile block = nullptr;
   return block;
 }
 
@@ -96,6 +109,36 @@ void PutHeapOnHugePages() {
   // header at the top, its end where the next block's header goes, below
   // the first huge page, whose first bytes are that block's.
   BelowHugePages() = std::malloc(clean - top - kBlockHeader - kBlockHeader / 2);
+}
+
+void PutThreadHeapOnHugePages() {
+  if (!GlibcHeap() || Advised().end == 0) return;
+  void* const probe = std::malloc(kBlockHeader);
+  if (!probe) return;
+  const std::uintptr_t heap = Address(probe) & ~(kThreadHeap - 1);
+  const std::uintptr_t clean = heap + kHugePage;
+  // A thread on the main heap, or on a thread heap past its first 2 MiB.
+  if (!(SizeWord(probe) & kOtherThreadsHeap) || Address(probe) >= clean) {
+    std::free(probe);
+    return;
+  }
+  Advise(clean, heap + kThreadHeap - clean, MADV_HUGEPAGE);
+  // The heap may have been another thread's, its freed blocks anywhere
+  // below its top: a block of 2 MiB can only come from the top, and given
+  // back it joins the top again. (Its end mark falls on the first huge
+  // page, which the thread's blocks fill next anyway.)
+  void* const step = std::malloc(kHugePage);
+  const std::uintptr_t top = Address(step) - kBlockHeader;
+  std::free(step);
+  if (step && top + 2 * kBlockHeader < clean) {
+    // As on the main heap: a block up to the first huge page, never touched.
+    void* const below = std::malloc(clean - top - kBlockHeader - kBlockHeader / 2);
+    if (Address(below) == top + kBlockHeader)
+      ThreadBelowHugePages() = below;
+    else
+      std::free(below);  // a freed block took it: the heap was not as thought
+  }
+  std::free(probe);
 }
 
 void MapThreadHeapAhead(std::size_t bytes) {

@@ -28,6 +28,15 @@ void UseHugePagesForHeap();
 // Nothing when the process took no huge pages, or on a second call.
 void PutHeapOnHugePages();
 
+// On a worker thread kept to the process's end, before it takes its first
+// block (after UseHugePagesForHeap): the blocks it takes from its own heap
+// lie on huge pages. A thread's heap starts with what glibc writes to manage
+// it, on small pages; a block up to the heap's second 2 MiB, never touched,
+// puts the thread's blocks after it. The heap may be one a thread that ended
+// left behind. Nothing for a thread on the main heap, or on a heap filled
+// past its first 2 MiB already.
+void PutThreadHeapOnHugePages();
+
 // On a thread of its own, before it works: the first `bytes` of the
 // thread's own heap mapped in one call into the kernel, not a fault a page.
 // For a thread known to fill at least that much. Nothing with the tuning

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/process/huge_page_heap.h"
 #include "common/process/tuning_switch.h"
 
 namespace zorv {
@@ -100,8 +101,7 @@ class WorkerPool {
 
   void Serve() {
     onWorker = true;
-    // Its heap stays on small pages: on huge pages each thread held up to
-    // 2 MiB more and the job used no less CPU.
+    PutThreadHeapOnHugePages();
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
       ready_.wait(hold, [&] { return !queue_.empty(); });

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -159,6 +161,43 @@ TEST_F(HugePageHeapTest, AThreadsHeapMappedAheadFillsWithoutFaults) {
         std::exit(faults >= 0 && faults < 16 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Two worker threads, one on the heap a thread that ended left behind (its
+// blocks partly freed, partly kept), one on a fresh heap, each take 4,096
+// small blocks (some 200 small pages' worth) after putting their heaps on
+// huge pages. Exits 0 when both took few faults, 1 when a block lies outside
+// the advised range, 2 when a thread took many faults.
+[[noreturn]] void TakeSmallBlocksOnWorkerThreads() {
+  UseHugePagesForHeap();
+  std::vector<char*> left;
+  std::thread([&left] {
+    std::vector<char*> freed;
+    FaultsTakingSmallBlocks(256, RUSAGE_THREAD, left);
+    FaultsTakingSmallBlocks(256, RUSAGE_THREAD, freed);
+    for (char* b : freed) std::free(b);
+  }).join();
+  std::atomic<int> result{0};
+  // Both held to the end, so that the second cannot take the first's heap.
+  std::latch ended(2);
+  auto worker = [&] {
+    PutThreadHeapOnHugePages();
+    std::vector<char*> blocks;
+    const long faults = FaultsTakingSmallBlocks(4096, RUSAGE_THREAD, blocks);
+    if (!AdvisedHuge(blocks[blocks.size() / 2])) result = 1;
+    else if (faults >= 32) result = 2;
+    ended.arrive_and_wait();
+  };
+  std::thread first(worker), second(worker);
+  first.join();
+  second.join();
+  std::exit(result);
+}
+
+TEST_F(HugePageHeapTest, WorkerThreadsBlocksLieOnHugePagesOnAFreshHeapAndOnOneLeftBehind) {
+  if (HugePagesTurnedOff()) GTEST_SKIP() << "huge pages are turned off on this machine";
+  for (int process = 0; process < 3; ++process)
+    EXPECT_EXIT(TakeSmallBlocksOnWorkerThreads(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
 
 // The kB of anonymous huge pages the process has mapped.
