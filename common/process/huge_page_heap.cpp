@@ -56,6 +56,13 @@ void* volatile& BelowHugePages() {
   return block;
 }
 
+// What to ask for a block whose header lies at `top` and whose end is where
+// the next block's header goes, just below `clean`: the next block's bytes
+// start there.
+std::size_t BytesUpTo(std::uintptr_t top, std::uintptr_t clean) {
+  return clean - top - kBlockHeader - kBlockHeader / 2;
+}
+
 // The size word glibc keeps just below a block's bytes.
 std::size_t SizeWord(const void* block) {
   return *reinterpret_cast<const std::size_t*>(Address(block) - sizeof(std::size_t));
@@ -108,7 +115,7 @@ void PutHeapOnHugePages() {
   // A block from there up to the huge pages, kept and never touched: its
   // header at the top, its end where the next block's header goes, below
   // the first huge page, whose first bytes are that block's.
-  BelowHugePages() = std::malloc(clean - top - kBlockHeader - kBlockHeader / 2);
+  BelowHugePages() = std::malloc(BytesUpTo(top, clean));
 }
 
 void PutThreadHeapOnHugePages() {
@@ -132,7 +139,7 @@ void PutThreadHeapOnHugePages() {
   std::free(step);
   if (step && top + 2 * kBlockHeader < clean) {
     // As on the main heap: a block up to the first huge page, never touched.
-    void* const below = std::malloc(clean - top - kBlockHeader - kBlockHeader / 2);
+    void* const below = std::malloc(BytesUpTo(top, clean));
     if (Address(below) == top + kBlockHeader)
       ThreadBelowHugePages() = below;
     else
