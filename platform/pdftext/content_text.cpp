@@ -242,6 +242,7 @@ class ContentReader {
     }
     const unsigned char* end = at + len;
     Character multiByte;
+    bool penReady = false;
     while (at < end) {
       const Character* c = nullptr;
       const unsigned char code = *at;
@@ -264,15 +265,25 @@ class ContentReader {
         if (w == 1) codes_.known[code] = codes_.generation;
         c = &into;
       }
-      if (c->cid >= 0) ShowCharacter(font, *c);
-      else fz_warn(ctx_, "cannot encode character");
+      if (c->cid >= 0) {
+        if (!penReady) {
+          PreparePen(font);
+          penReady = true;
+        }
+        ShowCharacter(*c);
+      } else {
+        fz_warn(ctx_, "cannot encode character");
+      }
       if (cpt == 32 && w == 1) ShowSpace(State().text.word_space);
     }
   }
 
   void ShowSpace(float adjust) { PreTranslate(tos_.tm, adjust * State().text.scale, 0); }
 
-  void ShowCharacter(pdf_font_desc* font, const Character& c) {
+  // What every glyph of one string shares: the glyph matrix but for its
+  // origin, and with it the glyphs' frame, and the fill colour. Showing
+  // text moves only the origin.
+  void PreparePen(pdf_font_desc* font) {
     const GraphicsState& s = State();
     const pdf_text_state& t = s.text;
     fz_matrix tsm;
@@ -282,7 +293,6 @@ class ContentReader {
     tsm.d = t.size;
     tsm.e = 0;
     tsm.f = t.rise;
-    const float advance = (c.width * t.size + t.char_space) * t.scale;
     const fz_matrix trm = Concatenated(tsm, tos_.tm);
     if (!rgbKnown_) {
       ToRgb(ctx_, s.fill, s.fillValues, s.fillParams, rgb_);
@@ -296,7 +306,19 @@ class ContentReader {
       frameCtm_ = s.ctm;
       frameKnown_ = true;
     }
-    AddGlyph(records_, frame_, c.advance, c.ucs[0], trm.e, trm.f, s.ctm, rgb_);
+  }
+
+  // A glyph at the pen, which then moves on by its advance; the origin's
+  // arithmetic is Concatenated's for the string's glyph matrix.
+  void ShowCharacter(const Character& c) {
+    const GraphicsState& s = State();
+    const pdf_text_state& t = s.text;
+    const float advance = (c.width * t.size + t.char_space) * t.scale;
+    const fz_matrix& tm = tos_.tm;
+    const float noShift = 0;
+    const float x = noShift * tm.a + t.rise * tm.c + tm.e;
+    const float y = noShift * tm.b + t.rise * tm.d + tm.f;
+    AddGlyph(records_, frame_, c.advance, c.ucs[0], x, y, s.ctm, rgb_);
     for (int i = 1; i < c.count; ++i) records_.AddCharacter(static_cast<char32_t>(c.ucs[i]));
     unpainted_ = true;
     PreTranslate(tos_.tm, advance, 0);

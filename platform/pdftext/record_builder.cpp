@@ -16,6 +16,20 @@ float Length(float x, float y) {
   return std::hypot(x, y);
 }
 
+// (x, y) made one long, or (1, 0) when it has no length. On an axis, as
+// upright text has it, that needs no division: x / |x| is x's sign and
+// y / |x| is y, a zero either way.
+void Direction(float x, float y, float& dx, float& dy) {
+  if (y == 0 && x != 0 && std::isfinite(x)) {
+    dx = x > 0 ? 1.0f : -1.0f;
+    dy = y;
+    return;
+  }
+  const float length = Length(x, y);
+  dx = length > 0 ? x / length : 1.0f;
+  dy = length > 0 ? y / length : 0.0f;
+}
+
 bool IsBlankGlyph(const Glyph& g) {
   for (int i = 0; i < g.charCount; ++i)
     if (g.chars[i] != ' ' && g.chars[i] != 0xA0 && g.chars[i] != '\t') return false;
@@ -46,8 +60,8 @@ PageRecords RecordBuilder::Finish() {
 }
 
 void RecordBuilder::Add(const Glyph& g) {
-  const float length = Length(g.ax, g.ay);
-  const float gdx = length > 0 ? g.ax / length : 1.0f, gdy = length > 0 ? g.ay / length : 0.0f;
+  float gdx, gdy;
+  Direction(g.ax, g.ay, gdx, gdy);
   const bool blank = IsBlankGlyph(g);
   bool joins = false;
   float along = 0;
@@ -61,18 +75,19 @@ void RecordBuilder::Add(const Glyph& g) {
   if (!joins) {
     Close();
     run_ = Run();
+    text_.clear();
     std::copy(g.rgb, g.rgb + 3, run_.rgb);
     run_.size = g.size;
     run_.dx = gdx;
     run_.dy = gdy;
     open_ = true;
-  } else if (along > 0.12f * run_.size && !run_.text.empty() && run_.text.back() != ' ' && !blank) {
-    run_.text.push_back(' ');
+  } else if (along > 0.12f * run_.size && !text_.empty() && text_.back() != ' ' && !blank) {
+    text_.push_back(' ');
   }
   for (int i = 0; i < g.charCount; ++i) {
     const char32_t c = g.chars[i];
-    if (c >= 0x20 && c < 0x7F) run_.text.push_back(static_cast<char>(c));
-    else Host().AppendPrintableUtf8(run_.text, c == 0xA0 || c == '\t' ? U' ' : c);
+    if (c >= 0x20 && c < 0x7F) text_.push_back(static_cast<char>(c));
+    else Host().AppendPrintableUtf8(text_, c == 0xA0 || c == '\t' ? U' ' : c);
   }
   if (!blank) run_.box = UnionRect(run_.box, g.box);
   run_.penX = g.ox + g.ax;
@@ -82,11 +97,11 @@ void RecordBuilder::Add(const Glyph& g) {
 void RecordBuilder::Close() {
   if (!open_) return;
   open_ = false;
-  std::size_t first = run_.text.find_first_not_of(' ');
+  std::size_t first = text_.find_first_not_of(' ');
   if (first == std::string::npos || fz_is_empty_rect(run_.box)) return;
-  std::size_t last = run_.text.find_last_not_of(' ');
+  std::size_t last = text_.find_last_not_of(' ');
   TextRecord r;
-  r.Text = run_.text.substr(first, last - first + 1);
+  r.Text.assign(text_, first, last - first + 1);
   r.Left = static_cast<int>(std::lround((run_.box.x0 - bounds_.x0) * kRecordUnitsPerPoint));
   r.Top = static_cast<int>(std::lround((run_.box.y0 - bounds_.y0) * kRecordUnitsPerPoint));
   r.Right = static_cast<int>(std::lround((run_.box.x1 - bounds_.x0) * kRecordUnitsPerPoint));
@@ -116,24 +131,6 @@ GlyphFrame FrameOf(fz_context* ctx, fz_font* font, fz_matrix trm, fz_matrix ctm)
   frame.lowY = std::min(downY, upY);
   frame.highY = std::max(downY, upY);
   return frame;
-}
-
-void AddGlyph(RecordBuilder& records, const GlyphFrame& frame, float advance, int ucs, float x, float y,
-              const fz_matrix& ctm, const int rgb[3]) {
-  Glyph& g = records.Next();
-  g.ox = x * ctm.a + y * ctm.c + ctm.e;
-  g.oy = x * ctm.b + y * ctm.d + ctm.f;
-  g.ax = frame.shape.a * advance;
-  g.ay = frame.shape.b * advance;
-  g.size = frame.size;
-  const float endX = g.ox + g.ax, endY = g.oy + g.ay;
-  g.box = {std::min(g.ox, endX) + frame.lowX, std::min(g.oy, endY) + frame.lowY, std::max(g.ox, endX) + frame.highX,
-           std::max(g.oy, endY) + frame.highY};
-  g.rgb[0] = rgb[0];
-  g.rgb[1] = rgb[1];
-  g.rgb[2] = rgb[2];
-  g.chars[0] = static_cast<char32_t>(ucs);
-  g.charCount = 1;
 }
 
 void ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params, int rgb[3]) {

@@ -5,6 +5,9 @@
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/pdftext/text_records.h"
 
 namespace zorv::pdftext {
@@ -28,11 +31,11 @@ class RecordBuilder {
   // Where the page's box lies: records are placed from its top left.
   void SetBounds(fz_rect bounds) { bounds_ = bounds; }
 
-  // The next glyph, to be filled in; the one before it joins the records.
+  // The next glyph, to be filled in whole but for the characters past its
+  // count; the one before it joins the records.
   Glyph& Next() {
     if (held_) Add(last_);
     held_ = true;
-    last_ = Glyph();
     return last_;
   }
 
@@ -45,7 +48,6 @@ class RecordBuilder {
 
  private:
   struct Run {
-    std::string text;
     fz_rect box = fz_empty_rect;
     int rgb[3] = {0, 0, 0};
     float size = 0;
@@ -59,6 +61,9 @@ class RecordBuilder {
   fz_rect bounds_ = fz_empty_rect;
   PageRecords records_;
   Run run_;
+  // The open run's text, its room kept from run to run: made afresh, a line
+  // grew it by three allocations.
+  std::string text_;
   bool open_ = false;
   Glyph last_{};
   bool held_ = false;
@@ -75,9 +80,25 @@ struct GlyphFrame {
 GlyphFrame FrameOf(fz_context* ctx, fz_font* font, fz_matrix trm, fz_matrix ctm);
 
 // A glyph of `advance` ems (fz_advance_glyph), for character `ucs`, whose
-// origin is (x, y) before the page matrix `ctm`, filled in `rgb`.
-void AddGlyph(RecordBuilder& records, const GlyphFrame& frame, float advance, int ucs, float x, float y,
-              const fz_matrix& ctm, const int rgb[3]);
+// origin is (x, y) before the page matrix `ctm`, filled in `rgb`. Inline:
+// it is called for every glyph of every page.
+inline void AddGlyph(RecordBuilder& records, const GlyphFrame& frame, float advance, int ucs, float x, float y,
+                     const fz_matrix& ctm, const int rgb[3]) {
+  Glyph& g = records.Next();
+  g.ox = x * ctm.a + y * ctm.c + ctm.e;
+  g.oy = x * ctm.b + y * ctm.d + ctm.f;
+  g.ax = frame.shape.a * advance;
+  g.ay = frame.shape.b * advance;
+  g.size = frame.size;
+  const float endX = g.ox + g.ax, endY = g.oy + g.ay;
+  g.box = {std::min(g.ox, endX) + frame.lowX, std::min(g.oy, endY) + frame.lowY, std::max(g.ox, endX) + frame.highX,
+           std::max(g.oy, endY) + frame.highY};
+  g.rgb[0] = rgb[0];
+  g.rgb[1] = rgb[1];
+  g.rgb[2] = rgb[2];
+  g.chars[0] = static_cast<char32_t>(ucs);
+  g.charCount = 1;
+}
 
 // A colour as the records give it: 0-255 a channel.
 void ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params, int rgb[3]);
