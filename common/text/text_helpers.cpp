@@ -1,6 +1,8 @@
 #include "common/text/text_helpers.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <optional>
@@ -273,9 +275,56 @@ std::string ToUpper(std::string_view text) {
 
 // ASCII folds byte by byte; from the first byte beyond ASCII on, the rests
 // are folded whole (that byte starts a character in both).
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = kEveryByte * 0x80;
+
+std::uint64_t WordAt(const char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+// Eight ASCII bytes with their capitals made small, all at once: a byte of
+// 'A' to 'Z' gets 0x20 added. No byte carries into the next while all are
+// below 0x80.
+std::uint64_t LowerAsciiWord(std::uint64_t w) {
+  const std::uint64_t fromA = w + kEveryByte * (0x80 - 'A');
+  const std::uint64_t pastZ = w + kEveryByte * (0x80 - 'Z' - 1);
+  return w | ((fromA & ~pastZ & kHighBits) >> 2);
+}
+
+// A hash of bytes already folded, eight at a time.
+std::size_t HashWords(std::string_view folded, bool lowerAscii) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 14695981039346656037ull;
+  const auto add = [&h](std::uint64_t w) {
+    h = (h ^ w) * kMultiplier;
+    h ^= h >> 32;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= folded.size(); i += 8) add(lowerAscii ? LowerAsciiWord(WordAt(folded.data() + i)) : WordAt(folded.data() + i));
+  if (i < folded.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, folded.data() + i, folded.size() - i);
+    add(lowerAscii ? LowerAsciiWord(w) : w);
+  }
+  add(folded.size());
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
 int CompareIgnoreCase(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  // Eight bytes at a time while both sides are ASCII and fold alike.
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t x = WordAt(a.data() + i), y = WordAt(b.data() + i);
+    if (((x | y) & kHighBits) != 0 || LowerAsciiWord(x) != LowerAsciiWord(y)) break;
+  }
+  for (; i < n; ++i) {
     if (static_cast<unsigned char>(a[i]) >= 0x80 || static_cast<unsigned char>(b[i]) >= 0x80)
       return ToLower(a.substr(i)).compare(ToLower(b.substr(i)));
     const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
@@ -285,18 +334,10 @@ int CompareIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// FNV-1a over the bytes of ToLower(text).
+// A hash of ToLower(text); ASCII text is folded as it is read.
 std::size_t HashIgnoreCase(std::string_view text) {
-  std::size_t h = 14695981039346656037ull;
-  const auto add = [&h](char c) { h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull; };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      for (const char c : ToLower(text.substr(i))) add(c);
-      break;
-    }
-    add(AsciiLower(text[i]));
-  }
-  return h;
+  if (IsAsciiText(text)) return HashWords(text, true);
+  return HashWords(ToLower(text), false);
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

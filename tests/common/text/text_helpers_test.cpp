@@ -149,5 +149,32 @@ TEST(CaseFolding, AsciiAndOtherCharactersTable) {
   EXPECT_EQ(CharCount("a\x80\xC3\xA9"), 3u);
 }
 
+// Ordering and hashing without regard to case read eight bytes at a time
+// while the texts are ASCII: they must still order as the folded copies do,
+// and texts that fold alike must hash alike, wherever in a word the texts
+// differ or a character that is not ASCII starts.
+TEST(CaseFolding, CompareAndHashAgreeWithFoldedCopies) {
+  const std::string longStart = "0000100120255000001200450";  // a sort key's 25 digits
+  const std::vector<std::string> texts = {
+      "", "a", "A", "abcdefg", "ABCDEFGH", "abcdefgh", "abcdefghi", "ABCDEFGHI", "abcdefgH", "abcdefgh@", "abcdefgh[",
+      "abcdefgh`", "abcdefgh{", "Z", "z", "@", "[", "`", "{",
+      longStart + "REC(1,2,3,4):RGB(0,0,0):Total", longStart + "rec(1,2,3,4):rgb(0,0,0):TOTAL",
+      longStart + "REC(1,2,3,4):RGB(0,0,0):Totals", longStart + "REC(1,2,3,5):RGB(0,0,0):Total",
+      "1234567\xE2\x84\xAA", "1234567k", "1234567K", "12345678\xE2\x84\xAAb", "12345678kB",
+      "\xC3\x89T\xC3\x89 ABCDEFGH", "\xC3\xA9t\xC3\xA9 abcdefgh", "abcdefgh\x80", "ABCDEFGH\xE2\x82\xAC",
+  };
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const int folded = sign(ToLower(a).compare(ToLower(b)));
+      EXPECT_EQ(sign(CompareIgnoreCase(a, b)), folded) << a << " / " << b;
+      if (folded == 0) EXPECT_EQ(HashIgnoreCase(a), HashIgnoreCase(b)) << a << " / " << b;
+    }
+  }
+  // Texts that differ in one byte of a word hash apart.
+  EXPECT_NE(HashIgnoreCase(longStart + "A"), HashIgnoreCase(longStart + "B"));
+  EXPECT_NE(HashIgnoreCase("abcdefgh"), HashIgnoreCase(std::string("abcdefgh\0", 9)));
+}
+
 }  // namespace
 }  // namespace zorv
