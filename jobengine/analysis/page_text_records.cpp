@@ -111,7 +111,12 @@ struct KeyedLine {
 // Keyed lines order without regard to case.
 bool FoldedBefore(const KeyedLine& a, const KeyedLine& b) { return CompareIgnoreCase(a.line, b.line) < 0; }
 
-void SortKeyed(std::vector<KeyedLine>& lines) { std::stable_sort(lines.begin(), lines.end(), FoldedBefore); }
+// A page's runs mostly come top to bottom, in the order their keys give:
+// such a list is left as it is, which a merge sort would only confirm.
+void SortKeyed(std::vector<KeyedLine>& lines) {
+  if (std::is_sorted(lines.begin(), lines.end(), FoldedBefore)) return;
+  std::stable_sort(lines.begin(), lines.end(), FoldedBefore);
+}
 
 class PageSorter {
  public:
