@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -133,9 +135,56 @@ int PageCountFromDump(std::string_view dump) {
   return 1;
 }
 
+namespace {
+
+// Up to this size a document's bytes are held to count it, and a count is
+// remembered.
+constexpr std::uintmax_t kMostBytesCounted = 16ull << 20;
+
+// The last plain document counted, known by its bytes: a job counts its PDF
+// ahead of the analysis and again for its default output, a document of 500
+// pages 4 to 5 ms each time; reading and hashing it again takes a tenth of
+// that. (Its name and stamp would not do: a document rewritten in place
+// within the clock's tick keeps both, size and all.)
+struct CountedDocument {
+  std::string path;
+  std::size_t size = 0;
+  std::size_t hash = 0;
+  int pages = 0;
+};
+
+std::mutex countedLock;
+std::optional<CountedDocument> counted;
+
+std::size_t HashOfBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+void RememberCount(const std::string& path, std::size_t size, std::size_t hash, int pages) {
+  const std::lock_guard<std::mutex> hold(countedLock);
+  counted = CountedDocument{path, size, hash, pages};
+}
+
+std::optional<int> RememberedCount(const std::string& path, std::size_t size, std::size_t hash) {
+  const std::lock_guard<std::mutex> hold(countedLock);
+  if (!counted || counted->path != path || counted->size != size || counted->hash != hash) return std::nullopt;
+  return counted->pages;
+}
+
+}  // namespace
+
 std::optional<int> PlainDumpPageCount(const pdf::PdftkRequest& request) {
   if (request.Operation != pdf::PdftkOperation::DumpData || request.Inputs.size() != 1) return std::nullopt;
-  return pdf::plain::PlainPageCount(request.Inputs[0].Path);
+  const std::string& path = request.Inputs[0].Path;
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) <= kMostBytesCounted && !ec) {
+    if (std::optional<std::string> bytes = ReadWholeFile(path)) {
+      const std::size_t size = bytes->size(), hash = HashOfBytes(*bytes);
+      if (const std::optional<int> known = RememberedCount(path, size, hash)) return known;
+      const std::optional<int> pages = pdf::plain::PlainPageCountOfBytes(std::move(*bytes));
+      if (pages) RememberCount(path, size, hash, *pages);
+      return pages;
+    }
+  }
+  return pdf::plain::PlainPageCount(path);
 }
 
 int PdfPageCount(const Process& rt, JobState& job, const std::string& pdf) {
@@ -167,10 +216,15 @@ PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std
     return;
   }
   Remove(dump_);
-  // A plain document's count needs no library and writes no dump.
+  // A plain document's count needs no library and writes no dump; one of
+  // up to 16 MiB is remembered for the count that follows.
   auto run = std::make_shared<std::packaged_task<std::optional<int>()>>(
       [request = std::move(*request), bytes = std::move(*bytes)]() -> std::optional<int> {
-        if (std::optional<int> plain = pdf::plain::PlainPageCountOfBytes(bytes)) return plain;
+        if (std::optional<int> plain = pdf::plain::PlainPageCountOfBytes(bytes)) {
+          if (bytes.size() <= kMostBytesCounted)
+            RememberCount(request.Inputs[0].Path, bytes.size(), HashOfBytes(bytes), *plain);
+          return plain;
+        }
         pdf::RunPdftkRequest(request, &bytes);
         return std::nullopt;
       });

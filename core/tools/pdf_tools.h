@@ -51,7 +51,8 @@ int PageCountFromDump(std::string_view dump);
 
 // The page count an untraced dump_data request would give, where its one
 // document is plain enough to count without the PDF library (what the
-// converter writes is): nothing otherwise.
+// converter writes is): nothing otherwise. A document whose bytes are those
+// last counted (here or ahead) is not counted again.
 std::optional<int> PlainDumpPageCount(const pdf::PdftkRequest& request);
 
 // Rewrites the PDF in place through Ghostscript; a failed run leaves it as it was.
