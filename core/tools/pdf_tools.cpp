@@ -141,13 +141,13 @@ namespace {
 // remembered.
 constexpr std::uintmax_t kMostBytesCounted = 16ull << 20;
 
-// The last plain document counted, known by its bytes: a job counts its PDF
-// ahead of the analysis and again for its default output, a document of 500
-// pages 4 to 5 ms each time; reading and hashing it again takes a tenth of
-// that. (Its name and stamp would not do: a document rewritten in place
-// within the clock's tick keeps both, size and all.)
+// The last plain document counted, known by its bytes alone: a job counts
+// its PDF ahead of the analysis, again for its default output and once more
+// in the copy that output assembles from, a document of 500 pages 2 to 5 ms
+// each time; reading and hashing it again takes a tenth of that. (A name
+// and stamp would not do: a document rewritten in place within the clock's
+// tick keeps both, size and all.)
 struct CountedDocument {
-  std::string path;
   std::size_t size = 0;
   std::size_t hash = 0;
   int pages = 0;
@@ -158,14 +158,14 @@ std::optional<CountedDocument> counted;
 
 std::size_t HashOfBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
-void RememberCount(const std::string& path, std::size_t size, std::size_t hash, int pages) {
+void RememberCount(std::size_t size, std::size_t hash, int pages) {
   const std::lock_guard<std::mutex> hold(countedLock);
-  counted = CountedDocument{path, size, hash, pages};
+  counted = CountedDocument{size, hash, pages};
 }
 
-std::optional<int> RememberedCount(const std::string& path, std::size_t size, std::size_t hash) {
+std::optional<int> RememberedCount(std::size_t size, std::size_t hash) {
   const std::lock_guard<std::mutex> hold(countedLock);
-  if (!counted || counted->path != path || counted->size != size || counted->hash != hash) return std::nullopt;
+  if (!counted || counted->size != size || counted->hash != hash) return std::nullopt;
   return counted->pages;
 }
 
@@ -178,9 +178,9 @@ std::optional<int> PlainDumpPageCount(const pdf::PdftkRequest& request) {
   if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) <= kMostBytesCounted && !ec) {
     if (std::optional<std::string> bytes = ReadWholeFile(path)) {
       const std::size_t size = bytes->size(), hash = HashOfBytes(*bytes);
-      if (const std::optional<int> known = RememberedCount(path, size, hash)) return known;
+      if (const std::optional<int> known = RememberedCount(size, hash)) return known;
       const std::optional<int> pages = pdf::plain::PlainPageCountOfBytes(std::move(*bytes));
-      if (pages) RememberCount(path, size, hash, *pages);
+      if (pages) RememberCount(size, hash, *pages);
       return pages;
     }
   }
@@ -222,7 +222,7 @@ PdfPageCountAhead::PdfPageCountAhead(const Process& rt, JobState& job, const std
       [request = std::move(*request), bytes = std::move(*bytes)]() -> std::optional<int> {
         if (std::optional<int> plain = pdf::plain::PlainPageCountOfBytes(bytes)) {
           if (bytes.size() <= kMostBytesCounted)
-            RememberCount(request.Inputs[0].Path, bytes.size(), HashOfBytes(bytes), *plain);
+            RememberCount(bytes.size(), HashOfBytes(bytes), *plain);
           return plain;
         }
         pdf::RunPdftkRequest(request, &bytes);
