@@ -360,8 +360,6 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view search) {
   return FindIgnoreCase(text, search) != std::string_view::npos;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
   std::size_t len = 0;
   return !prefix.empty() && FindFolded(text, prefix, 0, len) == 0;

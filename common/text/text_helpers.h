@@ -55,7 +55,8 @@ std::size_t HashIgnoreCase(std::string_view text);
 // Byte offset of the first case-insensitive occurrence at or after `from`, or npos.
 std::size_t FindIgnoreCase(std::string_view text, std::string_view search, std::size_t from = 0);
 bool ContainsIgnoreCase(std::string_view text, std::string_view search);
-bool StartsWith(std::string_view text, std::string_view prefix);
+// Inline: the record readers ask it of every line.
+inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix);
 // Whole-number conversion as the system does it: surrounding blanks allowed,
