@@ -152,7 +152,7 @@ void Template::Kill() {
   }
 }
 
-Template Template::Start(const WorkerKey& key, const ServerSetup& setup, const TextReader& text) {
+Template Template::Start(const WorkerKey& key, const ServerSetup& setup, const TextReader& text, bool jobWaiting) {
   Template t;
   t.key_ = key;
   t.cpuSeconds_ = setup.CpuSeconds;
@@ -175,7 +175,7 @@ Template Template::Start(const WorkerKey& key, const ServerSetup& setup, const T
     const int r = ::fcntl(resultWrite.get(), F_DUPFD, 10);
     if (g < 0 || r < 0 || ::dup2(g, kGoFd) < 0 || ::dup2(r, kResultFd) < 0) ::_exit(127);
     ::close_range(kResultFd + 1, ~0U, 0);
-    RunTemplateProcess(key, t.folder_, setup, text);
+    RunTemplateProcess(key, t.folder_, setup, text, jobWaiting);
   }
   t.pid_ = pid;
   t.go_ = std::move(goWrite);

@@ -50,8 +50,10 @@ class Template {
   ~Template();
 
   // Forks the template; its interpreter starts in the background.
-  // `text`: how its jobs' text is read, where they ask.
-  static Template Start(const WorkerKey& key, const ServerSetup& setup, const TextReader& text);
+  // `text`: how its jobs' text is read, where they ask. `jobWaiting`: a job
+  // waits for it, and is served as soon as its interpreter has started.
+  static Template Start(const WorkerKey& key, const ServerSetup& setup, const TextReader& text,
+                        bool jobWaiting = false);
 
   bool started() const { return pid_ > 0; }
   // False once its process has ended (killed, or its interpreter did not start).

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/files/file_lock.h"
@@ -394,7 +395,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
 }  // namespace
 
 [[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup,
-                                     const TextReader& reader) {
+                                     const TextReader& reader, bool jobWaiting) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   // A child that went before it took its job is an error of the write, not a signal.
   ::signal(SIGPIPE, SIG_IGN);
@@ -445,15 +446,23 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   // here, and every job finds them loaded. A face that is missing is left
   // to the job, which substitutes as a Ghostscript process would; what the
   // loading printed is none of a job's output.
-  int preloaded = 0;
-  gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
-  captured = Captured();
   // A job's text is read here too, by its child: the reading, loaded and
   // readied once, costs a job neither its loading nor the first touches of
   // its setting up. Without it (tuning off, or it cannot be loaded) the
   // jobs read their text themselves.
+  // Both take some 85 ms: a template started for a job that waits forks
+  // that job's child first, which loads the faces its document names as a
+  // Ghostscript process does, and leaves the text to its job.
   const TextReader* text = nullptr;
-  if (TuningOn() && reader.Load && reader.Read && reader.Load()) text = &reader;
+  bool warmed = false;
+  const auto warm = [&] {
+    if (std::exchange(warmed, true)) return;
+    int preloaded = 0;
+    gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
+    captured = Captured();
+    if (TuningOn() && reader.Load && reader.Read && reader.Load()) text = &reader;
+  };
+  if (!jobWaiting) warm();
   // Ghostscript lets a document write in the temporary folder it started
   // with. The template's goes now, with the names of the files pdfwrite
   // opened there (the template keeps them open): no job can leave anything
@@ -486,6 +495,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     auto message = ReceiveMessage(kGoFd, Forever());
     auto fields = message ? DecodeFields(*message) : std::nullopt;
     if (fields && fields->size() == 2 && (*fields)[0] == "prepare") {
+      warm();
       if (spare.pid <= 0) {
         const PagesAhead pages{&copied, sparesForked < 4 || sparesForked % 16 == 0};
         spare = ForkChild(gs, captured, folder, setup, converter, text, pages, true, (*fields)[1]);
@@ -511,6 +521,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
                                            : std::vector<std::string>{"unstarted", "no fork"}),
                 Forever());
     child = Child();  // the child runs its job
+    warm();
     letGoOfStartUpPages();
   }
 }

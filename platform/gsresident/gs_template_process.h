@@ -37,7 +37,9 @@ inline constexpr int kResultFd = 4;
 // Starts the interpreter, then forks a child per job until the converter
 // closes the pipe. `folder` is the template's own temporary folder; `text`
 // reads the text of the jobs that ask, loaded here once (tuning on).
+// `jobWaiting`: started for a job that waits for it, which is forked before
+// the faces and the text reading are loaded.
 [[noreturn]] void RunTemplateProcess(const WorkerKey& key, const std::string& folder, const ServerSetup& setup,
-                                     const TextReader& text);
+                                     const TextReader& text, bool jobWaiting);
 
 }  // namespace zorv::gsresident

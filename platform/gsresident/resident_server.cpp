@@ -293,7 +293,7 @@ class Server {
         template_ = std::move(next_);
         next_.reset();
       }
-      if (!template_) template_.emplace(Template::Start(key, setup_, text_));
+      if (!template_) template_.emplace(Template::Start(key, setup_, text_, true));
       if (auto reply = template_->Run(plan.Steps, request.TextOptions, jobFolder, request.Timeout, client))
         return *reply;
       template_.reset();

@@ -333,6 +333,21 @@ TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
        {"-xml", "-enc", "UTF-8", "-c"}, false},
       {"tuning off", accents, {"-xml", "-enc", "UTF-8", "-c"}, false, true},
   };
+  // The first job waits for the converter to start: its child is forked as
+  // soon as the interpreter has, before the text reading is loaded, and the
+  // job reads its text itself.
+  {
+    ConversionRequest first;
+    first.WorkingFolder = temp_.path();
+    first.Timeout = std::chrono::seconds(60);
+    first.Arguments = JobLine(accents, temp_.file("first.pdf"));
+    first.TextOptions = {"-xml", "-enc", "UTF-8", "-c"};
+    auto reply = ConvertWithResident(converter_, first, reason_);
+    ASSERT_TRUE(reply) << reason_;
+    EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
+    EXPECT_FALSE(reply->TextPages.has_value());
+    EXPECT_EQ(QpdfPageCount(temp_.file("first.pdf")), 2);
+  }
   const std::vector<std::string> environment = converter_.Setup.Environment;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
