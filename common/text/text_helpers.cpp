@@ -273,8 +273,6 @@ std::string ToUpper(std::string_view text) {
   return out;
 }
 
-// ASCII folds byte by byte; from the first byte beyond ASCII on, the rests
-// are folded whole (that byte starts a character in both).
 namespace {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
@@ -295,7 +293,8 @@ std::uint64_t LowerAsciiWord(std::uint64_t w) {
   return w | ((fromA & ~pastZ & kHighBits) >> 2);
 }
 
-// A hash of bytes already folded, eight at a time.
+// A hash of `folded`, eight bytes at a time; `lowerAscii`: ASCII text still
+// to be folded as it is read.
 std::size_t HashWords(std::string_view folded, bool lowerAscii) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = 14695981039346656037ull;
@@ -303,12 +302,13 @@ std::size_t HashWords(std::string_view folded, bool lowerAscii) {
     h = (h ^ w) * kMultiplier;
     h ^= h >> 32;
   };
+  const auto fold = [lowerAscii](std::uint64_t w) { return lowerAscii ? LowerAsciiWord(w) : w; };
   std::size_t i = 0;
-  for (; i + 8 <= folded.size(); i += 8) add(lowerAscii ? LowerAsciiWord(WordAt(folded.data() + i)) : WordAt(folded.data() + i));
+  for (; i + 8 <= folded.size(); i += 8) add(fold(WordAt(folded.data() + i)));
   if (i < folded.size()) {
     std::uint64_t w = 0;
     std::memcpy(&w, folded.data() + i, folded.size() - i);
-    add(lowerAscii ? LowerAsciiWord(w) : w);
+    add(fold(w));
   }
   add(folded.size());
   return static_cast<std::size_t>(h);
@@ -316,6 +316,8 @@ std::size_t HashWords(std::string_view folded, bool lowerAscii) {
 
 }  // namespace
 
+// ASCII folds byte by byte; from the first byte beyond ASCII on, the rests
+// are folded whole (that byte starts a character in both).
 int CompareIgnoreCase(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   std::size_t i = 0;

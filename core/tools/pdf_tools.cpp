@@ -175,7 +175,7 @@ std::optional<int> PlainDumpPageCount(const pdf::PdftkRequest& request) {
   if (request.Operation != pdf::PdftkOperation::DumpData || request.Inputs.size() != 1) return std::nullopt;
   const std::string& path = request.Inputs[0].Path;
   std::error_code ec;
-  if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) <= kMostBytesCounted && !ec) {
+  if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) <= kMostBytesCounted) {
     if (std::optional<std::string> bytes = ReadWholeFile(path)) {
       const std::size_t size = bytes->size(), hash = HashOfBytes(*bytes);
       if (const std::optional<int> known = RememberedCount(size, hash)) return known;
