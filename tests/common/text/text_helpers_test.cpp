@@ -160,7 +160,7 @@ TEST(CaseFolding, CompareAndHashAgreeWithFoldedCopies) {
       "abcdefgh`", "abcdefgh{", "Z", "z", "@", "[", "`", "{",
       longStart + "REC(1,2,3,4):RGB(0,0,0):Total", longStart + "rec(1,2,3,4):rgb(0,0,0):TOTAL",
       longStart + "REC(1,2,3,4):RGB(0,0,0):Totals", longStart + "REC(1,2,3,5):RGB(0,0,0):Total",
-      "1234567\xE2\x84\xAA", "1234567k", "1234567K", "12345678\xE2\x84\xAAb", "12345678kB",
+      "1234567\xE2\x84\xAA", "1234567k", "1234567K", "12345678\xE2\x84\xAA" "b", "12345678kB",
       "\xC3\x89T\xC3\x89 ABCDEFGH", "\xC3\xA9t\xC3\xA9 abcdefgh", "abcdefgh\x80", "ABCDEFGH\xE2\x82\xAC",
   };
   const auto sign = [](int v) { return (v > 0) - (v < 0); };
@@ -168,7 +168,9 @@ TEST(CaseFolding, CompareAndHashAgreeWithFoldedCopies) {
     for (const std::string& b : texts) {
       const int folded = sign(ToLower(a).compare(ToLower(b)));
       EXPECT_EQ(sign(CompareIgnoreCase(a, b)), folded) << a << " / " << b;
-      if (folded == 0) EXPECT_EQ(HashIgnoreCase(a), HashIgnoreCase(b)) << a << " / " << b;
+      if (folded == 0) {
+        EXPECT_EQ(HashIgnoreCase(a), HashIgnoreCase(b)) << a << " / " << b;
+      }
     }
   }
   // Texts that differ in one byte of a word hash apart.
