@@ -1,7 +1,5 @@
 #include "platform/pdftext/mupdf_document.h"
 
-#include <mupdf/pdf.h>
-
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -138,28 +136,8 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
 }
 
 MupdfDocument::~MupdfDocument() {
-  if (pagesMapped_) pdf_drop_page_tree(ctx_, pdf_specifics(ctx_, doc_));
   fz_drop_document(ctx_, doc_);
   fz_drop_context(ctx_);
-}
-
-void MupdfDocument::MapPages() {
-  pdf_document* pdf = pdf_specifics(ctx_, doc_);
-  if (pagesMapped_ || !pdf) return;
-  int mapped = 0;
-  fz_var(mapped);
-  fz_try(ctx_) {
-    pdf_load_page_tree(ctx_, pdf);
-    mapped = 1;
-  }
-  fz_catch(ctx_) {}
-  if (!mapped) return;
-  // A tree whose leaves and count disagree is walked as before: the map
-  // holds no object for a page the tree lacks.
-  bool whole = pdf->map_page_count == pages_;
-  for (int i = 0; whole && i < pdf->map_page_count; ++i) whole = pdf->fwd_page_map[i] > 0;
-  if (whole) pagesMapped_ = true;
-  else pdf_drop_page_tree(ctx_, pdf);
 }
 
 std::string MupdfDocument::TakeWarnings() {

@@ -38,18 +38,12 @@ class MupdfDocument {
   const std::string& warnings() const { return warnings_; }
   // The warnings so far, repeats counted, and the list emptied.
   std::string TakeWarnings();
-  // Has pages looked up in a map of the page tree, made once, where it
-  // finds every page the document counts: otherwise MuPDF walks the tree for
-  // each page, and the kids of one flat list (Ghostscript writes one) are
-  // passed again and again, some 125,000 steps for the pages of 500.
-  void MapPages();
 
  private:
   DocumentBytes bytes_;  // first: it outlives the document that reads it
   fz_context* ctx_ = nullptr;
   fz_document* doc_ = nullptr;
   int pages_ = 0;
-  bool pagesMapped_ = false;
   std::string warnings_;
 };
 
