@@ -1,5 +1,7 @@
 #include "platform/pdftext/mupdf_document.h"
 
+#include <mupdf/pdf.h>
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -136,8 +138,58 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
 }
 
 MupdfDocument::~MupdfDocument() {
+  if (pagesMapped_) pdf_drop_page_tree(ctx_, pdf_specifics(ctx_, doc_));
   fz_drop_document(ctx_, doc_);
   fz_drop_context(ctx_);
+}
+
+void MupdfDocument::MapPages() {
+  pdf_document* pdf = pdf_specifics(ctx_, doc_);
+  if (pagesMapped_ || !pdf) return;
+  int mapped = 0;
+  fz_var(mapped);
+  fz_try(ctx_) {
+    pdf_load_page_tree(ctx_, pdf);
+    mapped = 1;
+  }
+  fz_catch(ctx_) {}
+  if (!mapped) return;
+  // A tree whose leaves and count disagree is walked as before: the map
+  // holds no object for a page the tree lacks.
+  bool whole = pdf->map_page_count == pages_;
+  for (int i = 0; whole && i < pdf->map_page_count; ++i) whole = pdf->fwd_page_map[i] > 0;
+  if (whole) whole = LearnLookupKeeps(pdf);
+  if (whole) pagesMapped_ = true;
+  else pdf_drop_page_tree(ctx_, pdf);
+}
+
+// MuPDF 1.21 takes a reference to a page's object for every page it finds
+// in the map and never gives it back: each page read would hold its object
+// for good, the document's end frees nothing of it. Two look-ups of one page
+// tell whether this MuPDF does: the second then holds the object once more.
+// False when they tell nothing clear; the tree is then walked.
+bool MupdfDocument::LearnLookupKeeps(pdf_document* pdf) {
+  pdf_obj* first = nullptr;
+  pdf_obj* again = nullptr;
+  int before = 0, after = 0;
+  fz_var(first);
+  fz_var(again);
+  fz_var(before);
+  fz_var(after);
+  fz_try(ctx_) {
+    first = pdf_lookup_page_obj(ctx_, pdf, 0);
+    before = pdf_obj_refs(ctx_, first);
+    again = pdf_lookup_page_obj(ctx_, pdf, 0);
+    after = pdf_obj_refs(ctx_, again);
+  }
+  fz_catch(ctx_) { return false; }
+  if (!first || again != first) return false;
+  if (after == before) return true;
+  if (after != before + 1) return false;
+  lookupKeepsPage_ = true;
+  pdf_drop_obj(ctx_, first);
+  pdf_drop_obj(ctx_, again);
+  return true;
 }
 
 std::string MupdfDocument::TakeWarnings() {
@@ -153,6 +205,10 @@ MupdfPage::MupdfPage(const MupdfDocument& doc, int index) : ctx_(doc.context()) 
   fz_try(ctx_) { page_ = fz_load_page(ctx_, doc.document(), index); }
   fz_catch(ctx_) { failed = 1; }
   if (failed) throw PdfTextError(std::string("Cannot read page ") + std::to_string(index + 1) + ": " + fz_caught_message(ctx_));
+  // A page made afresh (an open one is handed out again, held once more)
+  // gives back the reference its look-up in the map kept.
+  if (doc.lookupKeepsPage() && page_->refs == 1)
+    if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx_, page_)) pdf_drop_obj(ctx_, pdfPage->obj);
 }
 
 MupdfPage::~MupdfPage() { fz_drop_page(ctx_, page_); }

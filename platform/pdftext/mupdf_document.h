@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+struct pdf_document;
+
 namespace zorv::pdftext {
 
 class PdfTextError : public std::runtime_error {
@@ -38,13 +40,25 @@ class MupdfDocument {
   const std::string& warnings() const { return warnings_; }
   // The warnings so far, repeats counted, and the list emptied.
   std::string TakeWarnings();
+  // Has pages looked up in a map of the page tree, made once, where it
+  // finds every page the document counts: otherwise MuPDF walks the tree for
+  // each page, and the kids of one flat list (Ghostscript writes one) are
+  // passed again and again, some 125,000 steps for the pages of 500.
+  void MapPages();
+  // Whether a page found in the map holds a reference to its object that
+  // MuPDF never drops: the page's reader drops it.
+  bool lookupKeepsPage() const { return lookupKeepsPage_; }
 
  private:
   DocumentBytes bytes_;  // first: it outlives the document that reads it
   fz_context* ctx_ = nullptr;
   fz_document* doc_ = nullptr;
   int pages_ = 0;
+  bool pagesMapped_ = false;
+  bool lookupKeepsPage_ = false;
   std::string warnings_;
+
+  bool LearnLookupKeeps(pdf_document* pdf);
 };
 
 // Makes the context of the next document opened in this process ahead of

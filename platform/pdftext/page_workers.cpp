@@ -15,6 +15,7 @@ void ForEachPage(MupdfDocument& doc, const std::string& path, const std::string&
   const int pageCount = doc.pageCount();
   std::atomic<int> next{0};
   auto work = [&](MupdfDocument& own) {
+    own.MapPages();
     for (int index = next++; index < pageCount; index = next++) read(own, index);
   };
   Host().RunAlongside(

@@ -177,6 +177,77 @@ TEST(ParallelTextRecords, APageTheTreeCountsButLacksIsReportedMissing) {
   }
 }
 
+// A page tree of `kids` under its root: a number n > 0 is the n-th page
+// object, placed straight under the root; a list of them in a node of its
+// own. Page object n holds plain statement page n.
+using TreeKid = std::vector<int>;
+
+void WriteTreePdf(const std::string& path, const std::vector<TreeKid>& kids, int pageObjects) {
+  std::vector<std::string> objects(3);  // object n is objects[n - 1]
+  objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  const auto pageRef = [](int n) { return std::to_string(4 + 2 * (n - 1)) + " 0 R "; };
+  for (int n = 1; n <= pageObjects; ++n) {
+    objects.push_back("<< /Type /Page /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(5 + 2 * (n - 1)) + " 0 R >>");
+    objects.push_back(test::StreamObject("", PageContent(n, PageSpec{})));
+  }
+  std::string rootKids;
+  int total = 0;
+  for (const TreeKid& kid : kids) {
+    total += static_cast<int>(kid.size());
+    if (kid.size() == 1) {
+      rootKids += pageRef(kid[0]);
+      continue;
+    }
+    std::string refs;
+    for (int n : kid) refs += pageRef(n);
+    objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [" + refs + "] /Count " + std::to_string(kid.size()) + " >>");
+    rootKids += std::to_string(objects.size()) + " 0 R ";
+  }
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  objects[1] = "<< /Type /Pages /Kids [" + rootKids + "] /Count " + std::to_string(total) + " >>";
+  test::WriteFile(path, test::BuildPdf(objects));
+}
+
+// Every thread finds each page where the tree puts it, however deep, and
+// a page object the tree names twice is read twice.
+TEST(ParallelTextRecords, PagesComeInTheOrderOfTheirTree) {
+  test::TempFolder work;
+  std::vector<int> first(7), second(12), third(21);
+  for (int i = 0; i < 7; ++i) first[i] = 1 + i;
+  for (int i = 0; i < 12; ++i) second[i] = 8 + i;
+  for (int i = 0; i < 21; ++i) third[i] = 20 + i;
+  const struct {
+    const char* name;
+    std::vector<TreeKid> kids;
+    int pageObjects;
+    std::vector<int> expected;  // the page object each page is
+  } cases[] = {
+      {"nodes of pages and a page beside them", {first, {41}, second, third}, 41,
+       [] {
+         std::vector<int> order;
+         for (int n = 1; n <= 7; ++n) order.push_back(n);
+         order.push_back(41);
+         for (int n = 8; n <= 40; ++n) order.push_back(n);
+         return order;
+       }()},
+      {"one page object twice", {{1}, {2}, {1}, {3}, {2}}, 3, {1, 2, 1, 3, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTreePdf(work.file("tree.pdf"), c.kids, c.pageObjects);
+    for (int threads : {1, 4}) {
+      const auto pages = ExtractTextRecords(work.file("tree.pdf"), "", nullptr, threads);
+      ASSERT_EQ(pages.size(), c.expected.size()) << threads;
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_EQ(pages[i].size(), 12u) << threads << " threads, page " << i + 1;
+        EXPECT_EQ(pages[i][0].Text.rfind("Page " + std::to_string(c.expected[i]) + " line 0 ", 0), 0u)
+            << threads << " threads, page " << i + 1 << ": " << pages[i][0].Text;
+      }
+    }
+  }
+}
+
 TEST(ParallelTextRecords, SmallDocumentsStayOnOneThread) {
   for (int pages : {1, 2, 10, 15}) EXPECT_EQ(PageThreads(pages), 1) << pages;
   EXPECT_GE(PageThreads(500), 1);
