@@ -18,6 +18,8 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -296,11 +298,14 @@ struct PagesToLearn {
 // its answer waits for that, as it shares the pipe the template tells the
 // converter the pid on. `ahead`: forked before its job came, readied for
 // `aheadFolder` when that is given. `text`: the text reading the template
-// loaded, where jobs may ask for their text. `pages`: what a child forked
-// ahead copies of the template before its job.
+// loaded, where jobs may ask for their text; `loadBeside`, where the
+// template has not loaded it yet, the reading this child loads itself beside
+// its conversion. `pages`: what a child forked ahead copies of the template
+// before its job.
 [[noreturn]] void RunJobChild(void* gs, Captured& captured, const std::string& templateFolder,
                               const ServerSetup& setup, pid_t converter, UniqueFd hand, bool ahead,
-                              const std::string& aheadFolder, const TextReader* text, PagesAhead pages) {
+                              const std::string& aheadFolder, const TextReader* text, const TextReader* loadBeside,
+                              PagesAhead pages) {
   ::prctl(PR_SET_NAME, ahead ? "zorvconv-spare" : "zorvconv-busy");
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != converter) ::_exit(0);
@@ -347,6 +352,18 @@ struct PagesToLearn {
   }
   const std::string output = JobOutputPath(jobFolder);
   TextAsked asked{text, {}, output, jobFolder};
+  // The first job of a template started for it would otherwise read its
+  // text itself, after the conversion, loading the library first (some 8 ms
+  // at 10 pages); loaded here, it costs the job nothing it waits for.
+  bool loadedBeside = false;
+  std::thread loading;
+  if (!text && loadBeside) {
+    try {
+      loading = std::thread([&loadedBeside, loadBeside] { loadedBeside = loadBeside->Load(); });
+    } catch (const std::system_error&) {
+      // The job reads its text itself.
+    }
+  }
   int code = readied->code;
   int exitCode = 0;
   // A date made ahead in the same second as the job's is the job's already.
@@ -364,6 +381,10 @@ struct PagesToLearn {
     code = fields[i] == "file" ? gsapi_run_file(gs, step.c_str(), 0, &exitCode)
                                : gsapi_run_string(gs, step.c_str(), 0, &exitCode);
   }
+  if (loading.joinable()) {
+    loading.join();
+    if (loadedBeside) asked.text = loadBeside;
+  }
   if (code == 0 && FinishDocument(gs, output)) Answer(hand.get(), 0, captured, learn, asked);
   const int closing = gsapi_exit(gs);
   if (code == 0 || code == gs_error_Quit) code = closing;
@@ -379,14 +400,15 @@ struct Child {
 };
 
 Child ForkChild(void* gs, Captured& captured, const std::string& folder, const ServerSetup& setup, pid_t converter,
-                const TextReader* text, PagesAhead pages, bool ahead, const std::string& aheadFolder = {}) {
+                const TextReader* text, PagesAhead pages, bool ahead, const std::string& aheadFolder = {},
+                const TextReader* loadBeside = nullptr) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return {};
   UniqueFd read(ends[0]), write(ends[1]);
   const pid_t pid = ForkForParent();
   if (pid == 0) {
     write = UniqueFd();
-    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder, text, pages);
+    RunJobChild(gs, captured, folder, setup, converter, std::move(read), ahead, aheadFolder, text, loadBeside, pages);
   }
   if (pid < 0) return {};
   return {pid, std::move(write)};
@@ -452,15 +474,16 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   // jobs read their text themselves.
   // Both take some 85 ms: a template started for a job that waits forks
   // that job's child first, which loads the faces its document names as a
-  // Ghostscript process does, and leaves the text to its job.
+  // Ghostscript process does, and the text reading beside its conversion.
   const TextReader* text = nullptr;
+  const bool readable = TuningOn() && reader.Load && reader.Read;
   bool warmed = false;
   const auto warm = [&] {
     if (std::exchange(warmed, true)) return;
     int preloaded = 0;
     gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
     captured = Captured();
-    if (TuningOn() && reader.Load && reader.Read && reader.Load()) text = &reader;
+    if (readable && reader.Load()) text = &reader;
   };
   if (!jobWaiting) warm();
   // Ghostscript lets a document write in the temporary folder it started
@@ -512,7 +535,8 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     // waits for it when another child takes its job.
     if (child.pid > 0 && !SendMessage(child.hand.get(), *message, Forever())) child = Child();
     if (child.pid <= 0) {
-      child = ForkChild(gs, captured, folder, setup, converter, text, PagesAhead{}, false);
+      child = ForkChild(gs, captured, folder, setup, converter, text, PagesAhead{}, false, {},
+                        !warmed && readable ? &reader : nullptr);
       // One that cannot take it either ends without an answer.
       if (child.pid > 0) SendMessage(child.hand.get(), *message, Forever());
     }

@@ -334,8 +334,8 @@ TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
       {"tuning off", accents, {"-xml", "-enc", "UTF-8", "-c"}, false, true},
   };
   // The first job waits for the converter to start: its child is forked as
-  // soon as the interpreter has, before the text reading is loaded, and the
-  // job reads its text itself.
+  // soon as the interpreter has, before the template loads the text reading,
+  // and loads the reading itself beside the conversion.
   {
     ConversionRequest first;
     first.WorkingFolder = temp_.path();
@@ -345,7 +345,11 @@ TEST_F(ResidentConverterTest, AJobThatAsksGetsTheExtractorsTextOfItsDocument) {
     auto reply = ConvertWithResident(converter_, first, reason_);
     ASSERT_TRUE(reply) << reason_;
     EXPECT_EQ(reply->outcome, Outcome::Converted) << reply->Messages;
-    EXPECT_FALSE(reply->TextPages.has_value());
+    ASSERT_TRUE(reply->TextPages.has_value());
+    const pdftext::TextToolPages read =
+        pdftext::RunTextExtractorPages({"-xml", "-enc", "UTF-8", "-c", temp_.file("first.pdf"), "-"}, temp_.path());
+    ASSERT_TRUE(read.Succeeded) << read.Messages;
+    EXPECT_EQ(*reply->TextPages, read.Pages);
     EXPECT_EQ(QpdfPageCount(temp_.file("first.pdf")), 2);
   }
   const std::vector<std::string> environment = converter_.Setup.Environment;
