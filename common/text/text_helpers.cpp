@@ -30,6 +30,18 @@ namespace {
 // Surrounding blanks, an optional sign and 1 to 18 digits (so that the value
 // always fits); anything else is no number.
 std::optional<long long> WholeNumber(std::string_view text) {
+  // Bare digits, as the text records give every number, need no trimming
+  // and no sign: a 500-page job reads some 400,000 of them.
+  if (!text.empty() && text.size() <= 18) {
+    long long n = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      n = n * 10 + digit;
+    }
+    if (i == text.size()) return n;
+  }
   const std::string_view t = TrimmedView(text);
   if (t.empty()) return std::nullopt;
   const bool negative = t[0] == '-';

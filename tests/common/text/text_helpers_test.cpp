@@ -100,6 +100,10 @@ TEST(NumbersAndCounting, WholeNumberRules) {
       {"\t-17\r\n", true, -17},
       {"-0", true, 0},
       {"007", true, 7},
+      {"0", true, 0},
+      {"999999999999999999", true, 999999999999999999},
+      {"4/", false, -1},  // the characters either side of the digits
+      {":4", false, -1},
       {"123456789012345678", true, 123456789012345678},
       {"-123456789012345678", true, -123456789012345678},
       {"1234567890123456789", false, -1},  // 19 digits
