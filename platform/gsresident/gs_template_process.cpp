@@ -352,12 +352,14 @@ struct PagesToLearn {
   }
   const std::string output = JobOutputPath(jobFolder);
   TextAsked asked{text, {}, output, jobFolder};
+  for (std::size_t i = 2; i + 1 < fields.size(); i += 2)
+    if (fields[i] == "text") asked.options = DecodeFields(fields[i + 1]).value_or(std::vector<std::string>());
   // The first job of a template started for it would otherwise read its
   // text itself, after the conversion, loading the library first (some 8 ms
   // at 10 pages); loaded here, it costs the job nothing it waits for.
   bool loadedBeside = false;
   std::thread loading;
-  if (!text && loadBeside) {
+  if (!text && loadBeside && !asked.options.empty()) {
     try {
       loading = std::thread([&loadedBeside, loadBeside] { loadedBeside = loadBeside->Load(); });
     } catch (const std::system_error&) {
@@ -372,11 +374,7 @@ struct PagesToLearn {
       gsapi_run_string(gs, mark.c_str(), 0, &exitCode);
   }
   for (std::size_t i = 2; i + 1 < fields.size(); i += 2) {
-    if (fields[i] == "text") {
-      asked.options = DecodeFields(fields[i + 1]).value_or(std::vector<std::string>());
-      continue;
-    }
-    if (code < 0) continue;
+    if (code < 0 || fields[i] == "text") continue;
     const std::string& step = fields[i + 1];
     code = fields[i] == "file" ? gsapi_run_file(gs, step.c_str(), 0, &exitCode)
                                : gsapi_run_string(gs, step.c_str(), 0, &exitCode);
