@@ -47,6 +47,17 @@ DocumentBytes ReadSmallFile(const std::string& path) {
   return std::make_shared<const std::string>(std::move(*bytes));
 }
 
+// Whether the name's extension is ".pdf", of any case: MuPDF then picks
+// the PDF handler, the first registered, by the name. Picking it here saves
+// comparing the name with every handler's extensions and types, a fifth of
+// a millisecond of first touches in a process that opens one document.
+bool NamedPdf(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".pdf";
+}
+
 void CollectWarning(void* user, const char* message) {
   auto* into = static_cast<std::string*>(user);
   if (into->size() < 64 * 1024) *into += std::string(message) + "\n";
@@ -92,6 +103,13 @@ void PrepareDocumentContext() {
   fz_var(failed);
   fz_try(ctx) { RegisterHandlers(ctx); }
   fz_catch(ctx) { failed = 1; }
+  // MuPDF starts FreeType (some twenty modules) for the first font a context
+  // loads and ends it with the last font dropped: half a millisecond of every
+  // document read. A built-in face, which the context keeps to its end,
+  // keeps it started; a document that names the face finds it loaded, as it
+  // would have loaded it.
+  fz_try(ctx) { fz_drop_font(ctx, fz_new_base14_font(ctx, "Courier")); }
+  fz_catch(ctx) {}
   if (!failed) {
     const std::lock_guard<std::mutex> hold(spare.lock);
     if (!spare.ctx) std::swap(spare.ctx, ctx);
@@ -117,7 +135,9 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
     if (bytes_) {
       // The name still picks the kind of document, as it does for a file.
       memory = fz_open_memory(ctx_, reinterpret_cast<const unsigned char*>(bytes_->data()), bytes_->size());
-      doc_ = fz_open_document_with_stream(ctx_, path.c_str(), memory);
+      doc_ = NamedPdf(path) && pdf_document_handler.open_with_stream
+                 ? pdf_document_handler.open_with_stream(ctx_, memory)
+                 : fz_open_document_with_stream(ctx_, path.c_str(), memory);
     } else {
       doc_ = fz_open_document(ctx_, path.c_str());
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf_fixtures.h"
+#include "platform/pdftext/mupdf_document.h"
 #include "platform/pdftext/page_readings.h"
 #include "platform/pdftext/text_records.h"
 #include "test_support.h"
@@ -214,6 +215,26 @@ TEST(ContentText, CidFontsAreReadStraight) {
   ASSERT_TRUE(pages[0].Read.has_value());
   EXPECT_EQ(FormatTextRecords({*pages[0].Read}), FormatTextRecords({pages[0].Drawn}));
   EXPECT_TRUE(Shows(*pages[0].Read, "AfiC")) << FormatTextRecords({*pages[0].Read});
+}
+
+// The document that takes the context made ahead of it (FreeType started
+// there, by a built-in face the context keeps) reads as one opened in a
+// context of its own, faces it names without embedding them included; a
+// name ending ".PDF" in capitals is a PDF as much as one ending ".pdf".
+TEST(ContentText, TheContextMadeAheadReadsAsAFreshOne) {
+  test::TempFolder folder;
+  const std::string content = "BT /F3 12 Tf 72 700 Td (AB mono) Tj /F1 11 Tf 0 -20 Td (Helvetica) Tj ET";
+  for (const char* name : {"courier.pdf", "COURIER.PDF"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.file(name);
+    test::WriteFile(path, OnePagePdf(content));
+    ExtractTextRecords(path, "", nullptr, 1);  // takes a context another test made ahead
+    const std::string fresh = FormatTextRecords(ExtractTextRecords(path, "", nullptr, 1));
+    PrepareDocumentContext();
+    EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 1)), fresh);
+    EXPECT_NE(fresh.find("mono"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("Helvetica"), std::string::npos) << fresh;
+  }
 }
 
 }  // namespace
