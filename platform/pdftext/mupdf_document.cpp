@@ -103,14 +103,14 @@ void PrepareDocumentContext() {
   fz_var(failed);
   fz_try(ctx) { RegisterHandlers(ctx); }
   fz_catch(ctx) { failed = 1; }
-  // MuPDF starts FreeType (some twenty modules) for the first font a context
-  // loads and ends it with the last font dropped: half a millisecond of every
-  // document read. A built-in face, which the context keeps to its end,
-  // keeps it started; a document that names the face finds it loaded, as it
-  // would have loaded it.
-  fz_try(ctx) { fz_drop_font(ctx, fz_new_base14_font(ctx, "Courier")); }
-  fz_catch(ctx) {}
   if (!failed) {
+    // MuPDF starts FreeType (some twenty modules) for the first font a
+    // context loads and ends it with the last font dropped: half a
+    // millisecond of every document read. A built-in face, which the context
+    // keeps to its end, keeps it started; a document that names the face
+    // finds it loaded, as it would have loaded it.
+    fz_try(ctx) { fz_drop_font(ctx, fz_new_base14_font(ctx, "Courier")); }
+    fz_catch(ctx) {}
     const std::lock_guard<std::mutex> hold(spare.lock);
     if (!spare.ctx) std::swap(spare.ctx, ctx);
   }
