@@ -2,6 +2,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -45,17 +46,6 @@ DocumentBytes ReadSmallFile(const std::string& path) {
   std::optional<std::string> bytes = Host().ReadWholeFile(path);
   if (!bytes) return nullptr;
   return std::make_shared<const std::string>(std::move(*bytes));
-}
-
-// Whether the name's extension is ".pdf", of any case: MuPDF then picks
-// the PDF handler, the first registered, by the name. Picking it here saves
-// comparing the name with every handler's extensions and types, a fifth of
-// a millisecond of first touches in a process that opens one document.
-bool NamedPdf(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".pdf";
 }
 
 void CollectWarning(void* user, const char* message) {
@@ -117,6 +107,13 @@ void PrepareDocumentContext() {
   if (ctx) fz_drop_context(ctx);
 }
 
+bool EndsWithPdf(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".pdf";
+}
+
 MupdfDocument::MupdfDocument(const std::string& path, const std::string& password, DocumentBytes bytes)
     : bytes_(bytes ? std::move(bytes) : ReadSmallFile(path)) {
   ctx_ = TakeSpareContext();
@@ -134,8 +131,12 @@ MupdfDocument::MupdfDocument(const std::string& path, const std::string& passwor
     if (!registered) RegisterHandlers(ctx_);
     if (bytes_) {
       // The name still picks the kind of document, as it does for a file.
+      // MuPDF picks the PDF handler, the first registered, for a ".pdf":
+      // picking it here saves comparing the name with every handler's
+      // extensions and types, a fifth of a millisecond of first touches in
+      // a process that opens one document.
       memory = fz_open_memory(ctx_, reinterpret_cast<const unsigned char*>(bytes_->data()), bytes_->size());
-      doc_ = NamedPdf(path) && pdf_document_handler.open_with_stream
+      doc_ = EndsWithPdf(path) && pdf_document_handler.open_with_stream
                  ? pdf_document_handler.open_with_stream(ctx_, memory)
                  : fz_open_document_with_stream(ctx_, path.c_str(), memory);
     } else {

@@ -61,6 +61,9 @@ class MupdfDocument {
   bool LearnLookupKeeps(pdf_document* pdf);
 };
 
+// Whether the name ends in ".pdf", of any case.
+bool EndsWithPdf(const std::string& name);
+
 // Makes the context of the next document opened in this process ahead of
 // it, where that costs nobody waiting (the job program loads this library
 // beside the conversion of the job's document): made when the document

@@ -26,13 +26,6 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
 
-bool EndsWithPdf(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".pdf";
-}
-
 void WriteWhole(const std::string& path, const std::string& text) {
   const std::string temporary = Host().TemporaryBeside(path);
   {
