@@ -38,6 +38,14 @@ void Row(const Process& rt, JobState& job, int code, const std::string& form, co
 
 std::string OwnerPassword(const Process& rt) { return Trim(rt.settings.text(S::DefaultOwnerPassword_Text)); }
 
+// The first PDF of a tray's page folder, or none. The name that stands for
+// no file is not a letterhead: taken as one, it was looked up in the job's
+// working folder, where a file of that name would have been laid on the pages.
+std::string TrayLetterhead(const std::string& mask) {
+  std::string first = FindFirstFileByMask(mask);
+  return first == kNoFileFound ? std::string() : first;
+}
+
 }  // namespace
 
 std::string TrayFolderName(int jobTray) {
@@ -78,8 +86,8 @@ void DefaultOutput(const Process& rt, JobState& job) {
     OutputRequest request;
     request.SourcePdf = jobPdf;
     request.TargetPath = JoinPath(userFolder, outputTray);
-    request.FirstPageLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 1/*.pdf"));
-    request.FollowingPagesLetterhead = FindFirstFileByMask(JoinPath(userFolder, tray + "/Page 2 and up/*.pdf"));
+    request.FirstPageLetterhead = TrayLetterhead(JoinPath(userFolder, tray + "/Page 1/*.pdf"));
+    request.FollowingPagesLetterhead = TrayLetterhead(JoinPath(userFolder, tray + "/Page 2 and up/*.pdf"));
     request.StoreMode = 1;
     request.AllowPrint = request.AllowCopy = request.AllowAdd = request.AllowChange = true;
     // The assembly's owner password is the default one too: the pages are those just counted.

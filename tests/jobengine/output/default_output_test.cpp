@@ -10,11 +10,13 @@
 
 #include "common/files/file_lock.h"
 #include "common/text/name_helpers.h"
+#include "common/text/text_helpers.h"
 #include "common/files/output_folder_lock.h"
 #include "common/files/path_rules.h"
 #include "core/log/job_log.h"
 #include "core/startup/user_folders.h"
 #include "jobengine/output/form_overlays.h"
+#include "jobengine/paths/file_masks.h"
 #include "output_fixture.h"
 #include "platform/pdf/pdf_operations.h"
 
@@ -114,6 +116,24 @@ TEST_F(DefaultOutputTest, ANewTrayKeepsTheJobsBytesAndTakesTheNextJobsBehindThem
   EXPECT_EQ(test::PdfinfoPages(OutputPdf()), 5);
   EXPECT_EQ(test::QpdfProblems(OutputPdf()), "");
   EXPECT_EQ(RowsOf("91").back().at(5), "5");
+}
+
+// A tray without letterheads lays none on the pages, whatever lies in the
+// folder the job runs in.
+TEST_F(DefaultOutputTest, ATrayWithoutLetterheadsLaysNoneOnThePages) {
+  CopyOf("two.pdf", JobPdf());
+  const std::string working = Home("working");
+  fs::create_directories(working);
+  CopyOf("lhfirst.pdf", working + "/" + std::string(kNoFileFound));
+  CopyOf("lhnext.pdf", working + "/" + ToUpper(kNoFileFound));
+  const fs::path before = fs::current_path();
+  fs::current_path(working);
+  DefaultOutput(rt, rt.job);
+  fs::current_path(before);
+  std::vector<std::string> pages = test::PageTexts(OutputPdf());
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(test::PagesWith(pages, "LHFIRST"), (std::vector<bool>{false, false}));
+  EXPECT_EQ(test::PagesWith(pages, "LHNEXT"), (std::vector<bool>{false, false}));
 }
 
 // Jobs whose PDFs have one size and one modification time but other pages
