@@ -8,11 +8,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/rseq.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -251,6 +254,26 @@ struct TextAsked {
   std::vector<std::string> options;
   std::string output, jobFolder;
 };
+
+// Room for a job's message as the template passes it on: its folder, its
+// files and code, its text options; a longer one grows it.
+constexpr std::size_t kMessageRoom = 16 << 10;
+
+// Copies the pages the template will write when the next job's message
+// comes, which it shares with the child it has just forked, as a write
+// would and their bytes unchanged, now, while no job waits: the room the
+// message is received into, and the thread's restartable-sequence area,
+// which the kernel writes each time it schedules the template again.
+void CopyWhatTheNextJobWrites(const std::string& message) {
+  const auto copy = [](const void* from, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(from) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + size + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  };
+  copy(message.data(), message.capacity() + 1);
+  if (__rseq_size > 0) copy(static_cast<char*>(__builtin_thread_pointer()) + __rseq_offset, __rseq_size);
+}
 
 // How many of the template's pages the copies forked ahead copy before
 // their job: about what a small job's copy copies (some 140 pages at 10
@@ -512,10 +535,17 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     if (!startUpPagesGone) LetGoOfStartUpPages();
     startUpPagesGone = true;
   };
+  // A job's message passes from the converter to its child without an
+  // allocation: after a fork the template shares its heap with the child,
+  // and each block malloc handed out again cost a page copy with the job
+  // waiting: five of them, 0.15 ms.
+  std::string message;
+  message.reserve(kMessageRoom);
   for (;;) {
-    auto message = ReceiveMessage(kGoFd, Forever());
-    auto fields = message ? DecodeFields(*message) : std::nullopt;
-    if (fields && fields->size() == 2 && (*fields)[0] == "prepare") {
+    const bool received = ReceiveMessage(kGoFd, message, Forever());
+    const auto glance = received ? GlanceAtFields(message) : std::nullopt;
+    if (glance && glance->count == 2 && glance->first == "prepare") {
+      const auto fields = DecodeFields(message);
       warm();
       if (spare.pid <= 0) {
         const PagesAhead pages{&copied, sparesForked < 4 || sparesForked % 16 == 0};
@@ -524,19 +554,21 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
       }
       SendMessage(kResultFd, EncodeFields({"spare", std::to_string(std::max<pid_t>(spare.pid, 0))}), Forever());
       letGoOfStartUpPages();
+      CopyWhatTheNextJobWrites(message);
       continue;
     }
-    if (!fields || fields->size() < 2 || (*fields)[0] != "job") ::_exit(0);  // the converter let us go
+    if (!glance || glance->count < 2 || glance->first != "job") ::_exit(0);  // the converter let us go
     Child child = std::move(spare);
     spare = Child();
     // One forked ahead that went while it waited is replaced; the converter
     // waits for it when another child takes its job.
-    if (child.pid > 0 && !SendMessage(child.hand.get(), *message, Forever())) child = Child();
+    if (child.pid > 0 && !SendMessage(child.hand.get(), message, Forever())) child = Child();
     if (child.pid <= 0) {
       child = ForkChild(gs, captured, folder, setup, converter, text, PagesAhead{}, false, {},
                         !warmed && readable ? &reader : nullptr);
       // One that cannot take it either ends without an answer.
-      if (child.pid > 0) SendMessage(child.hand.get(), *message, Forever());
+      if (child.pid > 0) SendMessage(child.hand.get(), message, Forever());
+      CopyWhatTheNextJobWrites(message);
     }
     SendMessage(kResultFd,
                 EncodeFields(child.pid > 0 ? std::vector<std::string>{"started", std::to_string(child.pid)}

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,11 @@ constexpr std::string_view kTextTag = "text";
 void PutLength(std::string& out, std::size_t n) {
   const auto v = static_cast<std::uint32_t>(n);
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void PutLength(char (&out)[4], std::size_t n) {
+  const auto v = static_cast<std::uint32_t>(n);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
 }
 
 std::uint32_t GetLength(std::string_view bytes) {
@@ -107,6 +113,20 @@ std::optional<std::vector<std::string>> DecodeFields(std::string_view body) {
   return fields;
 }
 
+std::optional<FieldsAtAGlance> GlanceAtFields(std::string_view body) {
+  FieldsAtAGlance glance;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    if (body.size() - at < 4) return std::nullopt;
+    const std::uint32_t n = GetLength(body.substr(at, 4));
+    at += 4;
+    if (n > body.size() - at) return std::nullopt;
+    if (glance.count++ == 0) glance.first = body.substr(at, n);
+    at += n;
+  }
+  return glance;
+}
+
 std::string EncodeRequest(const ConversionRequest& request) {
   std::vector<std::string> fields = {std::string(kRequestTag), request.Setup, request.WorkingFolder,
                                      std::to_string(request.Timeout.count()), EncodeFields(request.TextOptions)};
@@ -164,15 +184,33 @@ std::optional<ConversionReply> DecodeReply(std::string_view body) {
 }
 
 bool SendMessage(int fd, std::string_view body, Clock::time_point deadline) {
-  std::string frame;
-  PutLength(frame, body.size());
-  frame += body;
+  // The length and the body go out as they are: a frame put together first
+  // copied the body, and its allocation cost a page copy in a process that
+  // shares its heap with a fork.
+  char head[4];
+  PutLength(head, body.size());
+  const iovec pieces[2] = {{head, sizeof head}, {const_cast<char*>(body.data()), body.size()}};
+  const std::size_t total = sizeof head + body.size();
   std::size_t sent = 0;
-  while (sent < frame.size()) {
+  while (sent < total) {
     if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    iovec left[2];
+    int count = 0;
+    std::size_t skip = sent;
+    for (const iovec& piece : pieces) {
+      if (skip >= piece.iov_len) {
+        skip -= piece.iov_len;
+        continue;
+      }
+      left[count++] = {static_cast<char*>(piece.iov_base) + skip, piece.iov_len - skip};
+      skip = 0;
+    }
+    msghdr message{};
+    message.msg_iov = left;
+    message.msg_iovlen = static_cast<std::size_t>(count);
     // MSG_NOSIGNAL: a peer that went away is an error here, not a signal.
-    ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, frame.data() + sent, frame.size() - sent);
+    ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::writev(fd, left, count);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
@@ -180,13 +218,18 @@ bool SendMessage(int fd, std::string_view body, Clock::time_point deadline) {
   return true;
 }
 
-std::optional<std::string> ReceiveMessage(int fd, Clock::time_point deadline, std::size_t largest) {
+bool ReceiveMessage(int fd, std::string& body, Clock::time_point deadline, std::size_t largest) {
   char head[4];
-  if (!ReadExactly(fd, head, 4, deadline)) return std::nullopt;
+  if (!ReadExactly(fd, head, 4, deadline)) return false;
   const std::uint32_t n = GetLength(std::string_view(head, 4));
-  if (n > largest) return std::nullopt;
-  std::string body(n, '\0');
-  if (n > 0 && !ReadExactly(fd, body.data(), n, deadline)) return std::nullopt;
+  if (n > largest) return false;
+  body.resize(n);
+  return n == 0 || ReadExactly(fd, body.data(), n, deadline);
+}
+
+std::optional<std::string> ReceiveMessage(int fd, Clock::time_point deadline, std::size_t largest) {
+  std::string body;
+  if (!ReceiveMessage(fd, body, deadline, largest)) return std::nullopt;
   return body;
 }
 

@@ -51,6 +51,14 @@ struct ConversionReply {
 std::string EncodeFields(const std::vector<std::string>& fields);
 std::optional<std::vector<std::string>> DecodeFields(std::string_view body);
 
+// The first field of a body and how many it has, as DecodeFields finds
+// them, without copying any: nullopt where DecodeFields refuses the body.
+struct FieldsAtAGlance {
+  std::string_view first;
+  std::size_t count = 0;
+};
+std::optional<FieldsAtAGlance> GlanceAtFields(std::string_view body);
+
 std::string EncodeRequest(const ConversionRequest& request);
 std::optional<ConversionRequest> DecodeRequest(std::string_view body);
 std::string EncodeReply(const ConversionReply& reply);
@@ -60,5 +68,7 @@ std::optional<ConversionReply> DecodeReply(std::string_view body);
 // arrive) before the deadline, or the peer went away.
 bool SendMessage(int fd, std::string_view body, Clock::time_point deadline);
 std::optional<std::string> ReceiveMessage(int fd, Clock::time_point deadline, std::size_t largest = 16u << 20);
+// The same into `body`, whose room is kept: a message that fits takes no allocation.
+bool ReceiveMessage(int fd, std::string& body, Clock::time_point deadline, std::size_t largest = 16u << 20);
 
 }  // namespace zorv::gsresident

@@ -75,6 +75,27 @@ TEST(ResidentMessages, MalformedBodiesAreRefused) {
   EXPECT_FALSE(DecodeFields(std::string("\0\0\0\x09" "abc", 7)));
 }
 
+// The template tells a job's message from the others without copying its
+// fields: it must find what DecodeFields finds, and refuse what it refuses.
+TEST(ResidentMessages, AGlanceAtTheFieldsAgreesWithTheirDecoding) {
+  const std::string whole = EncodeFields({"job", "/tmp/job-1", "file", "in.ps"});
+  const std::string bodies[] = {whole,
+                                EncodeFields({"prepare", "/tmp/job-1"}),
+                                EncodeFields({""}),
+                                EncodeFields({}),
+                                whole.substr(0, whole.size() - 1),
+                                whole.substr(0, 2),
+                                std::string("\0\0\0\x09" "abc", 7)};
+  for (const std::string& body : bodies) {
+    const auto decoded = DecodeFields(body);
+    const auto glance = GlanceAtFields(body);
+    ASSERT_EQ(glance.has_value(), decoded.has_value()) << body.size();
+    if (!decoded) continue;
+    EXPECT_EQ(glance->count, decoded->size());
+    EXPECT_EQ(glance->first, decoded->empty() ? std::string() : decoded->front());
+  }
+}
+
 TEST(ResidentMessages, WholeMessagesCrossASocketAndAClosedPeerEndsTheWait) {
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -88,6 +109,29 @@ TEST(ResidentMessages, WholeMessagesCrossASocketAndAClosedPeerEndsTheWait) {
   EXPECT_EQ(got, big);
   a = UniqueFd();
   EXPECT_FALSE(ReceiveMessage(b.get(), soon));
+}
+
+// Between the converter's processes messages also cross pipes; and one
+// received into a kept room that fits it takes none of its own.
+TEST(ResidentMessages, MessagesCrossAPipeIntoAKeptRoom) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  UniqueFd in(ends[0]), out(ends[1]);
+  const auto soon = Clock::now() + std::chrono::seconds(5);
+  std::string room;
+  room.reserve(1 << 20);
+  const char* const kept = room.data();
+  for (const std::string& body : {std::string(300000, 'y'), std::string(), std::string("job")}) {
+    std::thread writer([&] { EXPECT_TRUE(SendMessage(out.get(), body, soon)); });
+    EXPECT_TRUE(ReceiveMessage(in.get(), room, soon));
+    writer.join();
+    EXPECT_EQ(room, body);
+    EXPECT_EQ(room.data(), kept);
+  }
+  EXPECT_TRUE(SendMessage(out.get(), std::string(10, 'z'), soon));
+  EXPECT_FALSE(ReceiveMessage(in.get(), room, soon, 9));  // longer than it may be
+  out = UniqueFd();
+  EXPECT_FALSE(ReceiveMessage(in.get(), room, soon));
 }
 
 TEST(ResidentSetup, ProgramArgumentsGiveTheSameSetUpBack) {
