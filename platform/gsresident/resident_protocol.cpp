@@ -20,20 +20,37 @@ constexpr std::string_view kReplyTag = "result/1";
 // What follows it in a reply are the pages of the converted document's text.
 constexpr std::string_view kTextTag = "text";
 
-void PutLength(std::string& out, std::size_t n) {
-  const auto v = static_cast<std::uint32_t>(n);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
 void PutLength(char (&out)[4], std::size_t n) {
   const auto v = static_cast<std::uint32_t>(n);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+
+void PutLength(std::string& out, std::size_t n) {
+  char length[4];
+  PutLength(length, n);
+  out.append(length, sizeof length);
 }
 
 std::uint32_t GetLength(std::string_view bytes) {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
   return v;
+}
+
+// Calls take(field) for each field of a body in turn; false where the body
+// does not divide into whole fields.
+template <typename Take>
+bool ForEachField(std::string_view body, Take take) {
+  std::size_t at = 0;
+  while (at < body.size()) {
+    if (body.size() - at < 4) return false;
+    const std::uint32_t n = GetLength(body.substr(at, 4));
+    at += 4;
+    if (n > body.size() - at) return false;
+    take(body.substr(at, n));
+    at += n;
+  }
+  return true;
 }
 
 std::optional<long long> Number(std::string_view text) {
@@ -101,29 +118,16 @@ std::string EncodeFields(const std::vector<std::string>& fields) {
 
 std::optional<std::vector<std::string>> DecodeFields(std::string_view body) {
   std::vector<std::string> fields;
-  std::size_t at = 0;
-  while (at < body.size()) {
-    if (body.size() - at < 4) return std::nullopt;
-    const std::uint32_t n = GetLength(body.substr(at, 4));
-    at += 4;
-    if (n > body.size() - at) return std::nullopt;
-    fields.emplace_back(body.substr(at, n));
-    at += n;
-  }
+  if (!ForEachField(body, [&fields](std::string_view field) { fields.emplace_back(field); })) return std::nullopt;
   return fields;
 }
 
 std::optional<FieldsAtAGlance> GlanceAtFields(std::string_view body) {
   FieldsAtAGlance glance;
-  std::size_t at = 0;
-  while (at < body.size()) {
-    if (body.size() - at < 4) return std::nullopt;
-    const std::uint32_t n = GetLength(body.substr(at, 4));
-    at += 4;
-    if (n > body.size() - at) return std::nullopt;
-    if (glance.count++ == 0) glance.first = body.substr(at, n);
-    at += n;
-  }
+  const auto take = [&glance](std::string_view field) {
+    if (glance.count++ == 0) glance.first = field;
+  };
+  if (!ForEachField(body, take)) return std::nullopt;
   return glance;
 }
 
