@@ -105,7 +105,13 @@ std::jthread StartWorkersBeside(const Runtime& rt) {
     return std::jthread([sharedOut] {
       MapThreadHeapAhead(kTextLibraryHeap);
       const pdftext::TextModule* text = pdftext::TextLibrary();
-      if (!sharedOut) return;
+      if (!sharedOut) {
+        // A small document's text is read on the job's thread, the first
+        // reading in this process: one done here first takes the library's
+        // first touches (its code, its tables) off that thread's path.
+        if (text) text->WarmPageReader();
+        return;
+      }
       StartWorkerThreads();
       if (text) text->WarmPageReaders();
     });

@@ -28,6 +28,7 @@ struct TextModule {
   TextToolPages (*RunTextExtractorPages)(const std::vector<std::string>& args, const std::string& folder) = nullptr;
   TextToolOutcome (*RunPdfToText)(const std::vector<std::string>& args, const std::string& folder) = nullptr;
   void (*WarmPageReaders)() = nullptr;
+  void (*WarmPageReader)() = nullptr;
   // A PageRenderer made, asked and deleted (see ModulePageRenderer); throws as it does.
   PageRenderer* (*OpenRenderer)(const std::string& path, const std::string& password) = nullptr;
   void (*CloseRenderer)(PageRenderer* renderer) = nullptr;

@@ -28,8 +28,8 @@ PageImage RenderPageColour(const PageRenderer* renderer, int index, double dpi) 
 extern "C" const zorv::pdftext::TextModule* ZorvTextModule() {
   using namespace zorv::pdftext;
   static const TextModule module{UseHost,          ExtractTextRecords,    ExtractPlainText, RunTextExtractor,
-                                 RunTextExtractorPages, RunPdfToText,  WarmPageReaders,  OpenRenderer,
-                                 CloseRenderer,    RendererPageCount,     RenderPage,       RenderPageColour,
-                                 PrepareDocumentContext};
+                                 RunTextExtractorPages, RunPdfToText,  WarmPageReaders,  WarmPageReader,
+                                 OpenRenderer,     CloseRenderer,         RendererPageCount, RenderPage,
+                                 RenderPageColour, PrepareDocumentContext};
   return &module;
 }

@@ -227,7 +227,9 @@ std::string WarmUpDocument() {
       "%EOF\n";
 }
 
-void WarmPageReaders() {
+namespace {
+
+void WarmReaders(int threads) {
   const DocumentBytes bytes = std::make_shared<const std::string>(WarmUpDocument());
   // Each thread reads its own copy, as it will the job's document.
   const std::function<void()> read = [&] {
@@ -238,10 +240,16 @@ void WarmPageReaders() {
       // Only the warming is lost.
     }
   };
-  Host().RunAlongside(PageThreads(1 << 20) - 1, read, read);
+  Host().RunAlongside(threads - 1, read, read);
   // A reader took the context made ahead: the job's document has one again.
   PrepareDocumentContext();
 }
+
+}  // namespace
+
+void WarmPageReaders() { WarmReaders(PageThreads(1 << 20)); }
+
+void WarmPageReader() { WarmReaders(1); }
 
 std::string FormatTextRecords(const std::vector<PageRecords>& pages) {
   std::string out;

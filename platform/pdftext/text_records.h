@@ -60,4 +60,8 @@ std::string WarmUpDocument();
 // which one of them took, is made again for the job's document.
 void WarmPageReaders();
 
+// The same on the calling thread alone, without starting the workers: for a
+// job that reads a small document itself, while its data is converted.
+void WarmPageReader();
+
 }  // namespace zorv::pdftext

@@ -158,6 +158,8 @@ TEST(WarmUp, TheReadersReadASoundDocumentAndReadTheNextAsBefore) {
   EXPECT_EQ(pages[0][0].Blue, 102);
   WarmPageReaders();
   EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 4)), FormatTextRecords(pages));
+  WarmPageReader();
+  EXPECT_EQ(FormatTextRecords(ExtractTextRecords(path, "", nullptr, 1)), FormatTextRecords(pages));
 }
 
 // A document that carries scripts (one run on opening, one on a form
