@@ -175,7 +175,10 @@ void GiveBackFreedHeap() {
 
 std::string HugePageHeapEntry() {
   if (!TuningOn()) return {};
-  std::string entry = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  // The heap also grows 16 MiB past each need: Ghostscript grew it some 30
+  // times a run, each a call to the kernel and a part of a huge page, and a
+  // run of 1 to 100 pages took 6 to 9 ms longer. What it touches is the same.
+  std::string entry = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=" + std::to_string(16 << 20);
   if (const char* given = std::getenv("GLIBC_TUNABLES"); given && *given) entry.append(":").append(given);
   return entry;
 }

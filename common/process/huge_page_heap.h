@@ -53,9 +53,10 @@ void GiveBackFreedHeap();
 
 // For a program this one starts that works through a document in a heap of
 // its own (a Ghostscript run of a job): the environment entry that has its
-// malloc ask for huge pages for every part of its heap it maps
-// ("GLIBC_TUNABLES=..."). Ghostscript's start alone touches some 3,400 small
-// pages; on huge pages a run takes half the faults and a sixth less time.
+// malloc ask for huge pages for every part of its heap it maps, and grow
+// that heap 16 MiB at a time ("GLIBC_TUNABLES=..."). Ghostscript's start
+// alone touches some 3,400 small pages; on huge pages a run takes half the
+// faults and a sixth less time.
 // Tunables the environment holds already come after it and win. Empty with
 // the tuning switch off.
 std::string HugePageHeapEntry();

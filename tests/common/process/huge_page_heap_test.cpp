@@ -292,6 +292,18 @@ long StartedProgramsHugeKb(const std::vector<std::string>& environment) {
   return r.ExitCode == 0 && !r.Output.empty() ? std::atol(r.Output.c_str()) : -1;
 }
 
+// The kB of heap a started program has mapped once it has taken 100 kB
+// of it; -1 when it could not tell.
+long StartedProgramsHeapKb(const std::vector<std::string>& environment) {
+  ProcessRequest perl;
+  perl.Arguments = {"perl", "-e",
+                    R"(my $s = 'z' x 100000; open(my $f, '<', '/proc/self/maps') or exit 3;)"
+                    R"( while (<$f>) { print((hex($2) - hex($1)) >> 10) if /^([0-9a-f]+)-([0-9a-f]+) .*\[heap\]/ })"};
+  perl.Environment = environment;
+  const ProcessResult r = RunProcess(perl);
+  return r.ExitCode == 0 && !r.Output.empty() ? std::atol(r.Output.c_str()) : -1;
+}
+
 // Only where the kernel gives huge pages to those who ask does the entry
 // make the difference.
 bool HugePagesWhenAsked() {
@@ -317,6 +329,16 @@ TEST(HugePageHeapEntryTest, AStartedProgramsHeapLiesOnHugePagesUnlessTheGivenTun
   if (had) ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
   else ::unsetenv("GLIBC_TUNABLES");
   EXPECT_EQ(StartedProgramsHugeKb({withGiven}), 0) << withGiven;
+}
+
+// The started program's heap grows 16 MiB past each need, not a page.
+TEST(HugePageHeapEntryTest, AStartedProgramsHeapGrowsWellPastItsNeed) {
+  if (!ProgramExists("perl")) GTEST_SKIP() << "perl is missing";
+  const long plain = StartedProgramsHeapKb({});
+  const long padded = StartedProgramsHeapKb({HugePageHeapEntry()});
+  ASSERT_GT(plain, 0);
+  EXPECT_LT(plain, 16 << 10);
+  EXPECT_GE(padded, 16 << 10);
 }
 
 TEST(HugePageHeapEntryTest, TuningOffGivesNoEntry) {
