@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -20,6 +21,13 @@ constexpr int kHeapStep = 64 << 20;
 constexpr int kLargestHeapBlock = 32 << 20;  // glibc's upper bound for blocks taken from the heap
 constexpr std::uintptr_t kFirstStep = std::uintptr_t{1} << 20;
 constexpr std::uintptr_t kBlockHeader = 16;  // before a block's bytes: its size and the one before
+// How far past each need an interpreter's heap grows (a Ghostscript run, a
+// converter's interpreter starting): grown to the need, Ghostscript grew and
+// trimmed it some 400 times a run (350 of them starting), each a call to the
+// kernel and pages taken again, and a run of 1 to 100 pages took 6 to 10 ms
+// longer. What it touches is the same.
+constexpr int kInterpreterHeapPad = 16 << 20;
+constexpr int kGlibcTopPad = 128 << 10;  // glibc's own
 constexpr std::uintptr_t kThreadHeap = std::uintptr_t{64} << 20;  // a thread's heap: this large, this aligned
 constexpr std::size_t kOtherThreadsHeap = 4;  // in a block's size word: the block lies in a thread's heap
 
@@ -89,8 +97,14 @@ void UseHugePagesForHeap() {
   ::mallopt(M_TRIM_THRESHOLD, 2 * kHeapStep);
   // The heap takes its first step now. Beyond the block only the step's end
   // mark has been written: every 2 MiB of it but the one holding the mark
-  // can be a huge page.
-  void* volatile grown = std::malloc(kFirstStep);
+  // can be a huge page. The block takes the free top the heap may have been
+  // handed too (an interpreter's grows in large steps), so that the step is
+  // always taken from the kernel, and advised whole.
+  const std::size_t first = kFirstStep + ::mallinfo2().keepcost;
+  // Below the heap's end as handed over, the process it was forked from
+  // may have written: those pages are shared, a fault each at the first write.
+  const std::uintptr_t handed = Address(::sbrk(0));
+  void* volatile grown = std::malloc(first);
   if (!grown) return;
   const std::uintptr_t start = HugeUp(Address(grown)), end = HugeDown(Address(::sbrk(0)));
   if (end > start) {
@@ -98,10 +112,10 @@ void UseHugePagesForHeap() {
     Advised() = {start, end};
   }
   std::free(grown);
-  // Where the step's end mark fell beyond the first huge page's start, that
-  // page's range already holds a small page and takes no huge one.
-  const bool marked = Address(grown) + kFirstStep + kBlockHeader > start;
-  const std::uintptr_t clean = start + (marked ? kHugePage : 0);
+  // The huge page's range that holds the step's end mark already holds a
+  // small page and takes no huge one; the first clean one lies past it.
+  const std::uintptr_t clean =
+      std::max({start, HugeUp(Address(grown) + first + kBlockHeader), HugeUp(handed)});
   if (end > clean) FirstCleanHugePage() = clean;
 }
 
@@ -173,12 +187,20 @@ void GiveBackFreedHeap() {
   ::malloc_trim(TuningOn() ? kHeapStep : 0);
 }
 
+void GrowHeapInLargeSteps() {
+  if (TuningOn() && GlibcHeap()) ::mallopt(M_TOP_PAD, kInterpreterHeapPad);
+}
+
+void EndLargeHeapSteps() {
+  if (!TuningOn() || !GlibcHeap()) return;
+  ::mallopt(M_TOP_PAD, kGlibcTopPad);
+  ::malloc_trim(0);
+}
+
 std::string HugePageHeapEntry() {
   if (!TuningOn()) return {};
-  // The heap also grows 16 MiB past each need: Ghostscript grew it some 30
-  // times a run, each a call to the kernel and a part of a huge page, and a
-  // run of 1 to 100 pages took 6 to 9 ms longer. What it touches is the same.
-  std::string entry = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=" + std::to_string(16 << 20);
+  std::string entry =
+      "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=" + std::to_string(kInterpreterHeapPad);
   if (const char* given = std::getenv("GLIBC_TUNABLES"); given && *given) entry.append(":").append(given);
   return entry;
 }

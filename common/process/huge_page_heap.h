@@ -51,6 +51,14 @@ void MapThreadHeapAhead(std::size_t bytes);
 // part. Worth its walk through the heaps only once much has been freed.
 void GiveBackFreedHeap();
 
+// Has this process's heap grow 16 MiB past each need, on the pages it has:
+// for the converter's interpreter as it starts, which grows and trims its
+// heap many times on the way (a job's copy of it takes its own steps, see
+// UseHugePagesForHeap). Nothing with the tuning switch off.
+void GrowHeapInLargeSteps();
+// Back to glibc's steps, what the large ones left free handed back.
+void EndLargeHeapSteps();
+
 // For a program this one starts that works through a document in a heap of
 // its own (a Ghostscript run of a job): the environment entry that has its
 // malloc ask for huge pages for every part of its heap it maps, and grow

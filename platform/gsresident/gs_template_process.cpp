@@ -452,6 +452,9 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     ::setrlimit(RLIMIT_AS, &r);
   }
   UseTemporaryFolder(folder);
+  // Started, the interpreter grew its heap step by step and gave the top
+  // back as often: some 8 ms of a job waiting for it.
+  GrowHeapInLargeSteps();
 
   Captured captured;
   if (!key.WorkingFolder.empty() && ::chdir(key.WorkingFolder.c_str()) != 0) {
@@ -505,6 +508,9 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
     gsapi_run_string(gs, kPreloadedFaces, 0, &preloaded);
     captured = Captured();
     if (readable && reader.Load()) text = &reader;
+    // Started: what the steps left free goes back, as growing to the need
+    // gave it back on the way.
+    EndLargeHeapSteps();
   };
   if (!jobWaiting) warm();
   // Ghostscript lets a document write in the temporary folder it started

@@ -117,8 +117,10 @@ TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts
 // copy, as is each fresh one it grows its heap by. Exits 0 when 4,096 small
 // blocks the child takes after choosing huge pages take few faults, 1 when
 // they lie outside the advised range, 2 when they took many, 3 when the
-// fork failed.
-[[noreturn]] void ForkAndTakeSmallBlocksInTheChild() {
+// fork failed, 5 when a block past the parent's free top (the heap of an
+// interpreter that grows in large steps hands its child one) lies outside.
+[[noreturn]] void ForkAndTakeSmallBlocksInTheChild(bool largeSteps) {
+  if (largeSteps) GrowHeapInLargeSteps();
   std::vector<char*> kept;
   FaultsTakingSmallBlocks(8192, RUSAGE_SELF, kept);
   auto given = std::make_unique<char[]>(3 << 20);
@@ -132,7 +134,10 @@ TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts
     std::vector<char*> blocks;
     const long faults = FaultsTakingSmallBlocks(4096, RUSAGE_SELF, blocks);
     if (!AdvisedHuge(blocks[blocks.size() / 2])) ::_exit(1);
-    ::_exit(faults < 32 ? 0 : 2);
+    if (faults >= 32) ::_exit(2);
+    // 24 MiB more of them, past any top the parent had free.
+    FaultsTakingSmallBlocks(24 << 20 >> 8, RUSAGE_SELF, blocks);
+    ::_exit(AdvisedHuge(blocks.back()) ? 0 : 5);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -141,8 +146,10 @@ TEST_F(HugePageHeapTest, SmallBlocksTakenNextLieOnHugePagesWhereverTheHeapStarts
 
 TEST_F(HugePageHeapTest, AForkedChildsBlocksLieOnHugePagesOfItsOwn) {
   if (HugePagesTurnedOff()) GTEST_SKIP() << "huge pages are turned off on this machine";
-  for (int process = 0; process < 3; ++process)
-    EXPECT_EXIT(ForkAndTakeSmallBlocksInTheChild(), ::testing::ExitedWithCode(0), "") << "process " << process;
+  for (const bool largeSteps : {false, true})
+    for (int process = 0; process < 3; ++process)
+      EXPECT_EXIT(ForkAndTakeSmallBlocksInTheChild(largeSteps), ::testing::ExitedWithCode(0), "")
+          << "process " << process << (largeSteps ? ", parent growing in large steps" : "");
 }
 
 // A thread whose heap was mapped ahead fills that much of it without a
