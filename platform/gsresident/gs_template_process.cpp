@@ -453,7 +453,7 @@ Child ForkChild(void* gs, Captured& captured, const std::string& folder, const S
   }
   UseTemporaryFolder(folder);
   // Started, the interpreter grew its heap step by step and gave the top
-  // back as often: some 8 ms of a job waiting for it.
+  // back as often: some 4 ms of a job waiting for it.
   GrowHeapInLargeSteps();
 
   Captured captured;
